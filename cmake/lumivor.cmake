@@ -1,0 +1,33 @@
+# lm_library(<name> <folder> [DEPS libs...])
+# One static library per subsystem folder, built from every source file directly in that folder.
+# A folder without sources yet gives an interface library so that higher layers can link it anyway.
+function(lm_library name folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# lm_test_suite(<subsystem> DEPS libs...)
+# One GoogleTest executable per subsystem, from every source in tests/<subsystem>/.
+function(lm_test_suite subsystem)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${subsystem}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${subsystem}_tests ${sources})
+  target_include_directories(${subsystem}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${subsystem}_tests PRIVATE ${ARG_DEPS} lm_test_support GTest::gtest GTest::gmock)
+  add_test(NAME ${subsystem} COMMAND ${subsystem}_tests)
+  set_tests_properties(${subsystem} PROPERTIES
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp;SDL_AUDIODRIVER=dummy;LC_ALL=C.UTF-8"
+    WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+endfunction()

@@ -1,0 +1,38 @@
+#pragma once
+// Time sources: a monotonic millisecond clock (wraps at 2^32 like the multimedia timer), a
+// microsecond clock and calendar seconds. Tests install a manual clock so timing needs no sleeping.
+
+#include <cstdint>
+
+namespace host {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual uint32_t Milliseconds() = 0;
+  virtual int64_t Microseconds() = 0;
+  virtual int64_t CalendarSeconds() = 0;
+};
+
+// A clock that moves only when told to; calendar seconds follow the microseconds.
+class ManualClock : public Clock {
+ public:
+  uint32_t Milliseconds() override { return static_cast<uint32_t>(micros_ / 1000); }
+  int64_t Microseconds() override { return micros_; }
+  int64_t CalendarSeconds() override { return epoch_ + micros_ / 1000000; }
+  void AdvanceMs(int64_t ms) { micros_ += ms * 1000; }
+  void AdvanceUs(int64_t us) { micros_ += us; }
+  void SetMs(uint32_t ms) { micros_ = static_cast<int64_t>(ms) * 1000; }
+  void SetEpoch(int64_t seconds) { epoch_ = seconds; }
+
+ private:
+  int64_t micros_ = 0;
+  int64_t epoch_ = 1700000000;
+};
+
+// The clock in use: the system's steady clock until another is installed.
+Clock& GetClock();
+// Installs `clock` (not owned) or, with null, the system clock again.
+void SetClock(Clock* clock);
+
+}  // namespace host
