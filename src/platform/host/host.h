@@ -19,6 +19,8 @@ class Backend {
   // Shows a modal message box and answers the button the user chose.
   virtual int MessageBox(NativeWindow* owner, const std::u16string& text, const std::u16string& caption,
                          uint32_t buttons) = 0;
+  // Shows or hides the system's pointer over the program's windows.
+  virtual void SetSystemCursorVisible(bool visible) = 0;
 };
 
 // The installed backend; the headless one until another is installed.

@@ -1,0 +1,3 @@
+#include "foundation/resource_object.h"
+
+float gCResourceObject::GetDefaultValue() { return 0.7f; }
