@@ -1,5 +1,7 @@
 #include "support/test_host.h"
 
+#include "platform/host/headless/headless_launch.h"
+
 namespace lmtest {
 
 host::ManualClock& TestClock() {
@@ -10,8 +12,13 @@ host::ManualClock& TestClock() {
 void HostEnvironment::SetUp() {
   host::SetBackend(nullptr);
   host::SetClock(&TestClock());
+  // No test may ever start a real program on the desktop.
+  host::SetLauncher(&host::GetHeadlessLauncher());
 }
 
-void HostEnvironment::TearDown() { host::SetClock(nullptr); }
+void HostEnvironment::TearDown() {
+  host::SetClock(nullptr);
+  host::SetLauncher(nullptr);
+}
 
 }  // namespace lmtest
