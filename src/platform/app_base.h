@@ -1,30 +1,93 @@
 #pragma once
-// CAppBase: the application object, one per process, reached through GetApp. It keeps the active
-// flag that gates the heartbeat and the state of the system cursor and the canvas cursor widget.
-// The members the modal guards use stay inline so that the foundation needs no platform library.
+// CAppBase: the application object, one per process, reached through GetApp. It owns the program's
+// folders, the system resource file with its index, the string table, the font resource file, the
+// six resource pools and the message hub; it runs one heartbeat tick, creates the main window for a
+// root backdrop, forwards application messages and keeps the cursor state. The platform layer
+// derives from it for input state, clipboard, settings and the message loop; the application
+// derives from that for its start, quit and per-tick work.
+// Every virtual operation is defined in the class, so that the class has no key function: its
+// vtable and type information come with each user, and the foundation's modal guards link without
+// this library. Operations whose work needs the platform or the widgets hand it to out-of-line
+// members; the ones the guards call touch only the host and other objects' virtual operations.
 
 #include <cstdint>
 
+#include "foundation/array.h"
 #include "foundation/cmd_target.h"
-#include "foundation/math_tables.h"
+#include "foundation/file.h"
+#include "foundation/geometry.h"
+#include "foundation/resource_index.h"
+#include "foundation/resource_pool.h"
+#include "foundation/string_table.h"
+#include "foundation/wide_string.h"
 #include "platform/host/host.h"
+#include "platform/message_hub.h"
+#include "platform/window_base.h"
+#include "widgets/backdrop.h"
+
+class CImage;
 
 class CAppBase : public gCCmdTarget {
  public:
-  CAppBase() {
-    app_ = this;
-    BuildSinCosTable();
-    BuildGammaTables(1.0f);
-  }
-  ~CAppBase() override {
-    if (app_ == this) app_ = nullptr;
-  }
+  static constexpr int32_t kPoolCount = 6;
+  // Pools of loaded resources: text lists, images and image lists, fonts (2 to 4 stay empty).
+  static constexpr int32_t kPoolTextLists = 0;
+  static constexpr int32_t kPoolImages = 1;
+  static constexpr int32_t kPoolFonts = 5;
+  // The all-pool lookups search 0 to 4: fonts are found only by naming their pool.
+  static constexpr int32_t kAllPools = -1;
+  static constexpr int32_t kUnknownAppCode = 0x3F3F3F3F;  // '????'
+
+  // Publishes the application pointer, builds the math tables, starts the font engine and reads
+  // the program's folder; nothing here fails.
+  CAppBase();
+  // Empties the pools (fonts before the font engine), the string table and the indexes.
+  ~CAppBase() override { Teardown(); }
   CAppBase(const CAppBase&) = delete;
   CAppBase& operator=(const CAppBase&) = delete;
 
   // The application object; null before it is constructed and after it is destroyed.
   static CAppBase* GetApp() { return app_; }
 
+  // --- Start, run and end.
+  // Opens "Resources:system.vrf" below the program folder and indexes it, loads the string table
+  // when its file is there, and opens and indexes the font resource file (by default a second
+  // handle on the system resource file) when it opens. 22 when the resource file does not open:
+  // a program without its interface cannot start. Otherwise the first failure.
+  virtual gResult Init() { return LoadResources(); }
+  // The application's start-up; a non-zero answer ends the program.
+  virtual gResult Start(const gCString&) { return kResultSuccess; }
+  // Called once at the end of the run; a non-zero answer is reported and is the exit code.
+  virtual gResult Exit() { return kResultSuccess; }
+  virtual int32_t IsQuitting() { return quit_; }
+  // Asks the program to end; the application asks about unsaved work first.
+  virtual void Quit() { quit_ = 1; }
+  // Asked when a window is to close: 2 lets it close, anything else keeps it open.
+  virtual gResult CanClose() { return kResultHandled; }
+  virtual int32_t GetAppCode() { return app_code_; }
+  virtual void SetAppCode(int32_t code) { app_code_ = code; }
+
+  // --- The heartbeat.
+  // One tick: the cursor widget follows the pointer, queued paints are copied to the windows and,
+  // while the application is active and not quitting, the tick hook and every window's heartbeat
+  // run; their first non-zero answer ends the tick. 2 while inactive.
+  virtual gResult OnTick() { return RunTick(); }
+  // One tick for modal loops that poll the pointer; the inactive answer 2 counts as 0.
+  virtual gResult TickOnce() {
+    const gResult result = OnTick();
+    return result == kResultHandled ? kResultSuccess : result;
+  }
+  // Per-tick application work; a non-zero answer ends the tick with it.
+  virtual gResult OnTickHook() { return kResultSuccess; }
+  // While inactive, ticks run neither the tick hook nor the windows' heartbeat.
+  virtual void Activate() { active_ = 1; }
+  virtual void Deactivate() { active_ = 0; }
+  int32_t IsActive() const { return active_; }
+  uint32_t GetTickCount() const { return tick_count_; }
+  // 1 when a paint is queued for any window.
+  virtual int32_t IsPaintPending() { return PaintQueued(); }
+
+  // --- Cursors: the system cursor and the main backdrop's cursor widget, one shown at a time.
   // Hides the system cursor, then the cursor widget.
   virtual void HideAllCursors() {
     HideSystemCursor();
@@ -40,21 +103,220 @@ class CAppBase : public gCCmdTarget {
     host::GetBackend().SetSystemCursorVisible(true);
     system_cursor_shown_ = 1;
   }
+  int32_t IsSystemCursorShown() const { return system_cursor_shown_; }
   // The cursor widget belongs to the main window's root backdrop; without one there is nothing to
   // show, hide or report.
-  virtual void HideCursorWidget() {}
-  virtual void ShowCursorWidget() {}
-  virtual int32_t IsCursorWidgetShown() { return 0; }
-  // While inactive, ticks run neither the application's tick work nor the windows' heartbeat.
-  virtual void Activate() { active_ = 1; }
-  virtual void Deactivate() { active_ = 0; }
+  virtual void HideCursorWidget() {
+    if (CBackdrop* backdrop = MainBackdrop()) backdrop->HideCursor();
+  }
+  virtual void ShowCursorWidget() {
+    CBackdrop* backdrop = MainBackdrop();
+    if (!backdrop) return;
+    HideSystemCursor();
+    backdrop->ShowCursor();
+  }
+  virtual int32_t IsCursorWidgetShown() {
+    CBackdrop* backdrop = MainBackdrop();
+    return backdrop && backdrop->IsCursorShown() && !system_cursor_shown_ ? 1 : 0;
+  }
+  // Moves the cursor widget to the pointer while cursor tracking is on.
+  virtual void UpdateCursorWidget() {
+    CBackdrop* backdrop = MainBackdrop();
+    if (cursor_tracking_ && backdrop) backdrop->UpdateCursorPosition();
+  }
+  virtual void DisableCursorTracking() { cursor_tracking_ = 0; }
+  virtual void EnableCursorTracking() { cursor_tracking_ = 1; }
+  // Remembers which cursor shows and brings the system cursor up; a second save before the
+  // restore changes nothing.
+  virtual void SaveCursorState() {
+    if (cursor_state_saved_) return;
+    saved_system_cursor_ = system_cursor_shown_;
+    saved_cursor_widget_ = IsCursorWidgetShown();
+    cursor_state_saved_ = 1;
+    if (!saved_system_cursor_) ShowSystemCursor();
+  }
+  // Brings back what was saved; nothing when nothing is saved.
+  virtual void RestoreCursorState() {
+    if (!cursor_state_saved_) return;
+    cursor_state_saved_ = 0;
+    if (saved_system_cursor_) {
+      ShowSystemCursor();
+    } else if (saved_cursor_widget_) {
+      ShowCursorWidget();
+    }
+  }
 
-  int32_t IsActive() const { return active_; }
-  int32_t IsSystemCursorShown() const { return system_cursor_shown_; }
+  // --- Application messages.
+  // The application's own handler, then the listeners, then the main backdrop's widget tree; the
+  // first non-zero answer.
+  virtual gResult SendAppMessage(uint32_t code, gCCmdTarget* sender, int32_t data) {
+    gResult result = HandleNotification(code, sender, data);
+    if (result == kResultSuccess) result = BroadcastToListeners(code, sender, data);
+    CBackdrop* backdrop = MainBackdrop();
+    if (result == kResultSuccess && backdrop) result = backdrop->DispatchMessageEvent(code, sender, data);
+    return result;
+  }
+  // 0, or 5 when the hub cannot grow.
+  virtual gResult AddListener(gCCmdTarget* target) { return hub_.AddListener(target); }
+  virtual void RemoveListener(gCCmdTarget* target) { hub_.RemoveListener(target); }
+  virtual gResult BroadcastToListeners(uint32_t code, gCCmdTarget* sender, int32_t data) {
+    return hub_.HandleNotification(code, sender, data);
+  }
+
+  // --- The main window.
+  // Makes the main window for the backdrop (which it takes over), placed by the kPlace...
+  // settings and four values; a null title (UTF-8) becomes the backdrop's resource name. 5 when
+  // the window cannot be made; 1 when the native window cannot be created (the window has then
+  // deleted itself with the backdrop); otherwise the first failure of the backdrop's attach hook
+  // or of showing the window, after which the backdrop is detached and left to the caller.
+  virtual gResult CreateMainWindow(CBackdrop* backdrop, int32_t icon_id, int32_t settings, float width, float height,
+                                   float x, float y, const char* title, int32_t windowed) {
+    return OpenMainWindow(backdrop, title, windowed, {0, settings, width, height, x, y, icon_id});
+  }
+  // The same with a client size; 0 by 0 takes the backdrop's layout size (truncated).
+  virtual gResult CreateMainWindowSized(CBackdrop* backdrop, int32_t icon_id, int32_t width, int32_t height,
+                                        const char* title, int32_t windowed) {
+    CWindowShape shape{1, 0, static_cast<float>(width), static_cast<float>(height), 0.0f, 0.0f, icon_id};
+    if (width == 0 && height == 0) {
+      shape.width = static_cast<float>(static_cast<int32_t>(backdrop->GetLayout()->xsiz));
+      shape.height = static_cast<float>(static_cast<int32_t>(backdrop->GetLayout()->ysiz));
+    }
+    return OpenMainWindow(backdrop, title, windowed, shape);
+  }
+  // The window that GetMainWindow (window_base.h) answers: set as a main window is made, unset
+  // when its backdrop goes.
+  CWindowBase* GetMainWindow() const { return main_window_; }
+  void SetMainWindow(CWindowBase* window) { main_window_ = window; }
+  // The platform layer's main-window class; the base has none to make and answers null.
+  virtual CWindowBase* NewMainWindow() { return nullptr; }
+
+  // --- Hooks the application overrides.
+  // Files dropped on the main window; the receiver owns the list.
+  virtual gResult OpenFiles(CArrayT<gCString>) { return kResultSuccess; }
+  virtual gResult ShowMessageBox(gResult, const gCString&) { return kResultSuccess; }
+  // Writes what can be saved after a crash or at the end of the user's session.
+  virtual gResult EmergencySave(int32_t) { return kResultSuccess; }
+
+  // --- Platform services: the platform layer answers these. The base reads only the pointer
+  // from the window system; otherwise it has no input, no clipboard and no settings.
+  virtual void AfterMainLoop() {}
+  virtual gResult PumpMessages() { return kResultSuccess; }
+  virtual gResult MainLoop() { return kResultSuccess; }
+  virtual void CreateInstanceMutex(const gCString&) {}
+  virtual gResult MinimizeMainWindow() { return kResultSuccess; }
+  virtual gResult RestoreMainWindow() { return kResultSuccess; }
+  virtual int32_t IsPrimaryButtonDown() { return 0; }
+  virtual int32_t IsSecondaryButtonDown() { return 0; }
+  virtual int32_t IsMiddleButtonDown() { return 0; }
+  virtual int32_t IsPrimaryButtonHeld() { return 0; }
+  virtual int32_t IsSecondaryButtonHeld() { return 0; }
+  virtual int32_t IsMiddleButtonHeld() { return 0; }
+  virtual int32_t IsAnyButtonDown() { return 0; }
+  virtual int32_t IsAnyButtonHeld() { return 0; }
+  virtual int32_t IsButtonMessagePending() { return 0; }
+  virtual int32_t IsKeyDown(uint32_t) { return 0; }
+  virtual int32_t IsShiftDown() { return 0; }
+  virtual int32_t IsControlDown() { return 0; }
+  virtual int32_t IsAltDown() { return 0; }
+  virtual int32_t IsAppsKeyDown() { return 0; }
+  // Screen coordinates.
+  virtual CPoint GetMousePosition() { return PointerPosition(); }
+  virtual gResult SetMousePosition(int32_t, int32_t) { return kResultSuccess; }
+  // Clipboard: 2 when it holds nothing of the kind, 24 when it cannot be written.
+  virtual gResult PutClipboardImage(CImage*) { return kResultCreateObject; }
+  virtual gResult PutClipboardText(const gCString&) { return kResultCreateObject; }
+  virtual gResult GetClipboardImage(CImage*) { return kResultHandled; }
+  virtual gResult GetClipboardText(gCString&) { return kResultHandled; }
+  // Settings of the machine and of the user: 11 when a value cannot be read or written.
+  virtual gResult GetMachineString(const gCString&, const gCString&, gCString&) { return kResultPreference; }
+  virtual gResult GetMachineDword(const gCString&, const gCString&, uint32_t*) { return kResultPreference; }
+  virtual gResult SetMachineString(const gCString&, const gCString&, const gCString&) { return kResultPreference; }
+  virtual gResult SetMachineDword(const gCString&, const gCString&, uint32_t) { return kResultPreference; }
+  virtual gResult GetUserString(const gCString&, const gCString&, gCString&) { return kResultPreference; }
+  virtual gResult GetUserDword(const gCString&, const gCString&, uint32_t*) { return kResultPreference; }
+  virtual gResult SetUserString(const gCString&, const gCString&, const gCString&) { return kResultPreference; }
+  virtual gResult SetUserDword(const gCString&, const gCString&, uint32_t) { return kResultPreference; }
+
+  // --- Resources and texts.
+  // The first object with the name / id in the pool, or with kAllPools in pools 0 to 4; null.
+  gCResourceObject* FindResourceByName(int32_t pool, const gCString& name) const;
+  gCResourceObject* FindResourceById(int32_t pool, int32_t id) const;
+  // The pool takes the object: 0, 5 when it cannot grow, 6 for a pool outside 0 to 5.
+  gResult AddResource(int32_t pool, gCResourceObject* object);
+  // Unchecked: callers pass 0 to 5.
+  CResourcePool& GetResourcePool(int32_t pool) { return pools_[pool]; }
+  // The variant (0 the first) of the text with the id, "%%String Table Error" when the id or the
+  // variant is missing; answers `text`.
+  gCString& GetString(gCString& text, uint32_t id, int32_t variant) const;
+  gCStringTable& GetStringTable() { return string_table_; }
+  gCFile& GetSystemResourceFile() { return system_resource_file_; }
+  CResourceIndex& GetSystemResourceIndex() { return system_resource_index_; }
+  gCFile& GetFontResourceFile() { return font_resource_file_; }
+  CResourceIndex& GetFontResourceIndex() { return font_resource_index_; }
+
+  // --- Folders and file names. The application sets the names it needs before Init.
+  gCString GetWorkingDir() const { return working_dir_; }
+  gCString GetSupportDir() const { return support_dir_; }
+  const gCString& GetResourceFolderName() const { return resource_folder_name_; }
+  gResult SetResourceFolderName(const gCString& name) { return resource_folder_name_.Set(name); }
+  const gCString& GetSystemResourceName() const { return system_resource_name_; }
+  gResult SetSystemResourceName(const gCString& name) { return system_resource_name_.Set(name); }
+  // The language's table: "system.vsf", "system_FR.vsf", "system_DE.vsf".
+  const gCString& GetStringTableName() const { return string_table_name_; }
+  gResult SetStringTableName(const gCString& name) { return string_table_name_.Set(name); }
+  // Empty: the system resource file's name.
+  const gCString& GetFontResourceName() const { return font_resource_name_; }
+  gResult SetFontResourceName(const gCString& name) { return font_resource_name_.Set(name); }
 
  private:
+  // How the native main window is made: at a client size (CreateWin), or placed by settings and
+  // four values (Create).
+  struct CWindowShape {
+    int32_t sized;
+    int32_t settings;
+    float width;
+    float height;
+    float x;
+    float y;
+    int32_t icon_id;
+  };
+
+  // The main window's root backdrop, or null.
+  CBackdrop* MainBackdrop() const { return main_window_ ? main_window_->GetBackdrop() : nullptr; }
+  void Teardown();
+  gResult LoadResources();
+  gResult RunTick();
+  gResult OpenMainWindow(CBackdrop* backdrop, const char* title, int32_t windowed, const CWindowShape& shape);
+  static int32_t PaintQueued();
+  static CPoint PointerPosition();
+  // "Resources:name", as relative references take it.
+  gCString ResourcePath(const gCString& name) const;
+  // Opens a file of the resource folder for reading; false when it does not open.
+  bool OpenResource(const gCString& name, gCFile& file) const;
+
   inline static CAppBase* app_ = nullptr;
 
+  int32_t app_code_ = kUnknownAppCode;
   int32_t active_ = 0;
+  int32_t quit_ = 0;
+  int32_t saved_system_cursor_ = 1;
+  int32_t saved_cursor_widget_ = 0;
   int32_t system_cursor_shown_ = 1;
+  int32_t cursor_state_saved_ = 0;
+  int32_t cursor_tracking_ = 1;
+  gCString working_dir_;
+  gCString support_dir_;
+  gCString resource_folder_name_;
+  gCString system_resource_name_;
+  gCString string_table_name_;
+  gCFile system_resource_file_;
+  gCStringTable string_table_;
+  CResourceIndex system_resource_index_;
+  gCString font_resource_name_;
+  gCFile font_resource_file_;
+  CResourceIndex font_resource_index_;
+  CResourcePool pools_[kPoolCount];
+  CMessageHub hub_;
+  uint32_t tick_count_ = 0;
+  CWindowBase* main_window_ = nullptr;
 };

@@ -1,0 +1,325 @@
+#include "devtools/resource_manifest.h"
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <utility>
+
+#include "devtools/payload_bytes.h"
+#include "devtools/wav_payload.h"
+#include "foundation/resource_file.h"
+
+namespace devtools {
+namespace {
+
+using Json = nlohmann::json;
+
+// What an encoder needs besides the record itself.
+struct CKindContext {
+  std::string folder;  // of the manifest; payload files are found from there
+  int32_t version;
+  std::vector<std::string>* inputs;
+  // Image names an image list refers to, checked once every record is known.
+  std::vector<std::string>* image_references;
+};
+
+using Encoder = bool (*)(const CKindContext&, const Json&, Bytes&, std::string&);
+
+struct CRecordKind {
+  const char* type;
+  int32_t tag;
+  std::set<std::string> fields;  // besides type, id and name
+  Encoder encode;
+};
+
+bool GetInt32(const Json& value, const char* what, int32_t& out, std::string& error, bool allow_unsigned = false) {
+  const int64_t low = INT32_MIN;
+  const int64_t high = allow_unsigned ? int64_t{UINT32_MAX} : int64_t{INT32_MAX};
+  if (value.is_number_integer()) {
+    const int64_t number = value.is_number_unsigned() && value.get<uint64_t>() > uint64_t{INT64_MAX}
+                               ? high + 1
+                               : value.get<int64_t>();
+    if (number >= low && number <= high) {
+      out = static_cast<int32_t>(static_cast<uint32_t>(number));
+      return true;
+    }
+  }
+  error = std::string(what) + " must be a whole number that fits 32 bits";
+  return false;
+}
+
+bool GetFlag(const Json& record, const char* field, int32_t& out, std::string& error) {
+  out = 0;
+  if (!record.contains(field)) return true;
+  const Json& value = record[field];
+  if (value.is_boolean()) {
+    out = value.get<bool>() ? 1 : 0;
+    return true;
+  }
+  return GetInt32(value, field, out, error);
+}
+
+bool GetLine(const Json& value, const char* what, gCString& out, std::string& error) {
+  if (!value.is_string()) {
+    error = std::string(what) + " must be a string";
+    return false;
+  }
+  out = ToWide(value.get<std::string>());
+  const std::string problem = LineProblem(out);
+  if (!problem.empty()) error = std::string(what) + ": " + problem;
+  return problem.empty();
+}
+
+bool ReadPayloadFile(const CKindContext& context, const Json& record, Bytes& bytes, std::string& error) {
+  if (!record.contains("file") || !record["file"].is_string()) {
+    error = "\"file\" must name the payload's file";
+    return false;
+  }
+  const std::string path = ResolveAgainst(context.folder, record["file"].get<std::string>());
+  context.inputs->push_back(path);
+  return ReadWholeFile(path, bytes, error);
+}
+
+// 'imag': the picture file as it is, after its byte count.
+bool EncodeImage(const CKindContext& context, const Json& record, Bytes& payload, std::string& error) {
+  Bytes picture;
+  if (!ReadPayloadFile(context, record, picture, error)) return false;
+  if (PictureFormat(picture).empty()) {
+    error = "the file is no picture the image reader knows (PNG, JPEG, GIF, BMP, TIFF or PSD)";
+    return false;
+  }
+  AppendInt32(payload, static_cast<uint32_t>(picture.size()));
+  AppendBytes(payload, picture);
+  return true;
+}
+
+// 'audi': the WAV file after its byte count, with only the chunks the sound reader takes.
+bool EncodeSound(const CKindContext& context, const Json& record, Bytes& payload, std::string& error) {
+  Bytes wav;
+  Bytes clean;
+  if (!ReadPayloadFile(context, record, wav, error)) return false;
+  if (!CleanWav(wav, clean, error)) {
+    error = record["file"].get<std::string>() + ": " + error;
+    return false;
+  }
+  AppendInt32(payload, static_cast<uint32_t>(clean.size()));
+  AppendBytes(payload, clean);
+  return true;
+}
+
+// Kinds whose payload the file gives whole (fonts, gradients, widget layouts).
+bool EncodeOpaque(const CKindContext& context, const Json& record, Bytes& payload, std::string& error) {
+  return ReadPayloadFile(context, record, payload, error);
+}
+
+// 'imlt' and 'iml8': the exclusive flag, the count and the image names.
+bool EncodeImageList(const CKindContext& context, const Json& record, Bytes& payload, std::string& error) {
+  int32_t exclusive = 0;
+  if (!GetFlag(record, "exclusive", exclusive, error)) return false;
+  if (!record.contains("images") || !record["images"].is_array()) {
+    error = "\"images\" must list the names of image records";
+    return false;
+  }
+  AppendInt32(payload, static_cast<uint32_t>(exclusive));
+  AppendInt32(payload, static_cast<uint32_t>(record["images"].size()));
+  for (const Json& name : record["images"]) {
+    gCString line;
+    if (!GetLine(name, "an image name", line, error)) return false;
+    context.image_references->push_back(name.get<std::string>());
+    AppendLine(payload, line);
+  }
+  return true;
+}
+
+bool EncodeTextRow(int32_t version, const Json& row, Bytes& payload, std::string& error) {
+  gCString text;
+  int32_t value = 0;
+  switch (version) {
+    case 1:
+      if (!GetLine(row, "a row of a version-1 text list", text, error)) return false;
+      AppendLine(payload, text);
+      return true;
+    case 2:
+      if (!row.is_array() || row.size() != 2) {
+        error = "a row of a version-2 text list is [text, value]";
+        return false;
+      }
+      if (!GetLine(row[0], "a row's text", text, error) || !GetInt32(row[1], "a row's value", value, error))
+        return false;
+      AppendLine(payload, text);
+      AppendInt32(payload, static_cast<uint32_t>(value));
+      return true;
+    default: {
+      // Version 3: a string id and the variant of its text.
+      int32_t id = 0;
+      int32_t variant = 0;
+      const bool pair = row.is_array() && row.size() == 2;
+      if (!pair && !row.is_number_integer()) {
+        error = "a row of a version-3 text list is [string id, variant] or a string id";
+        return false;
+      }
+      if (!GetInt32(pair ? row[0] : row, "a row's string id", id, error, true) ||
+          (pair && !GetInt32(row[1], "a row's variant", variant, error)))
+        return false;
+      AppendInt32(payload, static_cast<uint32_t>(id));
+      AppendInt32(payload, static_cast<uint32_t>(variant));
+      return true;
+    }
+  }
+}
+
+// 'txlt': the exclusive flag (unused by readers), the count and the rows in the version's layout.
+bool EncodeTextList(const CKindContext& context, const Json& record, Bytes& payload, std::string& error) {
+  int32_t exclusive = 0;
+  if (!GetFlag(record, "exclusive", exclusive, error)) return false;
+  if (!record.contains("rows") || !record["rows"].is_array()) {
+    error = "\"rows\" must list the text list's rows";
+    return false;
+  }
+  AppendInt32(payload, static_cast<uint32_t>(exclusive));
+  AppendInt32(payload, static_cast<uint32_t>(record["rows"].size()));
+  for (const Json& row : record["rows"]) {
+    if (!EncodeTextRow(context.version, row, payload, error)) return false;
+  }
+  return true;
+}
+
+// 'text': one line.
+bool EncodeText(const CKindContext&, const Json& record, Bytes& payload, std::string& error) {
+  gCString text;
+  if (!GetLine(record.contains("text") ? record["text"] : Json(), "\"text\"", text, error)) return false;
+  AppendLine(payload, text);
+  return true;
+}
+
+const std::vector<CRecordKind>& Kinds() {
+  static const std::vector<CRecordKind> kinds = {
+      {"imag", kResourceTagImage, {"file"}, EncodeImage},
+      {"imlt", kResourceTagImageList, {"exclusive", "images"}, EncodeImageList},
+      {"iml8", kResourceTagImageList8, {"exclusive", "images"}, EncodeImageList},
+      {"txlt", kResourceTagTextList, {"exclusive", "rows"}, EncodeTextList},
+      {"text", kResourceTagText, {"text"}, EncodeText},
+      {"audi", kResourceTagSound, {"file"}, EncodeSound},
+      {"font", kResourceTagFont, {"file"}, EncodeOpaque},
+      {"grad", kResourceTagGradient, {"file"}, EncodeOpaque},
+      {"wdgt", kResourceTagWidget, {"file"}, EncodeOpaque},
+  };
+  return kinds;
+}
+
+const CRecordKind* FindKind(const std::string& type) {
+  for (const CRecordKind& kind : Kinds()) {
+    if (type == kind.type) return &kind;
+  }
+  return nullptr;
+}
+
+// The record's frame fields and payload; an empty answer means success.
+std::string ParseRecord(const Json& record, const CKindContext& context, CPackedRecord& packed) {
+  if (!record.is_object()) return "a record must be an object";
+  if (!record.contains("type") || !record["type"].is_string()) return "\"type\" must give the record's type";
+  const std::string type = record["type"].get<std::string>();
+  if (type == "vers") return "the version record comes from the manifest's \"version\"";
+  const CRecordKind* kind = FindKind(type);
+  if (!kind) return "unknown record type '" + type + "' (the packer's kind table lists the known ones)";
+  for (const auto& [field, value] : record.items()) {
+    if (field != "type" && field != "id" && field != "name" && !kind->fields.count(field))
+      return "'" + type + "' records have no field \"" + field + "\"";
+  }
+  std::string error;
+  if (!record.contains("id")) return "\"id\" is missing";
+  if (!GetInt32(record["id"], "\"id\"", packed.id, error)) return error;
+  if (record.contains("name") && !GetLine(record["name"], "\"name\"", packed.name, error)) return error;
+  packed.tag = kind->tag;
+  if (!kind->encode(context, record, packed.payload, error)) return error;
+  return {};
+}
+
+// The byte offset and message of the first syntax error.
+std::string DescribeSyntaxError(const std::string& json_text) {
+  struct CErrorCatcher : nlohmann::json_sax<Json> {
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& problem) override {
+      message = problem.what();
+      return false;
+    }
+    std::string message;
+  } catcher;
+  Json::sax_parse(json_text, &catcher);
+  return catcher.message;
+}
+
+void CheckDuplicates(const std::vector<CPackedRecord>& records, std::vector<std::string>& errors) {
+  std::map<std::pair<int32_t, int32_t>, size_t> ids;
+  std::map<std::pair<int32_t, std::string>, size_t> names;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const CPackedRecord& record = records[i];
+    const std::string where = "record " + std::to_string(i) + ": ";
+    if (const auto [it, fresh] = ids.emplace(std::make_pair(record.tag, record.id), i); !fresh)
+      errors.push_back(where + "id " + std::to_string(record.id) + " of its type is taken by record " +
+                       std::to_string(it->second));
+    const std::string name = ToUtf8(record.name);
+    if (name.empty()) continue;
+    if (const auto [it, fresh] = names.emplace(std::make_pair(record.tag, name), i); !fresh)
+      errors.push_back(where + "name '" + name + "' of its type is taken by record " + std::to_string(it->second));
+  }
+}
+
+}  // namespace
+
+bool ParseManifest(const std::string& json_text, const std::string& manifest_path, CResourceManifest& manifest,
+                   std::vector<std::string>& errors) {
+  const size_t errors_before = errors.size();
+  const Json root = Json::parse(json_text, nullptr, false);
+  if (root.is_discarded()) {
+    errors.push_back(manifest_path + ": " + DescribeSyntaxError(json_text));
+    return false;
+  }
+  if (!root.is_object() || !root.contains("records") || !root["records"].is_array()) {
+    errors.push_back(manifest_path + ": the manifest must be an object with a \"records\" array");
+    return false;
+  }
+  for (const auto& [field, value] : root.items()) {
+    if (field != "version" && field != "records") errors.push_back(manifest_path + ": unknown field \"" + field + "\"");
+  }
+  if (root.contains("version")) {
+    std::string error;
+    manifest.has_version = true;
+    if (!GetInt32(root["version"], "\"version\"", manifest.version, error) || manifest.version < 1 ||
+        manifest.version > 3)
+      errors.push_back(manifest_path + ": \"version\" must be 1, 2 or 3");
+  }
+  std::vector<std::string> image_references;
+  const CKindContext context{FolderOf(manifest_path), manifest.version, &manifest.inputs, &image_references};
+  const Json& records = root["records"];
+  for (size_t i = 0; i < records.size(); ++i) {
+    CPackedRecord packed;
+    const std::string problem = ParseRecord(records[i], context, packed);
+    if (problem.empty()) manifest.records.push_back(std::move(packed));
+    else errors.push_back(manifest_path + ": record " + std::to_string(i) + ": " + problem);
+  }
+  if (errors.size() != errors_before) return false;
+  CheckDuplicates(manifest.records, errors);
+  std::set<std::string> images;
+  for (const CPackedRecord& record : manifest.records) {
+    if (record.tag == kResourceTagImage) images.insert(ToUtf8(record.name));
+  }
+  for (const std::string& name : image_references) {
+    if (!images.count(name))
+      errors.push_back(manifest_path + ": an image list names '" + name + "', which no image record has");
+  }
+  return errors.size() == errors_before;
+}
+
+}  // namespace devtools

@@ -1,0 +1,30 @@
+#pragma once
+// What the picture codecs share: the size limits every decoder checks before it allocates, and
+// the row conversions between our B, G, R, A pixel bytes and the byte orders of the libraries.
+
+#include <cstdint>
+
+#include "foundation/result.h"
+
+class CImageBase;
+
+// The largest side any decoder accepts; the PSD limit, which also keeps 16-bit row lengths valid.
+inline constexpr int64_t kMaxCodecSide = 30000;
+
+// 0 when both sides lie in 1..kMaxCodecSide, else 17 (nothing may be allocated from them then).
+gResult CheckCodecSize(int64_t width, int64_t height);
+// Checks the sides, then sizes a 32-bit image to them (cleared); the image's own failure otherwise.
+gResult PrepareDecodeImage(CImageBase& image, int64_t width, int64_t height);
+
+// B, G, R, A to R, G, B, A (either direction: the swap is its own inverse).
+void SwapRedBlueRow(const uint8_t* in, uint8_t* out, int32_t width);
+// Grey levels to opaque pixels, and pixels to (R + G + B) / 3.
+void GreyToPixelRow(const uint8_t* grey, uint32_t* out, int32_t width);
+void PixelToGreyRow(const uint32_t* pixels, uint8_t* out, int32_t width);
+// Straight alpha from alpha-multiplied colour, in place on B, G, R, A bytes.
+void UnpremultiplyRow(uint8_t* pixels, int32_t width);
+
+// Encoder parameters chosen from the target file type. A quality of 0 leaves the library's default.
+struct CEncodeOptions {
+  int32_t quality = 0;
+};

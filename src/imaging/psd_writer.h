@@ -1,0 +1,78 @@
+#pragma once
+// The PSD writer: version 1 documents of 8 bits per channel, big-endian. One image gives the
+// header, four image resources (resolution, light angle, copyright flag, JPEG thumbnail), a layer
+// section only when the image has transparency (one layer "Background " with the pixels and their
+// alpha) and the merged image, PackBits-packed whenever that is smaller than raw. A list of
+// positioned 32-bit layers over a merged image gives a layered document in the same form.
+// CPsdLayerRecord is shared with the reader.
+
+#include <cstdint>
+
+#include "foundation/array.h"
+#include "foundation/base_object.h"
+#include "foundation/result.h"
+#include "foundation/wide_string.h"
+
+class gCStream;
+class gCMemFile;
+class CImageBase;
+class CImNav;
+class CImNavBase;
+
+// Sides of more than this are not written: PSD version 1 stops there, and so do its 16-bit row
+// lengths.
+inline constexpr int32_t kMaxPsdSide = 30000;
+inline constexpr uint32_t kPsdBlendNormal = 0x6E6F726D;  // 'norm'
+
+struct CPsdChannelInfo {
+  int16_t id = 0;        // -1 transparency, 0 red or grey, 1 green, 2 blue
+  int32_t length = 0;    // the channel block's bytes
+  int64_t position = 0;  // the writer's: where the length field lies, for back-patching
+};
+
+class CPsdLayerRecord : public gCBaseObject {
+ public:
+  CPsdLayerRecord() = default;
+  CPsdLayerRecord(CPsdLayerRecord&&) noexcept = default;
+  CPsdLayerRecord& operator=(CPsdLayerRecord&&) noexcept = default;
+
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+  CArrayT<CPsdChannelInfo> channels{-1};
+  uint32_t blend_key = kPsdBlendNormal;
+  int32_t section_type = 0;
+  uint8_t opacity = 255;
+  uint8_t flags = 0;
+  gCString name;
+};
+template <>
+struct gIsRelocatable<CPsdLayerRecord> : std::true_type {};
+
+// One layer of a layered document: a 32-bit image placed at (left, top) of the document.
+struct CPsdLayer {
+  CImageBase* image = nullptr;
+  gCString name;
+  int32_t left = 0;
+  int32_t top = 0;
+  uint8_t opacity = 255;
+};
+
+// Writes at the stream's position and leaves it at the end. A null or invalid image writes
+// nothing and answers 0; 5 when the image cannot be navigated or memory runs out; 6 for a side
+// above kMaxPsdSide; a stream, resampling or thumbnail failure as it comes.
+gResult WritePsd(gCStream* stream, CImageBase* image);
+// A layered document: the merged image (32-bit) is the composite a reader shows, the layers are
+// written in the order given, bottom first. 6 for a null merged image, a layer that is not a valid
+// 32-bit image, or sides above kMaxPsdSide.
+gResult WritePsdLayers(gCStream* stream, CImageBase* merged, const CPsdLayer* layers, int32_t count);
+
+// One image resource block (ids 1005, 1037, 1034, 1036); the image serves 1036, the thumbnail.
+gResult WritePsdImageResource(gCMemFile* file, int32_t id, CImageBase* image);
+// 2 x rows + the packed row lengths of one channel: 0 alpha, 1 red, 2 green, 3 blue.
+int64_t PackedChannelSize(const CImNav& nav, int32_t channel);
+// One channel block after its compression word: the row lengths and packed rows, or raw rows.
+gResult WritePsdChannelRows(gCStream* stream, const CImNav& nav, int32_t channel, bool compressed);
+gResult WritePsdLayerRecord(gCStream* stream, CImageBase* image, CPsdLayerRecord& record);
+gResult WritePsdLayerChannels(gCStream* stream, CImageBase* image, CPsdLayerRecord& record);

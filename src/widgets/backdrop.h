@@ -1,0 +1,98 @@
+#pragma once
+// CBackdrop: the root widget of a window. It owns the off-screen image of the window's client
+// area, gathers what needs repainting in its dirty region and draws it on Refresh; the window
+// hands it every event and its heartbeat. Its local coordinates are the window's client ones.
+
+#include <cstdint>
+
+#include "widgets/region.h"
+#include "widgets/widget.h"
+
+class CImage;
+class CWindowBase;
+
+class CBackdrop : public CWidget {
+ public:
+  static constexpr int32_t kTypeBackdrop = 0x626B6470;  // 'bkdp'
+
+  // Takes every event; no image until SetSize.
+  CBackdrop();
+  // Deletes the off-screen image and the background image unless that is pooled.
+  ~CBackdrop() override;
+
+  int32_t GetType() const override { return kTypeBackdrop; }
+  // Resizes (or first creates) the off-screen image, then the widget; a backdrop becomes visible
+  // with its first image. 5 when the image cannot be made, or the resize's failure.
+  gResult SetSize(int32_t width, int32_t height, int32_t refresh) override;
+  // Through the window's client origin; without a window, unchanged.
+  CPoint LocalToScreen(CPoint point) override;
+  CPoint& ScreenToLocal(CPoint& point) override;
+  // Adds the rectangle, clipped to the frame, to the dirty region.
+  void Invalidate(const CRect& rect, int32_t refresh) override;
+  // Once refresh is enabled: draws every dirty rectangle into the off-screen image (a failure is
+  // reported and drops the rest), then empties the region and counts the draw.
+  void Refresh() override;
+  // Every point of the backdrop is on it.
+  int32_t HitTest(CPoint) override { return 1; }
+
+  // Hook run once the native window exists; a failure undoes the window's creation.
+  virtual gResult OnAttach() { return kResultSuccess; }
+  // Hook run before the window deletes the backdrop.
+  virtual void OnDetach() {}
+  // Lets Refresh draw from now on; until then invalidations only gather.
+  virtual void EnableRefresh() { refresh_enabled_ = 1; }
+  int32_t IsRefreshEnabled() const { return refresh_enabled_; }
+  // Composes the tree for one rectangle into the off-screen image after RenderRect.
+  virtual gResult ComposeRect(const CRect& rect);
+  int32_t GetDrawCount() const { return draw_count_; }
+
+  // The mouse cursor over the window: the system cursor, until cursor widgets are set.
+  virtual void UpdateCursorPosition() {}
+  virtual void HideCursor();
+  virtual void ShowCursor();
+  virtual int32_t IsCursorShown();
+  // Asked when the pen asks whether press-and-hold should be off over the window.
+  virtual int32_t DisablesPenGestures() { return 0; }
+
+  // Rollover: the widget under the mouse, tracked only while enabled.
+  void SetRolloverEnabled(int32_t enabled);
+  int32_t IsRolloverEnabled() const { return rollover_enabled_; }
+  CWidget* GetRolloverWidget() const { return rollover_widget_; }
+  void ForgetRolloverWidget() { rollover_widget_ = nullptr; }
+  // Finds the widget under the pointer when rollover is enabled.
+  virtual void UpdateRollover();
+
+  // The image drawn behind the children; the backdrop owns it unless it is pooled. The previous
+  // one goes the same way; answers InvalidateFrame's result.
+  gResult SetBackgroundImage(CImage* image, int32_t refresh);
+  CImage* GetBackgroundImage() const { return background_image_; }
+
+  // The window that shows the backdrop (not owned), set when it attaches the backdrop.
+  CWindowBase* GetWindow() const { return window_; }
+  void SetWindow(CWindowBase* window) { window_ = window; }
+  // Non-zero gives the native window a caption, system menu and minimise/maximise boxes.
+  int32_t GetFrameFlag() const { return frame_flag_; }
+  void SetFrameFlag(int32_t flag) { frame_flag_ = flag; }
+  // Non-zero makes window sizes and placements use the whole monitor, not its work area.
+  int32_t GetFullScreenFlag() const { return full_screen_flag_; }
+  void SetFullScreenFlag(int32_t flag) { full_screen_flag_ = flag; }
+  // Non-zero: the backdrop presents itself, so the window's paint copies nothing.
+  int32_t GetLayeredFlag() const { return layered_flag_; }
+  void SetLayeredFlag(int32_t flag) { layered_flag_ = flag; }
+  // 32 bits per pixel, the client area's size; null before the first SetSize.
+  CImage* GetOffscreenImage() const { return offscreen_image_; }
+  CRegion& GetDirtyRegion() { return dirty_region_; }
+
+ protected:
+  CImage* offscreen_image_ = nullptr;
+  CRegion dirty_region_;
+  int32_t refresh_enabled_ = 0;
+  CWindowBase* window_ = nullptr;
+  int32_t frame_flag_ = 1;
+  int32_t full_screen_flag_ = 0;
+  int32_t layered_flag_ = 0;
+  CImage* background_image_ = nullptr;
+  int32_t rollover_enabled_ = 0;
+  CWidget* rollover_widget_ = nullptr;
+  int32_t draw_count_ = 0;
+};

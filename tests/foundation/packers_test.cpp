@@ -1,0 +1,366 @@
+// The packers as the build runs them: what they write reads back through the program's own readers
+// record for record, and a source they cannot pack faithfully is refused with the line at fault.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/resource_file.h"
+#include "foundation/resource_index.h"
+#include "foundation/string_table.h"
+#include "resource_test_files.h"
+#include "support/test_host.h"
+
+extern char** environ;
+
+namespace {
+
+using lmtest::Bytes;
+using lmtest::Std;
+using lmtest::Wide;
+
+struct CToolRun {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+class PackersTest : public lmtest::HeadlessTest {
+ protected:
+  // Runs a packer with its output streams caught in files.
+  CToolRun Run(const char* tool, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), tool);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const std::string out = folder_.Path("tool.out");
+    const std::string err = folder_.Path("tool.err");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    CToolRun run;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, tool, &actions, nullptr, argv.data(), environ) == 0) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    const Bytes out_bytes = lmtest::ReadBytes(out);
+    const Bytes err_bytes = lmtest::ReadBytes(err);
+    run.out.assign(out_bytes.begin(), out_bytes.end());
+    run.err.assign(err_bytes.begin(), err_bytes.end());
+    return run;
+  }
+  bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+  lmtest::TempFolder folder_;
+};
+
+// ---- String tables ----
+
+TEST_F(PackersTest, StringSourceReadsBackThroughTheStringTable) {
+  const std::string source =
+      "\xEF\xBB\xBF# comments and blank lines are skipped\r\n"
+      "\r\n"
+      "110022\tResource not found\r\n"
+      "0xB2D05E26\tENGLISH\n"
+      "3000000100\tOpen|Open...|Ouvrir\n"
+      "3000000101\tgreeting\tHello\\tthere \\\\ \\| stop\n"
+      "3000000102\t\xC3\x9C" "bersicht \xE2\x80\x93 caf\xC3\xA9\n"
+      "3000000103\t\n";
+  const std::string packed = folder_.Path("table.vsf");
+  const CToolRun pack = Run(LM_VSFPACK, {folder_.Write("table.txt", source), packed});
+  ASSERT_EQ(pack.exit_code, 0) << pack.err;
+
+  gCStringTable table;
+  gCFile file;
+  ASSERT_EQ(lmtest::OpenForReading(file, packed), kResultSuccess);
+  ASSERT_EQ(table.Load(&file, 1), kResultSuccess);
+  ASSERT_EQ(table.GetCount(), 6);
+  EXPECT_EQ(Std(table.GetText(110022, 0)), u"Resource not found");
+  EXPECT_EQ(Std(table.GetText(3000000038, 0)), u"ENGLISH");
+  EXPECT_EQ(Std(table.GetText(3000000100, 2)), u"Ouvrir");
+  EXPECT_EQ(Std(table.GetTextAt(3)), u"Hello\tthere \\ | stop");
+  EXPECT_EQ(Std(table.GetText(3000000102, 0)), u"\u00DCbersicht \u2013 caf\u00E9");
+  EXPECT_EQ(Std(table.GetText(3000000103, 0)), kStringTableError);  // an empty text
+  EXPECT_EQ(table.GetIdAt(5), 3000000103u);
+  EXPECT_EQ(Std(ReadStringFromTableFileByKey(&file, Wide(u"greeting"), 1)), u" stop");
+
+  const CToolRun list = Run(LM_VSFPACK, {"--list", packed});
+  ASSERT_EQ(list.exit_code, 0) << list.err;
+  EXPECT_EQ(list.out,
+            "110022\tResource not found\n"
+            "3000000038\tENGLISH\n"
+            "3000000100\tOpen|Open...|Ouvrir\n"
+            "3000000101\tgreeting\tHello\\tthere \\\\ | stop\n"
+            "3000000102\t\xC3\x9C" "bersicht \xE2\x80\x93 caf\xC3\xA9\n"
+            "3000000103\t\n");
+}
+
+TEST_F(PackersTest, StringSourcesThatCannotBePackedFaithfullyAreRefused) {
+  struct Case {
+    const char* source;
+    const char* message;
+  } const kCases[] = {
+      {"1\tone\nx2\ttwo\n", "src.txt:2: the id 'x2' is not a 32-bit unsigned number"},
+      {"4294967296\tbig\n", "is not a 32-bit unsigned number"},
+      {"1\ta\tb\tc\n", "src.txt:1: expected id<TAB>text or id<TAB>key<TAB>text"},
+      {"1\tline\\nbreak\n", "cannot hold a line break"},
+      {"1\tbad \\q escape\n", "unknown escape \\q"},
+      {"1\tends with \\\n", "a lone backslash"},
+      {"1\tone\n2\ttwo\n1\tagain\n", "src.txt:3: id 1 was given on line 1"},
+      {"1\tk\tone\n2\tk\ttwo\n", "src.txt:2: key 'k' was given on line 1"},
+      {"1\tbad \xC3 utf8\n", "not valid UTF-8"},
+      {"1\tzero\xEF\xBB\xBFwidth\n", "byte-order marks"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.source);
+    const std::string output = folder_.Path("out.vsf");
+    const CToolRun run = Run(LM_VSFPACK, {folder_.Write("src.txt", std::string(c.source)), output});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(Exists(output));
+  }
+}
+
+TEST_F(PackersTest, TranslationMustHoldTheSameIdsAsItsReference) {
+  const std::string reference = folder_.Write("en.txt", std::string("1\tOne\n2\tTwo\n"));
+  const std::string output = folder_.Path("fr.vsf");
+  const std::string missing_two = folder_.Write("fr.txt", std::string("1\tUn\n3\tTrois\n"));
+  const CToolRun short_one = Run(LM_VSFPACK, {"--match", reference, missing_two, output});
+  EXPECT_EQ(short_one.exit_code, 1);
+  EXPECT_NE(short_one.err.find("id 2 of " + reference + " has no text here"), std::string::npos) << short_one.err;
+  EXPECT_NE(short_one.err.find("id 3 is not in " + reference), std::string::npos) << short_one.err;
+  EXPECT_FALSE(Exists(output));
+
+  const std::string reordered = folder_.Write("fr.txt", std::string("2\tDeux\n1\tUn\n"));
+  const CToolRun good = Run(LM_VSFPACK, {"--match", reference, reordered, output});
+  EXPECT_EQ(good.exit_code, 0) << good.err;
+}
+
+// ---- Resource files ----
+
+// A WAV as editors write it: PCM with a LIST chunk between fmt and data, which the packer drops.
+Bytes EditorWav() {
+  Bytes wav;
+  auto id = [&wav](const char* text) { wav.insert(wav.end(), text, text + 4); };
+  auto word = [&wav](uint32_t value) { lmtest::AppendInt32(wav, value); };
+  auto half = [&wav](uint16_t value) {
+    wav.insert(wav.end(), {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)});
+  };
+  id("RIFF");
+  word(4 + 24 + 16 + 12);
+  id("WAVE");
+  id("fmt ");
+  word(16);
+  half(1);
+  half(1);
+  word(22050);
+  word(44100);
+  half(2);
+  half(16);
+  id("LIST");
+  word(8);
+  id("INFO");
+  id("ISFT");
+  id("data");
+  word(4);
+  word(0x7FFF8001);
+  return wav;
+}
+
+// The payload bytes of the record the reader finds for (tag, id).
+Bytes PayloadOf(gCFile& file, CResourceIndex& index, int32_t tag, int32_t id, gCString* name = nullptr) {
+  gCResourceObject object(tag);
+  CResourceSource used;
+  if (LocateResourceById(object, id, &file, &index, used) != kResultSuccess) return {};
+  if (name) *name = object.GetName();
+  int64_t start = file.GetPosition();
+  // The record ends where the next one starts, or at the end of the file.
+  int64_t end = file.GetLength();
+  for (int32_t i = 0; i < index.GetCount(); ++i) {
+    if (index.GetEntry(i)->offset > start) {
+      end = index.GetEntry(i)->offset;
+      break;
+    }
+  }
+  Bytes payload(static_cast<size_t>(end - start));
+  if (file.ReadData(payload.data(), static_cast<int64_t>(payload.size())) != kResultSuccess) return {};
+  return payload;
+}
+
+TEST_F(PackersTest, ManifestRecordsReadBackThroughTheResourceReaders) {
+  const Bytes picture = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1, 2, 3};
+  folder_.Write("knob.png", picture);
+  folder_.Write("click.wav", EditorWav());
+  folder_.Write("sans.ttf", Bytes{0, 1, 0, 0, 9});
+  const std::string manifest = folder_.Write("manifest.json", std::string(R"({
+    "version": 3,
+    "records": [
+      {"type": "imag", "id": 1000, "name": "knob", "file": "knob.png"},
+      {"type": "imlt", "id": 1000, "name": "knobs", "exclusive": true, "images": ["knob", "knob"]},
+      {"type": "txlt", "id": 1002, "rows": [[3000000100, 1], 3000000101]},
+      {"type": "text", "id": 1003, "name": "caption", "text": "Caf\u00e9 \"ok\""},
+      {"type": "audi", "id": 90000, "file": "click.wav"},
+      {"type": "font", "id": 4050, "file": "sans.ttf"}
+    ]})"));
+  const std::string packed = folder_.Path("system.vrf");
+  const std::string depfile = folder_.Path("system.vrf.d");
+  const CToolRun pack = Run(LM_VRFPACK, {"--depfile", depfile, manifest, packed});
+  ASSERT_EQ(pack.exit_code, 0) << pack.err;
+
+  gCFile file;
+  ASSERT_EQ(lmtest::OpenForReading(file, packed), kResultSuccess);
+  CResourceIndex index;
+  ASSERT_EQ(index.Build(&file), kResultSuccess);
+  EXPECT_EQ(index.GetVersion(), 3);
+  ASSERT_EQ(index.GetCount(), 6);
+  EXPECT_EQ(index.GetEntry(0)->offset, 12);  // after the version record
+  EXPECT_EQ(Std(index.GetEntry(1)->name), u"knobs");
+
+  Bytes expected;
+  lmtest::AppendInt32(expected, static_cast<uint32_t>(picture.size()));
+  expected.insert(expected.end(), picture.begin(), picture.end());
+  gCString name;
+  EXPECT_EQ(PayloadOf(file, index, kResourceTagImage, 1000, &name), expected);
+  EXPECT_EQ(Std(name), u"knob");
+
+  expected.clear();
+  lmtest::AppendInt32(expected, 1);
+  lmtest::AppendInt32(expected, 2);
+  lmtest::AppendLine(expected, u"knob");
+  lmtest::AppendLine(expected, u"knob");
+  EXPECT_EQ(PayloadOf(file, index, kResourceTagImageList, 1000), expected);  // same id, found past the image
+
+  expected.clear();
+  for (const uint32_t word : {0u, 2u, 3000000100u, 1u, 3000000101u, 0u}) lmtest::AppendInt32(expected, word);
+  EXPECT_EQ(PayloadOf(file, index, kResourceTagTextList, 1002), expected);
+
+  expected.clear();
+  lmtest::AppendLine(expected, u"Caf\u00E9 \"ok\"");
+  EXPECT_EQ(PayloadOf(file, index, kResourceTagText, 1003), expected);
+
+  Bytes wav = EditorWav();
+  wav.erase(wav.begin() + 36, wav.begin() + 36 + 16);  // without its LIST chunk
+  wav[4] = static_cast<uint8_t>(wav.size() - 8);
+  expected.clear();
+  lmtest::AppendInt32(expected, static_cast<uint32_t>(wav.size()));
+  expected.insert(expected.end(), wav.begin(), wav.end());
+  EXPECT_EQ(PayloadOf(file, index, kResourceTagSound, 90000), expected);
+
+  EXPECT_EQ(PayloadOf(file, index, kResourceTagFont, 4050), (Bytes{0, 1, 0, 0, 9}));
+
+  const Bytes rule = lmtest::ReadBytes(depfile);
+  EXPECT_EQ(std::string(rule.begin(), rule.end()), packed + ": " + manifest + " " + folder_.Path("knob.png") + " " +
+                                                        folder_.Path("click.wav") + " " + folder_.Path("sans.ttf") +
+                                                        "\n");
+
+  const CToolRun dump = Run(LM_VRFDUMP, {packed});
+  ASSERT_EQ(dump.exit_code, 0) << dump.err;
+  EXPECT_NE(dump.out.find("0\tvers\tversion 3\n"), std::string::npos) << dump.out;
+  EXPECT_NE(dump.out.find("\timag\t1000\t\"knob\"\t11 bytes of PNG\n"), std::string::npos) << dump.out;
+  EXPECT_NE(dump.out.find("\timlt\t1000\t\"knobs\"\texclusive, 2 images: \"knob\" \"knob\"\n"), std::string::npos);
+  EXPECT_NE(dump.out.find("\ttxlt\t1002\t\"\"\t2 rows: [3000000100, 1] [3000000101, 0]\n"), std::string::npos);
+  EXPECT_NE(dump.out.find("\ttext\t1003\t\"caption\"\t\"Caf\xC3\xA9 \\\"ok\\\"\"\n"), std::string::npos);
+  EXPECT_NE(dump.out.find("\tfont\t4050\t\"\"\t5 bytes\n"), std::string::npos);
+}
+
+TEST_F(PackersTest, TextListRowsFollowTheFileVersion) {
+  struct Case {
+    const char* manifest;
+    Bytes (*payload)();
+  } const kCases[] = {
+      {R"({"records": [{"type": "txlt", "id": 1, "rows": ["Open", "Close"]}]})",
+       [] {
+         Bytes b;
+         lmtest::AppendInt32(b, 0);
+         lmtest::AppendInt32(b, 2);
+         lmtest::AppendLine(b, u"Open");
+         lmtest::AppendLine(b, u"Close");
+         return b;
+       }},
+      {R"({"version": 2,
+           "records": [{"type": "txlt", "id": 1, "exclusive": 1, "rows": [["Seven", 7], ["Nine", -9]]}]})",
+       [] {
+         Bytes b;
+         lmtest::AppendInt32(b, 1);
+         lmtest::AppendInt32(b, 2);
+         lmtest::AppendLine(b, u"Seven");
+         lmtest::AppendInt32(b, 7);
+         lmtest::AppendLine(b, u"Nine");
+         lmtest::AppendInt32(b, static_cast<uint32_t>(-9));
+         return b;
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.manifest);
+    const std::string packed = folder_.Path("rows.vrf");
+    const CToolRun run = Run(LM_VRFPACK, {folder_.Write("rows.json", std::string(c.manifest)), packed});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    gCFile file;
+    ASSERT_EQ(lmtest::OpenForReading(file, packed), kResultSuccess);
+    CResourceIndex index;
+    ASSERT_EQ(index.Build(&file), kResultSuccess);
+    EXPECT_EQ(PayloadOf(file, index, kResourceTagTextList, 1), c.payload());
+  }
+}
+
+TEST_F(PackersTest, ManifestsThatCannotBePackedFaithfullyAreRefused) {
+  folder_.Write("knob.png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+  folder_.Write("notes.txt", std::string("not a picture"));
+  Bytes float_wav = EditorWav();
+  float_wav[20] = 3;  // IEEE float samples
+  folder_.Write("float.wav", float_wav);
+  struct Case {
+    const char* manifest;
+    const char* message;
+  } const kCases[] = {
+      {R"({"records": [)", "syntax error"},
+      {R"({"records": [{"type": "zzzz", "id": 1}]})", "unknown record type 'zzzz'"},
+      {R"({"records": [{"type": "vers", "id": 1}]})", "comes from the manifest's \"version\""},
+      {R"({"version": 4, "records": []})", "\"version\" must be 1, 2 or 3"},
+      {R"({"records": [{"type": "text", "text": "a"}]})", "record 0: \"id\" is missing"},
+      {R"({"records": [{"type": "text", "id": 2147483648, "text": "a"}]})", "must be a whole number that fits 32 bits"},
+      {R"({"records": [{"type": "text", "id": 1, "txt": "a"}]})", "'text' records have no field \"txt\""},
+      {R"({"records": [{"type": "text", "id": 1, "name": "two\nlines", "text": "a"}]})", "a line end cannot be stored"},
+      {R"({"records": [{"type": "imlt", "id": 1, "images": ["missing"]}]})",
+       "names 'missing', which no image record has"},
+      {R"({"records": [{"type": "imag", "id": 1, "file": "knob.png"}, {"type": "imag", "id": 1, "file": "knob.png"}]})",
+       "record 1: id 1 of its type is taken by record 0"},
+      {R"({"records": [{"type": "imag", "id": 1, "file": "notes.txt"}]})", "no picture the image reader knows"},
+      {R"({"records": [{"type": "imag", "id": 1, "file": "absent.png"}]})", "absent.png: cannot be opened"},
+      {R"({"records": [{"type": "audi", "id": 1, "file": "float.wav"}]})", "only uncompressed PCM is played"},
+      {R"({"version": 3, "records": [{"type": "txlt", "id": 1, "rows": ["Open"]}]})", "[string id, variant]"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.manifest);
+    const std::string output = folder_.Path("out.vrf");
+    const CToolRun run = Run(LM_VRFPACK, {folder_.Write("bad.json", std::string(c.manifest)), output});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(Exists(output));
+  }
+}
+
+TEST_F(PackersTest, DumperStopsAtADamagedRecord) {
+  Bytes bytes;
+  lmtest::AppendResourceRecord(bytes, kResourceTagText, 1, u"ok", [] {
+    Bytes line;
+    lmtest::AppendLine(line, u"fine");
+    return line;
+  }());
+  lmtest::AppendInt32(bytes, static_cast<uint32_t>(kResourceTagText));
+  lmtest::AppendInt32(bytes, 1000);
+  const CToolRun run = Run(LM_VRFDUMP, {folder_.Write("damaged.vrf", bytes)});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.out.find("\"fine\""), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("A record runs past the end of the file. (record at byte 32)"), std::string::npos) << run.err;
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// Layered PSDs of ours open in psd-tools and ImageMagick with the same layer names, places and
+// pixels, and ImageMagick's PSDs open in ours. Skips only when a program is not installed.
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "imaging/codec_test_support.h"
+#include "imaging/psd_writer.h"
+
+namespace {
+
+using codectest::CodecTest;
+using codectest::kConvert;
+using codectest::kIdentify;
+using codectest::kPython;
+using codectest::RunCommand;
+
+// Each layer's name, left, top, width and height on a line, and its RGBA bytes in layerN.rgba.
+const char* kPsdToolsScript = R"(
+import sys
+from psd_tools import PSDImage
+psd = PSDImage.open(sys.argv[1])
+folder = sys.argv[2]
+with open(folder + "layers.txt", "w", encoding="utf-8") as out:
+    out.write("%d\t%d\n" % (psd.width, psd.height))
+    for i, layer in enumerate(psd):
+        out.write("%s\t%d\t%d\t%d\t%d\n" % (layer.name, layer.left, layer.top, layer.width, layer.height))
+        open(folder + "layer%d.rgba" % i, "wb").write(layer.topil().convert("RGBA").tobytes())
+open(folder + "merged.rgba", "wb").write(psd.topil().convert("RGBA").tobytes())
+)";
+
+std::string RgbaOf(CImage& image) {
+  std::string bytes;
+  for (int32_t y = 0; y < image.GetHeight(); ++y)
+    for (int32_t x = 0; x < image.GetWidth(); ++x) {
+      const CPixel p = imtest::Get(image, x, y);
+      bytes += {static_cast<char>(PixelRed(p)), static_cast<char>(PixelGreen(p)), static_cast<char>(PixelBlue(p)),
+                static_cast<char>(PixelAlpha(p))};
+    }
+  return bytes;
+}
+
+// Raw RGBA bytes as an image of the given size.
+bool ImageOfRgba(const std::string& bytes, int32_t width, int32_t height, CImage& image) {
+  if (bytes.size() != static_cast<size_t>(width) * height * 4 || image.SetSize(width, height) != kResultSuccess) return false;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + (static_cast<size_t>(y) * width + x) * 4;
+      imtest::Set(image, x, y, static_cast<CPixel>(p[3]) << 24 | static_cast<CPixel>(p[0]) << 16 | p[1] << 8 | p[2]);
+    }
+  return true;
+}
+
+std::vector<std::vector<std::string>> Lines(const std::string& text, char separator = '\t') {
+  std::vector<std::vector<std::string>> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> fields;
+    std::istringstream parts(line);
+    std::string field;
+    while (std::getline(parts, field, separator)) fields.push_back(field);
+    lines.push_back(fields);
+  }
+  return lines;
+}
+
+// The readers take a transparent merged image's colours as matted against white, which ours are
+// not; pixels of partial alpha are left out of that comparison.
+void IgnorePartialAlpha(CImage& expected, CImage& seen) {
+  for (int32_t y = 0; y < expected.GetHeight(); ++y)
+    for (int32_t x = 0; x < expected.GetWidth(); ++x) {
+      const uint32_t a = PixelAlpha(imtest::Get(expected, x, y));
+      if (a > 0 && a < 255 && PixelAlpha(imtest::Get(seen, x, y)) == a) imtest::Set(seen, x, y, imtest::Get(expected, x, y));
+    }
+}
+
+class LayeredPsd : public CodecTest {
+ protected:
+  void SetUp() override {
+    CodecTest::SetUp();
+    ASSERT_FALSE(folder_.path().empty());
+    for (int i = 0; i < 3; ++i) images_[i] = new CImage(kSizes[i][0], kSizes[i][1]);
+    codectest::PaintPicture(*images_[0], true);
+    codectest::PaintFewColours(*images_[1], true);
+    CImNav(images_[2]).Fill(0xFFE01020);
+    const char16_t* names[3] = {u"Sky wash", u"Stroke \u00e9t\u00e9", u"Top"};
+    for (int i = 0; i < 3; ++i) {
+      layers_[i].image = images_[i];
+      layers_[i].name.SetText(names[i]);
+      layers_[i].left = kSizes[i][2];
+      layers_[i].top = kSizes[i][3];
+    }
+    gCMemFile file;
+    ASSERT_EQ(WritePsdLayers(&file, images_[0], layers_, 3), kResultSuccess);
+    folder_.WriteFile("ours.psd", codectest::BytesOf(file));
+  }
+  void TearDown() override {
+    for (CImage* image : images_) delete image;
+    CodecTest::TearDown();
+  }
+
+  static constexpr int32_t kSizes[3][4] = {{30, 20, 0, 0}, {10, 6, 5, 7}, {4, 4, 26, 16}};
+  const char* kNames[3] = {"Sky wash", "Stroke \xc3\xa9t\xc3\xa9", "Top"};
+  TempFolder folder_;
+  CImage* images_[3] = {};
+  CPsdLayer layers_[3];
+};
+
+TEST_F(LayeredPsd, PsdToolsReadsTheLayersAndTheMergedImage) {
+  if (!codectest::PythonHasPsdTools()) GTEST_SKIP() << kPython << " with psd_tools is not installed";
+  folder_.WriteFile("read.py", kPsdToolsScript);
+  std::string errors;
+  ASSERT_EQ(RunCommand(std::string(kPython) + " " + folder_.Native("read.py") + " " + folder_.Native("ours.psd") + " " + folder_.path() + " 2>&1", &errors), 0) << errors;
+  const auto lines = Lines(folder_.ReadFile("layers.txt"));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], (std::vector<std::string>{"30", "20"}));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(lines[i + 1], (std::vector<std::string>{kNames[i], std::to_string(kSizes[i][2]), std::to_string(kSizes[i][3]),
+                                                      std::to_string(kSizes[i][0]), std::to_string(kSizes[i][1])}));
+    CImage seen;
+    ASSERT_TRUE(ImageOfRgba(folder_.ReadFile("layer" + std::to_string(i) + ".rgba"), kSizes[i][0], kSizes[i][1], seen)) << i;
+    EXPECT_TRUE(codectest::SamePixels(*images_[i], seen)) << i;
+  }
+  CImage merged;
+  ASSERT_TRUE(ImageOfRgba(folder_.ReadFile("merged.rgba"), 30, 20, merged));
+  IgnorePartialAlpha(*images_[0], merged);
+  EXPECT_TRUE(codectest::SamePixels(*images_[0], merged));
+}
+
+TEST_F(LayeredPsd, ImageMagickReadsTheLayersAndTheMergedImage) {
+  SKIP_WITHOUT(kIdentify);
+  SKIP_WITHOUT(kConvert);
+  std::string listing;
+  ASSERT_EQ(RunCommand(std::string(kIdentify) + " -format '%[label]|%w|%h|%X|%Y\\n' " + folder_.Native("ours.psd") + " 2>/dev/null", &listing), 0);
+  const auto lines = Lines(listing, '|');
+  ASSERT_EQ(lines.size(), 4u) << listing;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(lines[i + 1], (std::vector<std::string>{kNames[i], std::to_string(kSizes[i][0]), std::to_string(kSizes[i][1]),
+                                                      "+" + std::to_string(kSizes[i][2]), "+" + std::to_string(kSizes[i][3])}));
+  }
+  for (int frame = 0; frame < 4; ++frame) {
+    const std::string raw = folder_.Native("frame.rgba");
+    ASSERT_EQ(RunCommand(std::string(kConvert) + " '" + folder_.Native("ours.psd") + "[" + std::to_string(frame) + "]' -depth 8 rgba:" + raw), 0);
+    const int i = frame == 0 ? 0 : frame - 1;
+    CImage seen;
+    ASSERT_TRUE(ImageOfRgba(folder_.ReadFile("frame.rgba"), kSizes[i][0], kSizes[i][1], seen)) << frame;
+    if (frame == 0) IgnorePartialAlpha(*images_[0], seen);
+    EXPECT_TRUE(codectest::SamePixels(*images_[i], seen)) << frame;
+  }
+}
+
+TEST_F(CodecTest, ImageMagickPsdsOpenInOurs) {
+  SKIP_WITHOUT(kConvert);
+  TempFolder folder;
+  CImage source(29, 18);
+  codectest::PaintPicture(source, true);
+  folder.WriteFile("source.rgba", RgbaOf(source));
+  CImage opaque(29, 18);
+  codectest::PaintPicture(opaque, false);
+  folder.WriteFile("opaque.rgba", RgbaOf(opaque));
+  struct Case {
+    const char* input;
+    const char* options;
+    CImage* expected;
+  } cases[] = {
+      {"source.rgba", "-compress RLE", &source}, {"source.rgba", "-compress None", &source},
+      {"opaque.rgba", "-compress RLE", &opaque}, {"opaque.rgba", "-compress None", &opaque},
+      {"source.rgba", "-depth 16 -compress RLE", &source}, {"opaque.rgba", "-depth 16 -compress None", &opaque},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(RunCommand(std::string(kConvert) + " -size 29x18 -depth 8 rgba:" + folder.Native(c.input) + " " + c.options + " " +
+                         folder.Native("theirs.psd")), 0);
+    CImage back;
+    ASSERT_EQ(codectest::DecodeBytes(folder.ReadFile("theirs.psd"), back), kResultSuccess) << c.options;
+    EXPECT_TRUE(codectest::SamePixels(*c.expected, back)) << c.input << " " << c.options;
+  }
+}
+
+}  // namespace
