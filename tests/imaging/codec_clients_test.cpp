@@ -37,25 +37,6 @@ class CodecClients : public CodecTest, public testing::WithParamInterface<Client
     else codectest::PaintPicture(image, true);
   }
 
-  // The image as ImageMagick's raw R, G, B, A bytes, and back.
-  static std::string Rgba(CImage& image) {
-    std::string bytes;
-    for (int32_t y = 0; y < image.GetHeight(); ++y)
-      for (int32_t x = 0; x < image.GetWidth(); ++x) {
-        const CPixel p = imtest::Get(image, x, y);
-        bytes += {static_cast<char>(PixelRed(p)), static_cast<char>(PixelGreen(p)), static_cast<char>(PixelBlue(p)),
-                  static_cast<char>(PixelAlpha(p))};
-      }
-    return bytes;
-  }
-  static void FromRgba(const std::string& bytes, CImage& image) {
-    for (int32_t y = 0; y < image.GetHeight(); ++y)
-      for (int32_t x = 0; x < image.GetWidth(); ++x) {
-        const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + (static_cast<size_t>(y) * image.GetWidth() + x) * 4;
-        imtest::Set(image, x, y, static_cast<CPixel>(p[3]) << 24 | static_cast<CPixel>(p[0]) << 16 | p[1] << 8 | p[2]);
-      }
-  }
-
   std::string Path(const std::string& name) const { return folder_.Native(name); }
 
   TempFolder folder_;
@@ -73,10 +54,8 @@ TEST_P(CodecClients, OurFilesOpenInImageMagick) {
   ASSERT_EQ(RunCommand(std::string(kIdentify) + " -format '%m %w %h' " + ours + " 2>&1", &description), 0) << description;
   EXPECT_EQ(description, std::string(c.format) + " 37 21");
   ASSERT_EQ(RunCommand(std::string(kConvert) + " " + ours + " -depth 8 rgba:" + Path("ours.rgba") + " 2>&1"), 0);
-  CImage seen(37, 21);
-  const std::string raw = folder_.ReadFile("ours.rgba");
-  ASSERT_EQ(raw.size(), 37u * 21 * 4);
-  FromRgba(raw, seen);
+  CImage seen;
+  ASSERT_TRUE(codectest::ImageOfRgba(folder_.ReadFile("ours.rgba"), 37, 21, seen));
   if (!c.keeps_alpha) CImNav(&image).SetAlpha(255);
   EXPECT_TRUE(codectest::SamePixels(image, seen, c.tolerance));
 }
@@ -85,7 +64,7 @@ TEST_P(CodecClients, ImageMagickFilesOpenInOurs) {
   const Client& c = GetParam();
   CImage image(29, 18);
   Paint(image);
-  folder_.WriteFile("source.rgba", Rgba(image));
+  folder_.WriteFile("source.rgba", codectest::RgbaOf(image));
   const std::string theirs = Path(std::string("theirs.") + c.extension);
   ASSERT_EQ(RunCommand(std::string(kConvert) + " -size 29x18 -depth 8 rgba:" + Path("source.rgba") + " " + theirs + " 2>&1"), 0);
   CImage back;

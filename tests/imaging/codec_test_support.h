@@ -109,6 +109,29 @@ inline ::testing::AssertionResult SamePixels(CImageBase& expected, CImageBase& a
 }
 
 // Outside programs, by absolute path: the ones first on PATH may be stand-ins.
+// The image as raw R, G, B, A bytes, the form ImageMagick and psd-tools exchange.
+inline std::string RgbaOf(CImage& image) {
+  std::string bytes;
+  for (int32_t y = 0; y < image.GetHeight(); ++y)
+    for (int32_t x = 0; x < image.GetWidth(); ++x) {
+      const CPixel p = imtest::Get(image, x, y);
+      bytes += {static_cast<char>(PixelRed(p)), static_cast<char>(PixelGreen(p)), static_cast<char>(PixelBlue(p)),
+                static_cast<char>(PixelAlpha(p))};
+    }
+  return bytes;
+}
+
+// Raw R, G, B, A bytes as an image of the given size; false when the bytes do not fit it.
+inline bool ImageOfRgba(const std::string& bytes, int32_t width, int32_t height, CImage& image) {
+  if (bytes.size() != static_cast<size_t>(width) * height * 4 || image.SetSize(width, height) != kResultSuccess) return false;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + (static_cast<size_t>(y) * width + x) * 4;
+      imtest::Set(image, x, y, static_cast<CPixel>(p[3]) << 24 | static_cast<CPixel>(p[0]) << 16 | p[1] << 8 | p[2]);
+    }
+  return true;
+}
+
 inline const char* kConvert = "/usr/bin/convert";
 inline const char* kCompare = "/usr/bin/compare";
 inline const char* kIdentify = "/usr/bin/identify";

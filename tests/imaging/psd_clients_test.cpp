@@ -30,28 +30,6 @@ with open(folder + "layers.txt", "w", encoding="utf-8") as out:
 open(folder + "merged.rgba", "wb").write(psd.topil().convert("RGBA").tobytes())
 )";
 
-std::string RgbaOf(CImage& image) {
-  std::string bytes;
-  for (int32_t y = 0; y < image.GetHeight(); ++y)
-    for (int32_t x = 0; x < image.GetWidth(); ++x) {
-      const CPixel p = imtest::Get(image, x, y);
-      bytes += {static_cast<char>(PixelRed(p)), static_cast<char>(PixelGreen(p)), static_cast<char>(PixelBlue(p)),
-                static_cast<char>(PixelAlpha(p))};
-    }
-  return bytes;
-}
-
-// Raw RGBA bytes as an image of the given size.
-bool ImageOfRgba(const std::string& bytes, int32_t width, int32_t height, CImage& image) {
-  if (bytes.size() != static_cast<size_t>(width) * height * 4 || image.SetSize(width, height) != kResultSuccess) return false;
-  for (int32_t y = 0; y < height; ++y)
-    for (int32_t x = 0; x < width; ++x) {
-      const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + (static_cast<size_t>(y) * width + x) * 4;
-      imtest::Set(image, x, y, static_cast<CPixel>(p[3]) << 24 | static_cast<CPixel>(p[0]) << 16 | p[1] << 8 | p[2]);
-    }
-  return true;
-}
-
 std::vector<std::vector<std::string>> Lines(const std::string& text, char separator = '\t') {
   std::vector<std::vector<std::string>> lines;
   std::istringstream in(text);
@@ -120,11 +98,11 @@ TEST_F(LayeredPsd, PsdToolsReadsTheLayersAndTheMergedImage) {
     EXPECT_EQ(lines[i + 1], (std::vector<std::string>{kNames[i], std::to_string(kSizes[i][2]), std::to_string(kSizes[i][3]),
                                                       std::to_string(kSizes[i][0]), std::to_string(kSizes[i][1])}));
     CImage seen;
-    ASSERT_TRUE(ImageOfRgba(folder_.ReadFile("layer" + std::to_string(i) + ".rgba"), kSizes[i][0], kSizes[i][1], seen)) << i;
+    ASSERT_TRUE(codectest::ImageOfRgba(folder_.ReadFile("layer" + std::to_string(i) + ".rgba"), kSizes[i][0], kSizes[i][1], seen)) << i;
     EXPECT_TRUE(codectest::SamePixels(*images_[i], seen)) << i;
   }
   CImage merged;
-  ASSERT_TRUE(ImageOfRgba(folder_.ReadFile("merged.rgba"), 30, 20, merged));
+  ASSERT_TRUE(codectest::ImageOfRgba(folder_.ReadFile("merged.rgba"), 30, 20, merged));
   IgnorePartialAlpha(*images_[0], merged);
   EXPECT_TRUE(codectest::SamePixels(*images_[0], merged));
 }
@@ -145,7 +123,7 @@ TEST_F(LayeredPsd, ImageMagickReadsTheLayersAndTheMergedImage) {
     ASSERT_EQ(RunCommand(std::string(kConvert) + " '" + folder_.Native("ours.psd") + "[" + std::to_string(frame) + "]' -depth 8 rgba:" + raw), 0);
     const int i = frame == 0 ? 0 : frame - 1;
     CImage seen;
-    ASSERT_TRUE(ImageOfRgba(folder_.ReadFile("frame.rgba"), kSizes[i][0], kSizes[i][1], seen)) << frame;
+    ASSERT_TRUE(codectest::ImageOfRgba(folder_.ReadFile("frame.rgba"), kSizes[i][0], kSizes[i][1], seen)) << frame;
     if (frame == 0) IgnorePartialAlpha(*images_[0], seen);
     EXPECT_TRUE(codectest::SamePixels(*images_[i], seen)) << frame;
   }
@@ -156,10 +134,10 @@ TEST_F(CodecTest, ImageMagickPsdsOpenInOurs) {
   TempFolder folder;
   CImage source(29, 18);
   codectest::PaintPicture(source, true);
-  folder.WriteFile("source.rgba", RgbaOf(source));
+  folder.WriteFile("source.rgba", codectest::RgbaOf(source));
   CImage opaque(29, 18);
   codectest::PaintPicture(opaque, false);
-  folder.WriteFile("opaque.rgba", RgbaOf(opaque));
+  folder.WriteFile("opaque.rgba", codectest::RgbaOf(opaque));
   struct Case {
     const char* input;
     const char* options;
