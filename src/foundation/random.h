@@ -16,6 +16,8 @@ class CRandom {
   uint32_t Next();
   // 0.0..1.0.
   float NextFloat();
+  // The first state word; the noise generators use it as their seed.
+  uint32_t GetWord0() const { return word0_; }
 
  private:
   uint32_t word0_ = 0;

@@ -1,8 +1,5 @@
 #include "imaging/value_noise.h"
 
-#include <cstring>
-#include <type_traits>
-
 #include "foundation/random.h"
 
 namespace {
@@ -19,14 +16,7 @@ uint32_t OctaveSum(uint32_t seed, int32_t x, int32_t y) {
 
 }  // namespace
 
-uint32_t NoiseSeedOf(const CRandom& generator) {
-  // CRandom keeps its two state words as its only members and offers no accessor for them.
-  static_assert(std::is_trivially_copyable_v<CRandom> && std::is_standard_layout_v<CRandom> &&
-                sizeof(CRandom) == 2 * sizeof(uint32_t));
-  uint32_t words[2];
-  std::memcpy(words, &generator, sizeof words);
-  return words[0];
-}
+uint32_t NoiseSeedOf(const CRandom& generator) { return generator.GetWord0(); }
 
 uint32_t ValueNoise2D(uint32_t seed, int32_t x, int32_t y) {
   const int32_t ix = x >> 16;
