@@ -57,6 +57,9 @@ class CAppBase : public gCCmdTarget {
   virtual gResult Init() { return LoadResources(); }
   // The application's start-up; a non-zero answer ends the program.
   virtual gResult Start(const gCString&) { return kResultSuccess; }
+  // Starts pen input after the start-up; a non-zero answer ends the program. There is no pen
+  // input to start until its manager exists.
+  virtual gResult InitPenInput() { return kResultSuccess; }
   // Called once at the end of the run; a non-zero answer is reported and is the exit code.
   virtual gResult Exit() { return kResultSuccess; }
   virtual int32_t IsQuitting() { return quit_; }

@@ -53,6 +53,8 @@ class CBackdrop : public CWidget {
   virtual int32_t IsCursorShown();
   // Asked when the pen asks whether press-and-hold should be off over the window.
   virtual int32_t DisablesPenGestures() { return 0; }
+  // The widget on top of the modal stack (a prompt that takes every event); null while none is up.
+  virtual CWidget* GetModalTop() { return nullptr; }
 
   // Rollover: the widget under the mouse, tracked only while enabled.
   void SetRolloverEnabled(int32_t enabled);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/host/desktop.h"
+#include "platform/host/gtk/gtk_dialogs.h"
 #include "platform/host/gtk/gtk_window_system.h"
 #include "platform/host/messages.h"
 #include "platform/host/session_end.h"
@@ -21,6 +22,7 @@ namespace {
 constexpr int kMaxDispatchesPerPump = 256;
 
 std::unique_ptr<GtkWindowSystem> gDesktop;
+GtkDialogBackend gDialogs;
 
 gboolean OnSessionEndFd(gint, GIOCondition, gpointer) {
   DrainSessionEndFd();  // the queue's next pump sees the request
@@ -80,12 +82,14 @@ bool InstallDesktopBackend() {
   InstallSessionEndHandlers();
   gDesktop = std::make_unique<GtkWindowSystem>();
   SetWindowSystem(gDesktop.get());
+  SetBackend(&gDialogs);
   return true;
 }
 
 void ShutdownDesktopBackend() {
   if (!gDesktop) return;
   gDesktop->StoreClipboard();
+  SetBackend(nullptr);
   SetWindowSystem(nullptr);
   gDesktop.reset();
 }

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The program end to end under its own Xvfb: lumivor opens its main window with the test
+# backdrop, xdotool clicks, drags, scrolls and types, x11_capture compares the window with the
+# pictures it must show, and the window's close request ends the program with status 0.
+# Exit 77 (skipped) when Xvfb or xdotool is missing.
+# Usage: lumivor_e2e.sh <lumivor> <x11_capture> <lumivor_e2e_expected> <work folder>
+set -uo pipefail
+program=$1
+capture=$2
+expected=$3
+work=$4
+for tool in Xvfb xdotool xdpyinfo; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+
+failures=0
+passes=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { passes=$((passes + 1)); }
+check() { if grep -qx -- "$1" events.log; then pass; else fail "no line '$1' in the event log"; fi; }
+# Lines matching $1 must come in the order given by the following arguments.
+check_order() {
+  local got want
+  got=$(grep -x -E -- "$1" events.log | tr '\n' '|')
+  shift
+  want=$(printf '%s|' "$@")
+  if [[ "$got" == *"$want"* ]]; then pass; else fail "expected the sequence '$want' in '$got'"; fi
+}
+wait_for() {  # a line in the event log, up to 10 s
+  for _ in $(seq 200); do grep -qx -- "$1" events.log 2>/dev/null && return 0; sleep 0.05; done
+  return 1
+}
+x() { timeout 10 xdotool "$@" || fail "xdotool $*"; }
+# The window must show the picture within a second (a change reaches the screen within a frame).
+shows() {
+  for _ in $(seq 20); do
+    timeout 20 "$capture" capture "$wid" "$1" "$2" >"$1.log" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+# User and system time of a process in clock ticks.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+"$expected" "$work" || { echo "FAIL: cannot write the expected pictures"; exit 1; }
+
+display=""
+for n in $(seq 90 199); do
+  if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=$n; break; fi
+done
+[[ -n "$display" ]] || { echo "FAIL: no free display"; exit 1; }
+
+app_pid=""
+Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >xvfb.log 2>&1 &
+xvfb_pid=$!
+cleanup() {
+  [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null
+  kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+}
+trap cleanup EXIT
+export DISPLAY=":$display"
+for _ in $(seq 200); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+xdpyinfo >/dev/null 2>&1 || { echo "FAIL: Xvfb did not start"; cat xvfb.log; exit 1; }
+
+"$program" --e2e-test-backdrop >events.log 2>app.err &
+app_pid=$!
+wait_for "READY 320 240" || { echo "FAIL: the program never started its window"; cat events.log app.err; exit 1; }
+# GDK also names a hidden leader window after the program: only the mapped one is ours.
+wid=$(timeout 10 xdotool search --sync --onlyvisible --name '^Lumivor$' | head -1)
+[[ -n "$wid" ]] || { echo "FAIL: window not found"; exit 1; }
+x windowfocus --sync "$wid"
+
+if shows actual1.png expected1.png; then pass; else fail "the window does not show the backdrop: $(cat actual1.png.log)"; fi
+
+# An idle program waits in its loop; only the 3 ms ticks wake it.
+sleep 0.5
+before=$(cpu_ticks "$app_pid")
+sleep 3
+after=$(cpu_ticks "$app_pid")
+echo "IDLE_CPU $(( (after - before) * 100 / $(getconf CLK_TCK) / 3 ))% of one core over 3 s"
+
+x mousemove --window "$wid" 30 40 click 1
+x mousemove --window "$wid" 100 100 mousedown 1
+for px in 150 200 250 300 350 400; do x mousemove --window "$wid" "$px" 120; done
+x mouseup 1  # released outside the 320-pixel-wide window: still ours
+x mousemove --window "$wid" 60 70 click 3
+x click 2
+x click 4
+x click 5
+x key Left
+x key Delete
+x key ctrl+equal
+x key F5
+x key Return
+# xdotool types a character missing from the keymap by remapping a spare keycode; at its default
+# pace the next key can still be read with the old mapping.
+x type --delay 100 'é€'
+x key x
+wait_for "CHANGED" || fail "the program did not change its picture"
+if shows actual2.png expected2.png; then pass; else fail "the change never reached the screen: $(cat actual2.png.log)"; fi
+
+timeout 10 "$capture" close "$wid" || fail "close request"
+for _ in $(seq 200); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
+if kill -0 "$app_pid" 2>/dev/null; then
+  fail "the program did not end after its window was closed"
+  kill "$app_pid"
+fi
+if wait "$app_pid"; then pass; else fail "the program's exit status was not 0"; fi
+app_pid=""
+
+check_order '(L|R|M)(DOWN|UP) .*' "LDOWN 30 40" "LUP 30 40 MOVED 30 40" "LDOWN 100 100" "LUP 400 120 MOVED 400 120" \
+  "RDOWN 60 70" "MDOWN 60 70"
+check_order 'WHEEL .*' "WHEEL 120 60 70" "WHEEL -120 60 70"
+check_order 'KEY .*' "KEY -256" "KEY 127" "KEY 61" "KEY -244" "KEY 13" "KEY 233" "KEY 8364" "KEY 120"
+check "KEYUP 37"
+beats=$(sed -n 's/^HEARTBEATS \([0-9]*\) MS \([0-9]*\)$/\1 \2/p' events.log)
+read -r count span <<<"$beats"
+if [[ -n "$count" && "$span" -gt 0 ]]; then
+  rate=$((count * 1000 / span))
+  echo "HEARTBEAT_RATE $rate per second ($count in $span ms)"
+  # Never faster than one tick per 3 ms; slower only by how busy the machine is.
+  if [[ $rate -le 340 && $rate -ge 50 ]]; then pass; else fail "heartbeat rate $rate per second"; fi
+else
+  fail "no heartbeat count: '$beats'"
+fi
+if grep -q 'ERROR: LeakSanitizer\|ERROR: AddressSanitizer\|runtime error' app.err; then fail "sanitizer report:"; cat app.err; else pass; fi
+
+echo "lumivor_e2e: $passes passed, $failures failed"
+[[ $failures -eq 0 ]]

@@ -1,0 +1,80 @@
+#include "platform/tick_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/host/headless/headless_window_system.h"
+#include "platform/host/message_queue.h"
+#include "platform/host/messages.h"
+#include "support/test_host.h"
+
+namespace {
+
+class TickThreadTest : public lmtest::HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    host::GetHeadlessWindowSystem().Reset();
+  }
+  void TearDown() override {
+    ticks.Stop();
+    host::GetHeadlessWindowSystem().Reset();
+    HeadlessTest::TearDown();
+  }
+  // Takes every queued tick.
+  int TakeTicks() {
+    int count = 0;
+    host::Message message;
+    while (host::GetMessageQueue().Peek(message, nullptr, host::kWmTimer, host::kWmTimer, true)) {
+      EXPECT_EQ(message.window, nullptr);
+      EXPECT_EQ(message.wparam, host::kTickTimerId);
+      ++count;
+    }
+    return count;
+  }
+  static void Wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+  CTickThread ticks;
+};
+
+TEST_F(TickThreadTest, NoTickComesBeforeTheFirstClearing) {
+  ASSERT_TRUE(ticks.Start());
+  Wait(20);
+  EXPECT_EQ(TakeTicks(), 0);
+  EXPECT_TRUE(ticks.IsAlive());
+}
+
+TEST_F(TickThreadTest, AtMostOneTickWaitsWhileTheLoopIsBusy) {
+  ASSERT_TRUE(ticks.Start());
+  ticks.ClearPending();
+  Wait(40);  // more than ten periods with nobody taking ticks
+  EXPECT_EQ(TakeTicks(), 1);
+  EXPECT_TRUE(ticks.IsPending());
+  // Once the loop takes it, the next one follows; a blocking get wakes for it.
+  ticks.ClearPending();
+  host::Message message;
+  ASSERT_TRUE(host::GetMessageQueue().Get(message));
+  EXPECT_EQ(message.id, host::kWmTimer);
+}
+
+TEST_F(TickThreadTest, StopEndsTheThreadAndNoTickFollows) {
+  ASSERT_TRUE(ticks.Start());
+  ticks.Stop();
+  EXPECT_FALSE(ticks.IsAlive());
+  EXPECT_FALSE(ticks.IsRunning());
+  ticks.ClearPending();
+  Wait(15);
+  EXPECT_EQ(TakeTicks(), 0);
+  ticks.Stop();  // a second stop is harmless
+}
+
+TEST_F(TickThreadTest, ARequestedStopEndsTheThreadByItself) {
+  ASSERT_TRUE(ticks.Start());
+  ticks.RequestStop();
+  for (int i = 0; i < 200 && ticks.IsAlive(); ++i) Wait(1);
+  EXPECT_FALSE(ticks.IsAlive());
+}
+
+}  // namespace
