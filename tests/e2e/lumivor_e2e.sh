@@ -9,29 +9,9 @@ program=$1
 capture=$2
 expected=$3
 work=$4
-for tool in Xvfb xdotool xdpyinfo; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
+e2e_begin "$work"
 
-failures=0
-passes=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { passes=$((passes + 1)); }
-check() { if grep -qx -- "$1" events.log; then pass; else fail "no line '$1' in the event log"; fi; }
-# Lines matching $1 must come in the order given by the following arguments.
-check_order() {
-  local got want
-  got=$(grep -x -E -- "$1" events.log | tr '\n' '|')
-  shift
-  want=$(printf '%s|' "$@")
-  if [[ "$got" == *"$want"* ]]; then pass; else fail "expected the sequence '$want' in '$got'"; fi
-}
-wait_for() {  # a line in the event log, up to 10 s
-  for _ in $(seq 200); do grep -qx -- "$1" events.log 2>/dev/null && return 0; sleep 0.05; done
-  return 1
-}
-x() { timeout 10 xdotool "$@" || fail "xdotool $*"; }
 # The window must show the picture within a second (a change reaches the screen within a frame).
 shows() {
   for _ in $(seq 20); do
@@ -45,24 +25,7 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
 "$expected" "$work" || { echo "FAIL: cannot write the expected pictures"; exit 1; }
 
-display=""
-for n in $(seq 90 199); do
-  if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=$n; break; fi
-done
-[[ -n "$display" ]] || { echo "FAIL: no free display"; exit 1; }
-
-app_pid=""
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >xvfb.log 2>&1 &
-xvfb_pid=$!
-cleanup() {
-  [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null
-  kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-}
-trap cleanup EXIT
-export DISPLAY=":$display"
-for _ in $(seq 200); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-xdpyinfo >/dev/null 2>&1 || { echo "FAIL: Xvfb did not start"; cat xvfb.log; exit 1; }
+start_xvfb
 
 "$program" --e2e-test-backdrop >events.log 2>app.err &
 app_pid=$!
@@ -125,7 +88,6 @@ if [[ -n "$count" && "$span" -gt 0 ]]; then
 else
   fail "no heartbeat count: '$beats'"
 fi
-if grep -q 'ERROR: LeakSanitizer\|ERROR: AddressSanitizer\|runtime error' app.err; then fail "sanitizer report:"; cat app.err; else pass; fi
+check_sanitizers
 
-echo "lumivor_e2e: $passes passed, $failures failed"
-[[ $failures -eq 0 ]]
+e2e_end lumivor_e2e

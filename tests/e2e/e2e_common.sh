@@ -1,0 +1,67 @@
+# Shared by the end-to-end scripts (sourced, not run): skipping without the X tools, the check
+# helpers over events.log, and a private Xvfb that ends with the script.
+
+# Skips (exit 77) without Xvfb or xdotool; starts afresh in the work folder $1.
+e2e_begin() {
+  local program
+  for program in Xvfb xdotool xdpyinfo; do
+    command -v "$program" >/dev/null || { echo "SKIP: $program is not installed"; exit 77; }
+  done
+  rm -rf "$1" && mkdir -p "$1" && cd "$1" || exit 1
+}
+
+failures=0
+passes=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { passes=$((passes + 1)); }
+check() { if grep -qx -- "$1" events.log; then pass; else fail "no line '$1' in the event log"; fi; }
+# Lines matching $1 must come in the order given by the following arguments.
+check_order() {
+  local got want
+  got=$(grep -x -E -- "$1" events.log | tr '\n' '|')
+  shift
+  want=$(printf '%s|' "$@")
+  if [[ "$got" == *"$want"* ]]; then pass; else fail "expected the sequence '$want' in '$got'"; fi
+}
+wait_for() {  # a line in the event log, up to 10 s
+  for _ in $(seq 200); do grep -qx -- "$1" events.log 2>/dev/null && return 0; sleep 0.05; done
+  return 1
+}
+x() { timeout 10 xdotool "$@" || fail "xdotool $*"; }
+# The program's own reports from the sanitizers.
+check_sanitizers() {
+  if grep -q 'ERROR: LeakSanitizer\|ERROR: AddressSanitizer\|runtime error' app.err; then
+    fail "sanitizer report:"
+    cat app.err
+  else
+    pass
+  fi
+}
+
+# Starts Xvfb on a display nobody uses and exports DISPLAY; Xvfb and the program ($app_pid, when
+# set) are killed when the script ends.
+app_pid=""
+start_xvfb() {
+  local display="" n
+  for n in $(seq 90 199); do
+    if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=$n; break; fi
+  done
+  [[ -n "$display" ]] || { echo "FAIL: no free display"; exit 1; }
+  Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >xvfb.log 2>&1 &
+  xvfb_pid=$!
+  trap e2e_cleanup EXIT
+  export DISPLAY=":$display"
+  for _ in $(seq 200); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+  xdpyinfo >/dev/null 2>&1 || { echo "FAIL: Xvfb did not start"; cat xvfb.log; exit 1; }
+}
+e2e_cleanup() {
+  [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null
+  kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+}
+
+# The summary line and the script's status.
+e2e_end() {
+  echo "$1: $passes passed, $failures failed"
+  [[ $failures -eq 0 ]]
+}
