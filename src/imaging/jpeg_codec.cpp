@@ -26,11 +26,18 @@ struct ErrorManager {
 
 void OnError(j_common_ptr info) { longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
 void OnMessage(j_common_ptr) {}
+// Scan data that stops at a marker before the picture is whole is only a warning to libjpeg,
+// which fills the rest with grey and carries on through every remaining block, however many the
+// frame header claims.
+void OnWarning(j_common_ptr info, int level) {
+  if (level < 0 && info->err->msg_code == JWRN_HIT_MARKER) OnError(info);
+}
 
 void InstallErrors(jpeg_common_struct* info, ErrorManager* errors) {
   info->err = jpeg_std_error(&errors->manager);
   errors->manager.error_exit = OnError;
   errors->manager.output_message = OnMessage;
+  errors->manager.emit_message = OnWarning;
 }
 
 struct Source {

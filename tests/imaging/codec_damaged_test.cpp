@@ -123,6 +123,18 @@ TEST_F(CodecTest, HugeSidesAreRefusedBeforeAnythingIsAllocated) {
   EXPECT_EQ(DecodeBytes(jpeg, image), kResultInvalidFile);
 }
 
+TEST_F(CodecTest, AJpegScanThatStopsAtItsEndMarkerIsInvalid) {
+  // The end marker comes halfway through the scan: libjpeg alone would grey the rest and succeed.
+  const std::string whole = Encoded(u"JPEG");
+  const size_t scan = whole.find("\xff\xda");
+  ASSERT_NE(scan, std::string::npos);
+  const std::string cut = whole.substr(0, scan + (whole.size() - scan) / 2) + "\xff\xd9";
+  CImage image;
+  EXPECT_EQ(DecodeBytes(cut, image), kResultInvalidFile);
+  CImage8 grey;
+  EXPECT_EQ(DecodeBytes(cut, grey), kResultInvalidFile);
+}
+
 TEST_F(CodecTest, SidesThatTheDataCannotFillAreInvalid) {
   // 1000 by 1000 pixels of 24 bits need 3 MB; the file has none of them.
   CImage image;
