@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "foundation/error_report.h"
 #include "foundation/path.h"
@@ -30,9 +31,19 @@ bool IsRegularFile(const std::string& name) {
   return stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// Opens a file for reading without waiting: a FIFO would block a plain open until a writer came.
+FILE* OpenForReading(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* file = fdopen(fd, "rb");
+  if (!file) ::close(fd);
+  return file;
+}
+
 // Opens with stdio and refuses folders, which fopen accepts for reading on this system.
 FILE* OpenNative(const std::string& name, const char* mode) {
-  FILE* file = std::fopen(name.c_str(), mode);
+  FILE* file = std::strcmp(mode, "rb") == 0 ? OpenForReading(name) : std::fopen(name.c_str(), mode);
   if (!file) return nullptr;
   struct stat info {};
   if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {

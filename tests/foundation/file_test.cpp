@@ -2,6 +2,7 @@
 // file without losing it on failure.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 #include <filesystem>
@@ -72,6 +73,15 @@ TEST_F(FileTest, OpenFailures) {
   const gCFRef folder(folder_.Path());
   for (int32_t access : {0, 1, 2, 3}) EXPECT_EQ(file_.Open(&folder, access), kResultFileOpen) << access;
   EXPECT_FALSE(file_.IsOpen());
+}
+
+TEST_F(FileTest, AFifoOpensForReadingWithoutWaitingForAWriter) {
+  ASSERT_EQ(mkfifo(folder_.Native("fifo").c_str(), 0600), 0);
+  const gCFRef fifo(folder_.Path("fifo"));
+  ASSERT_EQ(file_.Open(&fifo, gCFile::kAccessRead), kResultSuccess);
+  gCString line;
+  EXPECT_EQ(file_.IsAtEnd(), 1);
+  EXPECT_EQ(file_.ReadWideLine(line), kResultReadWrite);
 }
 
 TEST_F(FileTest, OpenOrCreateMakesAMissingFileForUpdate) {

@@ -161,6 +161,11 @@ TEST_F(SettingsStoreTest, FailuresAnswerClearlyAndDestroyNothing) {
   // An oversized file is not taken for settings.
   Write(machine_, std::string(5 << 20, 'x'));
   EXPECT_EQ(Store().GetString(SettingsRoot::kMachine, u"K", u"N", text), SettingsStatus::kUnreadable);
+
+  // Nor is a FIFO, and waiting for a writer that never comes would hang the reader.
+  std::filesystem::remove(machine_);
+  ASSERT_EQ(mkfifo(machine_.c_str(), 0600), 0);
+  EXPECT_EQ(Store().GetString(SettingsRoot::kMachine, u"K", u"N", text), SettingsStatus::kUnreadable);
 }
 
 TEST_F(SettingsStoreTest, MemoryStoreAndTheCurrentUsersFiles) {

@@ -129,7 +129,8 @@ bool WriteAtomically(const std::string& path, const std::string& text) {
 // The whole file, or false when it exists and cannot be read; a missing file reads as empty.
 bool ReadFile(const std::string& path, std::string& out) {
   out.clear();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK a FIFO in the file's place would block the open until a writer came.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR;
   struct stat info {};
   bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxFileBytes;
