@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 
@@ -37,11 +38,25 @@ void WriteBytes(png_structp png, png_bytep data, size_t count) {
 
 void Flush(png_structp) {}
 
+// Deflate expands its input at most 1032 times: pixel data larger than that many times what is
+// left of the file cannot be in it, so a tiny file claiming a huge picture is refused before the
+// picture is allocated.
+constexpr int64_t kMaxDeflateRatio = 1032;
+
+bool DataCanFill(png_structp png, png_infop info) {
+  const auto* in = static_cast<CStreamer*>(png_get_io_ptr(png));
+  const int64_t left = std::max<int64_t>(in->Size() - in->Tell(), 0);
+  const int64_t bits = static_cast<int64_t>(png_get_image_width(png, info)) * png_get_image_height(png, info) *
+                       png_get_channels(png, info) * png_get_bit_depth(png, info);
+  return bits / 8 <= kMaxDeflateRatio * left + 1024;
+}
+
 // Reads the header and sets up the transforms that give B, G, R, A rows of 8 bits.
 bool ReadHeader(png_structp png, png_infop info, png_uint_32* width, png_uint_32* height) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_user_limits(png, kMaxCodecSide, kMaxCodecSide);
   png_read_info(png, info);
+  if (!DataCanFill(png, info)) return false;
   const int colour = png_get_color_type(png, info);
   png_set_expand(png);
   png_set_scale_16(png);

@@ -144,6 +144,11 @@ TEST_F(CodecTest, SidesThatTheDataCannotFillAreInvalid) {
   std::string bmp = BmpHeader(2, 2, 8, 0, 2000);
   bmp.replace(46, 4, Little32(300));
   EXPECT_EQ(DecodeBytes(bmp + std::string(2000, '\0'), image), kResultInvalidFile);
+  // 30000 by 30000 pixels of 32 bits from 100 bytes of compressed data: more than deflate can give.
+  const std::string png = PngHeader(30000, 30000) + PngChunk("IDAT", std::string(100, '\0')) + PngChunk("IEND", "");
+  CImage huge;
+  EXPECT_EQ(DecodeBytes(png, huge), kResultInvalidFile);
+  EXPECT_EQ(huge.GetWidth(), 0);
 }
 
 TEST_F(CodecTest, RunLengthBitmapsStayInsideTheImage) {
