@@ -7,7 +7,7 @@
 
 #include "foundation/file_types.h"
 #include "foundation/mem_file.h"
-#include "imaging/codecs.h"
+#include "imaging/codecs/codecs.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
 

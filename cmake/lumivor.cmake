@@ -1,9 +1,10 @@
 # lm_library(<name> <folder> [DEPS libs...])
-# One static library per subsystem folder, built from every source file directly in that folder.
+# One static library per subsystem folder, built from every source file in that folder and in its
+# topic subfolders (one level).
 # A folder without sources yet gives an interface library so that higher layers can link it anyway.
 function(lm_library name folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*/*.cpp)
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -19,7 +20,7 @@ endfunction()
 # One GoogleTest executable per subsystem, from every source in tests/<subsystem>/.
 function(lm_test_suite subsystem)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${subsystem}/*.cpp)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${subsystem}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${subsystem}/*/*.cpp)
   if(NOT sources)
     return()
   endif()

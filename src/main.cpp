@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/app_win.h"
-#include "platform/host/desktop.h"
-#include "platform/host/headless/headless_window_system.h"
+#include "host/desktop.h"
+#include "host/headless/headless_window_system.h"
 #include "platform/test_backdrop.h"
 #include "platform/win_window.h"
 #include "widgets/backdrop.h"

@@ -6,7 +6,7 @@
 #include "foundation/guards.h"
 #include "foundation/modal_guards.h"
 #include "foundation/wide_string.h"
-#include "platform/host/host.h"
+#include "host/host.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 
 #include "foundation/path_parts.h"
 #include "foundation/program_folders.h"
-#include "platform/host/files.h"
-#include "platform/host/launch.h"
-#include "platform/host/text_convert.h"
+#include "host/files.h"
+#include "host/launch.h"
+#include "host/text_convert.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "foundation/path_parts.h"
 
-#include "platform/host/text_convert.h"
+#include "host/text_convert.h"
 
 namespace {
 

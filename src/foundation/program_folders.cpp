@@ -1,7 +1,7 @@
 #include "foundation/program_folders.h"
 
-#include "platform/host/files.h"
-#include "platform/host/text_convert.h"
+#include "host/files.h"
+#include "host/text_convert.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "foundation/random.h"
 
-#include "platform/host/clock.h"
+#include "host/clock.h"
 
 uint32_t CRandom::Next() {
   word0_ = (word0_ & 0xFFFFu) * 36969u + (word0_ >> 16) + 214013u;

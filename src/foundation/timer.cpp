@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "foundation/math_tables.h"
-#include "platform/host/clock.h"
+#include "host/clock.h"
 
 int64_t GetMicroseconds() { return host::GetClock().Microseconds(); }
 

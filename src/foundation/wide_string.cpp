@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "foundation/alloc_hooks.h"
-#include "platform/host/text_convert.h"
+#include "host/text_convert.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "foundation/alloc_hooks.h"
-#include "platform/host/surface.h"
+#include "host/surface.h"
 
 namespace {
 

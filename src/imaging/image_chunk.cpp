@@ -2,7 +2,7 @@
 
 #include "foundation/array.h"
 #include "foundation/stream.h"
-#include "imaging/codecs.h"
+#include "imaging/codecs/codecs.h"
 
 gResult WriteChunkImage(gCStream* stream, uint32_t tag, CImageBase* image, const gCString& type_name) {
   if (!stream) return kResultBadParameter;

@@ -4,7 +4,7 @@
 #include "foundation/error_report.h"
 #include "foundation/resource_lists_app.h"
 #include "foundation/resource_lists_payload.h"
-#include "imaging/codecs.h"
+#include "imaging/codecs/codecs.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "foundation/resource_pool.h"
 #include "foundation/string_table.h"
 #include "foundation/wide_string.h"
-#include "platform/host/host.h"
+#include "host/host.h"
 #include "platform/message_hub.h"
 #include "platform/window_base.h"
 #include "widgets/backdrop.h"

@@ -6,8 +6,8 @@
 #include "foundation/wide_string.h"
 #include "platform/command_line.h"
 #include "platform/crash_handler.h"
-#include "platform/host/message_queue.h"
-#include "platform/host/messages.h"
+#include "host/message_queue.h"
+#include "host/messages.h"
 #include "platform/win_window.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/host_image.h"
+#include "host_image.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // clipboard, window icons): both keep B, G, R, A bytes with straight alpha, rows top first.
 
 #include "foundation/result.h"
-#include "platform/host/window_types.h"
+#include "host/window_types.h"
 
 class CImageBase;
 

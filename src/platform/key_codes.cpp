@@ -1,6 +1,6 @@
 #include "platform/key_codes.h"
 
-#include "platform/host/keys.h"
+#include "host/keys.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
-#include "platform/host/clock.h"
+#include "host/clock.h"
 #include "platform/win_window.h"
 
 namespace {

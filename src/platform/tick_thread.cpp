@@ -2,8 +2,8 @@
 
 #include <time.h>
 
-#include "platform/host/message_queue.h"
-#include "platform/host/messages.h"
+#include "host/message_queue.h"
+#include "host/messages.h"
 
 namespace {
 

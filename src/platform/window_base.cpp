@@ -4,8 +4,8 @@
 #include "foundation/cmd_target.h"
 #include "foundation/error_report.h"
 #include "platform/app_base.h"
-#include "platform/host/message_queue.h"
-#include "platform/host/messages.h"
+#include "host/message_queue.h"
+#include "host/messages.h"
 #include "widgets/backdrop.h"
 
 namespace {

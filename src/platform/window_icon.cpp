@@ -3,9 +3,9 @@
 #include "foundation/array.h"
 #include "foundation/resource_file.h"
 #include "foundation/stream.h"
-#include "imaging/codecs.h"
+#include "imaging/codecs/codecs.h"
 #include "imaging/image.h"
-#include "platform/host_image.h"
+#include "host_image.h"
 
 namespace {
 

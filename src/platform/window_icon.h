@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/host/window_types.h"
+#include "host/window_types.h"
 
 // The icon a window gets when it names none.
 inline constexpr int32_t kDefaultWindowIconId = 32517;

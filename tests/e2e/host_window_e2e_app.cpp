@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/desktop.h"
-#include "platform/host/keys.h"
-#include "platform/host/messages.h"
-#include "platform/host/window_system.h"
+#include "host/desktop.h"
+#include "host/keys.h"
+#include "host/messages.h"
+#include "host/window_system.h"
 
 namespace {
 

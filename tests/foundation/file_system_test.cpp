@@ -9,8 +9,8 @@
 #include <string>
 
 #include "foundation/file_system.h"
-#include "platform/host/files.h"
-#include "platform/host/headless/headless_launch.h"
+#include "host/files.h"
+#include "host/headless/headless_launch.h"
 #include "support/test_host.h"
 #include "temp_folder.h"
 

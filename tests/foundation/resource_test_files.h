@@ -11,7 +11,7 @@
 
 #include "foundation/file.h"
 #include "foundation/file_ref.h"
-#include "platform/host/text_convert.h"
+#include "host/text_convert.h"
 
 namespace lmtest {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "foundation/wide_string.h"
-#include "platform/host/text_convert.h"
+#include "host/text_convert.h"
 
 class TempFolder {
  public:

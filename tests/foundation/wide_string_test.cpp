@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "foundation/failing_alloc_hooks.h"
-#include "platform/host/text_convert.h"
+#include "host/text_convert.h"
 
 namespace {
 

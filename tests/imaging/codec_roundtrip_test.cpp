@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "imaging/codec_streamer.h"
+#include "imaging/codecs/codec_streamer.h"
 #include "imaging/codec_test_support.h"
 
 namespace {

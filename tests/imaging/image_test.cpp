@@ -6,7 +6,7 @@
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
 #include "imaging/test_images.h"
-#include "platform/host/surface.h"
+#include "host/surface.h"
 
 namespace {
 

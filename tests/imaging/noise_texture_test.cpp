@@ -10,8 +10,8 @@
 #include "foundation/chunk.h"
 #include "foundation/mem_file.h"
 #include "foundation/resource_file.h"
-#include "imaging/noise_texture.h"
-#include "imaging/value_noise.h"
+#include "imaging/noise/noise_texture.h"
+#include "imaging/noise/value_noise.h"
 
 namespace {
 

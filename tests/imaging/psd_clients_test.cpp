@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "imaging/codec_test_support.h"
-#include "imaging/psd_writer.h"
+#include "imaging/psd/psd_writer.h"
 
 namespace {
 

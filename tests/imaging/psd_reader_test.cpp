@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "imaging/codec_psd_io.h"
+#include "imaging/psd/codec_psd_io.h"
 #include "imaging/codec_test_support.h"
-#include "imaging/psd_reader.h"
+#include "imaging/psd/psd_reader.h"
 
 namespace {
 

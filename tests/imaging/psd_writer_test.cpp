@@ -4,10 +4,10 @@
 #include <random>
 #include <string>
 
-#include "imaging/codec_psd_io.h"
+#include "imaging/psd/codec_psd_io.h"
 #include "imaging/codec_test_support.h"
-#include "imaging/packbits.h"
-#include "imaging/psd_writer.h"
+#include "imaging/psd/packbits.h"
+#include "imaging/psd/psd_writer.h"
 
 namespace {
 

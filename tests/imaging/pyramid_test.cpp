@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "foundation/failing_alloc_hooks.h"
-#include "imaging/gaussian_pyramid.h"
+#include "imaging/noise/gaussian_pyramid.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
 #include "imaging/test_images.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "foundation/random.h"
-#include "imaging/value_noise.h"
+#include "imaging/noise/value_noise.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "foundation/program_folders.h"
 #include "foundation/resource_file.h"
 #include "platform/fake_window.h"
-#include "platform/host/messages.h"
-#include "platform/host/window_system.h"
+#include "host/messages.h"
+#include "host/window_system.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "platform/app_win.h"
 #include "platform/fake_window.h"
-#include "platform/host/headless/headless_window_system.h"
-#include "platform/host/message_queue.h"
-#include "platform/host/messages.h"
+#include "host/headless/headless_window_system.h"
+#include "host/message_queue.h"
+#include "host/messages.h"
 #include "platform/win_window.h"
 
 namespace lmtest {

@@ -7,7 +7,7 @@
 #include "foundation/wide_string.h"
 #include "platform/app_win_fixture.h"
 #include "platform/crash_handler.h"
-#include "platform/host/messages.h"
+#include "host/messages.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/app_base.h"
-#include "platform/host/headless/headless_window_system.h"
-#include "platform/host/window_system.h"
+#include "host/headless/headless_window_system.h"
+#include "host/window_system.h"
 #include "platform/window_base.h"
 #include "support/test_host.h"
 #include "widgets/backdrop.h"

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "platform/host/headless/headless_window_system.h"
-#include "platform/host/keys.h"
-#include "platform/host/messages.h"
-#include "platform/host/window_system.h"
+#include "host/headless/headless_window_system.h"
+#include "host/keys.h"
+#include "host/messages.h"
+#include "host/window_system.h"
 #include "support/test_host.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/host/key_map.h"
-#include "platform/host/keys.h"
+#include "host/key_map.h"
+#include "host/keys.h"
 
 namespace {
 

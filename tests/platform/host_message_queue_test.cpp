@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/message_queue.h"
-#include "platform/host/messages.h"
-#include "platform/host/native_window.h"
-#include "platform/host/session_end.h"
+#include "host/message_queue.h"
+#include "host/messages.h"
+#include "host/native_window.h"
+#include "host/session_end.h"
 #include "support/test_host.h"
 
 namespace {

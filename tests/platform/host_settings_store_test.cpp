@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/settings_store.h"
+#include "host/settings_store.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/host/user_language.h"
+#include "host/user_language.h"
 
 namespace {
 

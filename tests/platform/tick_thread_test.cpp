@@ -5,9 +5,9 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/host/headless/headless_window_system.h"
-#include "platform/host/message_queue.h"
-#include "platform/host/messages.h"
+#include "host/headless/headless_window_system.h"
+#include "host/message_queue.h"
+#include "host/messages.h"
 #include "support/test_host.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
 #include "platform/app_win_fixture.h"
-#include "platform/host/keys.h"
-#include "platform/host/messages.h"
+#include "host/keys.h"
+#include "host/messages.h"
 
 namespace {
 

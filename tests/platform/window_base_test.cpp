@@ -4,7 +4,7 @@
 
 #include "imaging/image.h"
 #include "platform/fake_window.h"
-#include "platform/host/messages.h"
+#include "host/messages.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "support/test_host.h"
 
-#include "platform/host/headless/headless_launch.h"
+#include "host/headless/headless_launch.h"
 
 namespace lmtest {
 

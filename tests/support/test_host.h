@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host/clock.h"
-#include "platform/host/headless/headless_backend.h"
+#include "host/clock.h"
+#include "host/headless/headless_backend.h"
 
 namespace lmtest {
 

@@ -1,0 +1,27 @@
+#include "host/clock.h"
+
+#include <chrono>
+#include <ctime>
+
+namespace host {
+namespace {
+
+class SystemClock : public Clock {
+ public:
+  uint32_t Milliseconds() override { return static_cast<uint32_t>(Microseconds() / 1000); }
+  int64_t Microseconds() override {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+  }
+  int64_t CalendarSeconds() override { return static_cast<int64_t>(std::time(nullptr)); }
+};
+
+SystemClock gSystemClock;
+Clock* gClock = &gSystemClock;
+
+}  // namespace
+
+Clock& GetClock() { return *gClock; }
+void SetClock(Clock* clock) { gClock = clock ? clock : &gSystemClock; }
+
+}  // namespace host

@@ -1,0 +1,95 @@
+#include "host/files.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+namespace host {
+namespace {
+
+std::string WithSlash(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
+// An environment value that names an absolute path, else empty (relative XDG values are invalid).
+std::string AbsoluteEnv(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || value[0] != '/') return {};
+  return value;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The value of `key` in user-dirs.dirs: a line KEY="$HOME/sub" or KEY="/absolute". Empty when the
+// file or the key is missing or the value has another form.
+std::string UserDirsValue(const std::string& config, const std::string& home, const std::string& key) {
+  std::ifstream file(config + "user-dirs.dirs");
+  std::string line;
+  const std::string prefix = key + "=\"";
+  while (std::getline(file, line)) {
+    if (line.compare(0, prefix.size(), prefix) != 0) continue;
+    const size_t end = line.rfind('"');
+    if (end < prefix.size()) return {};
+    std::string value = line.substr(prefix.size(), end - prefix.size());
+    if (value.compare(0, 5, "$HOME") != 0) return value[0] == '/' ? value : std::string();
+    if (home.empty()) return {};
+    return home + value.substr(value[5] == '/' ? 6 : 5);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string ProgramFolder() {
+  std::vector<char> buffer(4096);
+  for (;;) {
+    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) < buffer.size()) {
+      const std::string exe(buffer.data(), static_cast<size_t>(n));
+      const size_t slash = exe.rfind('/');
+      return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::string HomeFolder() {
+  std::string home = AbsoluteEnv("HOME");
+  if (home.empty()) {
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir && entry->pw_dir[0] == '/') home = entry->pw_dir;
+  }
+  return WithSlash(home);
+}
+
+std::string ConfigFolder() {
+  const std::string config = AbsoluteEnv("XDG_CONFIG_HOME");
+  if (!config.empty()) return WithSlash(config);
+  const std::string home = HomeFolder();
+  return home.empty() ? std::string() : home + ".config/";
+}
+
+std::string DocumentsFolder() {
+  const std::string home = HomeFolder();
+  const std::string config = ConfigFolder();
+  if (!config.empty()) {
+    const std::string documents = UserDirsValue(config, home, "XDG_DOCUMENTS_DIR");
+    if (!documents.empty() && IsFolder(documents)) return WithSlash(documents);
+  }
+  return home;
+}
+
+std::string TempFolder() {
+  const std::string temp = AbsoluteEnv("TMPDIR");
+  return WithSlash(temp.empty() ? std::string("/tmp") : temp);
+}
+
+}  // namespace host

@@ -1,0 +1,97 @@
+// The desktop loop: our own message loop around g_main_context_iteration. Getting a message first
+// lets GLib dispatch whatever is pending (GTK signals only post to our queue), then, when the queue
+// is still empty, blocks in one GLib iteration; other threads end that wait with
+// g_main_context_wakeup after they post.
+
+#include <glib-unix.h>
+
+#include <clocale>
+#include <memory>
+
+#include "host/desktop.h"
+#include "host/gtk/gtk_dialogs.h"
+#include "host/gtk/gtk_window_system.h"
+#include "host/messages.h"
+#include "host/session_end.h"
+
+namespace host {
+namespace {
+
+// One pump dispatches at most this many GLib sources, so that a flood of input cannot keep the
+// program from running; the rest comes with the next pump.
+constexpr int kMaxDispatchesPerPump = 256;
+
+std::unique_ptr<GtkWindowSystem> gDesktop;
+GtkDialogBackend gDialogs;
+
+gboolean OnSessionEndFd(gint, GIOCondition, gpointer) {
+  DrainSessionEndFd();  // the queue's next pump sees the request
+  return G_SOURCE_CONTINUE;
+}
+
+void OnMonitorsChanged(GdkScreen*, gpointer system) { static_cast<GtkWindowSystem*>(system)->PostDisplayChange(); }
+
+}  // namespace
+
+GtkWindowSystem::GtkWindowSystem() : context_(g_main_context_default()), settings_(SettingsStore::ForCurrentUser()) {
+  if (SessionEndFd() >= 0) session_watch_ = g_unix_fd_add(SessionEndFd(), G_IO_IN, OnSessionEndFd, nullptr);
+  if (GdkScreen* screen = gdk_screen_get_default()) {
+    monitors_changed_ = g_signal_connect(screen, "monitors-changed", G_CALLBACK(OnMonitorsChanged), this);
+    screen_size_changed_ = g_signal_connect(screen, "size-changed", G_CALLBACK(OnMonitorsChanged), this);
+  }
+}
+
+GtkWindowSystem::~GtkWindowSystem() {
+  DestroyAllWindows();
+  if (session_watch_) g_source_remove(session_watch_);
+  if (GdkScreen* screen = gdk_screen_get_default()) {
+    if (monitors_changed_) g_signal_handler_disconnect(screen, monitors_changed_);
+    if (screen_size_changed_) g_signal_handler_disconnect(screen, screen_size_changed_);
+  }
+  if (GdkDisplay* display = gdk_display_get_default()) gdk_display_flush(display);
+}
+
+void GtkWindowSystem::Pump() {
+  for (int i = 0; i < kMaxDispatchesPerPump && g_main_context_iteration(context_, FALSE); ++i) {
+  }
+}
+
+bool GtkWindowSystem::Wait() {
+  g_main_context_iteration(context_, TRUE);
+  return true;
+}
+
+bool GtkWindowSystem::Wake() {
+  g_main_context_wakeup(context_);
+  return true;
+}
+
+void GtkWindowSystem::PostDisplayChange() {
+  for (const auto& window : windows())
+    if (window->alive()) queue().Post(window.get(), kWmDisplayChange, 0, 0);
+}
+
+bool InstallDesktopBackend() {
+  if (gDesktop) return true;
+  // GTK would set every locale category from the environment; numbers must stay in the C locale,
+  // so only the character type and the messages (for GTK's own dialogs) follow the user.
+  gtk_disable_setlocale();
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_MESSAGES, "");
+  if (!gtk_init_check(nullptr, nullptr)) return false;
+  InstallSessionEndHandlers();
+  gDesktop = std::make_unique<GtkWindowSystem>();
+  SetWindowSystem(gDesktop.get());
+  SetBackend(&gDialogs);
+  return true;
+}
+
+void ShutdownDesktopBackend() {
+  if (!gDesktop) return;
+  gDesktop->StoreClipboard();
+  SetBackend(nullptr);
+  SetWindowSystem(nullptr);
+  gDesktop.reset();
+}
+
+}  // namespace host

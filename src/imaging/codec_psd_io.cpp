@@ -1,8 +1,0 @@
-#include "imaging/codec_psd_io.h"
-
-#include "imaging/psd_reader.h"
-#include "imaging/psd_writer.h"
-
-gResult gCPsdIO::Read(gCStream* stream, CImageBase* image) { return ReadPsd(stream, image); }
-
-gResult gCPsdIO::Write(gCStream* stream, CImageBase* image) { return WritePsd(stream, image); }

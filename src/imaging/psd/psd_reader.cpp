@@ -1,0 +1,351 @@
+#include "imaging/psd/psd_reader.h"
+
+#include <cstdlib>
+
+#include "foundation/alloc_hooks.h"
+#include "foundation/file_types.h"
+#include "foundation/stream.h"
+#include "foundation/wide_string.h"
+#include "imaging/image_base.h"
+#include "imaging/image_nav.h"
+#include "imaging/psd/packbits.h"
+
+namespace {
+
+constexpr int32_t kMaxChannels = 24;
+constexpr int32_t kMaxLayerChannels = 1000;
+// The fewest bytes a layer record can take: bounds, channel count and blend signature.
+constexpr int64_t kMinLayerRecord = 16 + 2 + 4;
+
+gResult Get16(gCStream* stream, uint32_t& value) {
+  uint8_t bytes[2];
+  const gResult result = stream->ReadData(bytes, 2);
+  value = static_cast<uint32_t>(bytes[0] << 8 | bytes[1]);
+  return result;
+}
+
+gResult Get32(gCStream* stream, uint32_t& value) {
+  uint8_t bytes[4];
+  const gResult result = stream->ReadData(bytes, 4);
+  value = static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
+          static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
+  return result;
+}
+
+int64_t Remaining(gCStream* stream) { return stream->GetLength() - stream->GetPosition(); }
+
+// Moves to a position inside the data: 17 for one beyond the end, which a seek alone would allow.
+gResult MoveTo(gCStream* stream, int64_t position) {
+  if (position < 0 || position > stream->GetLength()) return kResultInvalidFile;
+  return stream->Seek(position);
+}
+
+// Skips a section given by a 4-byte length.
+gResult SkipSection(gCStream* stream) {
+  uint32_t length = 0;
+  const gResult result = Get32(stream, length);
+  return result == kResultSuccess ? MoveTo(stream, stream->GetPosition() + length) : result;
+}
+
+gResult ReadHeader(gCStream* stream, CPsdHeader& header) {
+  uint32_t signature = 0, version = 0, channels = 0, height = 0, width = 0, depth = 0, mode = 0;
+  uint8_t reserved[6];
+  gResult result = Get32(stream, signature);
+  if (result != kResultSuccess) return result;
+  if (signature != FourCharCode("8BPS")) return kResultInvalidFile;
+  if ((result = Get16(stream, version)) != kResultSuccess) return result;
+  if (version != 1) return kResultInvalidFile;
+  if ((result = stream->ReadData(reserved, 6)) != kResultSuccess || (result = Get16(stream, channels)) != kResultSuccess ||
+      (result = Get32(stream, height)) != kResultSuccess || (result = Get32(stream, width)) != kResultSuccess ||
+      (result = Get16(stream, depth)) != kResultSuccess || (result = Get16(stream, mode)) != kResultSuccess)
+    return result;
+  header = {static_cast<int32_t>(channels), static_cast<int32_t>(height), static_cast<int32_t>(width),
+            static_cast<int32_t>(depth), static_cast<int32_t>(mode)};
+  if (header.mode != 1 && header.mode != 3) return kResultNotWritten;
+  if (header.depth != 8 && header.depth != 16) return kResultNotWritten;
+  if (header.height > kMaxPsdSide || header.width > kMaxPsdSide) return kResultInvalidFile;
+  if (header.height < 1 || header.width < 1) return kResultNotWritten;
+  if (header.channels > kMaxChannels) return kResultInvalidFile;
+  return kResultSuccess;
+}
+
+gResult ReadPascalName(gCStream* stream, gCString& name) {
+  uint8_t text[256];
+  gResult result = stream->ReadData(text, 1);
+  const int32_t length = text[0];
+  if (result == kResultSuccess) result = stream->ReadData(text, length);
+  if (result == kResultSuccess) result = name.SetAsciiN(reinterpret_cast<const char*>(text), length);
+  // The name and its length byte fill a multiple of 4 bytes.
+  const int32_t padding = ((length + 1 + 3) & ~3) - (length + 1);
+  if (result == kResultSuccess) result = MoveTo(stream, stream->GetPosition() + padding);
+  return result;
+}
+
+gResult ReadAdditionalBlocks(gCStream* stream, CPsdLayerRecord& record, int64_t end) {
+  while (stream->GetPosition() + 12 <= end) {
+    const int64_t start = stream->GetPosition();
+    uint32_t signature = 0, key = 0, length = 0;
+    gResult result = Get32(stream, signature);
+    if (result == kResultSuccess) result = Get32(stream, key);
+    if (result == kResultSuccess) result = Get32(stream, length);
+    if (result != kResultSuccess) return result;
+    if (signature != FourCharCode("8BIM") || length > end - start - 12) return kResultSuccess;
+    if (key == FourCharCode("lsct") && length >= 4) {
+      uint32_t type = 0, blend_signature = 0, blend = 0;
+      if ((result = Get32(stream, type)) != kResultSuccess) return result;
+      record.section_type = static_cast<int32_t>(type);
+      if (length == 12 && (result = Get32(stream, blend_signature)) == kResultSuccess &&
+          blend_signature == FourCharCode("8BIM") && (result = Get32(stream, blend)) == kResultSuccess)
+        record.blend_key = blend;
+      if (result != kResultSuccess) return result;
+    } else if (key == FourCharCode("luni") && length >= 4) {
+      ReadPsdUnicodeName(stream, record.name, (length - 4) / 2);
+    }
+    if ((result = MoveTo(stream, start + 12 + length)) != kResultSuccess) return result;
+  }
+  return kResultSuccess;
+}
+
+// 0 with `more` cleared when the record's blend signature ends the walk.
+gResult ReadLayerRecord(gCStream* stream, CPsdLayerRecord& record, int64_t end, bool& more) {
+  uint32_t bounds[4] = {}, count = 0;
+  gResult result = kResultSuccess;
+  for (int i = 0; i < 4 && result == kResultSuccess; ++i) result = Get32(stream, bounds[i]);
+  if (result == kResultSuccess) result = Get16(stream, count);
+  if (result != kResultSuccess) return result;
+  record.top = static_cast<int32_t>(bounds[0]);
+  record.left = static_cast<int32_t>(bounds[1]);
+  record.bottom = static_cast<int32_t>(bounds[2]);
+  record.right = static_cast<int32_t>(bounds[3]);
+  if (record.right < record.left || record.bottom < record.top) record.left = record.top = record.right = record.bottom = 0;
+  if (count > kMaxLayerChannels || static_cast<int64_t>(count) * 6 > end - stream->GetPosition()) return kResultInvalidFile;
+  if (record.channels.SetCount(static_cast<int32_t>(count)) != kResultSuccess) return kResultOutOfMemory;
+  for (uint32_t c = 0; c < count; ++c) {
+    uint32_t id = 0, length = 0;
+    if ((result = Get16(stream, id)) != kResultSuccess || (result = Get32(stream, length)) != kResultSuccess) return result;
+    if (length > static_cast<uint64_t>(stream->GetLength())) return kResultInvalidFile;
+    record.channels[static_cast<int32_t>(c)].id = static_cast<int16_t>(id);
+    record.channels[static_cast<int32_t>(c)].length = static_cast<int32_t>(length);
+  }
+  uint32_t signature = 0, key = 0, extra = 0;
+  uint8_t tail[4];
+  if ((result = Get32(stream, signature)) != kResultSuccess) return result;
+  if (signature != FourCharCode("8BIM")) {
+    more = false;
+    return kResultSuccess;
+  }
+  if ((result = Get32(stream, key)) != kResultSuccess || (result = stream->ReadData(tail, 4)) != kResultSuccess ||
+      (result = Get32(stream, extra)) != kResultSuccess)
+    return result;
+  record.blend_key = key;
+  record.opacity = tail[0];
+  record.flags = tail[2];
+  if (extra == 0) return kResultSuccess;
+  const int64_t start = stream->GetPosition();
+  if (extra > end - start) return kResultInvalidFile;
+  const int64_t stop = start + extra;
+  if ((result = SkipSection(stream)) != kResultSuccess || (result = SkipSection(stream)) != kResultSuccess) return result;
+  if (stream->GetPosition() < stop && (result = ReadPascalName(stream, record.name)) != kResultSuccess) return result;
+  if (stream->GetPosition() > stop) return kResultInvalidFile;
+  if ((result = ReadAdditionalBlocks(stream, record, stop)) != kResultSuccess) return result;
+  return MoveTo(stream, stop);
+}
+
+// Where sample x of a row lies: the first (most significant) byte of a 16-bit sample.
+inline uint8_t SampleAt(const uint8_t* row, int32_t x, int32_t bytes) { return row[static_cast<ptrdiff_t>(x) * bytes]; }
+
+void ConvertToPixels(const uint8_t* row, int32_t bytes, int32_t mode, int32_t channel, CPixel* out, int32_t width) {
+  for (int32_t x = 0; x < width; ++x) {
+    const uint32_t t = SampleAt(row, x, bytes);
+    CPixel& p = out[x];
+    if (mode == 1) {
+      if (channel == 0) p = t * 0x010101u | kPixelAlpha;
+      else if (channel == 1) p = (p & kPixelRGB) | t << 24;
+      continue;
+    }
+    const int32_t shift = channel == 3 ? 24 : 16 - 8 * channel;
+    p = (p & ~(0xFFu << shift)) | t << shift;
+  }
+}
+
+// The mean of the colours by successive halves and thirds.
+void ConvertToGrey(const uint8_t* row, int32_t bytes, int32_t mode, int32_t channel, uint8_t* out, int32_t width) {
+  for (int32_t x = 0; x < width; ++x) {
+    const uint32_t t = SampleAt(row, x, bytes);
+    if (channel == 0) out[x] = static_cast<uint8_t>(t);
+    else if (mode == 3 && channel == 1) out[x] = static_cast<uint8_t>((out[x] + t) >> 1);
+    else if (mode == 3 && channel == 2) out[x] = static_cast<uint8_t>((t + 2 * out[x]) / 3);
+  }
+}
+
+void FillOpaqueBlack(const CImNavBase& nav) {
+  for (int32_t y = 0; y < nav.GetHeight(); ++y) {
+    auto* row = reinterpret_cast<CPixel*>(nav.RowBytes(y));
+    for (int32_t x = 0; x < nav.GetWidth(); ++x) row[x] = kPixelAlpha;
+  }
+}
+
+struct Composite {
+  const CPsdHeader& header;
+  const CImNavBase& nav;
+  int32_t bytes;  // per sample
+
+  void Convert(int32_t channel, int32_t y, const uint8_t* row) const {
+    if (nav.GetBytesPerPixel() == 4) ConvertToPixels(row, bytes, header.mode, channel, reinterpret_cast<CPixel*>(nav.RowBytes(y)), header.width);
+    else ConvertToGrey(row, bytes, header.mode, channel, nav.RowBytes(y), header.width);
+  }
+};
+
+gResult ReadRawPlanes(gCStream* stream, const Composite& composite, int32_t channels, uint8_t* row, int32_t size) {
+  for (int32_t c = 0; c < channels; ++c) {
+    for (int32_t y = 0; y < composite.header.height; ++y) {
+      const gResult result = stream->ReadData(row, size);
+      if (result != kResultSuccess) return result;
+      composite.Convert(c, y, row);
+    }
+  }
+  return kResultSuccess;
+}
+
+gResult ReadPackedPlanes(gCStream* stream, const Composite& composite, int32_t channels, const uint16_t* lengths,
+                         uint8_t* row, int32_t size) {
+  const int32_t height = composite.header.height;
+  for (int32_t c = 0; c < channels; ++c) {
+    for (int32_t y = 0; y < height; ++y) {
+      const gResult result = UnpackBitsRow(stream, row, size, lengths[c * height + y]);
+      if (result != kResultSuccess) return result;
+      composite.Convert(c, y, row);
+    }
+  }
+  return kResultSuccess;
+}
+
+// The packed row lengths of every channel of the file; 17 when the rows to be read are not there.
+gResult ReadRowLengths(gCStream* stream, const CPsdHeader& header, int32_t channels, uint16_t*& lengths) {
+  const int64_t count = static_cast<int64_t>(header.channels) * header.height;
+  if (count * 2 > Remaining(stream)) return kResultInvalidFile;
+  lengths = static_cast<uint16_t*>(gMallocHook(sizeof(uint16_t) * static_cast<size_t>(count)));
+  if (!lengths) return kResultOutOfMemory;
+  int64_t needed = 0;
+  for (int64_t i = 0; i < count; ++i) {
+    uint32_t length = 0;
+    const gResult result = Get16(stream, length);
+    if (result != kResultSuccess) return result;
+    lengths[i] = static_cast<uint16_t>(length);
+    if (i < static_cast<int64_t>(channels) * header.height) needed += length;
+  }
+  return needed > Remaining(stream) ? kResultInvalidFile : kResultSuccess;
+}
+
+}  // namespace
+
+int32_t IsPsdStream(gCStream* stream) {
+  if (!stream) return 0;
+  const int64_t position = stream->GetPosition();
+  uint32_t signature = 0;
+  const bool match = Get32(stream, signature) == kResultSuccess && signature == FourCharCode("8BPS");
+  if (position >= 0) stream->Seek(position);
+  return match ? 1 : 0;
+}
+
+gResult ReadPsd(gCStream* stream, CImageBase* image) {
+  if (!image || !stream) return kResultBadParameter;
+  if (image->GetBitsPerPixel() / 8 != 4 && image->GetBitsPerPixel() / 8 != 1) return kResultBadParameter;
+  CPsdHeader header;
+  gResult result = ReadHeader(stream, header);
+  if (result == kResultSuccess) result = SkipSection(stream);
+  if (result == kResultSuccess) result = SkipSection(stream);
+  uint32_t length = 0;
+  if (result == kResultSuccess) result = Get32(stream, length);
+  if (result != kResultSuccess) return result;
+  const int64_t section = stream->GetPosition();
+  if (length > Remaining(stream)) return kResultInvalidFile;
+  int32_t transparency = 0;
+  uint32_t info = 0;
+  if (length != 0 && image->GetBitsPerPixel() / 8 == 4) {
+    if ((result = Get32(stream, info)) != kResultSuccess) return result;
+    const int64_t start = stream->GetPosition();
+    if (info > section + length - start) return kResultInvalidFile;
+    if (info != 0) {
+      CArrayT<CPsdLayerRecord> layers;
+      result = ReadPsdLayerInfo(stream, layers, header.mode, transparency, start + info);
+      FreePsdLayerList(layers);
+      if (result != kResultSuccess) return result;
+    }
+  }
+  if ((result = MoveTo(stream, section + length)) != kResultSuccess) return result;
+  return ReadPsdComposite(stream, image, header, transparency);
+}
+
+gResult ReadPsdLayerInfo(gCStream* stream, CArrayT<CPsdLayerRecord>& layers, int32_t, int32_t& transparency, int64_t end) {
+  uint32_t raw = 0;
+  gResult result = Get16(stream, raw);
+  if (result != kResultSuccess) return result;
+  const int32_t signed_count = static_cast<int16_t>(raw);
+  transparency = signed_count < 0 ? 1 : 0;
+  const int32_t count = std::abs(signed_count);
+  if (count * kMinLayerRecord > end - stream->GetPosition()) return kResultInvalidFile;
+  if (layers.SetCount(count) != kResultSuccess) return kResultOutOfMemory;
+  bool more = true;
+  for (int32_t i = 0; i < count && more && result == kResultSuccess; ++i) result = ReadLayerRecord(stream, layers[i], end, more);
+  return result;
+}
+
+void FreePsdLayerList(CArrayT<CPsdLayerRecord>& layers) { layers.Free(); }
+
+gResult ReadPsdComposite(gCStream* stream, CImageBase* image, const CPsdHeader& header, int32_t transparency) {
+  uint32_t compression = 0;
+  gResult result = Get16(stream, compression);
+  if (result != kResultSuccess) return result;
+  if (compression != 0 && compression != 1) return kResultNotWritten;
+  const int32_t channels = (header.mode == 1 ? 1 : 3) + (transparency ? 1 : 0);
+  if (channels > header.channels) return kResultInvalidFile;
+  const int32_t bytes = header.depth / 8;
+  const int32_t size = header.width * bytes;
+  uint16_t* lengths = nullptr;
+  if (compression == 0 && static_cast<int64_t>(size) * header.height * channels > Remaining(stream)) result = kResultInvalidFile;
+  if (compression == 1) result = ReadRowLengths(stream, header, channels, lengths);
+  if (result == kResultSuccess) result = image->SetSize(header.width, header.height);
+  auto* row = result == kResultSuccess ? static_cast<uint8_t*>(gMallocHook(static_cast<size_t>(size))) : nullptr;
+  if (result == kResultSuccess && !row) result = kResultOutOfMemory;
+  if (result == kResultSuccess) {
+    CImNavBase nav(image, nullptr);
+    if (!nav.IsLocked()) {
+      result = kResultOutOfMemory;
+    } else {
+      if (image->GetBitsPerPixel() / 8 == 4 && !transparency) FillOpaqueBlack(nav);
+      const Composite composite{header, nav, bytes};
+      result = compression == 0 ? ReadRawPlanes(stream, composite, channels, row, size)
+                                : ReadPackedPlanes(stream, composite, channels, lengths, row, size);
+    }
+  }
+  gFreeHook(row);
+  gFreeHook(lengths);
+  return result;
+}
+
+gResult UnpackBitsRow(gCStream* stream, uint8_t* row, int32_t size, int32_t n) {
+  if (n <= 0) return kResultOutOfMemory;
+  auto* packed = static_cast<uint8_t*>(gMallocHook(static_cast<size_t>(n)));
+  if (!packed) return kResultOutOfMemory;
+  gResult result = stream->ReadData(packed, n);
+  if (result == kResultSuccess) result = PackBitsDecode(packed, n, row, size);
+  gFreeHook(packed);
+  return result;
+}
+
+gResult ReadPsdUnicodeName(gCStream* stream, gCString& name, int64_t max_chars) {
+  uint32_t count = 0;
+  gResult result = Get32(stream, count);
+  if (result != kResultSuccess || count > max_chars) return result;
+  auto* units = static_cast<char16_t*>(gMallocHook(sizeof(char16_t) * (count + 1)));
+  if (!units) return kResultOutOfMemory;
+  for (uint32_t i = 0; i < count && result == kResultSuccess; ++i) {
+    uint32_t unit = 0;
+    result = Get16(stream, unit);
+    units[i] = static_cast<char16_t>(unit);
+  }
+  if (result == kResultSuccess) result = name.SetTextN(units, static_cast<int32_t>(count));
+  gFreeHook(units);
+  return result;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The PSD reader: the merged image of a version 1 document, grey or RGB, 8 or 16 bits per
+// channel, raw or PackBits, into a 32-bit image or an 8-bit one. Its transparency comes from the
+// layer section: a negative layer count means the merged image carries an alpha channel. The
+// layer records are walked and checked but not used.
+
+#include <cstdint>
+
+#include "foundation/array.h"
+#include "foundation/result.h"
+#include "imaging/psd/psd_writer.h"
+
+class gCStream;
+class gCString;
+class CImageBase;
+
+// The header fields the merged image needs.
+struct CPsdHeader {
+  int32_t channels = 0;
+  int32_t height = 0;
+  int32_t width = 0;
+  int32_t depth = 0;
+  int32_t mode = 0;  // 1 grey, 3 RGB
+};
+
+// 1 when the next four bytes are "8BPS"; the position is kept.
+int32_t IsPsdStream(gCStream* stream);
+// From the stream's position: 6 for a null argument or a 16-bit image; 17 for a damaged file or a
+// size above 30000; 10 for what is not supported (colour mode, depth, compression, a size below 1).
+// The image is resized only once the data is known to be there.
+gResult ReadPsd(gCStream* stream, CImageBase* image);
+// The layer records up to `end`; the transparency flag from the sign of the layer count.
+gResult ReadPsdLayerInfo(gCStream* stream, CArrayT<CPsdLayerRecord>& layers, int32_t mode, int32_t& transparency,
+                         int64_t end);
+void FreePsdLayerList(CArrayT<CPsdLayerRecord>& layers);
+// The image data section: sizes the image and decodes the merged image into it.
+gResult ReadPsdComposite(gCStream* stream, CImageBase* image, const CPsdHeader& header, int32_t transparency);
+// Reads n packed bytes and unpacks them into a row of `size` bytes (samples of any depth are
+// packed bytewise): 5 for n = 0, 16 for a row that unpacks too long, 17 for a packet cut short.
+gResult UnpackBitsRow(gCStream* stream, uint8_t* row, int32_t size, int32_t n);
+// A 'luni' name: a character count, then that many big-endian UTF-16 units; a count above
+// `max_chars` leaves the name as it is.
+gResult ReadPsdUnicodeName(gCStream* stream, gCString& name, int64_t max_chars);
