@@ -1,8 +1,10 @@
 // The PSD writer's bytes: header, image resources with the thumbnail, the layer section only for
 // images with transparency, the merged image, and PackBits.
 
+#include <cmath>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "imaging/psd/codec_psd_io.h"
 #include "imaging/codec_test_support.h"
@@ -201,6 +203,93 @@ TEST_F(CodecTest, PackBitsFollowsTheRowExamples) {
   const uint32_t pixels[3] = {0xFF0000AA, 0xFF0011AA, 0xFF0022AA};
   EXPECT_EQ(PackBitsSizeChannel(pixels, 3, 0), 2);  // blue AA AA AA repeats
   EXPECT_EQ(PackBitsSizeChannel(pixels, 3, 8), 4);  // green 00 11 22 is a literal
+}
+
+// Pairs split by a literal cost 4 bytes per 3: A B B A B B packs to 9 bytes, more than any
+// allowance of one header byte per 127.
+TEST_F(CodecTest, PackBitsNeverPacksBeyondItsWorstCase) {
+  const std::string abbabb("\x00\xff\xff\x00\xff\xff", 6);
+  EXPECT_EQ(PackBitsSize(reinterpret_cast<const uint8_t*>(abbabb.data()), 6), 9);
+  // Every row of up to 11 bytes over three values, and the alternating pattern at every width.
+  std::vector<uint8_t> row;
+  for (int32_t n = 1; n <= 11; ++n) {
+    row.assign(static_cast<size_t>(n), 0);
+    for (int32_t code = 0, total = static_cast<int32_t>(std::pow(3, n)); code < total; ++code) {
+      for (int32_t i = 0, c = code; i < n; ++i, c /= 3) row[static_cast<size_t>(i)] = static_cast<uint8_t>(c % 3);
+      ASSERT_LE(PackBitsSize(row.data(), n), PackBitsMaxSize(n)) << n << " " << code;
+    }
+  }
+  for (int32_t n = 1; n <= 1000; ++n) {
+    row.resize(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) row[static_cast<size_t>(i)] = i % 3 ? 0xFF : 0;
+    const int32_t size = PackBitsSize(row.data(), n);
+    ASSERT_LE(size, PackBitsMaxSize(n)) << n;
+    // The packer stops at the capacity it is given, and writes all of a row given enough.
+    std::vector<uint8_t> out(static_cast<size_t>(PackBitsMaxSize(n)) + 8, 0xEE);
+    EXPECT_EQ(PackBitsEncode(row.data(), n, out.data(), PackBitsMaxSize(n)), size);
+    const int32_t cut = PackBitsEncode(row.data(), n, out.data(), n);
+    EXPECT_LE(cut, n);
+  }
+}
+
+// Rows that pack beyond their raw size, in each plane the writer packs, read back whole (the
+// buffer overran its heap block here under ASan).
+TEST_F(CodecTest, RowsThatPackLongerThanRawAreWrittenWhole) {
+  const uint8_t pattern[6] = {0, 255, 255, 0, 255, 255};
+  struct Case {
+    const char* name;
+    bool grey;
+    bool in_alpha;
+  } cases[] = {{"merged red", false, false}, {"layer alpha", false, true}, {"grey", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CImage colour(6, 10);
+    CImage8 grey(6, 10);
+    CImageBase& image = c.grey ? static_cast<CImageBase&>(grey) : colour;
+    imtest::Paint(image, [&](int32_t x, int32_t y) -> CPixel {
+      const uint32_t v = y == 0 ? pattern[x] : 0;
+      if (c.grey) return v;
+      return c.in_alpha ? v << 24 : 0xFF000000u | v << 16;
+    });
+    const std::string b = Written(image);
+    CImage back32;
+    CImage8 back8;
+    CImageBase& back = c.grey ? static_cast<CImageBase&>(back8) : back32;
+    ASSERT_EQ(codectest::DecodeBytes(b, back), kResultSuccess);
+    if (!c.in_alpha) {
+      EXPECT_TRUE(codectest::SamePixels(image, back));
+      continue;
+    }
+    // The layer's alpha channel: its first row packs to 9 bytes and reads back as it was.
+    const Sections s = Locate(b);
+    const size_t channels = s.layers + 8 + 2 + 18 + 24 + 36;
+    ASSERT_EQ(BE16(b, channels), 1u);
+    EXPECT_EQ(BE16(b, channels + 2), 9u);
+    uint8_t row[6];
+    ASSERT_EQ(PackBitsDecode(reinterpret_cast<const uint8_t*>(b.data()) + channels + 2 + 2 * 10, 9, row, 6), kResultSuccess);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(row), 6), std::string(reinterpret_cast<const char*>(pattern), 6));
+    for (int32_t x = 0; x < 6; ++x) EXPECT_EQ(PixelAlpha(imtest::Get(back, x, 0)), pattern[x]);
+  }
+}
+
+// Random pictures of every width up to 300, from few levels so runs and literals alternate.
+TEST_F(CodecTest, RandomPicturesOfEveryWidthRoundTrip) {
+  std::mt19937 rng(12);
+  const uint8_t levels[4] = {0, 1, 128, 255};
+  for (int32_t width = 1; width <= 300; ++width) {
+    CImage image(width, 3);
+    // Every other width has transparency, full or none, so the layer section is written too.
+    const bool transparent = width % 2 == 0;
+    imtest::Paint(image, [&](int32_t, int32_t) -> CPixel {
+      const uint32_t a = transparent && rng() % 3 == 0 ? 0 : 255;
+      return a << 24 | static_cast<CPixel>(levels[rng() % 4]) << 16 | static_cast<CPixel>(levels[rng() % 4]) << 8 |
+             levels[rng() % 4];
+    });
+    const std::string b = Written(image);
+    CImage back;
+    ASSERT_EQ(codectest::DecodeBytes(b, back), kResultSuccess) << width;
+    ASSERT_TRUE(codectest::SamePixels(image, back)) << width;
+  }
 }
 
 TEST_F(CodecTest, PackBitsDecodingStaysInsideItsRow) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/alloc_hooks.h"
+#include "foundation/array.h"
 #include "foundation/mem_file.h"
 #include "imaging/codecs/codecs.h"
 #include "imaging/image.h"
@@ -86,29 +86,32 @@ gResult WritePlanes(gCStream* stream, const Plane* planes, int32_t count, bool c
   const int32_t width = planes[0].nav->GetWidth();
   const int32_t height = planes[0].nav->GetHeight();
   const int64_t rows = static_cast<int64_t>(height) * count;
-  auto* lengths = compressed ? static_cast<uint16_t*>(gMallocHook(sizeof(uint16_t) * static_cast<size_t>(rows))) : nullptr;
-  // A packed row is at most one header byte per 127 bytes longer than the row.
-  const int32_t capacity = width + width / 127 + 2;
-  auto* buffer = static_cast<uint8_t*>(gMallocHook(static_cast<size_t>(capacity)));
-  gResult result = (compressed && !lengths) || !buffer ? kResultOutOfMemory : kResultSuccess;
+  CMemBlockT<uint16_t> lengths;
+  if (compressed && !lengths.Resize(static_cast<int32_t>(rows), 0)) return kResultOutOfMemory;
+  // Sized for the packer's worst case, which is well beyond the raw row.
+  const int32_t capacity = PackBitsMaxSize(width);
+  CMemBlockT<uint8_t> buffer(capacity, 0);
+  if (buffer.GetCount() != capacity) return kResultOutOfMemory;
+  gResult result = kResultSuccess;
   if (compressed) {
     for (int64_t i = 0; result == kResultSuccess && i < rows; ++i) {
-      lengths[i] = static_cast<uint16_t>(planes[i / height].RowSize(static_cast<int32_t>(i % height)));
-      result = PutBE16(stream, lengths[i]);
+      lengths[static_cast<int32_t>(i)] = static_cast<uint16_t>(planes[i / height].RowSize(static_cast<int32_t>(i % height)));
+      result = PutBE16(stream, lengths[static_cast<int32_t>(i)]);
     }
   }
   for (int64_t i = 0; result == kResultSuccess && i < rows; ++i) {
     const Plane& plane = planes[i / height];
     const auto y = static_cast<int32_t>(i % height);
     if (compressed) {
-      result = PutBytes(stream, buffer, plane.PackRow(y, buffer, lengths[i]));
+      const int32_t packed = plane.PackRow(y, buffer.GetData(), capacity);
+      // The size pass and the packing walk the same way; a row that differs would break the file.
+      if (packed != lengths[static_cast<int32_t>(i)]) return kResultBufferOverrun;
+      result = PutBytes(stream, buffer.GetData(), packed);
     } else {
-      plane.RawRow(y, buffer);
-      result = PutBytes(stream, buffer, width);
+      plane.RawRow(y, buffer.GetData());
+      result = PutBytes(stream, buffer.GetData(), width);
     }
   }
-  gFreeHook(lengths);
-  gFreeHook(buffer);
   return result;
 }
 
