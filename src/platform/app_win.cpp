@@ -22,6 +22,7 @@ CAppWin::CAppWin() { app_win_ = this; }
 
 CAppWin::~CAppWin() {
   ticks_.Stop();
+  DeletePenInput();
   if (app_win_ == this) app_win_ = nullptr;
 }
 

@@ -94,6 +94,10 @@ class CAppWin : public CAppBase {
   gResult SetUserString(const gCString& key, const gCString& name, const gCString& value) override;
   gResult SetUserDword(const gCString& key, const gCString& name, uint32_t value) override;
 
+  // --- Pen input: makes the pen-input manager once (GetPenInput, pen_input.h) and starts it:
+  // its Init's answer, 0 when it exists already, 5 when it cannot be made.
+  gResult InitPenInput() override;
+
   // --- The interface language of the user's locale: 0 English, 1 French, 2 German, 3 Italian,
   // 4 Spanish, 5 Dutch, 6 Russian, 7 Chinese, 8 Chinese in traditional script, 9 Japanese, -1
   // any other.
@@ -105,6 +109,8 @@ class CAppWin : public CAppBase {
   gResult DispatchPumped(const host::Message& message);
   // Destroys a created main window and forgets it.
   void DestroyMainWindow();
+  // Shuts the pen-input manager down and deletes it.
+  void DeletePenInput();
 
   inline static CAppWin* app_win_ = nullptr;
 

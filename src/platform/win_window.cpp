@@ -10,9 +10,11 @@
 #include "platform/app_win.h"
 #include "host/message_queue.h"
 #include "host/messages.h"
+#include "host/pen_tablet.h"
 #include "host/text_convert.h"
 #include "host/window_system.h"
 #include "platform/key_codes.h"
+#include "platform/pen_input.h"
 #include "platform/window_icon.h"
 #include "widgets/backdrop.h"
 
@@ -376,7 +378,14 @@ int64_t CWinWindow::HandleMessage(const host::Message& message) {
       return 0;
     case host::kWmNcActivate:
       SetWindowActive(wparam != 0 ? 1 : 0);
+      if (CPenInput* pen = GetPenInput()) pen->OnActivate(wparam);
       break;
+    case host::kWtPacket:
+      if (CPenInput* pen = GetPenInput()) pen->DecodePacket(wparam);
+      return 0;
+    case host::kWtInfoChange:
+      if (CPenInput* pen = GetPenInput()) pen->ReadCursorInfo();
+      return 0;
     case host::kWmKeyDown:
       TranslateKeyDown(static_cast<uint32_t>(wparam));
       return 0;

@@ -144,6 +144,7 @@ uint32_t GtkWindowSystem::KeyOfKeycode(uint16_t keycode, bool down, uint32_t vk)
 }
 
 void GtkWindowSystem::ConnectInput(GtkNativeWindow* w) {
+  ConnectPen(w);  // first: the handlers below end the events' emission
   gtk_widget_add_events(w->area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                                      GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
   g_signal_connect(w->window, "key-press-event", G_CALLBACK(OnKey), w);

@@ -83,6 +83,8 @@ bool InstallDesktopBackend() {
   gDesktop = std::make_unique<GtkWindowSystem>();
   SetWindowSystem(gDesktop.get());
   SetBackend(&gDialogs);
+  // GDK delivers any tablet's events, whenever one is plugged in.
+  GetPenTablet().SetAvailable(true);
   return true;
 }
 
@@ -90,6 +92,7 @@ void ShutdownDesktopBackend() {
   if (!gDesktop) return;
   gDesktop->StoreClipboard();
   SetBackend(nullptr);
+  GetPenTablet().Reset();
   SetWindowSystem(nullptr);
   gDesktop.reset();
 }

@@ -6,6 +6,7 @@
 
 #include <gtk/gtk.h>
 
+#include "host/pen_tablet.h"
 #include "host/window_system.h"
 
 namespace host {
@@ -24,6 +25,7 @@ struct GtkNativeWindow : NativeWindow {
   bool minimized = false;
   bool maximized = false;
   bool full_screen = false;
+  PenPacket last_pen;  // the pen's last packet over this window, for its leaving the range
 };
 
 class GtkWindowSystem : public WindowSystem {
@@ -85,6 +87,8 @@ class GtkWindowSystem : public WindowSystem {
   void OnWindowState(GtkNativeWindow* window, GdkWindowState changed, GdkWindowState state);
   void ApplyCursor(GtkNativeWindow* window);
   void ConnectInput(GtkNativeWindow* window);
+  // Pen tablets (gtk_pen.cpp): packets from the pen's device events.
+  void ConnectPen(GtkNativeWindow* window);
   void ReceiveDrop(GtkNativeWindow* window, GtkSelectionData* data);
   // The virtual key of a key event, remembered from the press for the release.
   uint32_t KeyOfKeycode(uint16_t keycode, bool down, uint32_t vk);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/clock.h"
 #include "host/messages.h"
 
 namespace host {
@@ -77,7 +78,12 @@ void HeadlessWindowSystem::Reset() {
 
 void HeadlessWindowSystem::Pump() {
   while (!script_.empty()) {
-    std::function<void()> event = std::move(script_.front());
+    if (script_.front().wait) {
+      if (static_cast<int32_t>(GetClock().Milliseconds() - script_.front().until_ms) < 0) return;
+      script_.pop_front();
+      continue;
+    }
+    std::function<void()> event = std::move(script_.front().event);
     script_.pop_front();
     if (!event) return;
     event();
@@ -87,6 +93,17 @@ void HeadlessWindowSystem::Pump() {
 bool HeadlessWindowSystem::Wait() { return HasScript(); }
 
 void HeadlessWindowSystem::QueuePause() { script_.emplace_back(); }
+
+void HeadlessWindowSystem::QueueEvent(std::function<void()> event) {
+  if (event) script_.push_back(std::move(event));
+}
+
+void HeadlessWindowSystem::QueueWaitUntil(uint32_t ms) {
+  ScriptStep wait;
+  wait.wait = true;
+  wait.until_ms = ms;
+  script_.push_back(std::move(wait));
+}
 
 void HeadlessWindowSystem::QueueKey(NativeWindow* window, uint32_t vk, bool down) {
   script_.emplace_back([=, this] { input().Key(window, vk, down); });

@@ -50,6 +50,10 @@ class HeadlessWindowSystem : public WindowSystem {
   void QueueResize(NativeWindow* window, int32_t width, int32_t height);
   void QueueDisplayChange(const MonitorArea& monitor);
   void QueuePause();
+  // Any other scripted event (the pen's, for one), run at its turn in the script.
+  void QueueEvent(std::function<void()> event);
+  // The events after it wait until the clock (host::GetClock) reaches `ms` milliseconds.
+  void QueueWaitUntil(uint32_t ms);
   bool HasScript() const { return !script_.empty(); }
 
   void SetMonitor(const MonitorArea& monitor) { monitor_ = monitor; }
@@ -115,7 +119,15 @@ class HeadlessWindowSystem : public WindowSystem {
   // capture, when set) and the point in its client coordinates.
   NativeWindow* PointAt(NativeWindow* window, Point client, Point& target_point);
 
-  std::deque<std::function<void()>> script_;  // an empty function is a pause
+  struct ScriptStep {
+    ScriptStep() = default;
+    template <class Event>
+    ScriptStep(Event event) : event(std::move(event)) {}  // NOLINT(google-explicit-constructor)
+    std::function<void()> event;  // empty: a pause, or a wait when `wait` is set
+    bool wait = false;
+    uint32_t until_ms = 0;
+  };
+  std::deque<ScriptStep> script_;
   MonitorArea monitor_;
   bool swapped_ = false;
   Point pointer_;
