@@ -66,11 +66,9 @@ gResult CPenInput::Init() {
   return kResultSuccess;
 }
 
-void CPenInput::Shutdown() {
-  if (!context_open_) return;
-  context_open_ = false;
-  host::GetPenTablet().Flush();
-}
+// Packets still queued are ignored once the context is closed. Nothing here touches the message
+// queue: the application may end after the window system is gone.
+void CPenInput::Shutdown() { context_open_ = false; }
 
 void CPenInput::ReadCursorInfo() {
   if (!context_open_) return;
