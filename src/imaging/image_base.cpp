@@ -56,6 +56,12 @@ gResult CImageBase::SetSize(int32_t width, int32_t height) {
   return Allocate(width, height);
 }
 
+gResult CImageBase::SetSizeUncleared(int32_t width, int32_t height) {
+  if (width == width_ && height == height_ && pixels_) return kResultSuccess;
+  FreePixels();
+  return AllocateBlock(width, height, dib_ != 0, false);
+}
+
 gResult CImageBase::Lock(uint8_t** firstPixel, const CRect* rect) {
   *firstPixel = nullptr;
   if (!valid_ || !pixels_) return kResultGenericFailure;
@@ -100,7 +106,7 @@ gResult CImageBase::AllocateDIB(int32_t width, int32_t height) {
   return AllocateBlock(width, height, true);
 }
 
-gResult CImageBase::AllocateBlock(int32_t width, int32_t height, bool dib) {
+gResult CImageBase::AllocateBlock(int32_t width, int32_t height, bool dib, bool clear) {
   dib_ = dib ? 1 : 0;
   bytes_per_pixel_ = bits_per_pixel_ / 8;
   width_ = 0;
@@ -112,7 +118,7 @@ gResult CImageBase::AllocateBlock(int32_t width, int32_t height, bool dib) {
   if (!pixels_) return kResultOutOfMemory;
   width_ = width;
   height_ = height;
-  Clear();
+  if (clear) Clear();
   valid_ = 1;
   return kResultSuccess;
 }

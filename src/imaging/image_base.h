@@ -28,6 +28,9 @@ class CImageBase : public gCResourceObject {
   virtual gResult SetSizePair(const CPoint& size);
   // The same size erases the pixels in place; another size allocates anew.
   virtual gResult SetSize(int32_t width, int32_t height);
+  // SetSize for a decoder that writes every pixel itself: the pixels are left as they come, not
+  // cleared (clearing costs a page fault per 4 KB before a single pixel is decoded).
+  gResult SetSizeUncleared(int32_t width, int32_t height);
   // The first pixel of the image or of `rect` (not clipped); 1 when there is no pixel block.
   virtual gResult Lock(uint8_t** firstPixel, const CRect* rect);
   virtual gResult LockAll(uint8_t** firstPixel);
@@ -75,7 +78,7 @@ class CImageBase : public gCResourceObject {
   uint8_t* pixels() { return pixels_; }
 
  private:
-  gResult AllocateBlock(int32_t width, int32_t height, bool dib);
+  gResult AllocateBlock(int32_t width, int32_t height, bool dib, bool clear = true);
 
   int32_t width_ = 0;
   int32_t height_ = 0;

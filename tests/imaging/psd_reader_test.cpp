@@ -199,7 +199,7 @@ TEST_F(CodecTest, HostilePackBitsRowsAreErrors) {
       {BE16(2) + BE16(9000) + std::string("\xFD" "a" "\xFD" "b", 4), kResultInvalidFile},  // rows beyond the data
       {BE16(2) + BE16(2) + std::string("\x05" "a" "\xFD" "b", 4), kResultInvalidFile},  // literal cut short
       {BE16(2), kResultInvalidFile},                                                   // table cut short
-      {BE16(0) + BE16(2) + std::string("\xFD" "b", 2), kResultOutOfMemory},            // a row of length 0
+      {BE16(0) + BE16(2) + std::string("\xFD" "b", 2), kResultInvalidFile},            // a row of length 0
   };
   for (const Case& c : cases) {
     p.data = c.data;

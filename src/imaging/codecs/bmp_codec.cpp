@@ -1,8 +1,9 @@
 #include "imaging/codecs/bmp_codec.h"
 
+#include <algorithm>
 #include <cstring>
 
-#include "foundation/alloc_hooks.h"
+#include "foundation/array.h"
 #include "imaging/codecs/codec_streamer.h"
 #include "imaging/image_base.h"
 #include "imaging/image_nav.h"
@@ -166,27 +167,29 @@ bool RowsArePresent(CStreamer& in, const Header& h) {
   return runs || StrideOf(h) * (h.height - 1) + RowBytesUsed(h) <= in.Size() - h.offset;
 }
 
+// Rows that the data does not reach are cleared.
 gResult ReadRows(CStreamer& in, const Header& h, const CImNav& nav) {
   const int64_t stride = StrideOf(h);
   const int64_t used = RowBytesUsed(h);
-  auto* row = static_cast<uint8_t*>(gMallocHook(static_cast<size_t>(stride)));
-  if (!row) return kResultOutOfMemory;
-  gResult result = kResultSuccess;
+  CMemBlockT<uint8_t> row(static_cast<int32_t>(stride), 0);
+  if (row.GetCount() != stride) return kResultOutOfMemory;
   for (int64_t i = 0; i < h.height; ++i) {
-    if (in.Read(row, stride) < used) {
-      result = kResultInvalidFile;
-      break;
+    if (in.Read(row.GetData(), stride) < used) {
+      const auto done = static_cast<int32_t>(i);
+      if (h.top_down) ClearRows(nav, done, nav.GetHeight());
+      else ClearRows(nav, 0, nav.GetHeight() - done);
+      return kResultInvalidFile;
     }
     const int64_t y = h.top_down ? i : h.height - 1 - i;
-    ConvertRow(h, row, nav.Row(static_cast<int32_t>(y)), nav.GetWidth());
+    ConvertRow(h, row.GetData(), nav.Row(static_cast<int32_t>(y)), nav.GetWidth());
   }
-  gFreeHook(row);
-  return result;
+  return kResultSuccess;
 }
 
 // Run-length data: pixels that the runs skip stay transparent. The data must reach its end
-// marker or fill every row.
+// marker or fill every row. A run is clipped to its row once and filled at once.
 gResult DecodeRuns(const Header& h, const uint8_t* data, int64_t n, const CImNav& nav) {
+  ClearRows(nav, 0, nav.GetHeight());
   const bool four = h.compression == kRle4;
   int64_t x = 0, row = 0, p = 0;
   auto put = [&](uint32_t index) {
@@ -198,7 +201,16 @@ gResult DecodeRuns(const Header& h, const uint8_t* data, int64_t n, const CImNav
     const uint32_t count = data[p], value = data[p + 1];
     p += 2;
     if (count > 0) {
-      for (uint32_t i = 0; i < count; ++i) put(four ? (i & 1 ? value & 15 : value >> 4) : value);
+      if (!four || (value >> 4) == (value & 15)) {
+        const int64_t visible = x < h.width ? std::min<int64_t>(count, h.width - x) : 0;
+        if (visible > 0) {
+          CPixel* out = nav.Row(static_cast<int32_t>(h.height - 1 - row)) + x;
+          std::fill_n(out, visible, PaletteColour(h, four ? value & 15 : value));
+        }
+        x += count;
+      } else {
+        for (uint32_t i = 0; i < count; ++i) put(i & 1 ? value & 15 : value >> 4);
+      }
     } else if (value == 0) {
       x = 0;
       ++row;
@@ -221,11 +233,14 @@ gResult DecodeRuns(const Header& h, const uint8_t* data, int64_t n, const CImNav
 
 gResult ReadRuns(CStreamer& in, const Header& h, const CImNav& nav) {
   const int64_t n = in.Size() - h.offset;
-  auto* data = static_cast<uint8_t*>(gMallocHook(static_cast<size_t>(n > 0 ? n : 1)));
-  if (!data) return kResultOutOfMemory;
-  const gResult result = ReadExactly(in, data, n) ? DecodeRuns(h, data, n, nav) : kResultInvalidFile;
-  gFreeHook(data);
-  return result;
+  if (n > INT32_MAX) return kResultInvalidFile;
+  CMemBlockT<uint8_t> data(static_cast<int32_t>(n > 0 ? n : 1), 0);
+  if (!data.GetData()) return kResultOutOfMemory;
+  if (!ReadExactly(in, data.GetData(), n)) {
+    ClearRows(nav, 0, nav.GetHeight());
+    return kResultInvalidFile;
+  }
+  return DecodeRuns(h, data.GetData(), n, nav);
 }
 
 // The headers of a bottom-up file: a version 4 header with bit fields for 32-bit pixels, an info

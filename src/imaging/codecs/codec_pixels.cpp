@@ -1,6 +1,10 @@
 #include "imaging/codecs/codec_pixels.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "imaging/image_base.h"
+#include "imaging/image_nav.h"
 #include "imaging/pixel.h"
 
 gResult CheckCodecSize(int64_t width, int64_t height) {
@@ -12,7 +16,17 @@ gResult PrepareDecodeImage(CImageBase& image, int64_t width, int64_t height) {
   const gResult checked = CheckCodecSize(width, height);
   if (checked != kResultSuccess) return checked;
   if (image.GetBitsPerPixel() / 8 != 4) return kResultBadParameter;
-  return image.SetSize(static_cast<int32_t>(width), static_cast<int32_t>(height));
+  return image.SetSizeUncleared(static_cast<int32_t>(width), static_cast<int32_t>(height));
+}
+
+bool DataCanHold(int64_t decoded, int64_t data, int64_t ratio) {
+  constexpr int64_t kSlack = 4096;
+  return decoded <= std::max<int64_t>(data, 0) * ratio + kSlack;
+}
+
+void ClearRows(const CImNavBase& nav, int32_t from, int32_t to) {
+  const auto bytes = static_cast<size_t>(nav.GetWidth()) * static_cast<size_t>(nav.GetBytesPerPixel());
+  for (int32_t y = std::max(from, 0); y < std::min(to, nav.GetHeight()); ++y) std::memset(nav.RowBytes(y), 0, bytes);
 }
 
 void SwapRedBlueRow(const uint8_t* in, uint8_t* out, int32_t width) {

@@ -7,14 +7,24 @@
 #include "foundation/result.h"
 
 class CImageBase;
+class CImNavBase;
 
 // The largest side any decoder accepts; the PSD limit, which also keeps 16-bit row lengths valid.
 inline constexpr int64_t kMaxCodecSide = 30000;
 
-// 0 when both sides lie in 1..kMaxCodecSide, else 17 (nothing may be allocated from them then).
+// kResultSuccess when both sides lie in 1..kMaxCodecSide, else kResultInvalidFile (nothing may be
+// allocated from them then).
 gResult CheckCodecSize(int64_t width, int64_t height);
-// Checks the sides, then sizes a 32-bit image to them (cleared); the image's own failure otherwise.
+// Checks the sides, then sizes a 32-bit image to them with its pixels left unset: the decoder
+// writes every pixel, and clears what it could not decode (ClearRows). The image's own failure
+// otherwise.
 gResult PrepareDecodeImage(CImageBase& image, int64_t width, int64_t height);
+// Whether `data` bytes of a format that expands its data at most `ratio` times can hold
+// `decoded` bytes (a little slack for tiny pictures). A small damaged file that claims a huge
+// picture is refused by this before the picture is allocated.
+bool DataCanHold(int64_t decoded, int64_t data, int64_t ratio);
+// Zeroes rows [from, to) of a navigated image: the rows a failed decode did not reach.
+void ClearRows(const CImNavBase& nav, int32_t from, int32_t to);
 
 // B, G, R, A to R, G, B, A (either direction: the swap is its own inverse).
 void SwapRedBlueRow(const uint8_t* in, uint8_t* out, int32_t width);

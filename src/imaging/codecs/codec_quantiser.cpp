@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "foundation/alloc_hooks.h"
 #include "imaging/image_nav.h"
 
 namespace {
@@ -26,10 +25,7 @@ struct CColourQuantiser::Box {
   uint64_t population;
 };
 
-CColourQuantiser::~CColourQuantiser() {
-  gFreeHook(histogram_);
-  gFreeHook(bin_index_);
-}
+CColourQuantiser::~CColourQuantiser() = default;
 
 gResult CColourQuantiser::Build(const CImNavBase& pixels) {
   count_ = 0;
@@ -84,16 +80,8 @@ bool CColourQuantiser::CollectExact(const CImNavBase& pixels) {
 }
 
 gResult CColourQuantiser::MedianCut(const CImNavBase& pixels) {
-  histogram_ = static_cast<uint32_t*>(gMallocHook(sizeof(uint32_t) * kBins));
-  bin_index_ = static_cast<uint8_t*>(gMallocHook(kBins));
-  auto* sums = static_cast<uint64_t*>(gMallocHook(sizeof(uint64_t) * 3 * kBins));
-  if (!histogram_ || !bin_index_ || !sums) {
-    gFreeHook(sums);
-    return kResultOutOfMemory;
-  }
-  std::memset(histogram_, 0, sizeof(uint32_t) * kBins);
-  std::memset(bin_index_, 0, kBins);
-  std::memset(sums, 0, sizeof(uint64_t) * 3 * kBins);
+  CMemBlockT<uint64_t> sums;
+  if (!histogram_.Resize(kBins, 1) || !bin_index_.Resize(kBins, 1) || !sums.Resize(3 * kBins, 1)) return kResultOutOfMemory;
   for (int32_t y = 0; y < pixels.GetHeight(); ++y) {
     const auto* row = reinterpret_cast<const CPixel*>(pixels.RowBytes(y));
     for (int32_t x = 0; x < pixels.GetWidth(); ++x) {
@@ -131,7 +119,6 @@ gResult CColourQuantiser::MedianCut(const CImNavBase& pixels) {
     palette_[count_++] = kPixelAlpha | static_cast<CPixel>(total[0] / weight) << 16 |
                          static_cast<CPixel>(total[1] / weight) << 8 | static_cast<CPixel>(total[2] / weight);
   }
-  gFreeHook(sums);
   return kResultSuccess;
 }
 

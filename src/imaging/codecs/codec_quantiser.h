@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "foundation/array.h"
 #include "foundation/base_object.h"
 #include "foundation/result.h"
 #include "imaging/pixel.h"
@@ -49,6 +50,6 @@ class CColourQuantiser : public gCBaseObject {
   uint32_t exact_keys_[1024] = {};
   uint8_t exact_index_[1024] = {};
   // Median-cut mode: the histogram of 15-bit colours, then the entry of each.
-  uint32_t* histogram_ = nullptr;
-  uint8_t* bin_index_ = nullptr;
+  CMemBlockT<uint32_t> histogram_;
+  CMemBlockT<uint8_t> bin_index_;
 };

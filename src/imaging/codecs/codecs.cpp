@@ -58,7 +58,7 @@ gResult DecodeToGrey(int32_t codec, CStreamer& in, CImageBase& image) {
   CImage* colour = new CImage;
   if (!colour) return kResultOutOfMemory;
   gResult result = kCodecs[codec].decode(in, *colour);
-  if (result == kResultSuccess) result = image.SetSize(colour->GetWidth(), colour->GetHeight());
+  if (result == kResultSuccess) result = image.SetSizeUncleared(colour->GetWidth(), colour->GetHeight());
   if (result == kResultSuccess) {
     CImNav from(colour);
     CImNav8 to(&image);

@@ -2,9 +2,10 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstring>
 
-#include "foundation/alloc_hooks.h"
+#include "foundation/array.h"
 #include "imaging/codecs/codec_quantiser.h"
 #include "imaging/codecs/codec_streamer.h"
 #include "imaging/image_base.h"
@@ -56,35 +57,56 @@ int32_t FrameRowAt(int32_t index, int32_t height, bool interlaced) {
   return -1;
 }
 
-gResult ReadFrame(GifFileType* gif, int transparent, CImageBase& image) {
+// A code that gives a string of L pixels is at least log2(L) bits wide (the table must hold L
+// entries first), so LZW gives at most 4096 pixels per 12 bits.
+constexpr int64_t kMaxLzwPixelsPerByte = 4096 * 8 / 12 + 1;
+
+// The frame as far as the file can hold it: a palette, sides of at least one, and no more
+// pixels (frame or screen) than its LZW data could give.
+gResult CheckFrame(const GifFileType* gif, int64_t screen_w, int64_t screen_h, int64_t data) {
   const GifImageDesc& frame = gif->Image;
   const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
   if (!map || !map->Colors || frame.Width < 1 || frame.Height < 1 || frame.Width > kMaxGifSide) return kResultInvalidFile;
+  const gResult sides = CheckCodecSize(screen_w, screen_h);
+  if (sides != kResultSuccess) return sides;
+  const int64_t pixels = std::max(screen_w * screen_h, static_cast<int64_t>(frame.Width) * frame.Height);
+  return DataCanHold(pixels, data, kMaxLzwPixelsPerByte) ? kResultSuccess : kResultInvalidFile;
+}
+
+// Every pixel of the screen is written: the frame's colours, transparent elsewhere. Rows the
+// data does not reach are cleared.
+gResult ReadFrame(GifFileType* gif, int transparent, CImageBase& image) {
+  const GifImageDesc& frame = gif->Image;
+  const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
   CImNav nav(&image);
-  auto* line = static_cast<GifPixelType*>(gMallocHook(static_cast<size_t>(frame.Width)));
-  if (!nav.IsLocked() || !line) {
-    gFreeHook(line);
-    return kResultOutOfMemory;
-  }
-  gResult result = kResultSuccess;
+  CMemBlockT<GifPixelType> line(frame.Width, 0);
+  if (!nav.IsLocked() || line.GetCount() != frame.Width) return kResultOutOfMemory;
+  ClearRows(nav, 0, frame.Top);
+  ClearRows(nav, frame.Top + frame.Height, nav.GetHeight());
+  const int64_t left = frame.Left;
   for (int32_t i = 0; i < frame.Height; ++i) {
-    if (DGifGetLine(gif, line, frame.Width) == GIF_ERROR) {
-      result = kResultInvalidFile;
-      break;
+    if (DGifGetLine(gif, line.GetData(), frame.Width) == GIF_ERROR) {
+      for (int32_t rest = i; rest < frame.Height; ++rest) {
+        const int32_t y = frame.Top + FrameRowAt(rest, frame.Height, frame.Interlace);
+        ClearRows(nav, y, y + 1);
+      }
+      return kResultInvalidFile;
     }
     const int64_t y = static_cast<int64_t>(frame.Top) + FrameRowAt(i, frame.Height, frame.Interlace);
     if (y < 0 || y >= nav.GetHeight()) continue;
     CPixel* row = nav.Row(static_cast<int32_t>(y));
-    for (int32_t x = 0; x < frame.Width; ++x) {
-      const int64_t at = static_cast<int64_t>(frame.Left) + x;
-      const int index = line[x];
-      if (at >= nav.GetWidth() || index == transparent || index >= map->ColorCount) continue;
+    for (int32_t x = 0; x < nav.GetWidth(); ++x) {
+      const int64_t at = x - left;
+      const int index = at >= 0 && at < frame.Width ? line[static_cast<int32_t>(at)] : -1;
+      if (index < 0 || index == transparent || index >= map->ColorCount) {
+        row[x] = 0;
+        continue;
+      }
       const GifColorType& c = map->Colors[index];
-      row[at] = kPixelAlpha | static_cast<CPixel>(c.Red) << 16 | static_cast<CPixel>(c.Green) << 8 | c.Blue;
+      row[x] = kPixelAlpha | static_cast<CPixel>(c.Red) << 16 | static_cast<CPixel>(c.Green) << 8 | c.Blue;
     }
   }
-  gFreeHook(line);
-  return result;
+  return kResultSuccess;
 }
 
 // The entries of a palette, padded to the power of two that GIF needs.
@@ -143,7 +165,8 @@ gResult DecodeGif(CStreamer& in, CImageBase& image) {
     // A screen smaller than the frame (or none) takes the frame's extent.
     const int64_t width = gif->SWidth > 0 ? gif->SWidth : static_cast<int64_t>(frame.Left) + frame.Width;
     const int64_t height = gif->SHeight > 0 ? gif->SHeight : static_cast<int64_t>(frame.Top) + frame.Height;
-    result = PrepareDecodeImage(image, width, height);
+    result = CheckFrame(gif, width, height, in.Size());
+    if (result == kResultSuccess) result = PrepareDecodeImage(image, width, height);
   }
   if (result == kResultSuccess) result = ReadFrame(gif, transparent, image);
   DGifCloseFile(gif, &error);
@@ -172,18 +195,17 @@ gResult EncodeGif(CStreamer& out, const CImNavBase& source, const CEncodeOptions
     for (uint32_t i = 0; i < 256; ++i) ramp[i] = PixelOfGrey(i);
   }
   ColorMapObject* map = MakeColourMap(colours, count);
-  auto* line = static_cast<GifPixelType*>(gMallocHook(static_cast<size_t>(source.GetWidth())));
+  CMemBlockT<GifPixelType> line(source.GetWidth(), 0);
   int error = 0;
-  GifFileType* gif = map && line ? EGifOpen(&out, WriteBytes, &error) : nullptr;
+  GifFileType* gif = map && line.GetData() ? EGifOpen(&out, WriteBytes, &error) : nullptr;
   gResult result = kResultOutOfMemory;
   if (gif) {
     EGifSetGifVersion(gif, true);
-    const bool written = WriteFrame(gif, source, quantiser, map, line);
+    const bool written = WriteFrame(gif, source, quantiser, map, line.GetData());
     const bool closed = EGifCloseFile(gif, &error) != GIF_ERROR;
     result = written && closed ? kResultSuccess : kResultReadWrite;
   }
   GifFreeMapObject(map);
-  gFreeHook(line);
   delete quantiser;
   return result;
 }

@@ -7,7 +7,7 @@
 
 #include <csetjmp>
 
-#include "foundation/alloc_hooks.h"
+#include "foundation/array.h"
 #include "imaging/codecs/codec_streamer.h"
 #include "imaging/image_base.h"
 #include "imaging/image_nav.h"
@@ -109,6 +109,16 @@ bool ReadHeader(jpeg_decompress_struct* info, ErrorManager* errors, Source* sour
   return true;
 }
 
+// The fewest bits a Huffman-coded 8 x 8 block of the full-resolution component can take: a DC
+// code and an end-of-block code of one bit each, or one DC bit in a progressive file's first scan.
+// So a sequential file gives at most 256 pixels per byte of data, a progressive one 512.
+// Arithmetic coding can code a block in a small fraction of a bit: no bound is drawn for it.
+bool DataCanFill(const jpeg_decompress_struct& info, int64_t data) {
+  if (info.arith_code) return true;
+  const int64_t per_byte = info.progressive_mode ? 512 : 256;
+  return DataCanHold(static_cast<int64_t>(info.image_width) * info.image_height, data, per_byte);
+}
+
 // Adobe writes CMYK inverted, so each channel times K gives the colour directly.
 void CmykRowToPixels(const uint8_t* cmyk, uint8_t* out, uint32_t width) {
   for (uint32_t x = 0; x < width; ++x, cmyk += 4, out += 4) {
@@ -162,34 +172,39 @@ bool IsJpegSignature(const uint8_t* bytes, size_t count) {
 }
 
 gResult DecodeJpeg(CStreamer& in, CImageBase& image) {
-  auto* buffer = static_cast<JOCTET*>(gMallocHook(kBufferSize));
-  if (!buffer) return kResultOutOfMemory;
+  CMemBlockT<JOCTET> buffer(static_cast<int32_t>(kBufferSize), 0);
+  if (buffer.GetCount() != static_cast<int32_t>(kBufferSize)) return kResultOutOfMemory;
   ErrorManager errors{};
   jpeg_decompress_struct info{};
   InstallErrors(reinterpret_cast<jpeg_common_struct*>(&info), &errors);
   Source source{};
   source.manager = {nullptr, 0, InitSource, FillInput, SkipInput, jpeg_resync_to_restart, TermSource};
   source.in = &in;
-  source.buffer = buffer;
+  source.buffer = buffer.GetData();
   gResult result = kResultInvalidFile;
-  if (ReadHeader(&info, &errors, &source)) result = PrepareDecodeImage(image, info.image_width, info.image_height);
+  if (ReadHeader(&info, &errors, &source)) {
+    result = DataCanFill(info, in.Size()) ? PrepareDecodeImage(image, info.image_width, info.image_height) : kResultInvalidFile;
+  }
   if (result == kResultSuccess) {
     CImNav nav(&image);
-    auto* scratch = static_cast<JSAMPROW>(gMallocHook(static_cast<size_t>(info.image_width) * 4));
-    if (!nav.IsLocked() || !scratch) result = kResultOutOfMemory;
-    else if (!ReadPixels(&info, &errors, &nav, scratch)) result = kResultInvalidFile;
-    gFreeHook(scratch);
+    CMemBlockT<JSAMPLE> scratch(static_cast<int32_t>(info.image_width) * 4, 0);
+    if (!nav.IsLocked() || !scratch.GetData()) {
+      result = kResultOutOfMemory;
+    } else if (!ReadPixels(&info, &errors, &nav, scratch.GetData())) {
+      result = kResultInvalidFile;
+      ClearRows(nav, static_cast<int32_t>(info.output_scanline), nav.GetHeight());
+    }
+    if (result == kResultOutOfMemory && nav.IsLocked()) ClearRows(nav, 0, nav.GetHeight());
   }
   jpeg_destroy_decompress(&info);
-  gFreeHook(buffer);
   return result;
 }
 
 gResult EncodeJpeg(CStreamer& out, const CImNavBase& source, const CEncodeOptions& options) {
   const int bytes = source.GetBytesPerPixel();
   if (!source.IsLocked() || source.IsEmpty() || (bytes != 4 && bytes != 1)) return kResultBadParameter;
-  auto* buffer = static_cast<JOCTET*>(gMallocHook(kBufferSize));
-  if (!buffer) return kResultOutOfMemory;
+  CMemBlockT<JOCTET> buffer(static_cast<int32_t>(kBufferSize), 0);
+  if (buffer.GetCount() != static_cast<int32_t>(kBufferSize)) return kResultOutOfMemory;
   ErrorManager errors{};
   jpeg_compress_struct info{};
   InstallErrors(reinterpret_cast<jpeg_common_struct*>(&info), &errors);
@@ -198,9 +213,8 @@ gResult EncodeJpeg(CStreamer& out, const CImNavBase& source, const CEncodeOption
   destination.manager.empty_output_buffer = EmptyOutput;
   destination.manager.term_destination = TermDestination;
   destination.out = &out;
-  destination.buffer = buffer;
+  destination.buffer = buffer.GetData();
   const bool written = WritePixels(&info, &errors, &destination, &source, options.quality);
   jpeg_destroy_compress(&info);
-  gFreeHook(buffer);
   return written ? kResultSuccess : kResultReadWrite;
 }

@@ -6,7 +6,7 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "foundation/alloc_hooks.h"
+#include "foundation/array.h"
 #include "imaging/codecs/codec_streamer.h"
 #include "imaging/image_base.h"
 #include "imaging/image_nav.h"
@@ -70,8 +70,13 @@ bool ReadHeader(png_structp png, png_infop info, png_uint_32* width, png_uint_32
   return png_get_rowbytes(png, info) == static_cast<size_t>(*width) * 4;
 }
 
-bool ReadPixels(png_structp png, png_bytepp rows) {
-  if (setjmp(png_jmpbuf(png))) return false;
+// On failure `done` is the number of rows known whole: an interlaced picture's rows are written
+// pass after pass, so none of them is.
+bool ReadPixels(png_structp png, png_bytepp rows, bool interlaced, png_uint_32* done) {
+  if (setjmp(png_jmpbuf(png))) {
+    *done = interlaced ? 0 : png_get_current_row_number(png);
+    return false;
+  }
   png_read_image(png, rows);
   return true;
 }
@@ -107,14 +112,18 @@ gResult DecodePng(CStreamer& in, CImageBase& image) {
   gResult result = ReadHeader(png, info, &width, &height) ? PrepareDecodeImage(image, width, height) : kResultInvalidFile;
   if (result == kResultSuccess) {
     CImNav nav(&image);
-    auto rows = static_cast<png_bytepp>(gMallocHook(sizeof(png_bytep) * height));
-    if (!nav.IsLocked() || !rows) {
+    CMemBlockT<png_bytep> rows(static_cast<int32_t>(height), 0);
+    if (!nav.IsLocked() || !rows.GetData()) {
       result = kResultOutOfMemory;
+      if (nav.IsLocked()) ClearRows(nav, 0, nav.GetHeight());
     } else {
-      for (png_uint_32 y = 0; y < height; ++y) rows[y] = nav.RowBytes(static_cast<int32_t>(y));
-      if (!ReadPixels(png, rows)) result = kResultInvalidFile;
+      for (png_uint_32 y = 0; y < height; ++y) rows[static_cast<int32_t>(y)] = nav.RowBytes(static_cast<int32_t>(y));
+      png_uint_32 done = 0;
+      if (!ReadPixels(png, rows.GetData(), png_get_interlace_type(png, info) != PNG_INTERLACE_NONE, &done)) {
+        result = kResultInvalidFile;
+        ClearRows(nav, static_cast<int32_t>(std::min<png_uint_32>(done, height)), nav.GetHeight());
+      }
     }
-    gFreeHook(rows);
   }
   png_destroy_read_struct(&png, &info, nullptr);
   return result;

@@ -2,9 +2,10 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstring>
 
-#include "foundation/alloc_hooks.h"
+#include "foundation/array.h"
 #include "imaging/codecs/codec_streamer.h"
 #include "imaging/image_base.h"
 #include "imaging/image_nav.h"
@@ -91,34 +92,67 @@ void ScanlineToPixels(const uint8_t* in, uint8_t* out, int32_t width, const Layo
 gResult ReadRows(TIFF* tiff, const Layout& layout, const CImNav& nav) {
   const tmsize_t size = TIFFScanlineSize(tiff);
   if (size < static_cast<tmsize_t>(nav.GetWidth()) * layout.samples) return kResultInvalidFile;
-  auto* line = static_cast<uint8_t*>(gMallocHook(static_cast<size_t>(size)));
-  if (!line) return kResultOutOfMemory;
-  gResult result = kResultSuccess;
+  CMemBlockT<uint8_t> line(static_cast<int32_t>(size), 0);
+  if (line.GetCount() != size) return kResultOutOfMemory;
   for (int32_t y = 0; y < nav.GetHeight(); ++y) {
-    if (TIFFReadScanline(tiff, line, static_cast<uint32_t>(y), 0) < 0) {
-      result = kResultInvalidFile;
-      break;
+    if (TIFFReadScanline(tiff, line.GetData(), static_cast<uint32_t>(y), 0) < 0) {
+      ClearRows(nav, y, nav.GetHeight());
+      return kResultInvalidFile;
     }
-    ScanlineToPixels(line, nav.RowBytes(y), nav.GetWidth(), layout);
+    ScanlineToPixels(line.GetData(), nav.RowBytes(y), nav.GetWidth(), layout);
     if (layout.associated) UnpremultiplyRow(nav.RowBytes(y), nav.GetWidth());
   }
-  gFreeHook(line);
-  return result;
+  return kResultSuccess;
 }
 
-// libtiff's RGBA reader fills the image's own rows (R, G, B, A bytes, alpha multiplied in).
+// libtiff's RGBA reader fills the image's own rows (R, G, B, A bytes, alpha multiplied in). Which
+// rows a failure left unwritten is not told, so they are all cleared then.
 gResult ReadThroughRgba(TIFF* tiff, const CImNav& nav) {
   const int32_t width = nav.GetWidth();
   if (nav.GetByteStride() != width * 4) return kResultBadParameter;
   auto* raster = reinterpret_cast<uint32_t*>(nav.GetFirstPixel());
   if (!TIFFReadRGBAImageOriented(tiff, static_cast<uint32_t>(width), static_cast<uint32_t>(nav.GetHeight()), raster,
-                                 ORIENTATION_TOPLEFT, 1))
+                                 ORIENTATION_TOPLEFT, 1)) {
+    ClearRows(nav, 0, nav.GetHeight());
     return kResultInvalidFile;
+  }
   for (int32_t y = 0; y < nav.GetHeight(); ++y) {
     SwapRedBlueRow(nav.RowBytes(y), nav.RowBytes(y), width);
     UnpremultiplyRow(nav.RowBytes(y), width);
   }
   return kResultSuccess;
+}
+
+// How many times over each compression can expand its data: PackBits 128 bytes from 2, LZW 4096
+// from 12 bits, deflate 1032. Other compressions (fax, JPEG, LZMA, ZSTD...) get no bound: a fax
+// row can repeat the row above in one bit.
+int64_t ExpansionOf(uint16_t compression) {
+  switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;
+    case COMPRESSION_LZW: return 4096 * 8 / 12 + 1;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return 1032;
+    default: return 0;
+  }
+}
+
+// Whether the strips or tiles the file holds (their stated lengths, but no more than the file)
+// can give the picture's samples, before the picture is allocated.
+bool DataCanFill(TIFF* tiff, const Layout& layout, uint32_t width, uint32_t height, int64_t file_size) {
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+  const int64_t ratio = ExpansionOf(compression);
+  if (ratio == 0) return true;
+  const bool tiled = TIFFIsTiled(tiff);
+  const uint32_t count = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+  uint64_t* lengths = nullptr;
+  if (!TIFFGetField(tiff, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &lengths) || !lengths) return false;
+  int64_t data = 0;
+  for (uint32_t i = 0; i < count && data < file_size; ++i) data += static_cast<int64_t>(std::min<uint64_t>(lengths[i], static_cast<uint64_t>(file_size)));
+  data = std::min(data, file_size);
+  const int64_t row_bits = static_cast<int64_t>(width) * std::max<uint16_t>(layout.samples, 1) * std::max<uint16_t>(layout.bits, 1);
+  return DataCanHold((row_bits + 7) / 8 * height, data, ratio);
 }
 
 bool WriteRows(TIFF* tiff, const CImNavBase& source) {
@@ -136,15 +170,14 @@ bool WriteRows(TIFF* tiff, const CImNavBase& source) {
   TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
   TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
   TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
-  auto* line = static_cast<uint8_t*>(gMallocHook(static_cast<size_t>(width) * samples));
-  if (!line) return false;
+  CMemBlockT<uint8_t> line(width * samples, 0);
+  if (!line.GetData()) return false;
   bool written = true;
   for (int32_t y = 0; y < source.GetHeight() && written; ++y) {
-    if (colour) SwapRedBlueRow(source.RowBytes(y), line, width);
-    else std::memcpy(line, source.RowBytes(y), static_cast<size_t>(width));
-    written = TIFFWriteScanline(tiff, line, static_cast<uint32_t>(y), 0) == 1;
+    if (colour) SwapRedBlueRow(source.RowBytes(y), line.GetData(), width);
+    else std::memcpy(line.GetData(), source.RowBytes(y), static_cast<size_t>(width));
+    written = TIFFWriteScanline(tiff, line.GetData(), static_cast<uint32_t>(y), 0) == 1;
   }
-  gFreeHook(line);
   return written && TIFFFlush(tiff) == 1;
 }
 
@@ -160,10 +193,12 @@ gResult DecodeTiff(CStreamer& in, CImageBase& image) {
   uint32_t width = 0, height = 0;
   TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
   TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
-  gResult result = PrepareDecodeImage(image, width, height);
+  const Layout layout = LayoutOf(tiff);
+  gResult result = CheckCodecSize(width, height);
+  if (result == kResultSuccess && !DataCanFill(tiff, layout, width, height, in.Size())) result = kResultInvalidFile;
+  if (result == kResultSuccess) result = PrepareDecodeImage(image, width, height);
   if (result == kResultSuccess) {
     CImNav nav(&image);
-    const Layout layout = LayoutOf(tiff);
     if (!nav.IsLocked()) result = kResultOutOfMemory;
     else if (ReadsRowByRow(tiff, layout)) result = ReadRows(tiff, layout, nav);
     else result = ReadThroughRgba(tiff, nav);

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "foundation/alloc_hooks.h"
+#include "foundation/array.h"
 #include "foundation/file_types.h"
 #include "foundation/stream.h"
 #include "foundation/wide_string.h"
@@ -221,17 +221,16 @@ gResult ReadPackedPlanes(gCStream* stream, const Composite& composite, int32_t c
 }
 
 // The packed row lengths of every channel of the file; 17 when the rows to be read are not there.
-gResult ReadRowLengths(gCStream* stream, const CPsdHeader& header, int32_t channels, uint16_t*& lengths) {
+gResult ReadRowLengths(gCStream* stream, const CPsdHeader& header, int32_t channels, CMemBlockT<uint16_t>& lengths) {
   const int64_t count = static_cast<int64_t>(header.channels) * header.height;
   if (count * 2 > Remaining(stream)) return kResultInvalidFile;
-  lengths = static_cast<uint16_t*>(gMallocHook(sizeof(uint16_t) * static_cast<size_t>(count)));
-  if (!lengths) return kResultOutOfMemory;
+  if (!lengths.Resize(static_cast<int32_t>(count), 0)) return kResultOutOfMemory;
   int64_t needed = 0;
   for (int64_t i = 0; i < count; ++i) {
     uint32_t length = 0;
     const gResult result = Get16(stream, length);
     if (result != kResultSuccess) return result;
-    lengths[i] = static_cast<uint16_t>(length);
+    lengths[static_cast<int32_t>(i)] = static_cast<uint16_t>(length);
     if (i < static_cast<int64_t>(channels) * header.height) needed += length;
   }
   return needed > Remaining(stream) ? kResultInvalidFile : kResultSuccess;
@@ -302,12 +301,12 @@ gResult ReadPsdComposite(gCStream* stream, CImageBase* image, const CPsdHeader& 
   if (channels > header.channels) return kResultInvalidFile;
   const int32_t bytes = header.depth / 8;
   const int32_t size = header.width * bytes;
-  uint16_t* lengths = nullptr;
+  CMemBlockT<uint16_t> lengths;
   if (compression == 0 && static_cast<int64_t>(size) * header.height * channels > Remaining(stream)) result = kResultInvalidFile;
   if (compression == 1) result = ReadRowLengths(stream, header, channels, lengths);
   if (result == kResultSuccess) result = image->SetSize(header.width, header.height);
-  auto* row = result == kResultSuccess ? static_cast<uint8_t*>(gMallocHook(static_cast<size_t>(size))) : nullptr;
-  if (result == kResultSuccess && !row) result = kResultOutOfMemory;
+  CMemBlockT<uint8_t> row;
+  if (result == kResultSuccess && !row.Resize(size, 0)) result = kResultOutOfMemory;
   if (result == kResultSuccess) {
     CImNavBase nav(image, nullptr);
     if (!nav.IsLocked()) {
@@ -315,37 +314,33 @@ gResult ReadPsdComposite(gCStream* stream, CImageBase* image, const CPsdHeader& 
     } else {
       if (image->GetBitsPerPixel() / 8 == 4 && !transparency) FillOpaqueBlack(nav);
       const Composite composite{header, nav, bytes};
-      result = compression == 0 ? ReadRawPlanes(stream, composite, channels, row, size)
-                                : ReadPackedPlanes(stream, composite, channels, lengths, row, size);
+      result = compression == 0 ? ReadRawPlanes(stream, composite, channels, row.GetData(), size)
+                                : ReadPackedPlanes(stream, composite, channels, lengths.GetData(), row.GetData(), size);
     }
   }
-  gFreeHook(row);
-  gFreeHook(lengths);
   return result;
 }
 
 gResult UnpackBitsRow(gCStream* stream, uint8_t* row, int32_t size, int32_t n) {
-  if (n <= 0) return kResultOutOfMemory;
-  auto* packed = static_cast<uint8_t*>(gMallocHook(static_cast<size_t>(n)));
-  if (!packed) return kResultOutOfMemory;
-  gResult result = stream->ReadData(packed, n);
-  if (result == kResultSuccess) result = PackBitsDecode(packed, n, row, size);
-  gFreeHook(packed);
-  return result;
+  // A row always takes at least one packet: a length of 0 is a damaged file.
+  if (n <= 0) return kResultInvalidFile;
+  CMemBlockT<uint8_t> packed(n, 0);
+  if (!packed.GetData()) return kResultOutOfMemory;
+  const gResult result = stream->ReadData(packed.GetData(), n);
+  return result == kResultSuccess ? PackBitsDecode(packed.GetData(), n, row, size) : result;
 }
 
 gResult ReadPsdUnicodeName(gCStream* stream, gCString& name, int64_t max_chars) {
   uint32_t count = 0;
   gResult result = Get32(stream, count);
   if (result != kResultSuccess || count > max_chars) return result;
-  auto* units = static_cast<char16_t*>(gMallocHook(sizeof(char16_t) * (count + 1)));
-  if (!units) return kResultOutOfMemory;
+  CMemBlockT<char16_t> units(static_cast<int32_t>(count) + 1, 0);
+  if (!units.GetData()) return kResultOutOfMemory;
   for (uint32_t i = 0; i < count && result == kResultSuccess; ++i) {
     uint32_t unit = 0;
     result = Get16(stream, unit);
-    units[i] = static_cast<char16_t>(unit);
+    units[static_cast<int32_t>(i)] = static_cast<char16_t>(unit);
   }
-  if (result == kResultSuccess) result = name.SetTextN(units, static_cast<int32_t>(count));
-  gFreeHook(units);
+  if (result == kResultSuccess) result = name.SetTextN(units.GetData(), static_cast<int32_t>(count));
   return result;
 }
