@@ -12,7 +12,7 @@ gResult Deliver(gCCmdTarget* target, uint32_t id, gCCmdTarget* sender, int64_t d
 
 }  // namespace
 
-gResult gCCmdTarget::HandleNotification(uint32_t, gCCmdTarget*, int32_t) { return kResultSuccess; }
+gResult gCCmdTarget::HandleNotification(uint32_t, gCCmdTarget*, int64_t) { return kResultSuccess; }
 
 gResult gCCmdTarget::SendToBackdrop(uint32_t id, gCCmdTarget* sender, int64_t data) {
   return Deliver(gBackdropTarget, id, sender, data, 1);

@@ -12,7 +12,7 @@ class gCCmdTarget : public gCBaseObject {
   ~gCCmdTarget() override = default;
 
   // The defaults answer 0: nothing handled, nothing failed.
-  virtual gResult HandleNotification(uint32_t code, gCCmdTarget* sender, int32_t data);
+  virtual gResult HandleNotification(uint32_t code, gCCmdTarget* sender, int64_t data);
   // Commands (set flag 1) and queries (set flag 0) to the registered receivers. Without a receiver
   // they answer 0 and leave the data alone. Any target reaches the same two receivers.
   virtual gResult SendToBackdrop(uint32_t id, gCCmdTarget* sender, int64_t data);

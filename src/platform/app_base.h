@@ -152,7 +152,7 @@ class CAppBase : public gCCmdTarget {
   // --- Application messages.
   // The application's own handler, then the listeners, then the main backdrop's widget tree; the
   // first non-zero answer.
-  virtual gResult SendAppMessage(uint32_t code, gCCmdTarget* sender, int32_t data) {
+  virtual gResult SendAppMessage(uint32_t code, gCCmdTarget* sender, int64_t data) {
     gResult result = HandleNotification(code, sender, data);
     if (result == kResultSuccess) result = BroadcastToListeners(code, sender, data);
     CBackdrop* backdrop = MainBackdrop();
@@ -162,7 +162,7 @@ class CAppBase : public gCCmdTarget {
   // 0, or 5 when the hub cannot grow.
   virtual gResult AddListener(gCCmdTarget* target) { return hub_.AddListener(target); }
   virtual void RemoveListener(gCCmdTarget* target) { hub_.RemoveListener(target); }
-  virtual gResult BroadcastToListeners(uint32_t code, gCCmdTarget* sender, int32_t data) {
+  virtual gResult BroadcastToListeners(uint32_t code, gCCmdTarget* sender, int64_t data) {
     return hub_.HandleNotification(code, sender, data);
   }
 

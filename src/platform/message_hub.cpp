@@ -16,7 +16,7 @@ void CMessageHub::RemoveListener(gCCmdTarget* target) {
   }
 }
 
-gResult CMessageHub::HandleNotification(uint32_t code, gCCmdTarget* sender, int32_t data) {
+gResult CMessageHub::HandleNotification(uint32_t code, gCCmdTarget* sender, int64_t data) {
   CBroadcast broadcast{0, listeners_.GetCount(), broadcasts_};
   broadcasts_ = &broadcast;
   gResult result = kResultSuccess;

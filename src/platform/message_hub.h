@@ -23,7 +23,7 @@ class CMessageHub : public gCCmdTarget {
   void RemoveListener(gCCmdTarget* target);
   // The broadcast: every listener in order hears the notification; the first non-zero answer
   // ends it and is the answer.
-  gResult HandleNotification(uint32_t code, gCCmdTarget* sender, int32_t data) override;
+  gResult HandleNotification(uint32_t code, gCCmdTarget* sender, int64_t data) override;
 
   int32_t GetListenerCount() const { return listeners_.GetCount(); }
 

@@ -65,11 +65,16 @@ void CBackdrop::Refresh() {
       break;
     }
   }
+  scroll_blits_.Free();
   dirty_region_.Clear();
   ++draw_count_;
 }
 
-gResult CBackdrop::ComposeRect(const CRect&) { return kResultSuccess; }
+gResult CBackdrop::ComposeRect(const CRect& rect) { return ComposeInto(rect, this, offscreen_image_); }
+
+gResult CBackdrop::QueueScrollBlit(const CRect& rect, CPoint offset) {
+  return scroll_blits_.Append(CScrollBlit{rect, offset}) == kResultSuccess ? kResultSuccess : kResultOutOfMemory;
+}
 
 void CBackdrop::HideCursor() {
   if (CAppBase* app = CAppBase::GetApp()) app->HideSystemCursor();

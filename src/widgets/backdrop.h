@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "foundation/array.h"
 #include "widgets/region.h"
 #include "widgets/widget.h"
 
@@ -45,6 +46,20 @@ class CBackdrop : public CWidget {
   // Composes the tree for one rectangle into the off-screen image after RenderRect.
   virtual gResult ComposeRect(const CRect& rect);
   int32_t GetDrawCount() const { return draw_count_; }
+
+  // A move of window pixels (backdrop coordinates) that the next Refresh performs before it
+  // presents, in the order queued; 0, or kResultOutOfMemory with nothing queued.
+  struct CScrollBlit {
+    CRect rect;
+    CPoint offset;
+  };
+  virtual gResult QueueScrollBlit(const CRect& rect, CPoint offset);
+  int32_t GetScrollBlitCount() const { return scroll_blits_.GetCount(); }
+  const CScrollBlit& GetScrollBlit(int32_t index) const { return scroll_blits_[index]; }
+
+  // The deepest widget holding the focus; a widget clears it when it is deleted.
+  CWidget* GetFocusedWidget() const { return focused_widget_; }
+  void SetFocusedWidget(CWidget* widget) { focused_widget_ = widget; }
 
   // The mouse cursor over the window: the system cursor, until cursor widgets are set.
   virtual void UpdateCursorPosition() {}
@@ -97,4 +112,6 @@ class CBackdrop : public CWidget {
   int32_t rollover_enabled_ = 0;
   CWidget* rollover_widget_ = nullptr;
   int32_t draw_count_ = 0;
+  CArrayT<CScrollBlit> scroll_blits_;
+  CWidget* focused_widget_ = nullptr;
 };

@@ -4,14 +4,15 @@
 
 namespace {
 
-bool IsEmptyRect(const CRect& r) { return r.right <= r.left || r.bottom <= r.top; }
-
-bool Overlaps(const CRect& a, const CRect& b) { return !IsEmptyRect(a.Intersect(b)); }
-
-// Edges may coincide.
-bool Inside(const CRect& inner, const CRect& outer) {
-  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-         inner.bottom <= outer.bottom;
+// Makes room for `extra` more rectangles without changing the list, so that a split that follows
+// cannot fail half-way.
+gResult Reserve(CArrayT<CRect>& rects, int32_t extra) {
+  const int32_t count = rects.GetCount();
+  // An empty list has nothing to keep whole.
+  if (count == 0 || count + extra <= rects.GetCapacity()) return kResultSuccess;
+  if (rects.SetCount(count + extra) != kResultSuccess) return kResultOutOfMemory;
+  // Shrinking keeps the storage.
+  return rects.SetCount(count);
 }
 
 // Cuts every piece around `cut`: a piece inside it goes, any other keeps its first remainder in
@@ -53,6 +54,20 @@ int32_t RectDifference(const CRect& a, const CRect& b, CRect pieces[4]) {
   return n;
 }
 
+CRegion::CRegion(const CRect& rect) { AddRect(rect); }
+
+CRegion::CRegion(const CRegion& other) : gCBaseObject() { Set(other); }
+
+gResult CRegion::Set(const CRegion& other) {
+  if (&other == this) return kResultSuccess;
+  Clear();
+  if (other.rects_.GetCount() == 0) return kResultSuccess;
+  if (rects_.SetCount(other.rects_.GetCount()) != kResultSuccess) return kResultOutOfMemory;
+  for (int32_t i = 0; i < other.rects_.GetCount(); ++i) rects_[i] = other.rects_[i];
+  bounds_ = other.bounds_;
+  return kResultSuccess;
+}
+
 void CRegion::Clear() {
   bounds_.SetEmpty();
   rects_.Free();
@@ -61,22 +76,23 @@ void CRegion::Clear() {
 gResult CRegion::AddRect(const CRect& rect) {
   if (IsEmptyRect(rect)) return kResultSuccess;
   if (IsEmpty()) {
+    rects_.Free();
     if (rects_.Append(rect) != kResultSuccess) return kResultOutOfMemory;
     bounds_ = rect;
     return kResultSuccess;
   }
   bool overlap = false;
   for (int32_t i = 0; i < rects_.GetCount();) {
-    if (Inside(rect, rects_[i])) return kResultSuccess;
-    if (Inside(rects_[i], rect)) {
+    if (RectInside(rect, rects_[i])) return kResultSuccess;
+    if (RectInside(rects_[i], rect)) {
       rects_.RemoveAt(i);
       continue;
     }
-    overlap = overlap || Overlaps(rects_[i], rect);
+    overlap = overlap || RectsOverlap(rects_[i], rect);
     ++i;
   }
   bounds_ = bounds_.Union(rect);
-  if (!overlap) return rects_.Append(rect);
+  if (!overlap) return rects_.Append(rect) == kResultSuccess ? kResultSuccess : kResultOutOfMemory;
 
   CArrayT<CRect> pieces;
   if (pieces.Append(rect) != kResultSuccess) return kResultOutOfMemory;
@@ -86,5 +102,94 @@ gResult CRegion::AddRect(const CRect& rect) {
   for (int32_t i = 0; i < pieces.GetCount(); ++i) {
     if (rects_.Append(pieces[i]) != kResultSuccess) return kResultOutOfMemory;
   }
+  return kResultSuccess;
+}
+
+gResult CRegion::AddRegion(const CRegion& other) {
+  for (int32_t i = 0; i < other.rects_.GetCount(); ++i) {
+    const gResult result = AddRect(other.rects_[i]);
+    if (result != kResultSuccess) return result;
+  }
+  return kResultSuccess;
+}
+
+gResult CRegion::CutAround(const CRect& cut, bool* changed) {
+  bool overlap = false;
+  for (int32_t i = 0; i < rects_.GetCount();) {
+    if (RectInside(rects_[i], cut)) {
+      rects_.RemoveAt(i);
+      *changed = true;
+      continue;
+    }
+    overlap = overlap || RectsOverlap(rects_[i], cut);
+    ++i;
+  }
+  if (!overlap) return kResultSuccess;
+  const int32_t count = rects_.GetCount();
+  for (int32_t i = 0; i < count; ++i) {
+    if (!RectsOverlap(rects_[i], cut)) continue;
+    CRect parts[4];
+    const int32_t n = RectDifference(rects_[i], cut, parts);
+    // Room first: a failure leaves this rectangle whole, never its pieces beside it.
+    if (Reserve(rects_, n - 1) != kResultSuccess) return kResultOutOfMemory;
+    rects_[i] = parts[0];
+    for (int32_t k = 1; k < n; ++k) rects_.Append(parts[k]);
+    *changed = true;
+  }
+  return kResultSuccess;
+}
+
+gResult CRegion::SubtractRect(const CRect& rect) {
+  if (IsEmptyRect(rect) || IsEmpty() || rects_.GetCount() == 0) return kResultSuccess;
+  bool changed = false;
+  const gResult result = CutAround(rect, &changed);
+  if (changed) UpdateBounds();
+  return result;
+}
+
+gResult CRegion::SubtractRegion(const CRegion& other) {
+  if (IsEmpty() || rects_.GetCount() == 0) return kResultSuccess;
+  bool changed = false;
+  gResult result = kResultSuccess;
+  for (int32_t i = 0; i < other.rects_.GetCount() && result == kResultSuccess; ++i) {
+    if (!IsEmptyRect(other.rects_[i])) result = CutAround(other.rects_[i], &changed);
+  }
+  if (changed) UpdateBounds();
+  return result;
+}
+
+int32_t CRegion::IntersectRect(const CRect& rect) {
+  if (IsEmptyRect(rect) || IsEmpty()) return 0;
+  for (int32_t i = 0; i < rects_.GetCount();) {
+    const CRect clipped = rects_[i].Intersect(rect);
+    if (IsEmptyRect(clipped)) {
+      rects_.RemoveAt(i);
+      continue;
+    }
+    rects_[i] = clipped;
+    ++i;
+  }
+  UpdateBounds();
+  return rects_.GetCount() > 0 ? 1 : 0;
+}
+
+void CRegion::Offset(const CPoint& offset) {
+  if (rects_.GetCount() == 0) return;
+  bounds_ = bounds_.AddPoint(offset);
+  for (int32_t i = 0; i < rects_.GetCount(); ++i) rects_[i] = rects_[i].AddPoint(offset);
+}
+
+void CRegion::UpdateBounds() {
+  if (rects_.GetCount() == 0) {
+    bounds_.SetEmpty();
+    return;
+  }
+  bounds_ = rects_[0];
+  for (int32_t i = 1; i < rects_.GetCount(); ++i) bounds_ = bounds_.Union(rects_[i]);
+}
+
+gResult CRegion::CopyRects(CArrayT<CRect>& rects) const {
+  if (rects.SetCount(rects_.GetCount()) != kResultSuccess) return kResultOutOfMemory;
+  for (int32_t i = 0; i < rects_.GetCount(); ++i) rects[i] = rects_[i];
   return kResultSuccess;
 }

@@ -11,7 +11,7 @@ namespace {
 
 struct CNotice {
   uint32_t code;
-  int32_t data;
+  int64_t data;
   uint32_t at;  // milliseconds on the test clock
 };
 
@@ -19,7 +19,7 @@ struct CNotice {
 // answers them as a test asks.
 class CListeningApp : public CAppBase {
  public:
-  gResult HandleNotification(uint32_t code, gCCmdTarget* sender, int32_t data) override {
+  gResult HandleNotification(uint32_t code, gCCmdTarget* sender, int64_t data) override {
     if (code < MsgProgressBegin || code > MsgProgressEnd) return kResultSuccess;
     EXPECT_NE(dynamic_cast<gCProgress*>(sender), nullptr);
     notices.push_back({code, data, lmtest::TestClock().Milliseconds()});

@@ -32,7 +32,7 @@ class TestApp : public CAppBase {
     log += 'h';
     return hook_answer;
   }
-  gResult HandleNotification(uint32_t, gCCmdTarget*, int32_t) override {
+  gResult HandleNotification(uint32_t, gCCmdTarget*, int64_t) override {
     log += 'n';
     return notification_answer;
   }
@@ -329,7 +329,7 @@ TEST_F(AppBaseTest, MessagesGoToTheAppThenTheListenersThenTheWidgets) {
   FakeBackdrop* backdrop = nullptr;
   app.SetMainWindow(AddWindow('a', &backdrop));
   struct Listener : gCCmdTarget {
-    gResult HandleNotification(uint32_t, gCCmdTarget*, int32_t) override {
+    gResult HandleNotification(uint32_t, gCCmdTarget*, int64_t) override {
       *log += 'l';
       return answer;
     }

@@ -149,7 +149,7 @@ class FakeBackdrop : public CBackdrop {
     clicks.push_back(*point);
     return dispatch_answer;
   }
-  gResult HandleNotification(uint32_t code, gCCmdTarget*, int32_t) override {
+  gResult HandleNotification(uint32_t code, gCCmdTarget*, int64_t) override {
     notifications.push_back(code);
     return notification_answer;
   }

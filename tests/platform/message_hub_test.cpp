@@ -14,7 +14,7 @@ class Listener : public gCCmdTarget {
  public:
   Listener(std::string* log, char name) : log_(log), name_(name) {}
 
-  gResult HandleNotification(uint32_t code, gCCmdTarget*, int32_t data) override {
+  gResult HandleNotification(uint32_t code, gCCmdTarget*, int64_t data) override {
     *log_ += name_;
     last_code = code;
     last_data = data;
@@ -25,7 +25,7 @@ class Listener : public gCCmdTarget {
   std::function<void()> during;
   gResult answer = kResultSuccess;
   uint32_t last_code = 0;
-  int32_t last_data = 0;
+  int64_t last_data = 0;
 
  private:
   std::string* log_;

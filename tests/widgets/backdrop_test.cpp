@@ -120,8 +120,12 @@ TEST_F(BackdropTest, WithoutAWindowTheScreenIsTheBackdrop) {
 }
 
 TEST_F(BackdropTest, AChildShownInsideIsMarkedForRedraw) {
+  // A plain container has no pixels of its own; a widget of another kind does.
+  struct Panel : CWidget {
+    int32_t GetType() const override { return 0x706E656C; }  // 'pnel'
+  };
   backdrop.GetDirtyRegion().Clear();
-  auto* child = new CWidget;
+  auto* child = new Panel;
   child->SetSize(10, 10, 0);
   child->SetVisible(1, 0);
   ASSERT_EQ(backdrop.AddChild(child, 0), 0);

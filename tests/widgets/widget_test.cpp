@@ -16,7 +16,7 @@ class LoggingWidget : public CWidget {
     SetVisible(1, 0);
     event_mask_ |= eHeartbeatEvent;
   }
-  gResult HandleNotification(uint32_t, gCCmdTarget*, int32_t) override {
+  gResult HandleNotification(uint32_t, gCCmdTarget*, int64_t) override {
     *log_ += name_;
     return answer;
   }
@@ -115,18 +115,19 @@ TEST_F(WidgetTreeTest, TheDeepestWidgetUnderThePointIsFound) {
 }
 
 TEST_F(WidgetTreeTest, SetSizeDropsTheRelativeModes) {
-  CWidgetLayout* layout = root.GetLayout();
+  LoggingWidget* child = Add(&root, 'a');
+  CWidgetLayout* layout = child->GetLayout();
   layout->relative_width = 1;
   layout->parent_minus_height = 1;
   layout->xcnt = 1;
-  ASSERT_EQ(root.SetSize(30, -4, 0), 0);
+  ASSERT_EQ(child->SetSize(30, -4, 0), 0);
   EXPECT_EQ(layout->xsiz, 30.0f);
   EXPECT_EQ(layout->ysiz, -4.0f);
   EXPECT_EQ(layout->relative_width, 0);
   EXPECT_EQ(layout->parent_minus_height, 0);
   EXPECT_EQ(layout->xcnt, 1);
-  EXPECT_EQ(root.GetWidth(), 30);
-  EXPECT_EQ(root.GetHeight(), 0);
+  EXPECT_EQ(child->GetWidth(), 30);
+  EXPECT_EQ(child->GetHeight(), 0);
 }
 
 }  // namespace
