@@ -1,0 +1,419 @@
+// Cell-plane storage: a map written field by field as five planes, each raw or run-length coded
+// row by row, and read back through a buffer of a few rows that is refilled at row boundaries.
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "foundation/stream.h"
+#include "paint/paint_cell_map.h"
+#include "paint/paint_cell_nav.h"
+#include "paint/plane_buffer.h"
+
+static_assert(std::endian::native == std::endian::little, "planes are stored little-endian as the cells hold them");
+
+namespace {
+
+constexpr int32_t kPlaneHeaderBytes = 16;
+constexpr int32_t kPlaneCount = 5;
+constexpr int32_t kValueBytes[kPlaneCount] = {4, 2, 2, 1, 1};
+constexpr uint32_t kLiteralBit = 0x80000000u;
+
+template <int Type>
+struct Plane;
+
+template <>
+struct Plane<0> {
+  using V = uint32_t;
+  static V Get(const CPaintCell& c) { return c.colour; }
+  static void Set(CPaintCell& c, V v) { c.colour = v; }
+  static bool HoldsPaint(V v) { return (v >> 24) != 0; }
+  // Every transparent colour equals every other, whatever its RGB bits.
+  static bool Equal(V a, V b) { return a == b || ((a | b) >> 24) == 0; }
+};
+
+template <class T, T CPaintCell::*Field>
+struct FieldPlane {
+  using V = T;
+  static V Get(const CPaintCell& c) { return c.*Field; }
+  static void Set(CPaintCell& c, V v) { c.*Field = v; }
+  static bool HoldsPaint(V v) { return v != 0; }
+  static bool Equal(V a, V b) { return a == b; }
+};
+
+template <>
+struct Plane<1> : FieldPlane<uint16_t, &CPaintCell::thickness> {};
+template <>
+struct Plane<2> : FieldPlane<uint16_t, &CPaintCell::wetness> {};
+template <>
+struct Plane<3> : FieldPlane<uint8_t, &CPaintCell::attr1> {};
+template <>
+struct Plane<4> : FieldPlane<uint8_t, &CPaintCell::attr2> {};
+
+template <class V>
+inline V Load(const uint8_t* p) {
+  V v;
+  std::memcpy(&v, p, sizeof(V));
+  return v;
+}
+
+template <class V>
+inline void StoreBytes(uint8_t* p, V v) {
+  std::memcpy(p, &v, sizeof(V));
+}
+
+// One row of the plane's field into out[0..width), cells of missing tiles as 0.
+template <int Type>
+void ExtractRow(CPaintCellNav* nav, int32_t row, int32_t width, uint8_t* out) {
+  using P = Plane<Type>;
+  using V = typename P::V;
+  int32_t column = 0;
+  while (column < width) {
+    int32_t n = 0;
+    const CPaintCell* cells = nav->Span(row, column, false, &n);
+    uint8_t* to = out + static_cast<ptrdiff_t>(column) * sizeof(V);
+    if (cells) {
+      for (int32_t i = 0; i < n; ++i) StoreBytes<V>(to + i * sizeof(V), P::Get(cells[i]));
+    } else {
+      std::memset(to, 0, static_cast<size_t>(n) * sizeof(V));
+    }
+    column += n;
+  }
+}
+
+// Stores values[0..width) into the plane's field of row `row`. In a missing tile, values up to the
+// first one that holds paint are dropped and the tile is made for the rest. False when a tile
+// could not be made.
+template <int Type>
+bool StoreRow(CPaintCellNav* nav, int32_t row, int32_t width, const uint8_t* values) {
+  using P = Plane<Type>;
+  using V = typename P::V;
+  int32_t column = 0;
+  while (column < width) {
+    int32_t n = 0;
+    CPaintCell* cells = nav->Span(row, column, false, &n);
+    const uint8_t* from = values + static_cast<ptrdiff_t>(column) * sizeof(V);
+    int32_t k = 0;
+    if (!cells) {
+      while (k < n && !P::HoldsPaint(Load<V>(from + k * sizeof(V)))) ++k;
+      if (k < n) {
+        cells = nav->Span(row, column, true, &n);
+        if (!cells) return false;
+      }
+    }
+    if (cells) {
+      for (int32_t i = k; i < n; ++i) P::Set(cells[i], Load<V>(from + i * sizeof(V)));
+    }
+    column += n;
+  }
+  return true;
+}
+
+// Codes one row of values; writes the runs to `out` unless it is null (a dry run). Answers the
+// row's coded byte count.
+template <int Type>
+int64_t CodeRow(const uint8_t* values, int32_t width, uint8_t* out) {
+  using P = Plane<Type>;
+  using V = typename P::V;
+  auto at = [values](int32_t i) { return Load<V>(values + static_cast<ptrdiff_t>(i) * sizeof(V)); };
+  int64_t bytes = 0;
+  int32_t f = 0;
+  while (f < width) {
+    const V first = at(f);
+    int32_t repeat = 1;
+    while (f + repeat < width && P::Equal(first, at(f + repeat))) ++repeat;
+    if (f == width - 1 || repeat < 2) {
+      int32_t k = f;
+      while (k < width - 1 && !P::Equal(at(k), at(k + 1))) ++k;
+      const int32_t count = k - f + 1;
+      if (out) {
+        StoreBytes<uint32_t>(out + bytes, static_cast<uint32_t>(count) | kLiteralBit);
+        std::memcpy(out + bytes + 4, values + static_cast<ptrdiff_t>(f) * sizeof(V), static_cast<size_t>(count) * sizeof(V));
+      }
+      bytes += 4 + static_cast<int64_t>(count) * sizeof(V);
+      f += count;
+    } else {
+      if (out) {
+        StoreBytes<uint32_t>(out + bytes, static_cast<uint32_t>(repeat));
+        StoreBytes<V>(out + bytes + 4, first);
+      }
+      bytes += 4 + sizeof(V);
+      f += repeat;
+    }
+  }
+  return bytes;
+}
+
+// The most bytes one coded row of `width` values can take: a literal covers at least two cells
+// except at the row's end, a repeat at least two.
+int64_t WorstRowBytes(int32_t width) { return static_cast<int64_t>(width) * 6 + 8; }
+
+template <int Type>
+gResult EncodeRowsOf(CPlaneBuffer* buffer, CPaintCellNav* nav, int32_t width, int32_t first_row, int32_t rows, int32_t raw) {
+  using V = typename Plane<Type>::V;
+  for (int32_t r = first_row; r < first_row + rows; ++r) {
+    const int64_t room = buffer->GetCapacity() - buffer->size;
+    if (raw) {
+      if (room < static_cast<int64_t>(width) * static_cast<int64_t>(sizeof(V))) return kResultBufferOverrun;
+      ExtractRow<Type>(nav, r, width, buffer->GetData() + buffer->size);
+      buffer->size += static_cast<int64_t>(width) * static_cast<int64_t>(sizeof(V));
+    } else {
+      if (room < WorstRowBytes(width)) return kResultBufferOverrun;
+      ExtractRow<Type>(nav, r, width, buffer->GetRow());
+      buffer->size += CodeRow<Type>(buffer->GetRow(), width, buffer->GetData() + buffer->size);
+    }
+  }
+  return kResultSuccess;
+}
+
+template <int Type>
+int64_t DryRun(CPaintCellNav* nav, int32_t width, int32_t height, uint8_t* row, int64_t limit) {
+  int64_t total = 0;
+  for (int32_t r = 0; r < height && total < limit; ++r) {
+    ExtractRow<Type>(nav, r, width, row);
+    total += CodeRow<Type>(row, width, nullptr);
+  }
+  return total;
+}
+
+// Decodes whole rows from the buffer's position while rows remain. A row is finished only when
+// all its runs lie in the buffer; while a refill is still to come, one that ends exactly at the
+// buffer's end is left for after the refill.
+template <int Type>
+gResult DecodeRunsOf(CPlaneBuffer* buffer, CPaintCellNav* nav, int32_t width, int32_t height, int32_t* row, int64_t* consumed) {
+  using P = Plane<Type>;
+  using V = typename P::V;
+  const uint8_t* data = buffer->GetData();
+  const int64_t end = buffer->size;
+  uint8_t* values = buffer->GetRow();
+  const bool last = buffer->at_data_end;
+  int64_t p = buffer->position;
+  while (*row < height) {
+    *consumed = p;
+    int32_t filled = 0;
+    while (filled < width) {
+      // Past the data: cut short when no refill follows, else the row waits for the refill. A
+      // read that ends exactly at the end of a buffer that will be refilled waits too.
+      if (p + 4 > end) return last ? kResultReadWrite : kResultSuccess;
+      const uint32_t header = Load<uint32_t>(data + p);
+      p += 4;
+      const bool literal = (header & kLiteralBit) != 0;
+      const int64_t count = header & ~kLiteralBit;
+      if (count > width - filled) return kResultReadWrite;
+      if (p == end && !last) return kResultSuccess;
+      const int64_t need = literal ? count * static_cast<int64_t>(sizeof(V)) : static_cast<int64_t>(sizeof(V));
+      if (p + need > end) return last ? kResultReadWrite : kResultSuccess;
+      uint8_t* to = values + static_cast<ptrdiff_t>(filled) * sizeof(V);
+      if (literal) {
+        std::memcpy(to, data + p, static_cast<size_t>(count) * sizeof(V));
+      } else {
+        const V v = Load<V>(data + p);
+        for (int64_t i = 0; i < count; ++i) StoreBytes<V>(to + i * sizeof(V), v);
+      }
+      p += need;
+      filled += static_cast<int32_t>(count);
+      if (p == end && !last) return kResultSuccess;
+    }
+    if (!StoreRow<Type>(nav, *row, width, values)) return kResultOutOfMemory;
+    ++*row;
+  }
+  *consumed = p;
+  return kResultSuccess;
+}
+
+template <int Type>
+gResult DecodeRawOf(gCStream* stream, CPlaneBuffer* buffer, CPaintCellNav* nav, int32_t width, int32_t first_row, int32_t rows) {
+  using V = typename Plane<Type>::V;
+  const int64_t row_bytes = static_cast<int64_t>(width) * static_cast<int64_t>(sizeof(V));
+  const gResult read = stream->ReadData(buffer->GetData(), row_bytes * rows);
+  if (read != kResultSuccess) return read;
+  for (int32_t r = 0; r < rows; ++r) {
+    if (!StoreRow<Type>(nav, first_row + r, width, buffer->GetData() + r * row_bytes)) return kResultOutOfMemory;
+  }
+  return kResultSuccess;
+}
+
+// Runs F<Type>::Call for a plane type known to lie in 0..4.
+template <template <int> class F, class... Args>
+auto ForPlane(int32_t type, Args&&... args) {
+  switch (type) {
+    case 0:
+      return F<0>::Call(args...);
+    case 1:
+      return F<1>::Call(args...);
+    case 2:
+      return F<2>::Call(args...);
+    case 3:
+      return F<3>::Call(args...);
+    default:
+      return F<4>::Call(args...);
+  }
+}
+
+template <int T>
+struct EncodeCall {
+  static gResult Call(CPlaneBuffer* b, CPaintCellNav* n, int32_t w, int32_t f, int32_t r, int32_t raw) {
+    return EncodeRowsOf<T>(b, n, w, f, r, raw);
+  }
+};
+template <int T>
+struct DryCall {
+  static int64_t Call(CPaintCellNav* n, int32_t w, int32_t h, uint8_t* row, int64_t limit) { return DryRun<T>(n, w, h, row, limit); }
+};
+template <int T>
+struct RunsCall {
+  static gResult Call(CPlaneBuffer* b, CPaintCellNav* n, int32_t w, int32_t h, int32_t* row, int64_t* consumed) {
+    return DecodeRunsOf<T>(b, n, w, h, row, consumed);
+  }
+};
+template <int T>
+struct RawCall {
+  static gResult Call(gCStream* s, CPlaneBuffer* b, CPaintCellNav* n, int32_t w, int32_t f, int32_t r) {
+    return DecodeRawOf<T>(s, b, n, w, f, r);
+  }
+};
+
+// The batch buffers, largest first: batch rows and the bytes per column the reader reserves.
+constexpr int32_t kBatchRows[3] = {8, 4, 2};
+
+}  // namespace
+
+gResult CPaintCellMap::EncodeRows(CPlaneBuffer* buffer, CPaintCellNav* nav, int32_t plane_type, int32_t width,
+                                  int32_t first_row, int32_t rows, int32_t raw) {
+  if (plane_type < 0 || plane_type >= kPlaneCount) return kResultBadParameter;
+  return ForPlane<EncodeCall>(plane_type, buffer, nav, width, first_row, rows, raw);
+}
+
+gResult CPaintCellMap::DecodeRawRows(gCStream* stream, CPlaneBuffer* buffer, CPaintCellNav* nav, int32_t plane_type,
+                                     int32_t width, int32_t first_row, int32_t rows) {
+  if (plane_type < 0 || plane_type >= kPlaneCount) return kResultBadParameter;
+  return ForPlane<RawCall>(plane_type, stream, buffer, nav, width, first_row, rows);
+}
+
+gResult CPaintCellMap::DecodeRunRows(CPlaneBuffer* buffer, CPaintCellNav* nav, int32_t plane_type, int32_t* row,
+                                     int64_t* consumed) {
+  if (plane_type < 0 || plane_type >= kPlaneCount) return kResultBadParameter;
+  return ForPlane<RunsCall>(plane_type, buffer, nav, GetWidth(), GetHeight(), row, consumed);
+}
+
+int64_t CPaintCellMap::EstimatePlaneSize(int32_t plane_type, int32_t* coded) {
+  *coded = 0;
+  if (plane_type < 0 || plane_type >= kPlaneCount) return kPlaneHeaderBytes;
+  const int32_t width = GetWidth();
+  const int32_t height = GetHeight();
+  const int64_t raw = static_cast<int64_t>(width) * height * kValueBytes[plane_type];
+  if (width < 9 || height < 9 || raw < 17) return raw + kPlaneHeaderBytes;
+  CPlaneBuffer buffer;
+  if (!buffer.ReserveRow(width)) return raw + kPlaneHeaderBytes;
+  CPaintCellNav nav(this, nullptr);
+  // Coding wins only while 16 + coded < raw - 10: the dry run stops once it cannot.
+  const int64_t limit = raw - 10 - kPlaneHeaderBytes;
+  const int64_t bytes = ForPlane<DryCall>(plane_type, &nav, width, height, buffer.GetRow(), limit);
+  if (bytes < limit) {
+    *coded = 1;
+    return kPlaneHeaderBytes + bytes;
+  }
+  return raw + kPlaneHeaderBytes;
+}
+
+gResult CPaintCellMap::WritePlane(gCStream* stream, int32_t plane_type, int32_t raw) {
+  if (plane_type < 0 || plane_type >= kPlaneCount) return kResultBadParameter;
+  const int32_t width = GetWidth();
+  const int32_t height = GetHeight();
+  gResult result = stream->WriteInt(width);
+  if (result == kResultSuccess) result = stream->WriteInt(height);
+  if (result == kResultSuccess) result = stream->WriteInt(plane_type);
+  if (result == kResultSuccess) result = stream->WriteInt(raw ? 0 : 1);
+  if (result != kResultSuccess || width <= 0 || height <= 0) return result;
+  // A batch's worst case, so that coding never outgrows the buffer; the bytes written do not
+  // depend on the batch size.
+  CPlaneBuffer buffer;
+  int32_t batch = 0;
+  for (int32_t rows : kBatchRows) {
+    if (buffer.Reserve(WorstRowBytes(width) * rows)) {
+      batch = rows;
+      break;
+    }
+  }
+  if (batch == 0 || !buffer.ReserveRow(width)) return kResultOutOfMemory;
+  CPaintCellNav nav(this, nullptr);
+  int32_t row = 0;
+  while (row < height) {
+    const int32_t rows = height - row >= batch ? batch : 1;
+    buffer.Rewind();
+    result = EncodeRows(&buffer, &nav, plane_type, width, row, rows, raw);
+    if (result == kResultSuccess) result = stream->WriteData(buffer.GetData(), buffer.size);
+    if (result != kResultSuccess) return result;
+    row += rows;
+  }
+  return kResultSuccess;
+}
+
+gResult CPaintCellMap::ReadPlane(gCStream* stream, int32_t expected_type, int64_t length) {
+  const int64_t start = stream->GetPosition();
+  if (start < 0) return kResultInvalidFile;
+  if (length < 0) length = std::max<int64_t>(0, stream->GetLength() - start);
+  if (length < kPlaneHeaderBytes) return kResultReadWrite;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t type = 0;
+  int32_t coded = 0;
+  gResult result = stream->ReadInt(width);
+  if (result == kResultSuccess) result = stream->ReadInt(height);
+  if (result == kResultSuccess) result = stream->ReadInt(type);
+  if (result == kResultSuccess) result = stream->ReadInt(coded);
+  if (result != kResultSuccess) return result;
+  if (width < 8 || height < 8 || width > kMaxCellMapSide || height > kMaxCellMapSide) return kResultReadWrite;
+  if (sized_ && (width != GetWidth() || height != GetHeight())) return kResultReadWrite;
+  if (type != expected_type || type < 0 || type >= kPlaneCount || (coded != 0 && coded != 1)) return kResultReadWrite;
+  const int64_t data_start = start + kPlaneHeaderBytes;
+  const int64_t data_end = start + length;
+
+  CPlaneBuffer buffer;
+  int32_t batch = 0;
+  for (int32_t rows : kBatchRows) {
+    if (buffer.Reserve(static_cast<int64_t>(width) * 6 * rows)) {
+      batch = rows;
+      break;
+    }
+  }
+  if (batch == 0 || !buffer.ReserveRow(width)) return kResultOutOfMemory;
+  if (!sized_) {
+    result = SetSize(width, height);
+    if (result != kResultSuccess) return result;
+  }
+  CPaintCellNav nav(this, nullptr);
+
+  if (!coded) {
+    const int64_t row_bytes = static_cast<int64_t>(width) * kValueBytes[type];
+    if (data_end - data_start < row_bytes * height) return kResultReadWrite;
+    int32_t row = 0;
+    while (row < height) {
+      const int32_t rows = height - row >= batch ? batch : 1;
+      result = DecodeRawRows(stream, &buffer, &nav, type, width, row, rows);
+      if (result != kResultSuccess) return result;
+      row += rows;
+    }
+    return kResultSuccess;
+  }
+
+  int32_t row = 0;
+  int64_t pass_start = data_start;
+  while (row < height) {
+    const int64_t want = std::min(buffer.GetCapacity(), data_end - pass_start);
+    if (want <= 0) return kResultReadWrite;
+    result = stream->ReadData(buffer.GetData(), want);
+    if (result != kResultSuccess) return result;
+    buffer.size = want;
+    buffer.position = 0;
+    buffer.at_data_end = pass_start + want == data_end;
+    int64_t consumed = 0;
+    result = DecodeRunRows(&buffer, &nav, type, &row, &consumed);
+    if (result != kResultSuccess) return result;
+    if (consumed == 0) return kResultReadWrite;
+    pass_start += consumed;
+    result = stream->Seek(pass_start);
+    if (result != kResultSuccess) return result;
+  }
+  return kResultSuccess;
+}
