@@ -16,6 +16,8 @@ function(lm_library name folder)
   endif()
 endfunction()
 
+set(LM_TEST_SHARDS 4 CACHE STRING "Parallel shards each test suite runs as under ctest")
+
 # lm_test_suite(<subsystem> DEPS libs...)
 # One GoogleTest executable per subsystem, from every source in tests/<subsystem>/.
 function(lm_test_suite subsystem)
@@ -27,8 +29,15 @@ function(lm_test_suite subsystem)
   add_executable(${subsystem}_tests ${sources})
   target_include_directories(${subsystem}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${subsystem}_tests PRIVATE ${ARG_DEPS} lm_test_support GTest::gtest GTest::gmock)
-  add_test(NAME ${subsystem} COMMAND ${subsystem}_tests)
-  set_tests_properties(${subsystem} PROPERTIES
-    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp;SDL_AUDIODRIVER=dummy;LC_ALL=C.UTF-8"
-    WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+  # ctest -j runs the cases of a suite in parallel as LM_TEST_SHARDS shards (GoogleTest's own
+  # sharding: case i goes to shard i mod n). One process per case would cost about 60 ms of
+  # sanitiser start-up each, several times the run time of the suites.
+  math(EXPR last "${LM_TEST_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    set(test ${subsystem}.shard${shard})
+    add_test(NAME ${test} COMMAND ${subsystem}_tests)
+    set_tests_properties(${test} PROPERTIES
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${LM_TEST_SHARDS};GTEST_SHARD_INDEX=${shard};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;SDL_AUDIODRIVER=dummy;LC_ALL=C.UTF-8"
+      WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+  endforeach()
 endfunction()

@@ -7,7 +7,7 @@
 #include "foundation/wide_string.h"
 #include "imaging/image.h"
 #include "platform/app_win.h"
-#include "host_image.h"
+#include "platform/host_image.h"
 #include "host/keys.h"
 #include "host/message_queue.h"
 #include "host/messages.h"

@@ -1,4 +1,4 @@
-#include "host_image.h"
+#include "platform/host_image.h"
 
 #include <cstring>
 

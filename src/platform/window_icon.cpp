@@ -5,7 +5,7 @@
 #include "foundation/stream.h"
 #include "imaging/codecs/codecs.h"
 #include "imaging/image.h"
-#include "host_image.h"
+#include "platform/host_image.h"
 
 namespace {
 

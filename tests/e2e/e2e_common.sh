@@ -39,17 +39,18 @@ check_sanitizers() {
 }
 
 # Starts Xvfb on a display nobody uses and exports DISPLAY; Xvfb and the program ($app_pid, when
-# set) are killed when the script ends.
+# set) are killed when the script ends. Xvfb picks the display itself (-displayfd): scripts that
+# run at the same time would otherwise race for the first free number.
 app_pid=""
 start_xvfb() {
-  local display="" n
-  for n in $(seq 90 199); do
-    if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=$n; break; fi
-  done
-  [[ -n "$display" ]] || { echo "FAIL: no free display"; exit 1; }
-  Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >xvfb.log 2>&1 &
+  : >display.txt
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>display.txt >xvfb.log 2>&1 &
   xvfb_pid=$!
   trap e2e_cleanup EXIT
+  for _ in $(seq 200); do [[ -s display.txt ]] && break; sleep 0.05; done
+  local display
+  display=$(head -n 1 display.txt)
+  [[ -n "$display" ]] || { echo "FAIL: Xvfb did not start"; cat xvfb.log; exit 1; }
   export DISPLAY=":$display"
   for _ in $(seq 200); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
   xdpyinfo >/dev/null 2>&1 || { echo "FAIL: Xvfb did not start"; cat xvfb.log; exit 1; }

@@ -5,7 +5,7 @@
 #include "failing_alloc_hooks.h"
 #include "foundation/resource_index.h"
 #include "foundation/resource_pool.h"
-#include "resource_test_files.h"
+#include "support/resource_test_files.h"
 #include "support/test_host.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "foundation/file.h"
 #include "foundation/resource_file.h"
 #include "foundation/resource_index.h"
-#include "foundation/resource_test_files.h"
+#include "support/resource_test_files.h"
 #include "foundation/result.h"
 #include "support/test_host.h"
 

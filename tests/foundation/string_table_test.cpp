@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "resource_test_files.h"
+#include "support/resource_test_files.h"
 #include "support/test_host.h"
 
 namespace {

@@ -35,12 +35,19 @@ class TickThreadTest : public lmtest::HeadlessTest {
     return count;
   }
   static void Wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  // A loaded machine (the cases run in parallel) may start the thread late: wait up to 2 s for
+  // `condition`, so the fixed pauses below measure the thread, not the scheduler.
+  template <typename Condition>
+  static void WaitFor(Condition condition) {
+    for (int i = 0; i < 2000 && !condition(); ++i) Wait(1);
+  }
 
   CTickThread ticks;
 };
 
 TEST_F(TickThreadTest, NoTickComesBeforeTheFirstClearing) {
   ASSERT_TRUE(ticks.Start());
+  WaitFor([this] { return ticks.IsAlive(); });
   Wait(20);
   EXPECT_EQ(TakeTicks(), 0);
   EXPECT_TRUE(ticks.IsAlive());
@@ -49,6 +56,7 @@ TEST_F(TickThreadTest, NoTickComesBeforeTheFirstClearing) {
 TEST_F(TickThreadTest, AtMostOneTickWaitsWhileTheLoopIsBusy) {
   ASSERT_TRUE(ticks.Start());
   ticks.ClearPending();
+  WaitFor([this] { return ticks.IsPending(); });
   Wait(40);  // more than ten periods with nobody taking ticks
   EXPECT_EQ(TakeTicks(), 1);
   EXPECT_TRUE(ticks.IsPending());

@@ -12,7 +12,7 @@
 #include "foundation/resource_file.h"
 #include "foundation/resource_index.h"
 #include "foundation/string_table.h"
-#include "resource_test_files.h"
+#include "support/resource_test_files.h"
 #include "support/test_host.h"
 
 extern char** environ;
