@@ -133,10 +133,22 @@ stroke() {
   local last=($point)
   echo "u ${last[0]} ${last[1]} 0 0 0" >&"$fd"
   echo "o ${last[0]} ${last[1]}" >&"$fd"
-  wait_count '^STROKE END' $((strokes + 1)) || fail "the lift did not end the stroke"
+  wait_count '^STROKE END' $((strokes + 1)) || { fail "the lift did not end the stroke"; return; }
+  # The stroke's samples, one for each point; the lift's own motion may give one more before the
+  # loop sees the pen up, without pressure.
+  awk -v n=$((strokes + 1)) '/^STROKE BEGIN/ { s++ } s == n && /^SAMPLE/ { print }' events.log >stroke.txt
+  local sent=$# got
+  got=$(wc -l <stroke.txt)
+  if [[ $got -eq $sent ]] || [[ $got -eq $((sent + 1)) && $(tail -1 stroke.txt | awk '{print $5}') == 0.0000 ]]; then
+    pass
+  else
+    fail "$got samples for $sent points: $(cat stroke.txt)"
+  fi
+  head -n "$sent" stroke.txt >>samples.txt
 }
 
 : >expected.txt
+: >samples.txt
 points=()
 for i in $(seq 0 24); do
   points+=("$((500 + 12 * i)) $((400 + 5 * i)) $((40 * i + 8)) $((i * 5 - 60)) $((32 - i * 3))")
@@ -149,10 +161,6 @@ stroke 3 0 "700 500 300 0 32" "701 501 301 0 -32"
 # default tool pressure), altitude and azimuth from the tilt, tablet data, the inverted flag.
 origin=$(sed -n 's/^STROKE BEGIN \([0-9-]*\) \([0-9-]*\) 1$/\1 \2/p' events.log | head -1)
 if [[ -n "$origin" ]]; then pass; else fail "no stroke had the tablet: $(grep '^STROKE BEGIN' events.log)"; fi
-grep '^SAMPLE' events.log >samples.txt
-if [[ $(wc -l <samples.txt) -eq $(wc -l <expected.txt) ]]; then pass; else
-  fail "$(wc -l <samples.txt) samples for $(wc -l <expected.txt) points"
-fi
 mismatches=$(paste -d' ' expected.txt samples.txt | awk -v origin="$origin" '
   BEGIN { split(origin, o, " "); pi = atan2(0, -1) }
   function off(a, b, e) { return (a - b > e || b - a > e) }
