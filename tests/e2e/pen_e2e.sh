@@ -1,27 +1,26 @@
 #!/usr/bin/env bash
 # A scripted pen through a real X server: Xorg with the dummy video driver and our scripted-pen
-# input driver (scripted_pen_drv.c, built here), two tools (stylus and eraser) fed through FIFOs.
+# input driver (scripted_pen_drv.c), two tools (stylus and eraser) fed through FIFOs.
 # The test program runs a stroke loop on the pen's press; every sample it reads must carry the
 # position, pressure and tilt that were sent, and the eraser's must be inverted.
-# Exit 77 (skipped) without Xorg, its dummy driver and headers, xdotool, or root.
-# Usage: pen_e2e.sh <pen_e2e_app> <x11_capture> <work folder>
+# Exit 77 (skipped) without Xorg, its dummy driver, xdotool, or root.
+# Usage: pen_e2e.sh <pen_e2e_app> <x11_capture> <scriptedpen_drv.so> <work folder>
 set -uo pipefail
 app=$1
 capture=$2
-work=$3
+driver=$3
+work=$4
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
-driver_source="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/scripted_pen_drv.c"
 
-for program in Xorg xdotool xdpyinfo gcc pkg-config; do
+for program in Xorg xdotool xdpyinfo pkg-config; do
   command -v "$program" >/dev/null || { echo "SKIP: $program is not installed"; exit 77; }
 done
 module_dir=$(pkg-config --variable=moduledir xorg-server 2>/dev/null)
-[[ -n "$module_dir" && -e "$module_dir/drivers/dummy_drv.so" ]] || { echo "SKIP: no Xorg dummy driver or headers"; exit 77; }
+[[ -n "$module_dir" && -e "$module_dir/drivers/dummy_drv.so" ]] || { echo "SKIP: no Xorg dummy driver"; exit 77; }
 [[ $(id -u) -eq 0 ]] || { echo "SKIP: Xorg with a configuration of its own needs root"; exit 77; }
 rm -rf "$work" && mkdir -p "$work/mods/input" && cd "$work" || exit 1
 
-timeout 60 gcc -std=gnu11 -O2 -fPIC -shared -o mods/input/scriptedpen_drv.so "$driver_source" \
-  $(pkg-config --cflags xorg-server) 2>driver.err || { echo "FAIL: the driver does not build"; cat driver.err; exit 1; }
+cp "$driver" mods/input/scriptedpen_drv.so || exit 1
 mkfifo stylus.fifo eraser.fifo
 
 display=""

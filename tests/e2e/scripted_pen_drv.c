@@ -7,7 +7,6 @@
  *   i X Y            the tool comes into range        o X Y            it leaves the range
  *   m X Y P TX TY    motion                           d X Y P TX TY    motion, then the tip touches
  *   u X Y P TX TY    motion, then the tip leaves      b N 1|0          barrel button N (2 or 3)
- * Built by the test itself: gcc -shared -fPIC $(pkg-config --cflags xorg-server).
  */
 #include <xorg-server.h>
 
