@@ -1,7 +1,8 @@
 #pragma once
 // gCStringTable: the texts of the user interface by 32-bit string id (and, in tables that keep
 // keys, by key), loaded from ".vsf" files: records of id, a reserved word, a key line and a text
-// line, with no header. One text may hold several variants separated by '|'.
+// line, with no header. One text may hold several variants separated by '|'. Loading reads a file
+// once and takes time linear in the entries; lookups go through a hash index by id and by key.
 
 #include <cstdint>
 
@@ -49,16 +50,47 @@ class gCStringTable : public gCBaseObject {
   const gCString& GetKeyAt(int32_t index) const { return keys_[index]; }
 
  private:
-  // The first entry with the id or (keys kept) the key; -1.
-  int32_t FindEntry(uint32_t id, const gCString& key) const;
-  int32_t FindKey(const gCString& key) const;
+  // An entry's place in the chains of the entries that share its id / its key, in table order.
+  // An entry replaced during a load is only marked `removed`; the load drops it at its end.
+  struct CEntryLinks {
+    int32_t next_same_id = -1;
+    int32_t next_same_key = -1;
+    bool removed = false;
+  };
+  // A slot of an index: `sample` is an entry (removed or not) that carries the slot's id or key,
+  // -1 in an empty slot; `head` and `tail` end the chain, `head` possibly at a removed entry.
+  struct CSlot {
+    int32_t sample = -1;
+    int32_t head = -1;
+    int32_t tail = -1;
+  };
+
+  template <class Records>
+  gResult LoadRecords(Records& records, int32_t replace);
+  // The first entry with the id or (keys kept) the key that the running load has not removed; -1.
+  int32_t FindEntry(uint32_t id, const gCString& key);
+  // The first entry with exactly that key, in a table that keeps keys; -1.
+  int32_t FirstWithKey(const gCString& key) const;
   gResult AppendEntry(uint32_t id, const gCString& key, const gCString& text);
-  void RemoveEntry(int32_t index);
+  // Drops the removed entries and indexes the rest again.
+  void Compact();
+
+  // The slot that holds the id / the key, else the empty slot where it would go.
+  int32_t IdSlot(uint32_t id) const;
+  int32_t KeySlot(const gCString& key) const;
+  // Room in the indexes for `count` entries; false when memory ran out (indexes unchanged).
+  bool ReserveIndex(int32_t count);
+  void Reindex();
+  void Link(int32_t entry);
 
   CArrayT<uint32_t> ids_;
   CArrayT<gCString> texts_;
   CArrayT<gCString> keys_;
   int32_t keep_keys_ = 0;
+  CArrayT<CEntryLinks> links_;
+  // Open addressing with linear probing, a power of two in size, at most half full.
+  CMemBlockT<CSlot> id_slots_;
+  CMemBlockT<CSlot> key_slots_;
 };
 
 // The `variant`-th '|'-separated part of `text`; kStringTableError when the text has no such part
