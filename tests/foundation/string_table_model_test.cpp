@@ -11,7 +11,7 @@
 
 #include "foundation/mem_file.h"
 #include "foundation/string_table.h"
-#include "resource_test_files.h"
+#include "support/resource_test_files.h"
 #include "support/test_host.h"
 
 namespace {
