@@ -147,6 +147,8 @@ gResult CWidget::RenderTree(const CRect& rect, CImage* image, int32_t opacity, C
     if (result == kResultSuccess) result = RenderOverEffects(clip, image, v);
     if (result == kResultSuccess) result = RenderChildren(clip, image, v, children_.GetCount() - 1);
     if (result == kResultSuccess) touched = clip;
+    // The render pass that would follow clears the flag; its pieces are repainted already.
+    if (render_region_.GetRectCount() > 0) opaque_blit_ = 0;
     return result;
   }
 
