@@ -7,6 +7,7 @@
 
 #include "devtools/payload_bytes.h"
 #include "devtools/wav_payload.h"
+#include "devtools/wav_recipe.h"
 #include "foundation/resource_file.h"
 
 namespace devtools {
@@ -93,13 +94,34 @@ bool EncodeImage(const CKindContext& context, const Json& record, Bytes& payload
   return true;
 }
 
-// 'audi': the WAV file after its byte count, with only the chunks the sound reader takes.
+// 'audi': the WAV file after its byte count, with only the chunks the sound reader takes. A
+// "recipe" (wav_recipe.h) is rendered into the WAV instead of reading one.
 bool EncodeSound(const CKindContext& context, const Json& record, Bytes& payload, std::string& error) {
   Bytes wav;
   Bytes clean;
-  if (!ReadPayloadFile(context, record, wav, error)) return false;
+  const bool from_recipe = record.contains("recipe");
+  if (from_recipe == record.contains("file")) {
+    error = "a sound gives either \"file\" or \"recipe\"";
+    return false;
+  }
+  if (from_recipe) {
+    if (!record["recipe"].is_string()) {
+      error = "\"recipe\" must name the recipe's file";
+      return false;
+    }
+    const std::string path = ResolveAgainst(context.folder, record["recipe"].get<std::string>());
+    context.inputs->push_back(path);
+    std::string recipe;
+    if (!ReadTextFile(path, recipe, error)) return false;
+    if (!SynthesizeWav(recipe, wav, error)) {
+      error = record["recipe"].get<std::string>() + ": " + error;
+      return false;
+    }
+  } else if (!ReadPayloadFile(context, record, wav, error)) {
+    return false;
+  }
   if (!CleanWav(wav, clean, error)) {
-    error = record["file"].get<std::string>() + ": " + error;
+    error = record[from_recipe ? "recipe" : "file"].get<std::string>() + ": " + error;
     return false;
   }
   AppendInt32(payload, static_cast<uint32_t>(clean.size()));
@@ -199,7 +221,7 @@ const std::vector<CRecordKind>& Kinds() {
       {"iml8", kResourceTagImageList8, {"exclusive", "images"}, EncodeImageList},
       {"txlt", kResourceTagTextList, {"exclusive", "rows"}, EncodeTextList},
       {"text", kResourceTagText, {"text"}, EncodeText},
-      {"audi", kResourceTagSound, {"file"}, EncodeSound},
+      {"audi", kResourceTagSound, {"file", "recipe"}, EncodeSound},
       {"font", kResourceTagFont, {"file"}, EncodeOpaque},
       {"grad", kResourceTagGradient, {"file"}, EncodeOpaque},
       {"wdgt", kResourceTagWidget, {"file"}, EncodeOpaque},

@@ -21,6 +21,7 @@
 #include "foundation/string_table.h"
 #include "foundation/wide_string.h"
 #include "host/host.h"
+#include "platform/audio_manager.h"
 #include "platform/message_hub.h"
 #include "platform/window_base.h"
 #include "widgets/backdrop.h"
@@ -252,6 +253,8 @@ class CAppBase : public gCCmdTarget {
   // variant is missing; answers `text`.
   gCString& GetString(gCString& text, uint32_t id, int32_t variant) const;
   gCStringTable& GetStringTable() { return string_table_; }
+  // Plays the sounds (sound.h); made with the application, and the first member to go.
+  CPlatformAudioManager& GetAudioManager() { return audio_manager_; }
   gCFile& GetSystemResourceFile() { return system_resource_file_; }
   CResourceIndex& GetSystemResourceIndex() { return system_resource_index_; }
   gCFile& GetFontResourceFile() { return font_resource_file_; }
@@ -322,4 +325,5 @@ class CAppBase : public gCCmdTarget {
   CMessageHub hub_;
   uint32_t tick_count_ = 0;
   CWindowBase* main_window_ = nullptr;
+  CPlatformAudioManager audio_manager_;
 };

@@ -9,6 +9,7 @@
 #include "host/message_queue.h"
 #include "host/messages.h"
 #include "platform/win_window.h"
+#include "platform/resolver.h"
 
 namespace {
 
@@ -87,6 +88,8 @@ gResult CAppWin::PumpMessages() {
 gResult CAppWin::DispatchPumped(const host::Message& message) {
   if (!message.window && message.id == host::kWmEndSession) {
     OnSessionEnd(message.lparam);
+  } else if (!message.window && message.id == host::kWmLookupDone) {
+    CResolver::Get().OnLookupDone(message);
   } else {
     host::MessageQueue::Dispatch(message);
   }

@@ -1,0 +1,138 @@
+#include "host/audio_mixer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <new>
+
+namespace host {
+
+class AudioBuffer {
+ public:
+  PcmFormat format;
+  std::unique_ptr<uint8_t[]> data;
+  size_t size = 0;
+  int64_t frames = 0;
+  // Read position and step per output frame in source frames, 32.32 fixed point.
+  uint64_t position = 0;
+  uint64_t step = 0;
+  bool playing = false;
+};
+
+namespace {
+
+// One channel of one frame as a signed 16-bit value.
+int32_t Sample(const AudioBuffer& buffer, int64_t frame, int32_t channel) {
+  const int32_t bytes = buffer.format.BytesPerFrame();
+  const uint8_t* at = buffer.data.get() + frame * bytes + channel * (buffer.format.bits / 8);
+  if (buffer.format.bits == 8) return (static_cast<int32_t>(at[0]) - 128) * 256;
+  return static_cast<int16_t>(static_cast<uint16_t>(at[0] | (at[1] << 8)));
+}
+
+// Adds the buffer into `mix` (two values a frame) until it ends or the mix is full; false once it
+// has played its last frame.
+bool MixInto(AudioBuffer& buffer, int32_t* mix, int32_t frames) {
+  const uint64_t end = static_cast<uint64_t>(buffer.frames) << 32;
+  const int32_t right = buffer.format.channels == 2 ? 1 : 0;
+  for (int32_t i = 0; i < frames; ++i) {
+    if (buffer.position >= end) return false;
+    const int64_t frame = static_cast<int64_t>(buffer.position >> 32);
+    const int64_t next = std::min(frame + 1, buffer.frames - 1);
+    // 16 bits of the fraction keep the products inside 32 bits.
+    const int32_t fraction = static_cast<int32_t>((buffer.position >> 16) & 0xFFFF);
+    for (int32_t channel = 0; channel < 2; ++channel) {
+      const int32_t from = channel ? right : 0;
+      const int32_t a = Sample(buffer, frame, from);
+      const int32_t b = Sample(buffer, next, from);
+      mix[2 * i + channel] += a + static_cast<int32_t>((static_cast<int64_t>(b - a) * fraction) >> 16);
+    }
+    buffer.position += buffer.step;
+  }
+  return buffer.position < end;
+}
+
+}  // namespace
+
+MixerAudio::~MixerAudio() {
+  for (AudioBuffer* buffer : buffers_) delete buffer;
+}
+
+AudioBuffer* MixerAudio::CreateBuffer(const PcmFormat& format, size_t bytes) {
+  if (!available_) return nullptr;
+  if ((format.bits != 8 && format.bits != 16) || (format.channels != 1 && format.channels != 2) ||
+      format.rate <= 0 || bytes % static_cast<size_t>(format.BytesPerFrame()) != 0)
+    return nullptr;
+  auto* buffer = new (std::nothrow) AudioBuffer;
+  if (!buffer) return nullptr;
+  buffer->format = format;
+  buffer->frames = static_cast<int64_t>(bytes / static_cast<size_t>(format.BytesPerFrame()));
+  buffer->data.reset(new (std::nothrow) uint8_t[bytes ? bytes : 1]());
+  if (!buffer->data) {
+    delete buffer;
+    return nullptr;
+  }
+  buffer->size = bytes;
+  std::lock_guard<std::mutex> lock(mutex_);
+  buffers_.push_back(buffer);
+  return buffer;
+}
+
+uint8_t* MixerAudio::GetData(AudioBuffer* buffer) { return buffer ? buffer->data.get() : nullptr; }
+size_t MixerAudio::GetSize(AudioBuffer* buffer) { return buffer ? buffer->size : 0; }
+
+bool MixerAudio::Play(AudioBuffer* buffer, double ratio) {
+  if (!available_ || !buffer || !(ratio > 0.0) || buffer->frames == 0) return false;
+  const double step = static_cast<double>(buffer->format.rate) * ratio / output_rate_;
+  std::lock_guard<std::mutex> lock(mutex_);
+  // At least a 2^-32 step, and at most a whole buffer per output frame.
+  buffer->step = static_cast<uint64_t>(
+      std::clamp(std::ldexp(step, 32), 1.0, std::ldexp(static_cast<double>(buffer->frames), 32)));
+  if (buffer->playing) return true;
+  buffer->position = 0;
+  buffer->playing = true;
+  return true;
+}
+
+void MixerAudio::Stop(AudioBuffer* buffer) {
+  if (!buffer) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!buffer->playing) return;
+  buffer->playing = false;
+}
+
+bool MixerAudio::IsPlaying(AudioBuffer* buffer) {
+  if (!buffer) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  return buffer->playing;
+}
+
+void MixerAudio::Release(AudioBuffer* buffer) {
+  if (!buffer) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    buffers_.erase(std::remove(buffers_.begin(), buffers_.end(), buffer), buffers_.end());
+  }
+  delete buffer;
+}
+
+int32_t MixerAudio::CountPlaying() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<int32_t>(std::count_if(buffers_.begin(), buffers_.end(), [](AudioBuffer* b) { return b->playing; }));
+}
+
+void MixerAudio::Render(int16_t* out, int32_t frames) {
+  // A block at a time keeps the sums on the stack.
+  constexpr int32_t kBlock = 256;
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (int32_t done = 0; done < frames;) {
+    const int32_t n = std::min(kBlock, frames - done);
+    int32_t mix[2 * kBlock] = {};
+    for (AudioBuffer* buffer : buffers_) {
+      if (buffer->playing && !MixInto(*buffer, mix, n)) buffer->playing = false;
+    }
+    for (int32_t i = 0; i < 2 * n; ++i) out[2 * done + i] = static_cast<int16_t>(std::clamp(mix[i], -32768, 32767));
+    done += n;
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,47 @@
+#pragma once
+// MixerAudio: the audio output's buffers and the mixing both real and headless outputs share.
+// Render sums every playing buffer into signed 16-bit stereo at the output rate, resampling each
+// by linear interpolation at its rate times its pitch ratio; a buffer stops by itself after its
+// last frame. One mutex guards the buffers, so Stop and Release wait for at most one Render.
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "host/audio.h"
+
+namespace host {
+
+class MixerAudio : public AudioOutput {
+ public:
+  explicit MixerAudio(int32_t output_rate) : output_rate_(output_rate) {}
+  ~MixerAudio() override;
+
+  bool IsAvailable() override { return available_; }
+  AudioBuffer* CreateBuffer(const PcmFormat& format, size_t bytes) override;
+  uint8_t* GetData(AudioBuffer* buffer) override;
+  size_t GetSize(AudioBuffer* buffer) override;
+  bool Play(AudioBuffer* buffer, double ratio) override;
+  void Stop(AudioBuffer* buffer) override;
+  bool IsPlaying(AudioBuffer* buffer) override;
+  void Release(AudioBuffer* buffer) override;
+
+  // Any thread: the next `frames` frames of the mix, two samples each, into `out`.
+  void Render(int16_t* out, int32_t frames);
+  int32_t GetOutputRate() const { return output_rate_; }
+  // Buffers playing now.
+  int32_t CountPlaying();
+
+ protected:
+  void SetAvailable(bool available) { available_ = available; }
+  // Before any buffer plays.
+  void SetOutputRate(int32_t rate) { output_rate_ = rate; }
+
+ private:
+  bool available_ = false;
+  int32_t output_rate_;
+  std::mutex mutex_;
+  std::vector<AudioBuffer*> buffers_;  // every buffer made and not released
+};
+
+}  // namespace host
