@@ -117,6 +117,11 @@ uint16_t ClosedPort() {
 
 class TcpSocketTest : public lmtest::HeadlessTest {
  protected:
+  // Earlier tests of the run loop may leave a quit pending, which every peek would meet first.
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    host::GetMessageQueue().Clear();
+  }
   void TearDown() override {
     PumpLookups();
     HeadlessTest::TearDown();
