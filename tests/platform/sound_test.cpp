@@ -10,7 +10,7 @@
 
 #include "foundation/mem_file.h"
 #include "foundation/resource_file.h"
-#include "foundation/resource_test_files.h"
+#include "support/resource_test_files.h"
 #include "host/audio.h"
 #include "host/headless/headless_audio.h"
 #include "host/sdl_audio.h"
