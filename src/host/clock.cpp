@@ -16,12 +16,11 @@ class SystemClock : public Clock {
   int64_t CalendarSeconds() override { return static_cast<int64_t>(std::time(nullptr)); }
 };
 
-SystemClock gSystemClock;
-Clock* gClock = &gSystemClock;
-
 }  // namespace
 
-Clock& GetClock() { return *gClock; }
-void SetClock(Clock* clock) { gClock = clock ? clock : &gSystemClock; }
+Clock& GetSystemClock() {
+  static SystemClock clock;
+  return clock;
+}
 
 }  // namespace host

@@ -30,9 +30,9 @@ class ManualClock : public Clock {
   int64_t epoch_ = 1700000000;
 };
 
-// The clock in use: the system's steady clock until another is installed.
+// The clock in use (host::Services): the system's steady clock unless another is installed.
 Clock& GetClock();
-// Installs `clock` (not owned) or, with null, the system clock again.
-void SetClock(Clock* clock);
+// The system's steady clock.
+Clock& GetSystemClock();
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #pragma once
-// The host layer: the one place that talks to the operating system. The program sees an abstract
-// Backend; tests and `lumivor --headless` install the headless backend, the program the desktop one.
+// The host layer: the one place that talks to the operating system. Its services (host/services.h)
+// are installed together by a backend: the headless one serves tests and `lumivor --headless`, the
+// desktop one the program. Backend is its dialogs: message boxes.
 
 #include <cstdint>
 #include <string>
@@ -19,13 +20,9 @@ class Backend {
   // Shows a modal message box and answers the button the user chose.
   virtual int MessageBox(NativeWindow* owner, const std::u16string& text, const std::u16string& caption,
                          uint32_t buttons) = 0;
-  // Shows or hides the system's pointer over the program's windows.
-  virtual void SetSystemCursorVisible(bool visible) = 0;
 };
 
-// The installed backend; the headless one until another is installed.
+// The installed dialogs (host::Services); the headless ones until a backend installs its own.
 Backend& GetBackend();
-// Installs `backend` (not owned) or, with null, the built-in headless backend again.
-void SetBackend(Backend* backend);
 
 }  // namespace host

@@ -52,12 +52,11 @@ class DesktopLauncher : public Launcher {
   }
 };
 
-DesktopLauncher gDesktopLauncher;
-Launcher* gLauncher = &gDesktopLauncher;
-
 }  // namespace
 
-Launcher& GetLauncher() { return *gLauncher; }
-void SetLauncher(Launcher* launcher) { gLauncher = launcher ? launcher : &gDesktopLauncher; }
+Launcher& GetDesktopLauncher() {
+  static DesktopLauncher launcher;
+  return launcher;
+}
 
 }  // namespace host

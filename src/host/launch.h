@@ -23,9 +23,9 @@ class Launcher {
   virtual LaunchStatus Open(const std::string& target, const std::string& parameter) = 0;
 };
 
-// The launcher in use: the desktop's (xdg-open) until another is installed.
+// The launcher in use (host::Services): the desktop's (xdg-open) unless another is installed.
 Launcher& GetLauncher();
-// Installs `launcher` (not owned) or, with null, the desktop launcher again.
-void SetLauncher(Launcher* launcher);
+// The desktop's launcher (xdg-open).
+Launcher& GetDesktopLauncher();
 
 }  // namespace host

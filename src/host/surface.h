@@ -32,9 +32,7 @@ class SurfaceFactory {
   virtual Surface* CreateSurface(const SurfaceLayout& layout) = 0;
 };
 
-// The installed factory; the headless one until another is installed.
+// The installed factory (host::Services); the headless one until a backend installs its own.
 SurfaceFactory& GetSurfaceFactory();
-// Installs `factory` (not owned) or, with null, the headless factory again.
-void SetSurfaceFactory(SurfaceFactory* factory);
 
 }  // namespace host

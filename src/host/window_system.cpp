@@ -1,13 +1,9 @@
 #include "host/window_system.h"
 
-#include "host/headless/headless_window_system.h"
 #include "host/keys.h"
 #include "host/messages.h"
 
 namespace host {
-namespace {
-WindowSystem* gSystem = nullptr;
-}
 
 WindowSystem::WindowSystem() : input_(GetMessageQueue()) {}
 
@@ -115,13 +111,6 @@ bool WindowSystem::TakeDroppedFiles(uint64_t drop, std::vector<std::string>& pat
   paths = std::move(it->second.paths);
   drops_.erase(it);
   return true;
-}
-
-WindowSystem& GetWindowSystem() { return gSystem ? *gSystem : GetHeadlessWindowSystem(); }
-
-void SetWindowSystem(WindowSystem* system) {
-  gSystem = system;
-  GetMessageQueue().SetEventSource(system ? system : &GetHeadlessWindowSystem());
 }
 
 MessageQueue& GetMessageQueue() {

@@ -137,10 +137,7 @@ class WindowSystem : public EventSource {
   NativeWindow* capture_ = nullptr;
 };
 
-// The installed window system: the headless one until another is installed.
+// The installed window system (host::Services): the headless one until a backend installs its own.
 WindowSystem& GetWindowSystem();
-// Installs `system` (not owned) and makes it the message queue's event source; null installs the
-// headless one again.
-void SetWindowSystem(WindowSystem* system);
 
 }  // namespace host

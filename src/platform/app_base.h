@@ -20,7 +20,7 @@
 #include "foundation/resource_pool.h"
 #include "foundation/string_table.h"
 #include "foundation/wide_string.h"
-#include "host/host.h"
+#include "host/window_system.h"
 #include "platform/audio_manager.h"
 #include "platform/message_hub.h"
 #include "platform/window_base.h"
@@ -98,13 +98,13 @@ class CAppBase : public gCCmdTarget {
     HideCursorWidget();
   }
   virtual void HideSystemCursor() {
-    host::GetBackend().SetSystemCursorVisible(false);
+    host::GetWindowSystem().SetCursorVisible(false);
     system_cursor_shown_ = 0;
   }
   // The cursor widget goes away first, so that only one pointer is ever on screen.
   virtual void ShowSystemCursor() {
     HideCursorWidget();
-    host::GetBackend().SetSystemCursorVisible(true);
+    host::GetWindowSystem().SetCursorVisible(true);
     system_cursor_shown_ = 1;
   }
   int32_t IsSystemCursorShown() const { return system_cursor_shown_; }

@@ -113,22 +113,11 @@ int32_t CAppWin::IsAnyButtonDown() {
 
 int32_t CAppWin::IsAnyButtonHeld() { return IsAnyButtonDown() && !IsButtonMessagePending() ? 1 : 0; }
 
-// --- Pointer and system cursor. The system has no display counter to balance: the pointer over
-// our windows is simply shown or hidden.
+// --- Pointer.
 
 gResult CAppWin::SetMousePosition(int32_t x, int32_t y) {
   Windows().SetPointerPosition({x, y});
   return kResultSuccess;
-}
-
-void CAppWin::HideSystemCursor() {
-  Windows().SetCursorVisible(false);
-  CAppBase::HideSystemCursor();
-}
-
-void CAppWin::ShowSystemCursor() {
-  CAppBase::ShowSystemCursor();
-  Windows().SetCursorVisible(true);
 }
 
 // --- Clipboard.

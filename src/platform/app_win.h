@@ -70,10 +70,8 @@ class CAppWin : public CAppBase {
   // A mouse-button message queued for the main window (for any window without one).
   int32_t IsButtonMessagePending() override;
 
-  // --- Pointer and system cursor.
+  // --- Pointer (the system cursor is the base's: the window system shows or hides it).
   gResult SetMousePosition(int32_t x, int32_t y) override;
-  void HideSystemCursor() override;
-  void ShowSystemCursor() override;
 
   // --- Clipboard. Put: 0, 2 for an image without pixels (or only a run-length copy), 24 when
   // the clipboard cannot be written. Get: 0, 2 when it holds nothing of the kind, 5 out of

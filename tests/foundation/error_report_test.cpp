@@ -39,14 +39,14 @@ class ErrorReportTest : public lmtest::HeadlessTest {
     CAppBase* app = CAppBase::GetApp();
     seen->active = app->IsActive();
     seen->system_cursor_flag = app->IsSystemCursorShown();
-    seen->system_cursor_visible = host::GetHeadless().system_cursor_visible();
+    seen->system_cursor_visible = host::GetHeadlessWindowSystem().cursor_visible();
     seen->widget_shown = app->IsCursorWidgetShown();
   }
   // Puts the cursor widget up in place of the system cursor, as the canvas does.
   void ShowWidgetInsteadOfSystemCursor() {
     app.ShowCursorWidget();
     ASSERT_EQ(app.IsCursorWidgetShown(), 1);
-    ASSERT_FALSE(headless().system_cursor_visible());
+    ASSERT_FALSE(system_cursor_visible());
   }
 
   CursorWidgetApp app;
@@ -105,7 +105,7 @@ TEST_F(ErrorReportTest, RestoresTheCursorWidget) {
   ReportError(1, "x");
   EXPECT_EQ(app.IsActive(), 1);
   EXPECT_EQ(app.IsSystemCursorShown(), 0);
-  EXPECT_FALSE(headless().system_cursor_visible());
+  EXPECT_FALSE(system_cursor_visible());
   EXPECT_EQ(app.IsCursorWidgetShown(), 1);
 }
 
@@ -114,7 +114,7 @@ TEST_F(ErrorReportTest, RestoresTheSystemCursor) {
   ReportError(1, "x");
   EXPECT_EQ(app.IsActive(), 1);
   EXPECT_EQ(app.IsSystemCursorShown(), 1);
-  EXPECT_TRUE(headless().system_cursor_visible());
+  EXPECT_TRUE(system_cursor_visible());
   EXPECT_EQ(app.IsCursorWidgetShown(), 0);
 }
 
@@ -129,21 +129,21 @@ TEST_F(ErrorReportTest, SystemCursorGuardHidesAHiddenCursorAgain) {
   {
     CSystemCursorGuard guard;
     EXPECT_EQ(app.IsSystemCursorShown(), 1);
-    EXPECT_TRUE(headless().system_cursor_visible());
+    EXPECT_TRUE(system_cursor_visible());
   }
   EXPECT_EQ(app.IsSystemCursorShown(), 0);
-  EXPECT_FALSE(headless().system_cursor_visible());
+  EXPECT_FALSE(system_cursor_visible());
 }
 
 TEST_F(ErrorReportTest, CursorGuardHidesEverythingWhileItRuns) {
   {
     CCursorGuard guard;
     EXPECT_EQ(app.IsSystemCursorShown(), 0);
-    EXPECT_FALSE(headless().system_cursor_visible());
+    EXPECT_FALSE(system_cursor_visible());
     EXPECT_FALSE(app.widget_visible);
   }
   EXPECT_EQ(app.IsSystemCursorShown(), 1);
-  EXPECT_TRUE(headless().system_cursor_visible());
+  EXPECT_TRUE(system_cursor_visible());
 }
 
 TEST(ErrorReportWithoutAppTest, StillShowsTheBox) {

@@ -320,7 +320,7 @@ TEST_F(AppBaseTest, SaveAndRestoreCursorStateNest) {
   app.HideSystemCursor();
   app.RestoreCursorState();
   EXPECT_EQ(app.IsSystemCursorShown(), 1);
-  EXPECT_TRUE(headless().system_cursor_visible());
+  EXPECT_TRUE(system_cursor_visible());
 }
 
 // --- Application messages.

@@ -27,7 +27,6 @@ class HeadlessWindowsTest : public lmtest::HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    host::SetWindowSystem(nullptr);
     ws().Reset();
   }
   void TearDown() override {

@@ -1,6 +1,6 @@
 #include "support/test_host.h"
 
-#include "host/headless/headless_launch.h"
+#include "host/headless/headless_services.h"
 
 namespace lmtest {
 
@@ -9,16 +9,13 @@ host::ManualClock& TestClock() {
   return clock;
 }
 
-void HostEnvironment::SetUp() {
-  host::SetBackend(nullptr);
-  host::SetClock(&TestClock());
-  // No test may ever start a real program on the desktop.
-  host::SetLauncher(&host::GetHeadlessLauncher());
+void ResetTestHost() {
+  host::InstallServices(host::HeadlessTestServices(&TestClock()));
+  host::ResetHeadlessServices();
 }
 
-void HostEnvironment::TearDown() {
-  host::SetClock(nullptr);
-  host::SetLauncher(nullptr);
-}
+void HostEnvironment::SetUp() { ResetTestHost(); }
+
+void HostEnvironment::TearDown() { host::InstallServices(host::DefaultServices()); }
 
 }  // namespace lmtest

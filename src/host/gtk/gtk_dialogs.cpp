@@ -52,6 +52,5 @@ int GtkDialogBackend::MessageBox(NativeWindow* owner, const std::u16string& text
   return AnswerOf(response, buttons);
 }
 
-void GtkDialogBackend::SetSystemCursorVisible(bool visible) { GetWindowSystem().SetCursorVisible(visible); }
 
 }  // namespace host

@@ -12,6 +12,7 @@
 #include "host/gtk/gtk_dialogs.h"
 #include "host/gtk/gtk_window_system.h"
 #include "host/messages.h"
+#include "host/services.h"
 #include "host/session_end.h"
 
 namespace host {
@@ -81,8 +82,10 @@ bool InstallDesktopBackend() {
   if (!gtk_init_check(nullptr, nullptr)) return false;
   InstallSessionEndHandlers();
   gDesktop = std::make_unique<GtkWindowSystem>();
-  SetWindowSystem(gDesktop.get());
-  SetBackend(&gDialogs);
+  Services services = DefaultServices();
+  services.windows = gDesktop.get();
+  services.dialogs = &gDialogs;
+  InstallServices(services);
   // GDK delivers any tablet's events, whenever one is plugged in.
   GetPenTablet().SetAvailable(true);
   return true;
@@ -91,9 +94,8 @@ bool InstallDesktopBackend() {
 void ShutdownDesktopBackend() {
   if (!gDesktop) return;
   gDesktop->StoreClipboard();
-  SetBackend(nullptr);
   GetPenTablet().Reset();
-  SetWindowSystem(nullptr);
+  InstallServices(DefaultServices());
   gDesktop.reset();
 }
 

@@ -23,7 +23,6 @@ void HeadlessBackend::Clear() {
   box_answers_.clear();
   during_box_ = nullptr;
   during_box_user_ = nullptr;
-  system_cursor_visible_ = true;
 }
 
 HeadlessBackend& GetHeadless() {

@@ -20,7 +20,6 @@ class HeadlessBackend : public Backend {
  public:
   int MessageBox(NativeWindow* owner, const std::u16string& text, const std::u16string& caption,
                  uint32_t buttons) override;
-  void SetSystemCursorVisible(bool visible) override { system_cursor_visible_ = visible; }
 
   // Answers for the next message boxes, in order; without one a box answers its first button
   // (OK or Yes).
@@ -29,8 +28,6 @@ class HeadlessBackend : public Backend {
   void SetDuringMessageBox(void (*hook)(void* user), void* user) { during_box_ = hook; during_box_user_ = user; }
 
   const std::vector<RecordedMessageBox>& message_boxes() const { return boxes_; }
-  // The pointer starts shown, as on a desktop.
-  bool system_cursor_visible() const { return system_cursor_visible_; }
   void Clear();
 
  private:
@@ -38,7 +35,6 @@ class HeadlessBackend : public Backend {
   std::deque<int> box_answers_;
   void (*during_box_)(void*) = nullptr;
   void* during_box_user_ = nullptr;
-  bool system_cursor_visible_ = true;
 };
 
 // The built-in headless backend, installed by default.

@@ -1,0 +1,24 @@
+#include "host/headless/headless_services.h"
+
+#include "host/headless/headless_backend.h"
+#include "host/headless/headless_launch.h"
+#include "host/headless/headless_window_system.h"
+#include "host/pen_tablet.h"
+
+namespace host {
+
+Services HeadlessTestServices(Clock* clock) {
+  Services services = DefaultServices();
+  services.clock = clock;
+  services.launcher = &GetHeadlessLauncher();
+  return services;
+}
+
+void ResetHeadlessServices() {
+  GetHeadless().Clear();
+  GetHeadlessWindowSystem().Reset();
+  GetHeadlessLauncher().Clear();
+  GetPenTablet().Reset();
+}
+
+}  // namespace host

@@ -1,0 +1,55 @@
+#include "host/services.h"
+
+#include "host/clock.h"
+#include "host/headless/headless_backend.h"
+#include "host/headless/headless_surface.h"
+#include "host/headless/headless_window_system.h"
+#include "host/launch.h"
+#include "host/message_queue.h"
+
+namespace host {
+namespace {
+
+// Made on first use, so that static objects of the program may already use a service.
+Services& Installed() {
+  static Services services = DefaultServices();
+  return services;
+}
+
+template <class T>
+T* OrDefault(T* service, T* fallback) {
+  return service ? service : fallback;
+}
+
+}  // namespace
+
+Services DefaultServices() {
+  Services services;
+  services.dialogs = &GetHeadless();
+  services.windows = &GetHeadlessWindowSystem();
+  services.surfaces = &GetHeadlessSurfaces();
+  services.clock = &GetSystemClock();
+  services.launcher = &GetDesktopLauncher();
+  return services;
+}
+
+void InstallServices(const Services& services) {
+  const Services defaults = DefaultServices();
+  Services& installed = Installed();
+  installed.dialogs = OrDefault(services.dialogs, defaults.dialogs);
+  installed.windows = OrDefault(services.windows, defaults.windows);
+  installed.surfaces = OrDefault(services.surfaces, defaults.surfaces);
+  installed.clock = OrDefault(services.clock, defaults.clock);
+  installed.launcher = OrDefault(services.launcher, defaults.launcher);
+  GetMessageQueue().SetEventSource(installed.windows);
+}
+
+const Services& GetServices() { return Installed(); }
+
+Backend& GetBackend() { return *Installed().dialogs; }
+WindowSystem& GetWindowSystem() { return *Installed().windows; }
+SurfaceFactory& GetSurfaceFactory() { return *Installed().surfaces; }
+Clock& GetClock() { return *Installed().clock; }
+Launcher& GetLauncher() { return *Installed().launcher; }
+
+}  // namespace host

@@ -1,0 +1,36 @@
+#pragma once
+// host::Services: every service of the host layer, one pointer each, installed together. A backend
+// installs its whole set in one call (InstallServices); code reaches a service through its getter
+// (GetWindowSystem, GetClock, ...), which reads the installed set. Until a backend installs its
+// own, the defaults serve: the headless dialogs, window system and surfaces, the system clock and
+// the desktop launcher.
+//
+// A new service: a pointer member here (its class only declared), its default in
+// DefaultServices, a getter that reads GetServices(), and, for its headless side, a line in
+// ResetHeadlessServices (headless/headless_services.h) so that every test starts it fresh.
+
+namespace host {
+
+class Backend;
+class Clock;
+class Launcher;
+class SurfaceFactory;
+class WindowSystem;
+
+struct Services {
+  Backend* dialogs = nullptr;          // message boxes and dialogs
+  WindowSystem* windows = nullptr;     // windows, input, pointer and cursor, clipboard, settings
+  SurfaceFactory* surfaces = nullptr;  // views over images, for presenting and printing
+  Clock* clock = nullptr;
+  Launcher* launcher = nullptr;        // opening files and addresses in the user's programs
+};
+
+// The services in place before any backend installs its own.
+Services DefaultServices();
+// Installs every member at once (none owned); a null member installs its default. The window
+// system becomes the message queue's event source.
+void InstallServices(const Services& services);
+// The installed set, every member set.
+const Services& GetServices();
+
+}  // namespace host
