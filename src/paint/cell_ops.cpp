@@ -6,6 +6,7 @@
 #include "foundation/array.h"
 #include "imaging/image_nav.h"
 #include "imaging/pixel.h"
+#include "paint/cell_spans.h"
 #include "paint/paint_cell_map.h"
 #include "paint/paint_cell_nav.h"
 
@@ -258,29 +259,48 @@ gResult Resample(CPaintCellNav* dest, const RowSource& source, bool linear, Crea
   return Bilinear(dest, source, sx, sy, linear, creates);
 }
 
+// The rows from `row` up to the next tile-row boundary of either rectangle (or `height`).
+int32_t BandEnd(int32_t row, int32_t height, int32_t top_a, int32_t top_b) {
+  const int32_t a = kCellTileSide - ((top_a + row) & kCellTileMask);
+  const int32_t b = kCellTileSide - ((top_b + row) & kCellTileMask);
+  return std::min(height, row + std::min(a, b));
+}
+
 }  // namespace
 
+// The loops go tile by tile (a band of tile rows, then one tile column of it row by row), so that
+// each tile's rows follow each other in memory; within a tile the cells are visited in row order,
+// so tiles are made exactly as a row-by-row walk makes them.
 gResult FillCells(CPaintCellNav* nav, const CPaintCell* cell) {
   const CPaintCell value = cell ? *cell : CPaintCell();
   if (nav->IsEmpty()) return kResultSuccess;
   CPaintCell pattern[kCellTileSide];
   for (CPaintCell& c : pattern) c = value;
   const bool create = CellCreatesTile(value);
+  const int32_t width = nav->GetWidth();
+  const int32_t height = nav->GetHeight();
+  const CRect& rect = nav->GetRect();
+  const bool stream = static_cast<int64_t>(width) * height * 10 >= kCellStreamBytes;
   gResult result = kResultSuccess;
-  for (int32_t j = 0; j < nav->GetHeight() && result == kResultSuccess; ++j) {
-    int32_t column = 0;
-    while (column < nav->GetWidth()) {
-      int32_t n = 0;
-      CPaintCell* cells = nav->Span(j, column, create, &n);
-      if (cells) {
-        std::memcpy(static_cast<void*>(cells), pattern, sizeof(CPaintCell) * static_cast<size_t>(n));
-      } else if (create) {
-        result = kResultOutOfMemory;
-        break;
+  for (int32_t j0 = 0; j0 < height && result == kResultSuccess;) {
+    const int32_t j1 = BandEnd(j0, height, rect.top, rect.top);
+    for (int32_t column = 0; column < width && result == kResultSuccess;) {
+      const int32_t n = std::min(width - column, kCellTileSide - ((rect.left + column) & kCellTileMask));
+      for (int32_t j = j0; j < j1; ++j) {
+        int32_t count = 0;
+        CPaintCell* cells = nav->Span(j, column, create, &count);
+        if (cells) {
+          FillCellSpan(cells, pattern, n, stream);
+        } else if (create) {
+          result = kResultOutOfMemory;
+          break;
+        }
       }
       column += n;
     }
+    j0 = j1;
   }
+  if (stream) FinishCellStreams();
   nav->Unlock();
   return result;
 }
@@ -318,34 +338,41 @@ gResult ImageToCellsScaled(CPaintCellNav* nav, CImNav* image) {
 gResult CopyCells(CPaintCellNav* destination, CPaintCellNav* source) {
   const int32_t width = std::min(destination->GetWidth(), source->GetWidth());
   const int32_t height = std::min(destination->GetHeight(), source->GetHeight());
+  const CRect& to = destination->GetRect();
+  const CRect& from = source->GetRect();
+  const bool stream = static_cast<int64_t>(width) * height * 20 >= kCellStreamBytes;
   gResult result = kResultSuccess;
-  for (int32_t j = 0; j < height && result == kResultSuccess; ++j) {
-    int32_t column = 0;
-    while (column < width) {
-      int32_t dn = 0;
-      int32_t sn = 0;
-      CPaintCell* d = destination->Span(j, column, false, &dn);
-      const CPaintCell* s = source->Span(j, column, false, &sn);
-      const int32_t n = std::min({dn, sn, width - column});
-      if (!s) {
-        if (d) std::memset(static_cast<void*>(d), 0, sizeof(CPaintCell) * static_cast<size_t>(n));
-      } else if (d) {
-        std::memcpy(static_cast<void*>(d), s, sizeof(CPaintCell) * static_cast<size_t>(n));
-      } else {
-        int32_t k = 0;
-        while (k < n && !CellHoldsPaint(s[k])) ++k;
-        if (k < n) {
-          d = destination->Span(j, column, true, &dn);
-          if (!d) {
-            result = kResultOutOfMemory;
-            break;
+  for (int32_t j0 = 0; j0 < height && result == kResultSuccess;) {
+    const int32_t j1 = BandEnd(j0, height, to.top, from.top);
+    for (int32_t column = 0; column < width && result == kResultSuccess;) {
+      const int32_t n = std::min({width - column, kCellTileSide - ((to.left + column) & kCellTileMask),
+                                  kCellTileSide - ((from.left + column) & kCellTileMask)});
+      for (int32_t j = j0; j < j1; ++j) {
+        int32_t count = 0;
+        CPaintCell* d = destination->Span(j, column, false, &count);
+        const CPaintCell* s = source->Span(j, column, false, &count);
+        if (!s) {
+          if (d) std::memset(static_cast<void*>(d), 0, sizeof(CPaintCell) * static_cast<size_t>(n));
+        } else if (d) {
+          CopyCellSpan(d, s, n, stream);
+        } else {
+          int32_t k = 0;
+          while (k < n && !CellHoldsPaint(s[k])) ++k;
+          if (k < n) {
+            d = destination->Span(j, column, true, &count);
+            if (!d) {
+              result = kResultOutOfMemory;
+              break;
+            }
+            CopyCellSpan(d + k, s + k, n - k, stream);
           }
-          std::memcpy(static_cast<void*>(d + k), s + k, sizeof(CPaintCell) * static_cast<size_t>(n - k));
         }
       }
       column += n;
     }
+    j0 = j1;
   }
+  if (stream) FinishCellStreams();
   destination->Unlock();
   source->Unlock();
   return result;
@@ -419,13 +446,15 @@ gResult CPaintCellMap::CloneFrom(CPaintCellMap* source) {
   CPaintCellMap copy;
   gResult result = copy.SetSize(source->GetWidth(), source->GetHeight());
   if (result != kResultSuccess) return result;
+  const bool stream = static_cast<int64_t>(source->CountTiles()) * kCellTileCells * 20 >= kCellStreamBytes;
   for (int32_t i = 0; i < source->GetTileCount(); ++i) {
     CPaintCellTile* tile = source->TileAt(i);
     if (!tile || !tile->HasPixels() || !TileHoldsPaint(tile)) continue;
     CPaintCellTile* made = copy.GetTile(i, 0);
     if (!made) return kResultOutOfMemory;
-    std::memcpy(static_cast<void*>(made->GetCells()), tile->GetCells(), sizeof(CPaintCell) * kCellTileCells);
+    CopyCellSpan(made->GetCells(), tile->GetCells(), kCellTileCells, stream);
   }
+  if (stream) FinishCellStreams();
   TakeTilesFrom(copy);
   return kResultSuccess;
 }

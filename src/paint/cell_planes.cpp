@@ -62,11 +62,21 @@ inline void StoreBytes(uint8_t* p, V v) {
   std::memcpy(p, &v, sizeof(V));
 }
 
-// One row of the plane's field into out[0..width), cells of missing tiles as 0.
+// One row of the plane's field into out[0..width), cells of missing tiles as 0. Answers whether
+// every tile of the row was missing (the row is then all 0 and left unwritten).
 template <int Type>
-void ExtractRow(CPaintCellNav* nav, int32_t row, int32_t width, uint8_t* out) {
+bool ExtractRow(CPaintCellNav* nav, int32_t row, int32_t width, uint8_t* out, bool skip_empty) {
   using P = Plane<Type>;
   using V = typename P::V;
+  if (skip_empty) {
+    bool any = false;
+    for (int32_t column = 0; column < width && !any;) {
+      int32_t n = 0;
+      any = nav->Span(row, column, false, &n) != nullptr;
+      column += n;
+    }
+    if (!any) return true;
+  }
   int32_t column = 0;
   while (column < width) {
     int32_t n = 0;
@@ -79,13 +89,14 @@ void ExtractRow(CPaintCellNav* nav, int32_t row, int32_t width, uint8_t* out) {
     }
     column += n;
   }
+  return false;
 }
 
 // Stores values[0..width) into the plane's field of row `row`. In a missing tile, values up to the
 // first one that holds paint are dropped and the tile is made for the rest. False when a tile
 // could not be made.
 template <int Type>
-bool StoreRow(CPaintCellNav* nav, int32_t row, int32_t width, const uint8_t* values) {
+bool StoreRow(CPaintCellNav* nav, int32_t row, int32_t width, const uint8_t* values, bool may_create = true) {
   using P = Plane<Type>;
   using V = typename P::V;
   int32_t column = 0;
@@ -94,6 +105,10 @@ bool StoreRow(CPaintCellNav* nav, int32_t row, int32_t width, const uint8_t* val
     CPaintCell* cells = nav->Span(row, column, false, &n);
     const uint8_t* from = values + static_cast<ptrdiff_t>(column) * sizeof(V);
     int32_t k = 0;
+    if (!cells && !may_create) {
+      column += n;
+      continue;
+    }
     if (!cells) {
       while (k < n && !P::HoldsPaint(Load<V>(from + k * sizeof(V)))) ++k;
       if (k < n) {
@@ -109,6 +124,29 @@ bool StoreRow(CPaintCellNav* nav, int32_t row, int32_t width, const uint8_t* val
   return true;
 }
 
+// 1 plus the number of cells after f, up to the row end, equal to cell f.
+template <int Type>
+int32_t RepeatLength(const uint8_t* values, int32_t f, int32_t width) {
+  using P = Plane<Type>;
+  using V = typename P::V;
+  const V first = Load<V>(values + static_cast<ptrdiff_t>(f) * sizeof(V));
+  int32_t k = f + 1;
+  if constexpr (Type == 0) {
+    if ((first >> 24) == 0) {
+      // Transparent cells equal each other: look at the alpha bytes only.
+      while (k < width && (Load<V>(values + static_cast<ptrdiff_t>(k) * sizeof(V)) >> 24) == 0) ++k;
+      return k - f;
+    }
+  }
+  // Eight bytes at a time against the value repeated.
+  uint64_t pattern = 0;
+  for (size_t b = 0; b < 8; b += sizeof(V)) std::memcpy(reinterpret_cast<uint8_t*>(&pattern) + b, &first, sizeof(V));
+  constexpr int32_t kPer = static_cast<int32_t>(8 / sizeof(V));
+  while (k + kPer <= width && Load<uint64_t>(values + static_cast<ptrdiff_t>(k) * sizeof(V)) == pattern) k += kPer;
+  while (k < width && Load<V>(values + static_cast<ptrdiff_t>(k) * sizeof(V)) == first) ++k;
+  return k - f;
+}
+
 // Codes one row of values; writes the runs to `out` unless it is null (a dry run). Answers the
 // row's coded byte count.
 template <int Type>
@@ -120,8 +158,7 @@ int64_t CodeRow(const uint8_t* values, int32_t width, uint8_t* out) {
   int32_t f = 0;
   while (f < width) {
     const V first = at(f);
-    int32_t repeat = 1;
-    while (f + repeat < width && P::Equal(first, at(f + repeat))) ++repeat;
+    const int32_t repeat = RepeatLength<Type>(values, f, width);
     if (f == width - 1 || repeat < 2) {
       int32_t k = f;
       while (k < width - 1 && !P::Equal(at(k), at(k + 1))) ++k;
@@ -155,12 +192,19 @@ gResult EncodeRowsOf(CPlaneBuffer* buffer, CPaintCellNav* nav, int32_t width, in
     const int64_t room = buffer->GetCapacity() - buffer->size;
     if (raw) {
       if (room < static_cast<int64_t>(width) * static_cast<int64_t>(sizeof(V))) return kResultBufferOverrun;
-      ExtractRow<Type>(nav, r, width, buffer->GetData() + buffer->size);
+      ExtractRow<Type>(nav, r, width, buffer->GetData() + buffer->size, false);
       buffer->size += static_cast<int64_t>(width) * static_cast<int64_t>(sizeof(V));
     } else {
       if (room < WorstRowBytes(width)) return kResultBufferOverrun;
-      ExtractRow<Type>(nav, r, width, buffer->GetRow());
-      buffer->size += CodeRow<Type>(buffer->GetRow(), width, buffer->GetData() + buffer->size);
+      uint8_t* out = buffer->GetData() + buffer->size;
+      if (ExtractRow<Type>(nav, r, width, buffer->GetRow(), true)) {
+        // A row without tiles: one repeat run of the empty value.
+        StoreBytes<uint32_t>(out, static_cast<uint32_t>(width));
+        StoreBytes<V>(out + 4, V{0});
+        buffer->size += 4 + static_cast<int64_t>(sizeof(V));
+      } else {
+        buffer->size += CodeRow<Type>(buffer->GetRow(), width, out);
+      }
     }
   }
   return kResultSuccess;
@@ -168,10 +212,10 @@ gResult EncodeRowsOf(CPlaneBuffer* buffer, CPaintCellNav* nav, int32_t width, in
 
 template <int Type>
 int64_t DryRun(CPaintCellNav* nav, int32_t width, int32_t height, uint8_t* row, int64_t limit) {
+  using V = typename Plane<Type>::V;
   int64_t total = 0;
   for (int32_t r = 0; r < height && total < limit; ++r) {
-    ExtractRow<Type>(nav, r, width, row);
-    total += CodeRow<Type>(row, width, nullptr);
+    total += ExtractRow<Type>(nav, r, width, row, true) ? 4 + static_cast<int64_t>(sizeof(V)) : CodeRow<Type>(row, width, nullptr);
   }
   return total;
 }
@@ -191,6 +235,7 @@ gResult DecodeRunsOf(CPlaneBuffer* buffer, CPaintCellNav* nav, int32_t width, in
   while (*row < height) {
     *consumed = p;
     int32_t filled = 0;
+    bool paint = false;
     while (filled < width) {
       // Past the data: cut short when no refill follows, else the row waits for the refill. A
       // read that ends exactly at the end of a buffer that will be refilled waits too.
@@ -206,15 +251,18 @@ gResult DecodeRunsOf(CPlaneBuffer* buffer, CPaintCellNav* nav, int32_t width, in
       uint8_t* to = values + static_cast<ptrdiff_t>(filled) * sizeof(V);
       if (literal) {
         std::memcpy(to, data + p, static_cast<size_t>(count) * sizeof(V));
+        for (int64_t i = 0; i < count && !paint; ++i) paint = P::HoldsPaint(Load<V>(to + i * sizeof(V)));
       } else {
         const V v = Load<V>(data + p);
-        for (int64_t i = 0; i < count; ++i) StoreBytes<V>(to + i * sizeof(V), v);
+        V* typed = reinterpret_cast<V*>(to);
+        for (int64_t i = 0; i < count; ++i) typed[i] = v;
+        paint = paint || P::HoldsPaint(v);
       }
       p += need;
       filled += static_cast<int32_t>(count);
       if (p == end && !last) return kResultSuccess;
     }
-    if (!StoreRow<Type>(nav, *row, width, values)) return kResultOutOfMemory;
+    if (!StoreRow<Type>(nav, *row, width, values, paint)) return kResultOutOfMemory;
     ++*row;
   }
   *consumed = p;

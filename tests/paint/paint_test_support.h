@@ -44,7 +44,7 @@ inline CPaintCell RandomCell(std::mt19937& rng) {
   if (kind < 2) return CPaintCell();
   CPaintCell c = Cell(rng(), static_cast<uint16_t>(rng()), static_cast<uint16_t>(rng()), static_cast<uint8_t>(rng()),
                       static_cast<uint8_t>(rng()));
-  if (kind == 2) c.colour = 0;
+  if (kind == 2 || (c.colour >> 24) == 0) c.colour = 0;
   if (kind == 3) {
     // Runs of equal values for the coder.
     c = Cell(0xFF336699, 500, 0xFFFF, 7, 9);

@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "foundation/failing_alloc_hooks.h"
+#include "foundation/mem_file.h"
+#include "paint/cell_ops.h"
+#include "paint/paint_cell_map.h"
+#include "paint/paint_cell_nav.h"
+#include "paint/paint_test_support.h"
+#include "paint/plane_buffer.h"
+
+namespace {
+
+using painttest::Cell;
+using painttest::CellAt;
+using painttest::SetCell;
+using Bytes = std::vector<uint8_t>;
+
+Bytes StreamBytes(gCMemFile& file) {
+  const uint8_t* data = file.GetData();
+  return Bytes(data, data + file.GetSize());
+}
+
+void PutU32(Bytes& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// All five planes, each coded or raw as its estimate decides (or raw when `raw`); checks that
+// every plane's bytes equal its estimate.
+Bytes WritePlanes(CPaintCellMap& map, bool raw) {
+  gCMemFile file;
+  for (int32_t type = 0; type < 5; ++type) {
+    int32_t coded = 0;
+    const int64_t estimate = map.EstimatePlaneSize(type, &coded);
+    const int64_t before = file.GetPosition();
+    EXPECT_EQ(map.WritePlane(&file, type, raw ? 1 : !coded), kResultSuccess);
+    if (!raw) {
+      EXPECT_EQ(file.GetPosition() - before, estimate) << "plane " << type;
+    }
+  }
+  return StreamBytes(file);
+}
+
+gResult ReadPlanes(CPaintCellMap& map, const Bytes& bytes) {
+  gCMemFile file;
+  file.WriteData(bytes.data(), static_cast<int64_t>(bytes.size()));
+  file.Rewind();
+  for (int32_t type = 0; type < 5; ++type) {
+    const gResult result = map.ReadPlane(&file, type);
+    if (result != kResultSuccess) return result;
+  }
+  EXPECT_EQ(file.GetPosition(), static_cast<int64_t>(bytes.size()));
+  return kResultSuccess;
+}
+
+TEST(CellPlanes, EmptyColourPlaneIsOneRepeatRunPerRow) {
+  CPaintCellMap map;
+  ASSERT_EQ(map.SetSize(100, 100), kResultSuccess);
+  int32_t coded = 0;
+  EXPECT_EQ(map.EstimatePlaneSize(0, &coded), 816);
+  EXPECT_EQ(coded, 1);
+  gCMemFile file;
+  ASSERT_EQ(map.WritePlane(&file, 0, 0), kResultSuccess);
+  Bytes want;
+  for (uint32_t v : {100u, 100u, 0u, 1u}) PutU32(want, v);
+  for (int row = 0; row < 100; ++row) {
+    PutU32(want, 100);
+    PutU32(want, 0);
+  }
+  EXPECT_EQ(StreamBytes(file), want);
+  gCMemFile raw;
+  ASSERT_EQ(map.WritePlane(&raw, 0, 1), kResultSuccess);
+  EXPECT_EQ(raw.GetSize(), 40016);
+}
+
+TEST(CellPlanes, EstimateCodesOnlyWhenBothSidesReachNineAndItWins) {
+  struct Case {
+    int32_t width, height, type;
+    int64_t bytes;
+    int32_t coded;
+  };
+  const Case cases[] = {
+      {8, 100, 0, 8 * 100 * 4 + 16, 0},  // 8 wide: always raw
+      {100, 8, 1, 100 * 8 * 2 + 16, 0},
+      {9, 9, 3, 16 + 9 * 5, 1},          // u8 plane: 5 bytes a row against 9
+      {9, 9, 0, 16 + 9 * 8, 1},
+      {9, 9, 4, 16 + 9 * 5, 1},
+  };
+  for (const Case& c : cases) {
+    CPaintCellMap map;
+    ASSERT_EQ(map.SetSize(c.width, c.height), kResultSuccess);
+    int32_t coded = -1;
+    EXPECT_EQ(map.EstimatePlaneSize(c.type, &coded), c.bytes) << c.width << " x " << c.height;
+    EXPECT_EQ(coded, c.coded);
+  }
+  // Noise that does not shrink is stored raw.
+  CPaintCellMap noisy;
+  ASSERT_EQ(noisy.SetSize(50, 50), kResultSuccess);
+  std::mt19937 rng(3);
+  CPaintCellNav nav(&noisy, nullptr);
+  for (int32_t y = 0; y < 50; ++y) {
+    nav.BeginRow(y);
+    for (int32_t x = 0; x < 50; ++x) nav.Write(Cell(rng() | 0x01000000u), true);
+  }
+  nav.Unlock();
+  int32_t coded = -1;
+  EXPECT_EQ(noisy.EstimatePlaneSize(0, &coded), 50 * 50 * 4 + 16);
+  EXPECT_EQ(coded, 0);
+}
+
+TEST(CellPlanes, RunsOfARow) {
+  const uint32_t A = 0xFF000001, B = 0xFF000002, C = 0xFF000003, D = 0xFF000004;
+  struct Case {
+    std::vector<uint32_t> row;
+    std::vector<uint32_t> words;
+  };
+  const Case cases[] = {
+      {{A, B, C, C, C, D}, {0x80000003, A, B, C, 2, C, 0x80000001, D}},
+      {{A, A, A, A, A, A}, {6, A}},
+      {{A, B, A, B, A, B}, {0x80000006, A, B, A, B, A, B}},
+      {{A, A, B, B, C, D}, {2, A, 2, B, 0x80000002, C, D}},
+      // Transparent colours are all equal: the repeat stores the first one's RGB.
+      {{0x00123456, 0x00654321, 0x00000000, A, A, A}, {3, 0x00123456, 3, A}},
+  };
+  for (const Case& c : cases) {
+    CPaintCellMap map;
+    ASSERT_EQ(map.SetSize(6, 1), kResultSuccess);
+    const CPaintCell first = Cell(0xFF000000);
+    CPaintCellNav all(&map, nullptr);
+    ASSERT_EQ(FillCells(&all, &first), kResultSuccess);
+    all.BeginRow(0);
+    for (uint32_t v : c.row) all.Write(Cell(v), true);
+    CPlaneBuffer buffer;
+    ASSERT_TRUE(buffer.Reserve(1024));
+    ASSERT_TRUE(buffer.ReserveRow(6));
+    ASSERT_EQ(map.EncodeRows(&buffer, &all, 0, 6, 0, 1, 0), kResultSuccess);
+    std::vector<uint32_t> words(static_cast<size_t>(buffer.size / 4));
+    std::memcpy(words.data(), buffer.GetData(), static_cast<size_t>(buffer.size));
+    EXPECT_EQ(words, c.words);
+  }
+}
+
+// Sizes of the reader's and writer's batch buffers, by batch rows, for refusing them.
+std::set<size_t> BatchBuffers(int32_t width, const std::vector<int32_t>& batches) {
+  std::set<size_t> sizes;
+  for (int32_t rows : batches) {
+    sizes.insert(static_cast<size_t>(width) * 6 * rows);
+    sizes.insert((static_cast<size_t>(width) * 6 + 8) * rows);
+  }
+  return sizes;
+}
+
+TEST(CellPlanes, RandomMapsRoundTripByteForByte) {
+  std::mt19937 rng(21);
+  const std::vector<std::vector<int32_t>> refusals = {{}, {8}, {8, 4}};
+  for (int32_t width = 8; width <= 40; ++width) {
+    for (const auto& refused : refusals) {
+      const int32_t height = 8 + static_cast<int32_t>(rng() % 12);
+      SCOPED_TRACE(testing::Message() << width << " x " << height << ", batches refused " << refused.size());
+      CPaintCellMap map;
+      ASSERT_EQ(map.SetSize(width, height), kResultSuccess);
+      painttest::FillRandom(map, rng);
+      for (bool raw : {false, true}) {
+        Bytes bytes;
+        CPaintCellMap back;
+        gResult read;
+        {
+          painttest::SelectiveAllocHooks hooks(BatchBuffers(width, refused));
+          bytes = WritePlanes(map, raw);
+          read = ReadPlanes(back, bytes);
+        }
+        ASSERT_EQ(read, kResultSuccess);
+        ASSERT_TRUE(painttest::SameCells(map, back));
+        ASSERT_EQ(WritePlanes(back, raw), bytes);
+      }
+    }
+  }
+}
+
+TEST(CellPlanes, CodedRowsEndingExactlyAtTheBufferEnd) {
+  // Literal rows of 11 colours take 48 bytes: the 528-byte buffer ends with a whole row, which is
+  // decoded again after the refill. Rows of 12 u8 values (16 bytes) fill 576 bytes exactly.
+  struct Case {
+    int32_t width, height, type;
+  };
+  const Case cases[] = {{11, 40, 0}, {12, 80, 3}, {8, 70, 4}, {11, 23, 0}};
+  for (const Case& c : cases) {
+    for (const std::vector<int32_t>& refused : std::vector<std::vector<int32_t>>{{}, {8}, {8, 4}}) {
+      SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " plane " << c.type << " refused " << refused.size());
+      CPaintCellMap map;
+      ASSERT_EQ(map.SetSize(c.width, c.height), kResultSuccess);
+      CPaintCellNav nav(&map, nullptr);
+      for (int32_t y = 0; y < c.height; ++y) {
+        nav.BeginRow(y);
+        for (int32_t x = 0; x < c.width; ++x) {
+          const uint32_t v = static_cast<uint32_t>(y * 31 + x) % 250 + 1;
+          nav.Write(Cell(0xFF000000 | v, 0, 0, static_cast<uint8_t>(v), static_cast<uint8_t>(v)), true);
+        }
+      }
+      nav.Unlock();
+      gCMemFile file;
+      ASSERT_EQ(map.WritePlane(&file, c.type, 0), kResultSuccess);
+      file.Rewind();
+      CPaintCellMap back;
+      {
+        painttest::SelectiveAllocHooks hooks(BatchBuffers(c.width, refused));
+        ASSERT_EQ(back.ReadPlane(&file, c.type), kResultSuccess);
+      }
+      EXPECT_EQ(file.GetPosition(), file.GetSize());
+      for (int32_t y = 0; y < c.height; ++y) {
+        for (int32_t x = 0; x < c.width; ++x) {
+          const CPaintCell a = CellAt(map, x, y);
+          const CPaintCell b = CellAt(back, x, y);
+          if (c.type == 0) {
+            ASSERT_EQ(+a.colour, +b.colour) << x << ", " << y;
+          }
+          if (c.type == 3) {
+            ASSERT_EQ(+a.attr1, +b.attr1) << x << ", " << y;
+          }
+          if (c.type == 4) {
+            ASSERT_EQ(+a.attr2, +b.attr2) << x << ", " << y;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(CellPlanes, PlanesFollowEachOtherInOneStream) {
+  CPaintCellMap map;
+  ASSERT_EQ(map.SetSize(30, 20), kResultSuccess);
+  SetCell(map, 3, 4, Cell(0xFF102030, 500, 600, 7, 8));
+  gCMemFile file;
+  ASSERT_EQ(map.WritePlane(&file, 0, 0), kResultSuccess);
+  ASSERT_EQ(map.WritePlane(&file, 1, 1), kResultSuccess);
+  ASSERT_EQ(file.WriteInt(0x5EED), kResultSuccess);
+  file.Rewind();
+  CPaintCellMap back;
+  ASSERT_EQ(back.ReadPlane(&file, 0), kResultSuccess);
+  ASSERT_EQ(back.ReadPlane(&file, 1), kResultSuccess);
+  int32_t sentinel = 0;
+  ASSERT_EQ(file.ReadInt(sentinel), kResultSuccess);
+  EXPECT_EQ(sentinel, 0x5EED);
+  EXPECT_EQ(CellAt(back, 3, 4), Cell(0xFF102030, 500));
+}
+
+// A coded colour plane of a small painted map, for damaging.
+Bytes SamplePlane(int32_t width, int32_t height, int32_t type) {
+  CPaintCellMap map;
+  EXPECT_EQ(map.SetSize(width, height), kResultSuccess);
+  std::mt19937 rng(5);
+  painttest::FillRandom(map, rng);
+  gCMemFile file;
+  EXPECT_EQ(map.WritePlane(&file, type, 0), kResultSuccess);
+  return StreamBytes(file);
+}
+
+void SetWord(Bytes& b, size_t offset, uint32_t v) { std::memcpy(b.data() + offset, &v, 4); }
+
+gResult ReadBytes(CPaintCellMap& map, const Bytes& bytes, int32_t type, int64_t length = -1) {
+  gCMemFile file;
+  if (!bytes.empty()) file.WriteData(bytes.data(), static_cast<int64_t>(bytes.size()));
+  file.Rewind();
+  return map.ReadPlane(&file, type, length);
+}
+
+TEST(CellPlanes, ReaderRefusesBadPlanes) {
+  const Bytes good = SamplePlane(20, 12, 0);
+  struct Case {
+    const char* what;
+    size_t offset;
+    uint32_t value;
+  };
+  const Case header_cases[] = {
+      {"width 7", 0, 7},         {"height 7", 4, 7},        {"width 32001", 0, 32001}, {"negative height", 4, 0xFFFFFFFF},
+      {"type 1", 8, 1},          {"type 5", 8, 5},          {"coded flag 2", 12, 2},  {"literal past the row", 16, 0x80000015},
+      {"repeat past the row", 16, 21},
+  };
+  for (const Case& c : header_cases) {
+    Bytes bad = good;
+    SetWord(bad, c.offset, c.value);
+    CPaintCellMap map;
+    EXPECT_EQ(ReadBytes(map, bad, 0), kResultReadWrite) << c.what;
+  }
+  // A plane of another size never resizes a sized map.
+  CPaintCellMap sized;
+  ASSERT_EQ(sized.SetSize(20, 13), kResultSuccess);
+  SetCell(sized, 1, 1, Cell(0xFF000000));
+  EXPECT_EQ(ReadBytes(sized, good, 0), kResultReadWrite);
+  EXPECT_EQ(sized.GetBounds(), CRect(0, 0, 20, 13));
+  EXPECT_EQ(CellAt(sized, 1, 1), Cell(0xFF000000));
+  // Data ending before the last row: truncated streams and a length that cuts the plane short.
+  for (size_t cut : {size_t{0}, size_t{15}, size_t{16}, size_t{20}, good.size() / 2, good.size() - 1}) {
+    CPaintCellMap map;
+    EXPECT_EQ(ReadBytes(map, Bytes(good.begin(), good.begin() + static_cast<ptrdiff_t>(cut)), 0), kResultReadWrite) << cut;
+    CPaintCellMap bounded;
+    EXPECT_EQ(ReadBytes(bounded, good, 0, static_cast<int64_t>(cut)), kResultReadWrite) << cut;
+  }
+  const Bytes raw = [] {
+    CPaintCellMap map;
+    EXPECT_EQ(map.SetSize(10, 10), kResultSuccess);
+    gCMemFile file;
+    EXPECT_EQ(map.WritePlane(&file, 2, 1), kResultSuccess);
+    return StreamBytes(file);
+  }();
+  CPaintCellMap map;
+  EXPECT_EQ(ReadBytes(map, Bytes(raw.begin(), raw.end() - 1), 2), kResultReadWrite);
+  CPaintCellMap whole;
+  EXPECT_EQ(ReadBytes(whole, raw, 2), kResultSuccess);
+}
+
+TEST(CellPlanes, DamagedPlanesNeverCrashOrOverAllocate) {
+  std::mt19937 rng(1234);
+  const std::vector<Bytes> samples = {SamplePlane(40, 30, 0), SamplePlane(9, 50, 1), SamplePlane(130, 9, 3)};
+  int runs = 0;
+  for (const Bytes& sample : samples) {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::memcpy(&width, sample.data(), 4);
+    std::memcpy(&height, sample.data() + 4, 4);
+    int32_t type = 0;
+    std::memcpy(&type, sample.data() + 8, 4);
+    for (int trial = 0; trial < 400; ++trial, ++runs) {
+      Bytes bad = sample;
+      const uint32_t kind = rng() % 4;
+      if (kind == 0) {
+        bad.resize(rng() % bad.size());
+      } else if (kind == 1) {
+        for (int k = 0; k < 1 + static_cast<int>(rng() % 4); ++k) bad[16 + rng() % (bad.size() - 16)] = static_cast<uint8_t>(rng());
+      } else if (kind == 2) {
+        // A run header made to lie.
+        const size_t at = 16 + 4 * (rng() % ((bad.size() - 16) / 4));
+        SetWord(bad, at, rng() % 2 ? rng() : (rng() % 64) | (rng() % 2 ? 0x80000000u : 0));
+      } else {
+        SetWord(bad, 4 * (rng() % 4), rng() % 3 ? rng() % 64 : rng());
+      }
+      CPaintCellMap map;
+      if (trial % 2) {
+        ASSERT_EQ(map.SetSize(width, height), kResultSuccess);
+      }
+      gResult result;
+      uint64_t allocated;
+      {
+        painttest::SelectiveAllocHooks hooks;
+        result = ReadBytes(map, bad, type, trial % 3 == 0 ? static_cast<int64_t>(rng() % (bad.size() + 8)) : -1);
+        allocated = painttest::SelectiveAllocHooks::Allocated();
+      }
+      ASSERT_TRUE(result == kResultSuccess || result == kResultReadWrite) << trial << " answered " << result;
+      // The map's tiles and table, the batch buffer and one row of values, and the stream copy.
+      // A lying header may size an unsized map otherwise: bound by the map it got.
+      const uint64_t tiles = static_cast<uint64_t>(map.GetTileCount());
+      const uint64_t side = static_cast<uint64_t>(std::max(width, map.GetWidth()));
+      const uint64_t bound = tiles * (sizeof(CPaintCellTile) + 163840 + 8) + side * 52 + 2 * bad.size() + 8192;
+      ASSERT_LE(allocated, bound) << trial;
+    }
+  }
+  RecordProperty("damaged_planes", runs);
+}
+
+}  // namespace
