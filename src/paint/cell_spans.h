@@ -9,8 +9,16 @@
 
 #include "paint/paint_cell.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__SSE2__) && defined(__GNUC__)
+#define LM_CELL_STREAMS 1
+// Sixteen bytes as the compiler's streaming store takes them.
+using CCellVector = long long __attribute__((vector_size(16)));
+inline CCellVector LoadCellVector(const uint8_t* p) {
+  CCellVector v;
+  std::memcpy(&v, p, sizeof(v));
+  return v;
+}
+inline void StreamCellVector(uint8_t* p, CCellVector v) { __builtin_ia32_movntdq(reinterpret_cast<CCellVector*>(p), v); }
 #endif
 
 // Operations moving at least this many bytes stream their stores.
@@ -18,8 +26,8 @@ constexpr int64_t kCellStreamBytes = int64_t{24} << 20;
 
 // Ends a run of streaming stores, so that later reads see them.
 inline void FinishCellStreams() {
-#if defined(__SSE2__)
-  _mm_sfence();
+#if defined(LM_CELL_STREAMS)
+  __builtin_ia32_sfence();
 #endif
 }
 
@@ -27,7 +35,7 @@ inline void FinishCellStreams() {
 inline void FillCellSpan(CPaintCell* to, const CPaintCell* pattern, int32_t n, bool stream) {
   auto* d = reinterpret_cast<uint8_t*>(to);
   size_t bytes = static_cast<size_t>(n) * sizeof(CPaintCell);
-#if defined(__SSE2__)
+#if defined(LM_CELL_STREAMS)
   // Eight cells are 80 bytes, five whole vectors: stream them from the first cell whose address
   // is a multiple of 16.
   if (stream && bytes >= 160) {
@@ -38,18 +46,17 @@ inline void FillCellSpan(CPaintCell* to, const CPaintCell* pattern, int32_t n, b
       d += head * sizeof(CPaintCell);
       bytes -= static_cast<size_t>(head) * sizeof(CPaintCell);
       const auto* p = reinterpret_cast<const uint8_t*>(pattern);
-      const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-      const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
-      const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
-      const __m128i v4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 64));
+      const CCellVector v0 = LoadCellVector(p);
+      const CCellVector v1 = LoadCellVector(p + 16);
+      const CCellVector v2 = LoadCellVector(p + 32);
+      const CCellVector v3 = LoadCellVector(p + 48);
+      const CCellVector v4 = LoadCellVector(p + 64);
       while (bytes >= 80) {
-        auto* q = reinterpret_cast<__m128i*>(d);
-        _mm_stream_si128(q, v0);
-        _mm_stream_si128(q + 1, v1);
-        _mm_stream_si128(q + 2, v2);
-        _mm_stream_si128(q + 3, v3);
-        _mm_stream_si128(q + 4, v4);
+        StreamCellVector(d, v0);
+        StreamCellVector(d + 16, v1);
+        StreamCellVector(d + 32, v2);
+        StreamCellVector(d + 48, v3);
+        StreamCellVector(d + 64, v4);
         d += 80;
         bytes -= 80;
       }
@@ -65,7 +72,7 @@ inline void CopyCellSpan(CPaintCell* to, const CPaintCell* from, int32_t n, bool
   auto* d = reinterpret_cast<uint8_t*>(to);
   const auto* s = reinterpret_cast<const uint8_t*>(from);
   size_t bytes = static_cast<size_t>(n) * sizeof(CPaintCell);
-#if defined(__SSE2__)
+#if defined(LM_CELL_STREAMS)
   if (stream && bytes >= 64) {
     const size_t head = (16 - (reinterpret_cast<uintptr_t>(d) & 15)) & 15;
     std::memcpy(d, s, head);
@@ -73,16 +80,14 @@ inline void CopyCellSpan(CPaintCell* to, const CPaintCell* from, int32_t n, bool
     s += head;
     bytes -= head;
     while (bytes >= 64) {
-      auto* q = reinterpret_cast<__m128i*>(d);
-      const auto* r = reinterpret_cast<const __m128i*>(s);
-      const __m128i a = _mm_loadu_si128(r);
-      const __m128i b = _mm_loadu_si128(r + 1);
-      const __m128i c = _mm_loadu_si128(r + 2);
-      const __m128i e = _mm_loadu_si128(r + 3);
-      _mm_stream_si128(q, a);
-      _mm_stream_si128(q + 1, b);
-      _mm_stream_si128(q + 2, c);
-      _mm_stream_si128(q + 3, e);
+      const CCellVector a = LoadCellVector(s);
+      const CCellVector b = LoadCellVector(s + 16);
+      const CCellVector c = LoadCellVector(s + 32);
+      const CCellVector e = LoadCellVector(s + 48);
+      StreamCellVector(d, a);
+      StreamCellVector(d + 16, b);
+      StreamCellVector(d + 32, c);
+      StreamCellVector(d + 48, e);
       d += 64;
       s += 64;
       bytes -= 64;
