@@ -1,7 +1,9 @@
 #include "host/services.h"
 
 #include "host/clock.h"
+#include "host/file_dialogs.h"
 #include "host/headless/headless_backend.h"
+#include "host/headless/headless_file_dialogs.h"
 #include "host/headless/headless_surface.h"
 #include "host/headless/headless_window_system.h"
 #include "host/launch.h"
@@ -26,6 +28,7 @@ T* OrDefault(T* service, T* fallback) {
 Services DefaultServices() {
   Services services;
   services.dialogs = &GetHeadless();
+  services.file_dialogs = &GetHeadlessFileDialogs();
   services.windows = &GetHeadlessWindowSystem();
   services.surfaces = &GetHeadlessSurfaces();
   services.clock = &GetSystemClock();
@@ -37,6 +40,7 @@ void InstallServices(const Services& services) {
   const Services defaults = DefaultServices();
   Services& installed = Installed();
   installed.dialogs = OrDefault(services.dialogs, defaults.dialogs);
+  installed.file_dialogs = OrDefault(services.file_dialogs, defaults.file_dialogs);
   installed.windows = OrDefault(services.windows, defaults.windows);
   installed.surfaces = OrDefault(services.surfaces, defaults.surfaces);
   installed.clock = OrDefault(services.clock, defaults.clock);
@@ -47,6 +51,7 @@ void InstallServices(const Services& services) {
 const Services& GetServices() { return Installed(); }
 
 Backend& GetBackend() { return *Installed().dialogs; }
+FileDialogs& GetFileDialogs() { return *Installed().file_dialogs; }
 WindowSystem& GetWindowSystem() { return *Installed().windows; }
 SurfaceFactory& GetSurfaceFactory() { return *Installed().surfaces; }
 Clock& GetClock() { return *Installed().clock; }

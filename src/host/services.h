@@ -13,12 +13,14 @@ namespace host {
 
 class Backend;
 class Clock;
+class FileDialogs;
 class Launcher;
 class SurfaceFactory;
 class WindowSystem;
 
 struct Services {
   Backend* dialogs = nullptr;          // message boxes and dialogs
+  FileDialogs* file_dialogs = nullptr; // open and save dialogs
   WindowSystem* windows = nullptr;     // windows, input, pointer and cursor, clipboard, settings
   SurfaceFactory* surfaces = nullptr;  // views over images, for presenting and printing
   Clock* clock = nullptr;

@@ -10,6 +10,7 @@
 
 #include "host/desktop.h"
 #include "host/gtk/gtk_dialogs.h"
+#include "host/gtk/gtk_file_dialogs.h"
 #include "host/gtk/gtk_window_system.h"
 #include "host/messages.h"
 #include "host/services.h"
@@ -24,6 +25,7 @@ constexpr int kMaxDispatchesPerPump = 256;
 
 std::unique_ptr<GtkWindowSystem> gDesktop;
 GtkDialogBackend gDialogs;
+GtkFileDialogs gFileDialogs;
 
 gboolean OnSessionEndFd(gint, GIOCondition, gpointer) {
   DrainSessionEndFd();  // the queue's next pump sees the request
@@ -85,6 +87,7 @@ bool InstallDesktopBackend() {
   Services services = DefaultServices();
   services.windows = gDesktop.get();
   services.dialogs = &gDialogs;
+  services.file_dialogs = &gFileDialogs;
   InstallServices(services);
   // GDK delivers any tablet's events, whenever one is plugged in.
   GetPenTablet().SetAvailable(true);

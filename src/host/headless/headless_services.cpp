@@ -1,6 +1,7 @@
 #include "host/headless/headless_services.h"
 
 #include "host/headless/headless_backend.h"
+#include "host/headless/headless_file_dialogs.h"
 #include "host/headless/headless_launch.h"
 #include "host/headless/headless_window_system.h"
 #include "host/pen_tablet.h"
@@ -16,6 +17,7 @@ Services HeadlessTestServices(Clock* clock) {
 
 void ResetHeadlessServices() {
   GetHeadless().Clear();
+  GetHeadlessFileDialogs().Clear();
   GetHeadlessWindowSystem().Reset();
   GetHeadlessLauncher().Clear();
   GetPenTablet().Reset();

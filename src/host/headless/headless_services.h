@@ -11,8 +11,8 @@ class Clock;
 // The defaults with `clock` (not owned) and the headless launcher, so that no test ever starts
 // a program on the desktop.
 Services HeadlessTestServices(Clock* clock);
-// Forgets what every headless service recorded or was scripted with: message boxes, windows and
-// their queued messages, input state, clipboard, settings, launches and the pen tablet.
+// Forgets what every headless service recorded or was scripted with: message boxes, file dialogs,
+// windows and their queued messages, input state, clipboard, settings, launches and the pen tablet.
 void ResetHeadlessServices();
 
 }  // namespace host
