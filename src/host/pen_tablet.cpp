@@ -47,9 +47,4 @@ void PenTablet::Reset() {
   enabled_ = true;
 }
 
-PenTablet& GetPenTablet() {
-  static PenTablet tablet;
-  return tablet;
-}
-
 }  // namespace host

@@ -73,7 +73,8 @@ class PenTablet {
   bool enabled_ = true;
 };
 
-// The process's tablet.
+// The installed tablet (host::Services): the headless one, without a tablet source, until a
+// backend installs its own.
 PenTablet& GetPenTablet();
 
 }  // namespace host

@@ -4,6 +4,7 @@
 #include "host/file_dialogs.h"
 #include "host/headless/headless_backend.h"
 #include "host/headless/headless_file_dialogs.h"
+#include "host/headless/headless_pen.h"
 #include "host/headless/headless_surface.h"
 #include "host/headless/headless_window_system.h"
 #include "host/launch.h"
@@ -29,6 +30,7 @@ Services DefaultServices() {
   Services services;
   services.dialogs = &GetHeadless();
   services.file_dialogs = &GetHeadlessFileDialogs();
+  services.pen = &GetHeadlessPenTablet();
   services.windows = &GetHeadlessWindowSystem();
   services.surfaces = &GetHeadlessSurfaces();
   services.clock = &GetSystemClock();
@@ -41,6 +43,7 @@ void InstallServices(const Services& services) {
   Services& installed = Installed();
   installed.dialogs = OrDefault(services.dialogs, defaults.dialogs);
   installed.file_dialogs = OrDefault(services.file_dialogs, defaults.file_dialogs);
+  installed.pen = OrDefault(services.pen, defaults.pen);
   installed.windows = OrDefault(services.windows, defaults.windows);
   installed.surfaces = OrDefault(services.surfaces, defaults.surfaces);
   installed.clock = OrDefault(services.clock, defaults.clock);
@@ -52,6 +55,7 @@ const Services& GetServices() { return Installed(); }
 
 Backend& GetBackend() { return *Installed().dialogs; }
 FileDialogs& GetFileDialogs() { return *Installed().file_dialogs; }
+PenTablet& GetPenTablet() { return *Installed().pen; }
 WindowSystem& GetWindowSystem() { return *Installed().windows; }
 SurfaceFactory& GetSurfaceFactory() { return *Installed().surfaces; }
 Clock& GetClock() { return *Installed().clock; }

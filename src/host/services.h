@@ -3,7 +3,7 @@
 // installs its whole set in one call (InstallServices); code reaches a service through its getter
 // (GetWindowSystem, GetClock, ...), which reads the installed set. Until a backend installs its
 // own, the defaults serve: the headless dialogs, window system and surfaces, the system clock and
-// the desktop launcher.
+// the desktop launcher, and a pen tablet without a tablet source.
 //
 // A new service: a pointer member here (its class only declared), its default in
 // DefaultServices, a getter that reads GetServices(), and, for its headless side, a line in
@@ -15,6 +15,7 @@ class Backend;
 class Clock;
 class FileDialogs;
 class Launcher;
+class PenTablet;
 class SurfaceFactory;
 class WindowSystem;
 
@@ -25,6 +26,7 @@ struct Services {
   SurfaceFactory* surfaces = nullptr;  // views over images, for presenting and printing
   Clock* clock = nullptr;
   Launcher* launcher = nullptr;        // opening files and addresses in the user's programs
+  PenTablet* pen = nullptr;            // the pen tablet's packets
 };
 
 // The services in place before any backend installs its own.

@@ -26,6 +26,7 @@ constexpr int kMaxDispatchesPerPump = 256;
 std::unique_ptr<GtkWindowSystem> gDesktop;
 GtkDialogBackend gDialogs;
 GtkFileDialogs gFileDialogs;
+PenTablet gPenTablet;
 
 gboolean OnSessionEndFd(gint, GIOCondition, gpointer) {
   DrainSessionEndFd();  // the queue's next pump sees the request
@@ -88,16 +89,17 @@ bool InstallDesktopBackend() {
   services.windows = gDesktop.get();
   services.dialogs = &gDialogs;
   services.file_dialogs = &gFileDialogs;
-  InstallServices(services);
   // GDK delivers any tablet's events, whenever one is plugged in.
-  GetPenTablet().SetAvailable(true);
+  gPenTablet.Reset();
+  gPenTablet.SetAvailable(true);
+  services.pen = &gPenTablet;
+  InstallServices(services);
   return true;
 }
 
 void ShutdownDesktopBackend() {
   if (!gDesktop) return;
   gDesktop->StoreClipboard();
-  GetPenTablet().Reset();
   InstallServices(DefaultServices());
   gDesktop.reset();
 }

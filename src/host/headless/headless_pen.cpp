@@ -14,6 +14,11 @@ Point Floor(double x, double y) {
 
 }  // namespace
 
+PenTablet& GetHeadlessPenTablet() {
+  static PenTablet tablet;
+  return tablet;
+}
+
 ScriptedPen::ScriptedPen(NativeWindow* window) : window_(window) { GetPenTablet().SetAvailable(true); }
 
 void ScriptedPen::Queue(const ScriptedPenState& state) {

@@ -21,6 +21,9 @@ struct ScriptedPenState {
   uint32_t barrel = 0;    // kPenBarrel1 / kPenBarrel2
 };
 
+// The headless tablet: no tablet source until a scripted pen makes one.
+PenTablet& GetHeadlessPenTablet();
+
 class ScriptedPen {
  public:
   // Makes the tablet available: a scripted pen is a tablet.

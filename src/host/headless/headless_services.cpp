@@ -4,7 +4,7 @@
 #include "host/headless/headless_file_dialogs.h"
 #include "host/headless/headless_launch.h"
 #include "host/headless/headless_window_system.h"
-#include "host/pen_tablet.h"
+#include "host/headless/headless_pen.h"
 
 namespace host {
 
@@ -20,7 +20,7 @@ void ResetHeadlessServices() {
   GetHeadlessFileDialogs().Clear();
   GetHeadlessWindowSystem().Reset();
   GetHeadlessLauncher().Clear();
-  GetPenTablet().Reset();
+  GetHeadlessPenTablet().Reset();
 }
 
 }  // namespace host
