@@ -1,8 +1,8 @@
 #include "foundation/modal_guards.h"
 
-#include "platform/app_base.h"
+#include "foundation/application_services.h"
 
-CAppActiveGuard::CAppActiveGuard() : app_(CAppBase::GetApp()) {
+CAppActiveGuard::CAppActiveGuard() : app_(GetApplicationServices()) {
   if (!app_) return;
   was_active_ = app_->IsActive();
   app_->Deactivate();
@@ -12,7 +12,7 @@ CAppActiveGuard::~CAppActiveGuard() {
   if (app_ && was_active_) app_->Activate();
 }
 
-CSystemCursorGuard::CSystemCursorGuard() : app_(CAppBase::GetApp()) {
+CSystemCursorGuard::CSystemCursorGuard() : app_(GetApplicationServices()) {
   if (!app_) return;
   system_cursor_shown_ = app_->IsSystemCursorShown();
   app_->ShowSystemCursor();
@@ -22,7 +22,7 @@ CSystemCursorGuard::~CSystemCursorGuard() {
   if (app_ && !system_cursor_shown_) app_->HideSystemCursor();
 }
 
-CCursorGuard::CCursorGuard() : app_(CAppBase::GetApp()) {
+CCursorGuard::CCursorGuard() : app_(GetApplicationServices()) {
   if (!app_) return;
   system_cursor_shown_ = app_->IsSystemCursorShown();
   cursor_widget_shown_ = app_->IsCursorWidgetShown();

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-class CAppBase;
+class CApplicationServices;
 
 // Deactivates the application; activates it again at the end when it was active.
 class CAppActiveGuard {
@@ -17,7 +17,7 @@ class CAppActiveGuard {
   CAppActiveGuard& operator=(const CAppActiveGuard&) = delete;
 
  private:
-  CAppBase* app_;
+  CApplicationServices* app_;
   int32_t was_active_ = 0;
 };
 
@@ -30,7 +30,7 @@ class CSystemCursorGuard {
   CSystemCursorGuard& operator=(const CSystemCursorGuard&) = delete;
 
  private:
-  CAppBase* app_;
+  CApplicationServices* app_;
   int32_t system_cursor_shown_ = 0;
 };
 
@@ -44,7 +44,7 @@ class CCursorGuard {
   CCursorGuard& operator=(const CCursorGuard&) = delete;
 
  private:
-  CAppBase* app_;
+  CApplicationServices* app_;
   int32_t system_cursor_shown_ = 0;
   int32_t cursor_widget_shown_ = 0;
 };

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/app_base.h"
+#include "foundation/application_services.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ gCProgress::gCProgress(int32_t total, const gCString& title, int32_t display_kin
 gCProgress::~gCProgress() { Notify(MsgProgressEnd, 0); }
 
 gResult gCProgress::Notify(uint32_t code, int32_t data) {
-  CAppBase* app = CAppBase::GetApp();
+  CApplicationServices* app = GetApplicationServices();
   return app ? app->SendAppMessage(code, this, data) : kResultSuccess;
 }
 

@@ -30,6 +30,7 @@ gCResourceObject* FindInPools(const CResourcePool* pools, int32_t pool, FindFn f
 
 CAppBase::CAppBase() {
   app_ = this;
+  SetApplicationServices(this);
   BuildSinCosTable();
   // Without the engine no text draws; that shows the first time a font loads.
   InitFontEngine();
@@ -53,6 +54,7 @@ void CAppBase::Teardown() {
   font_resource_index_.Clear();
   FreeFileTypeRegistry();
   if (app_ == this) app_ = nullptr;
+  if (GetApplicationServices() == this) SetApplicationServices(nullptr);
 }
 
 gCString CAppBase::ResourcePath(const gCString& name) const {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "foundation/application_services.h"
 #include "foundation/array.h"
 #include "foundation/cmd_target.h"
 #include "foundation/file.h"
@@ -28,13 +29,9 @@
 
 class CImage;
 
-class CAppBase : public gCCmdTarget {
+class CAppBase : public gCCmdTarget, public CApplicationServices {
  public:
-  static constexpr int32_t kPoolCount = 6;
-  // Pools of loaded resources: text lists, images and image lists, fonts (2 to 4 stay empty).
-  static constexpr int32_t kPoolTextLists = 0;
-  static constexpr int32_t kPoolImages = 1;
-  static constexpr int32_t kPoolFonts = 5;
+  // The pools and their numbers (kPoolCount, kPoolTextLists, ...) are CApplicationServices'.
   // The all-pool lookups search 0 to 4: fonts are found only by naming their pool.
   static constexpr int32_t kAllPools = -1;
   static constexpr int32_t kUnknownAppCode = 0x3F3F3F3F;  // '????'
@@ -84,42 +81,42 @@ class CAppBase : public gCCmdTarget {
   // Per-tick application work; a non-zero answer ends the tick with it.
   virtual gResult OnTickHook() { return kResultSuccess; }
   // While inactive, ticks run neither the tick hook nor the windows' heartbeat.
-  virtual void Activate() { active_ = 1; }
-  virtual void Deactivate() { active_ = 0; }
-  int32_t IsActive() const { return active_; }
+  void Activate() override { active_ = 1; }
+  void Deactivate() override { active_ = 0; }
+  int32_t IsActive() const override { return active_; }
   uint32_t GetTickCount() const { return tick_count_; }
   // 1 when a paint is queued for any window.
   virtual int32_t IsPaintPending() { return PaintQueued(); }
 
   // --- Cursors: the system cursor and the main backdrop's cursor widget, one shown at a time.
   // Hides the system cursor, then the cursor widget.
-  virtual void HideAllCursors() {
+  void HideAllCursors() override {
     HideSystemCursor();
     HideCursorWidget();
   }
-  virtual void HideSystemCursor() {
+  void HideSystemCursor() override {
     host::GetWindowSystem().SetCursorVisible(false);
     system_cursor_shown_ = 0;
   }
   // The cursor widget goes away first, so that only one pointer is ever on screen.
-  virtual void ShowSystemCursor() {
+  void ShowSystemCursor() override {
     HideCursorWidget();
     host::GetWindowSystem().SetCursorVisible(true);
     system_cursor_shown_ = 1;
   }
-  int32_t IsSystemCursorShown() const { return system_cursor_shown_; }
+  int32_t IsSystemCursorShown() const override { return system_cursor_shown_; }
   // The cursor widget belongs to the main window's root backdrop; without one there is nothing to
   // show, hide or report.
   virtual void HideCursorWidget() {
     if (CBackdrop* backdrop = MainBackdrop()) backdrop->HideCursor();
   }
-  virtual void ShowCursorWidget() {
+  void ShowCursorWidget() override {
     CBackdrop* backdrop = MainBackdrop();
     if (!backdrop) return;
     HideSystemCursor();
     backdrop->ShowCursor();
   }
-  virtual int32_t IsCursorWidgetShown() {
+  int32_t IsCursorWidgetShown() override {
     CBackdrop* backdrop = MainBackdrop();
     return backdrop && backdrop->IsCursorShown() && !system_cursor_shown_ ? 1 : 0;
   }
@@ -153,7 +150,7 @@ class CAppBase : public gCCmdTarget {
   // --- Application messages.
   // The application's own handler, then the listeners, then the main backdrop's widget tree; the
   // first non-zero answer.
-  virtual gResult SendAppMessage(uint32_t code, gCCmdTarget* sender, int64_t data) {
+  gResult SendAppMessage(uint32_t code, gCCmdTarget* sender, int64_t data) override {
     gResult result = HandleNotification(code, sender, data);
     if (result == kResultSuccess) result = BroadcastToListeners(code, sender, data);
     CBackdrop* backdrop = MainBackdrop();
@@ -248,11 +245,11 @@ class CAppBase : public gCCmdTarget {
   // The pool takes the object: 0, 5 when it cannot grow, 6 for a pool outside 0 to 5.
   gResult AddResource(int32_t pool, gCResourceObject* object);
   // Unchecked: callers pass 0 to 5.
-  CResourcePool& GetResourcePool(int32_t pool) { return pools_[pool]; }
+  CResourcePool& GetResourcePool(int32_t pool) override { return pools_[pool]; }
   // The variant (0 the first) of the text with the id, "%%String Table Error" when the id or the
   // variant is missing; answers `text`.
   gCString& GetString(gCString& text, uint32_t id, int32_t variant) const;
-  gCStringTable& GetStringTable() { return string_table_; }
+  gCStringTable& GetStringTable() override { return string_table_; }
   // Plays the sounds (sound.h); made with the application, and the first member to go.
   CPlatformAudioManager& GetAudioManager() { return audio_manager_; }
   gCFile& GetSystemResourceFile() { return system_resource_file_; }

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "foundation/modal_guards.h"
-#include "platform/app_base.h"
+#include "support/fake_application.h"
 #include "support/test_host.h"
 
 namespace {
 
 // An application whose root backdrop has a cursor widget, as the canvas sets one.
-class CursorWidgetApp : public CAppBase {
+class CursorWidgetApp : public CFakeApplication {
  public:
   void HideCursorWidget() override { widget_visible = false; }
   void ShowCursorWidget() override {
@@ -36,7 +36,7 @@ class ErrorReportTest : public lmtest::HeadlessTest {
   };
   static void Look(void* user) {
     auto* seen = static_cast<Seen*>(user);
-    CAppBase* app = CAppBase::GetApp();
+    CApplicationServices* app = GetApplicationServices();
     seen->active = app->IsActive();
     seen->system_cursor_flag = app->IsSystemCursorShown();
     seen->system_cursor_visible = host::GetHeadlessWindowSystem().cursor_visible();
@@ -148,23 +148,12 @@ TEST_F(ErrorReportTest, CursorGuardHidesEverythingWhileItRuns) {
 
 TEST(ErrorReportWithoutAppTest, StillShowsTheBox) {
   host::GetHeadless().Clear();
-  ASSERT_EQ(CAppBase::GetApp(), nullptr);
+  ASSERT_EQ(GetApplicationServices(), nullptr);
   ReportError(24, "Early failure.");
   ASSERT_EQ(host::GetHeadless().message_boxes().size(), 1u);
   EXPECT_EQ(host::GetHeadless().message_boxes()[0].text,
             u"An error occurred on attempting to create an object.\nEarly failure.");
   host::GetHeadless().Clear();
-}
-
-TEST(AppBaseTest, PointerFollowsTheObject) {
-  EXPECT_EQ(CAppBase::GetApp(), nullptr);
-  {
-    CAppBase app;
-    EXPECT_EQ(CAppBase::GetApp(), &app);
-    EXPECT_EQ(app.IsActive(), 0);
-    EXPECT_EQ(app.IsSystemCursorShown(), 1);
-  }
-  EXPECT_EQ(CAppBase::GetApp(), nullptr);
 }
 
 }  // namespace

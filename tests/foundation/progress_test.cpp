@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/app_base.h"
+#include "support/fake_application.h"
 #include "support/test_host.h"
 
 namespace {
@@ -17,7 +17,7 @@ struct CNotice {
 
 // The application hears every application message first; this one notes the progress notices and
 // answers them as a test asks.
-class CListeningApp : public CAppBase {
+class CListeningApp : public CFakeApplication {
  public:
   gResult HandleNotification(uint32_t code, gCCmdTarget* sender, int64_t data) override {
     if (code < MsgProgressBegin || code > MsgProgressEnd) return kResultSuccess;

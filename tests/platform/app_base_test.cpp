@@ -443,4 +443,20 @@ TEST_F(AppBaseTest, AFailingAttachOrShowDetachesTheBackdrop) {
   }
 }
 
+// The application object publishes itself, to the platform and as the foundation's application
+// services, while it lives.
+TEST(AppBaseObjectTest, PointerFollowsTheObject) {
+  EXPECT_EQ(CAppBase::GetApp(), nullptr);
+  EXPECT_EQ(GetApplicationServices(), nullptr);
+  {
+    CAppBase app;
+    EXPECT_EQ(CAppBase::GetApp(), &app);
+    EXPECT_EQ(GetApplicationServices(), static_cast<CApplicationServices*>(&app));
+    EXPECT_EQ(app.IsActive(), 0);
+    EXPECT_EQ(app.IsSystemCursorShown(), 1);
+  }
+  EXPECT_EQ(CAppBase::GetApp(), nullptr);
+  EXPECT_EQ(GetApplicationServices(), nullptr);
+}
+
 }  // namespace
