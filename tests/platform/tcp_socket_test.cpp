@@ -132,13 +132,15 @@ class TcpSocketTest : public lmtest::HeadlessTest {
     while (host::GetMessageQueue().Peek(message, nullptr, host::kWmLookupDone, host::kWmLookupDone, true))
       CResolver::Get().OnLookupDone(message);
   }
-  // Polls the sockets and pumps lookups until `done`, for at most 5 s.
-  static bool PollUntil(std::vector<CTCPSocket*> sockets, const std::function<bool()>& done) {
+  // Polls the sockets and pumps lookups until `done`, for at most 5 s. A test that waits for the
+  // lookup message itself does not pump, or the pump could take the message first.
+  static bool PollUntil(std::vector<CTCPSocket*> sockets, const std::function<bool()>& done,
+                        bool pump_lookups = true) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       for (CTCPSocket* socket : sockets) socket->Poll();
-      PumpLookups();
+      if (pump_lookups) PumpLookups();
       sched_yield();
     }
     return true;
@@ -179,9 +181,9 @@ TEST_F(TcpSocketTest, HostNameResolvesThroughTheLookupMessage) {
   EXPECT_EQ(CResolver::Get().GetPendingCount(), 1);
   // The answer arrives as 0x8001 in the queue.
   host::Message message;
-  ASSERT_TRUE(PollUntil({}, [&] {
-    return host::GetMessageQueue().Peek(message, nullptr, host::kWmLookupDone, host::kWmLookupDone, true);
-  }));
+  ASSERT_TRUE(PollUntil(
+      {}, [&] { return host::GetMessageQueue().Peek(message, nullptr, host::kWmLookupDone, host::kWmLookupDone, true); },
+      false));
   EXPECT_EQ(message.id, 0x8001u);
   EXPECT_EQ(CResolver::Get().OnLookupDone(message), kResultSuccess);
   EXPECT_EQ(CResolver::Get().GetPendingCount(), 0);
