@@ -101,7 +101,7 @@ gResult CCanvasInfo::Write(CCanvasInfo* info, gCStream* stream) {
   return result;
 }
 
-gResult CCanvasInfo::SaveToFile(CCanvasInfo* info, gCFPath* file) {
+gResult CCanvasInfo::SaveToFile(CCanvasInfo* info, gCFRef* file) {
   if (!file || !info) return kResultBadParameter;
   // Without its header nothing is written, so the old file must not even be opened for replacing.
   if (IsMissingText(GetAppString(kPaperPresetHeaderString, 0))) return kResultCreateObject;

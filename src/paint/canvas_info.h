@@ -16,7 +16,7 @@
 
 class CImage;
 class CImage8;
-class gCFPath;
+class gCFRef;
 
 // The string ids the presets use: the header line, the paper folder and the folder that holds
 // the shipped textures. These texts are part of files and paths, the same in every language.
@@ -55,9 +55,9 @@ class CCanvasInfo {
   // Writes a whole preset file from the stream's start. 6 for a null stream, 24 (nothing written)
   // when the header text is missing from the string tables, else the first failing write.
   static gResult Write(CCanvasInfo* info, gCStream* stream);
-  // Write into the referenced file, through a temporary file so that a failed save keeps the old
-  // one; an empty reference answers 6.
-  static gResult SaveToFile(CCanvasInfo* info, gCFPath* file);
+  // Write into the referenced file (the save dialog asks when the reference is empty), through a
+  // temporary file so that a failed save keeps the old one.
+  static gResult SaveToFile(CCanvasInfo* info, gCFRef* file);
   // The texture as a new 32-bit picture (the caller owns it): the texture path tried as a name in
   // the system resource file, then as a file, then by its file name in the texture folder; with
   // no path, the grain image in grey. Null when there is none.
