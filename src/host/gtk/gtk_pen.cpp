@@ -57,21 +57,40 @@ gboolean OnPenEvent(GtkWidget*, GdkEvent* event, gpointer data) {
   if (event->type == GDK_2BUTTON_PRESS || event->type == GDK_3BUTTON_PRESS) return FALSE;
   PenPacket packet;
   if (PacketOf(event, packet)) {
-    w->last_pen = packet;
     GetPenTablet().Receive(w, packet);
+    packet.serial = GetPenTablet().last_serial();
+    w->last_pen = packet;
   }
   return FALSE;  // the pointer handlers still see the event
 }
 
-// Leaving the range lifts the pen where it was last seen.
-gboolean OnProximityOut(GtkWidget*, GdkEventProximity*, gpointer data) {
-  auto* w = static_cast<GtkNativeWindow*>(data);
+// Lifts the pen where it was last seen over the window.
+void Lift(GtkNativeWindow* w) {
   PenPacket packet = w->last_pen;
   packet.buttons = 0;
   packet.pressure = 0;
   packet.time = 0;
   GetPenTablet().Receive(w, packet);
+}
+
+gboolean OnProximityOut(GtkWidget*, GdkEventProximity*, gpointer data) {
+  Lift(static_cast<GtkNativeWindow*>(data));
   return FALSE;
+}
+
+// The windows that take pen events, for a tablet that goes away while its pen is over one: it
+// sends no leaving event of its own.
+std::vector<GtkNativeWindow*>& PenWindows() {
+  static std::vector<GtkNativeWindow*> windows;
+  return windows;
+}
+
+void OnAreaDestroy(GtkWidget*, gpointer data) { std::erase(PenWindows(), static_cast<GtkNativeWindow*>(data)); }
+
+void OnDeviceRemoved(GdkSeat*, GdkDevice* device, gpointer) {
+  const uint32_t cursor = CursorOf(device);
+  for (GtkNativeWindow* w : PenWindows())
+    if (w->last_pen.serial != 0 && w->last_pen.cursor == cursor) Lift(w);
 }
 
 void OnAreaRealize(GtkWidget* area, gpointer) {
@@ -90,6 +109,17 @@ void GtkWindowSystem::ConnectPen(GtkNativeWindow* w) {
   g_signal_connect(w->area, "proximity-out-event", G_CALLBACK(OnProximityOut), w);
   g_signal_connect(w->area, "realize", G_CALLBACK(OnAreaRealize), w);
   if (gtk_widget_get_realized(w->area)) OnAreaRealize(w->area, nullptr);
+  g_signal_connect(w->area, "destroy", G_CALLBACK(OnAreaDestroy), w);
+  if (PenWindows().empty()) {
+    static GdkSeat* watched = nullptr;
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    if (seat && seat != watched) {
+      g_signal_connect(seat, "device-removed", G_CALLBACK(OnDeviceRemoved), nullptr);
+      watched = seat;
+    }
+  }
+  PenWindows().push_back(w);
 }
 
 }  // namespace host
