@@ -1,8 +1,8 @@
 // lumivor: the program's entry point.
-//   lumivor [--headless] [--e2e-test-backdrop] [files...]
-// --headless runs on the headless window system (no display; the window closes at once) and
-// --e2e-test-backdrop shows the end-to-end test's backdrop; every other argument goes to the
-// application's start.
+//   lumivor [--headless] [files...]
+// --headless runs on the headless window system (no display; the window closes at once); every
+// other argument goes to the application's start. The end-to-end tests build this file into
+// lumivor_e2e as well (LM_E2E_TEST_BACKDROP), where --e2e-test-backdrop shows their test backdrop.
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -10,9 +10,13 @@
 #include "platform/app_win.h"
 #include "host/desktop.h"
 #include "host/headless/headless_window_system.h"
-#include "platform/test_backdrop.h"
 #include "platform/win_window.h"
 #include "widgets/backdrop.h"
+
+#ifdef LM_E2E_TEST_BACKDROP
+// tests/e2e/test_backdrop.cpp: the test backdrop and its client size.
+CBackdrop* NewTestBackdrop(int32_t* width, int32_t* height);
+#endif
 
 namespace {
 
@@ -23,10 +27,9 @@ constexpr int32_t kWindowWidth = 800, kWindowHeight = 600;
 class CLumivorApp : public CApp {
  public:
   gResult Start(const gCString&) override {
-    CBackdrop* backdrop = test_backdrop ? new CTestBackdrop : new CBackdrop;
+    int32_t width = kWindowWidth, height = kWindowHeight;
+    CBackdrop* backdrop = NewBackdrop(&width, &height);
     if (!backdrop) return kResultOutOfMemory;
-    const int32_t width = test_backdrop ? kTestBackdropWidth : kWindowWidth;
-    const int32_t height = test_backdrop ? kTestBackdropHeight : kWindowHeight;
     const gResult result = CreateMainWindowSized(backdrop, -1, width, height, "Lumivor", 1);
     if (result != kResultSuccess) return result;
     // Without a display nobody closes the window: the run ends as if the user had.
@@ -37,6 +40,17 @@ class CLumivorApp : public CApp {
 
   bool headless = false;
   bool test_backdrop = false;
+
+ private:
+  CBackdrop* NewBackdrop(int32_t* width, int32_t* height) {
+#ifdef LM_E2E_TEST_BACKDROP
+    if (test_backdrop) return NewTestBackdrop(width, height);
+#else
+    (void)width;
+    (void)height;
+#endif
+    return new CBackdrop;
+  }
 };
 
 // The one application object, constructed before main like every static object.
@@ -49,8 +63,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--headless") == 0) {
       gApplication.headless = true;
+#ifdef LM_E2E_TEST_BACKDROP
     } else if (std::strcmp(argv[i], "--e2e-test-backdrop") == 0) {
       gApplication.test_backdrop = true;
+#endif
     } else {
       args.push_back(argv[i]);
     }

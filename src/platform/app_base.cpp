@@ -9,8 +9,7 @@
 #include "host/messages.h"
 #include "host/window_system.h"
 #include "platform/window_base.h"
-#include "widgets/backdrop.h"
-#include "widgets/font_engine.h"
+#include "platform/font_engine.h"
 
 namespace {
 
@@ -117,7 +116,7 @@ int32_t CAppBase::PaintQueued() {
   return host::GetMessageQueue().Peek(message, nullptr, host::kWmPaint, host::kWmPaint, false) ? 1 : 0;
 }
 
-gResult CAppBase::OpenMainWindow(CBackdrop* backdrop, const char* title, int32_t windowed,
+gResult CAppBase::OpenMainWindow(CWindowContent* backdrop, const char* title, int32_t windowed,
                                  const CWindowShape& shape) {
   CWindowBase* window = NewMainWindow();
   if (!window) return kResultOutOfMemory;

@@ -25,7 +25,7 @@
 #include "platform/audio_manager.h"
 #include "platform/message_hub.h"
 #include "platform/window_base.h"
-#include "widgets/backdrop.h"
+#include "platform/window_content.h"
 
 class CImage;
 
@@ -108,21 +108,21 @@ class CAppBase : public gCCmdTarget, public CApplicationServices {
   // The cursor widget belongs to the main window's root backdrop; without one there is nothing to
   // show, hide or report.
   virtual void HideCursorWidget() {
-    if (CBackdrop* backdrop = MainBackdrop()) backdrop->HideCursor();
+    if (CWindowContent* backdrop = MainBackdrop()) backdrop->HideCursor();
   }
   void ShowCursorWidget() override {
-    CBackdrop* backdrop = MainBackdrop();
+    CWindowContent* backdrop = MainBackdrop();
     if (!backdrop) return;
     HideSystemCursor();
     backdrop->ShowCursor();
   }
   int32_t IsCursorWidgetShown() override {
-    CBackdrop* backdrop = MainBackdrop();
+    CWindowContent* backdrop = MainBackdrop();
     return backdrop && backdrop->IsCursorShown() && !system_cursor_shown_ ? 1 : 0;
   }
   // Moves the cursor widget to the pointer while cursor tracking is on.
   virtual void UpdateCursorWidget() {
-    CBackdrop* backdrop = MainBackdrop();
+    CWindowContent* backdrop = MainBackdrop();
     if (cursor_tracking_ && backdrop) backdrop->UpdateCursorPosition();
   }
   virtual void DisableCursorTracking() { cursor_tracking_ = 0; }
@@ -153,7 +153,7 @@ class CAppBase : public gCCmdTarget, public CApplicationServices {
   gResult SendAppMessage(uint32_t code, gCCmdTarget* sender, int64_t data) override {
     gResult result = HandleNotification(code, sender, data);
     if (result == kResultSuccess) result = BroadcastToListeners(code, sender, data);
-    CBackdrop* backdrop = MainBackdrop();
+    CWindowContent* backdrop = MainBackdrop();
     if (result == kResultSuccess && backdrop) result = backdrop->DispatchMessageEvent(code, sender, data);
     return result;
   }
@@ -170,17 +170,18 @@ class CAppBase : public gCCmdTarget, public CApplicationServices {
   // the window cannot be made; 1 when the native window cannot be created (the window has then
   // deleted itself with the backdrop); otherwise the first failure of the backdrop's attach hook
   // or of showing the window, after which the backdrop is detached and left to the caller.
-  virtual gResult CreateMainWindow(CBackdrop* backdrop, int32_t icon_id, int32_t settings, float width, float height,
+  virtual gResult CreateMainWindow(CWindowContent* backdrop, int32_t icon_id, int32_t settings, float width, float height,
                                    float x, float y, const char* title, int32_t windowed) {
     return OpenMainWindow(backdrop, title, windowed, {0, settings, width, height, x, y, icon_id});
   }
   // The same with a client size; 0 by 0 takes the backdrop's layout size (truncated).
-  virtual gResult CreateMainWindowSized(CBackdrop* backdrop, int32_t icon_id, int32_t width, int32_t height,
+  virtual gResult CreateMainWindowSized(CWindowContent* backdrop, int32_t icon_id, int32_t width, int32_t height,
                                         const char* title, int32_t windowed) {
     CWindowShape shape{1, 0, static_cast<float>(width), static_cast<float>(height), 0.0f, 0.0f, icon_id};
     if (width == 0 && height == 0) {
-      shape.width = static_cast<float>(static_cast<int32_t>(backdrop->GetLayout()->xsiz));
-      shape.height = static_cast<float>(static_cast<int32_t>(backdrop->GetLayout()->ysiz));
+      const CPoint size = backdrop->GetLayoutSize();
+      shape.width = static_cast<float>(size.x);
+      shape.height = static_cast<float>(size.y);
     }
     return OpenMainWindow(backdrop, title, windowed, shape);
   }
@@ -285,11 +286,11 @@ class CAppBase : public gCCmdTarget, public CApplicationServices {
   };
 
   // The main window's root backdrop, or null.
-  CBackdrop* MainBackdrop() const { return main_window_ ? main_window_->GetBackdrop() : nullptr; }
+  CWindowContent* MainBackdrop() const { return main_window_ ? main_window_->GetBackdrop() : nullptr; }
   void Teardown();
   gResult LoadResources();
   gResult RunTick();
-  gResult OpenMainWindow(CBackdrop* backdrop, const char* title, int32_t windowed, const CWindowShape& shape);
+  gResult OpenMainWindow(CWindowContent* backdrop, const char* title, int32_t windowed, const CWindowShape& shape);
   static int32_t PaintQueued();
   static CPoint PointerPosition();
   // "Resources:name", as relative references take it.

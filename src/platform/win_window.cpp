@@ -15,8 +15,8 @@
 #include "host/window_system.h"
 #include "platform/key_codes.h"
 #include "platform/pen_input.h"
+#include "platform/window_content.h"
 #include "platform/window_icon.h"
-#include "widgets/backdrop.h"
 
 namespace {
 
@@ -76,7 +76,9 @@ bool CWinWindow::CreateNative(const CRect& client, const gCString& name, int32_t
 
 bool CWinWindow::EnsureBackdrop() {
   if (backdrop_) return true;
-  auto* backdrop = new CBackdrop;
+  const CWindowContentMaker make = GetDefaultWindowContentMaker();
+  if (!make) return true;  // nothing to show: the window stays empty
+  CWindowContent* backdrop = make();
   if (!backdrop) {
     Windows().DestroyWindow(native_);
     return false;
@@ -303,7 +305,7 @@ int32_t CWinWindow::IsMouseOver() { return native_ && Windows().WindowUnderPoint
 
 // --- Messages.
 
-bool CWinWindow::HasModalWidget() const { return backdrop_ && backdrop_->GetModalTop(); }
+bool CWinWindow::HasModalWidget() const { return backdrop_ && backdrop_->HasModalWidget(); }
 
 void CWinWindow::TranslateKeyDown(uint32_t vk) {
   CKeyModifiers modifiers;

@@ -77,7 +77,8 @@ class CWinWindow : public CWindowBase {
   static int64_t WindowProc(void* user, const host::Message& message);
   // The native window for a client rectangle; false (with this object deleted) when it fails.
   bool CreateNative(const CRect& client, const gCString& name, int32_t resizable);
-  // The default backdrop when none is attached; false (with the window destroyed) when it fails.
+  // The default content (GetDefaultWindowContentMaker) when none is attached; false (with the
+  // window destroyed) when it cannot be made.
   bool EnsureBackdrop();
   // The area placements work in, as described above.
   CRect MonitorRect();

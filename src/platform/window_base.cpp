@@ -4,9 +4,9 @@
 #include "foundation/cmd_target.h"
 #include "foundation/error_report.h"
 #include "platform/app_base.h"
+#include "platform/window_content.h"
 #include "host/message_queue.h"
 #include "host/messages.h"
-#include "widgets/backdrop.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ CWindowBase::~CWindowBase() {
   CWindowBase::DestroyBackdrop();
 }
 
-void CWindowBase::SetBackdrop(CBackdrop* backdrop, int32_t keep_size) {
+void CWindowBase::SetBackdrop(CWindowContent* backdrop, int32_t keep_size) {
   // Handing the attached backdrop in again must not delete it.
   if (backdrop_ && keep_size && backdrop != backdrop_) {
     const int32_t width = backdrop_->GetWidth();
@@ -77,7 +77,9 @@ void CWindowBase::DestroyBackdrop() {
   exists_ = 0;
   if (backdrop_) {
     backdrop_->OnDetach();
-    if (gCCmdTarget::GetBackdropTarget() == backdrop_) gCCmdTarget::SetBackdropTarget(nullptr);
+    // The content that is the backdrop target stops being it as it goes.
+    gCCmdTarget* target = gCCmdTarget::GetBackdropTarget();
+    if (target && target == dynamic_cast<gCCmdTarget*>(backdrop_)) gCCmdTarget::SetBackdropTarget(nullptr);
     delete backdrop_;
     backdrop_ = nullptr;
   }

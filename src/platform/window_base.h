@@ -1,6 +1,6 @@
 #pragma once
 // CWindowBase: the framework's window, independent of the window system. It owns the root
-// backdrop drawn in it and turns the window's keys, pointer, wheel, timer, resize and heartbeat
+// backdrop drawn in it (its content, CWindowContent) and turns the window's keys, pointer, wheel, timer, resize and heartbeat
 // into the backdrop's dispatch. The native window class derives from it and supplies the
 // operations left pure here. Also the process-wide window state: the list of windows (which each
 // tick paints and beats, in construction order), the main window and the window-active flag.
@@ -12,7 +12,7 @@
 #include "foundation/result.h"
 #include "foundation/wide_string.h"
 
-class CBackdrop;
+class CWindowContent;
 
 // Placement settings (flags of Create, SetPlacement and ApplyWindowSettings).
 enum : int32_t {
@@ -77,8 +77,8 @@ class CWindowBase : public gCBaseObject {
   // --- The backdrop.
   // Attaches a backdrop (or null). With `keep_size` and one attached already, the old one is
   // deleted and the new one takes its size; otherwise the old one stays with its owner.
-  virtual void SetBackdrop(CBackdrop* backdrop, int32_t keep_size);
-  CBackdrop* GetBackdrop() const { return backdrop_; }
+  virtual void SetBackdrop(CWindowContent* backdrop, int32_t keep_size);
+  CWindowContent* GetBackdrop() const { return backdrop_; }
   // Runs the backdrop's detach hook, deletes it and, for the main window, unsets the main window.
   virtual void DestroyBackdrop();
 
@@ -121,7 +121,7 @@ class CWindowBase : public gCBaseObject {
   int32_t exists_ = 0;
   int32_t client_width_ = 0;
   int32_t client_height_ = 0;
-  CBackdrop* backdrop_ = nullptr;
+  CWindowContent* backdrop_ = nullptr;
   int32_t full_screen_ = 0;
   int32_t maximised_ = 1;
   int32_t resizable_ = 0;

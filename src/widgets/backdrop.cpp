@@ -11,9 +11,17 @@ void DeleteUnlessPooled(CImage* image) {
   if (image && !image->IsPooled()) delete image;
 }
 
+// A window made without content shows a plain backdrop wherever the widget toolkit is linked.
+CWindowContent* NewPlainBackdrop() { return new CBackdrop; }
+[[maybe_unused]] const bool gPlainBackdropRegistered = (SetDefaultWindowContentMaker(&NewPlainBackdrop), true);
+
 }  // namespace
 
 CBackdrop::CBackdrop() { event_mask_ = eAllEvents; }
+
+CPoint CBackdrop::GetLayoutSize() {
+  return CPoint(static_cast<int32_t>(GetLayout()->xsiz), static_cast<int32_t>(GetLayout()->ysiz));
+}
 
 CBackdrop::~CBackdrop() {
   delete offscreen_image_;

@@ -99,7 +99,8 @@ void CSplashWindow::KeyDown(int32_t key) {
 
 void CSplashWindow::DestroyBackdrop() {
   if (backdrop_) {
-    CBackdrop* backdrop = backdrop_;
+    // A window of the widget toolkit shows a backdrop.
+    CBackdrop* backdrop = static_cast<CBackdrop*>(backdrop_);
     backdrop->OnDetach();
     backdrop_ = nullptr;
     if (backdrop->GetType() == CSplashScreen::kTypeSplash) static_cast<CSplashScreen*>(backdrop)->SetSplashWindow(nullptr);
@@ -113,7 +114,7 @@ int32_t CSplashWindow::CreateSplash(int32_t left, int32_t top, int32_t right, in
   // Made centred, without a frame (no backdrop is attached yet), then put at its place.
   if (!CreateWin(width, height, name, -1)) return 0;
   // The plain backdrop the creation attached goes: the splash screen comes with its own size.
-  CBackdrop* made = backdrop_;
+  CWindowContent* made = backdrop_;
   backdrop_ = nullptr;
   delete made;
   host::WindowSystem& windows = host::GetWindowSystem();

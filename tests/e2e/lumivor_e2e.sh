@@ -3,7 +3,7 @@
 # backdrop, xdotool clicks, drags, scrolls and types, x11_capture compares the window with the
 # pictures it must show, and the window's close request ends the program with status 0.
 # Exit 77 (skipped) when Xvfb or xdotool is missing.
-# Usage: lumivor_e2e.sh <lumivor> <x11_capture> <lumivor_e2e_expected> <work folder>
+# Usage: lumivor_e2e.sh <lumivor_e2e> <x11_capture> <lumivor_e2e_expected> <work folder>
 set -uo pipefail
 program=$1
 capture=$2

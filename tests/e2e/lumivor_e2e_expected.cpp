@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/test_backdrop.h"
+#include "e2e/test_backdrop.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/test_backdrop.h"
+#include "e2e/test_backdrop.h"
 
 #include <cstdio>
 
@@ -97,4 +97,10 @@ gResult CTestBackdrop::DispatchRButtonDown(intptr_t*, CPoint* point) {
 gResult CTestBackdrop::DispatchWheel(intptr_t*, int32_t, int32_t delta, CPoint* point) {
   Log("WHEEL %d %d %d", delta, point->x, point->y);
   return kResultSuccess;
+}
+
+CBackdrop* NewTestBackdrop(int32_t* width, int32_t* height) {
+  *width = kTestBackdropWidth;
+  *height = kTestBackdropHeight;
+  return new CTestBackdrop;
 }

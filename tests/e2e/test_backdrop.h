@@ -1,6 +1,6 @@
 #pragma once
-// CTestBackdrop: the root backdrop the end-to-end test runs the program with (lumivor
-// --e2e-test-backdrop). It shows a test pattern, writes one line on standard output for every
+// CTestBackdrop: the root backdrop the end-to-end test runs the program with (lumivor_e2e, the
+// program built with this backdrop, run with --e2e-test-backdrop). It shows a test pattern, writes one line on standard output for every
 // event it receives, and changes a known rectangle when the character 'x' arrives, so that a test
 // can compare the window with the picture it must show.
 
@@ -48,3 +48,7 @@ class CTestBackdrop : public CBackdrop {
   int64_t last_beat_us_ = 0;
   CPoint last_move_;
 };
+
+// The program's hook (src/main.cpp in the end-to-end build): a new test backdrop and the client
+// size to open it at.
+CBackdrop* NewTestBackdrop(int32_t* width, int32_t* height);

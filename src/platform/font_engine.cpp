@@ -1,4 +1,4 @@
-#include "widgets/font_engine.h"
+#include "platform/font_engine.h"
 
 #include "foundation/alloc_hooks.h"
 
