@@ -13,6 +13,9 @@
 #include "imaging/pixel.h"
 #include "paint/paint_cell_map.h"
 
+class gCProgress;
+class gCStream;
+
 // Raised by the setters of anything that changes how layers look (opacity, visibility, paper):
 // while it is set, thumbnail refreshes redo whole layers. The layer manager clears it on a full
 // redraw.
@@ -27,6 +30,21 @@ inline constexpr int32_t kLayerKindOpenGroup = 1;
 inline constexpr int32_t kLayerKindClosedGroup = 2;
 inline constexpr int32_t kLayerKindGroupEnd = 3;
 
+// Chunk tags of the property container and the layer chunk around it.
+inline constexpr uint32_t kTagGroupLayerProperties = 0xff003301;
+inline constexpr uint32_t kTagPaintLayerProperties = 0xff003302;
+inline constexpr uint32_t kTagLayerName = 0xff003300;
+inline constexpr uint32_t kTagLayerNameFiller = 0xff003309;
+inline constexpr uint32_t kTagLayerBlend = 0xff003201;
+inline constexpr uint32_t kTagLayerRelief = 0xff003304;
+inline constexpr uint32_t kTagLayerVisible = 0xff003307;
+inline constexpr uint32_t kTagLayerOpacity = 0xff003308;
+inline constexpr uint32_t kTagLayerKind = 0xff003303;
+inline constexpr uint32_t kTagLayer = 0xff003086;
+
+// Names are stored with at most this many characters.
+inline constexpr int32_t kMaxLayerNameLength = 250;
+
 // The group state moved in and out of a layer; word 0 is the caller's.
 struct CLayerGroupRecord {
   int32_t word = 0;
@@ -37,6 +55,9 @@ struct CLayerGroupRecord {
   int32_t shown = 1;
   int32_t inherited_visible = 1;
 };
+
+class CLayerBase;
+using CLayerList = CArrayT<CLayerBase*>;
 
 class CLayerBase : public gCCmdTarget {
  public:
@@ -109,6 +130,22 @@ class CLayerBase : public gCCmdTarget {
     return kResultSuccess;
   }
 
+  // The property container, name as it stands (cut to 250 characters first).
+  virtual gResult Write(gCStream* stream, int32_t unused, gCProgress* progress);
+  // Reads `length` bytes of chunks, walking into layer and property containers and handing each
+  // other chunk to ReadTag. 0; 17 (kResultInvalidFile) for a chunk whose length is not positive
+  // (a name filler may be empty) or that runs past its container or the stream; ReadTag's error.
+  virtual gResult Read(gCStream* stream, int64_t length, gCProgress* progress);
+  // The property container with the name padded to a fixed size.
+  virtual gResult WriteState(gCStream* stream);
+  // One property chunk whose header was read; `length` is its payload length, which a handler
+  // may enlarge when it reads further chunks itself. Unknown tags answer 0 (the caller skips them).
+  virtual gResult ReadTag(gCStream* stream, uint32_t tag, int64_t* length, gCProgress* progress);
+  // One row of the group step of the layer merge: an end marker opens its group's composite (or,
+  // for a pass-through group, scales the opacity factor), its head closes it onto `destination`.
+  virtual void CompositePixelRow(const CLayerList& layers, int32_t index, int32_t row, CPixel*& destination,
+                                 float& factor);
+
   virtual void SetRunningOpacity(float opacity) { running_opacity_ = opacity; }
   virtual float GetRunningOpacity() const { return running_opacity_; }
   virtual void SetRowPointer(CPixel* row) { row_pointer_ = row; }
@@ -116,6 +153,9 @@ class CLayerBase : public gCCmdTarget {
   virtual CPixel* GetPixelRow() { return row_.GetData(); }
 
  protected:
+  // The container in either form; `padded` pads the name to 250 characters with a filler chunk.
+  gResult WriteProperties(gCStream* stream, bool padded);
+
   void CopyPropertiesFrom(const CLayerBase& other) {
     opacity_ = other.opacity_;
     visible_ = other.visible_;
