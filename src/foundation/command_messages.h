@@ -12,3 +12,35 @@ inline constexpr uint32_t MsgRedrawCanvas = 0xFF001001;
 inline constexpr uint32_t MsgLayerPaperSettings = 0xFF001006;
 // A layer took a grain texture of its own (layer as sender, the CImage8 as data).
 inline constexpr uint32_t MsgPaperTextureAdded = 0xFF001024;
+
+// Core commands and queries.
+// Something in the document changed: the core raises its modified flag.
+inline constexpr uint32_t MsgSetModified = 0xFF00000D;
+
+// The layer stack (records in paint/layer_messages.h).
+inline constexpr uint32_t MsgGetLayerCount = 0xFF001002;
+inline constexpr uint32_t MsgCountGroupLayers = 0xFF001003;
+inline constexpr uint32_t MsgCurrentLayer = 0xFF001004;
+// To the backdrop after the current layer changed; data = the new index.
+inline constexpr uint32_t MsgCurrentLayerChanged = 0xFF001005;
+inline constexpr uint32_t MsgDryLayer = 0xFF001008;
+inline constexpr uint32_t MsgWetLayer = 0xFF001009;
+inline constexpr uint32_t MsgGetLayerPaper = 0xFF00100A;
+inline constexpr uint32_t MsgGetLayerInfo = 0xFF00100B;
+inline constexpr uint32_t MsgLayerOpacity = 0xFF00100C;
+inline constexpr uint32_t MsgLayerVisible = 0xFF00100D;
+inline constexpr uint32_t MsgDeleteLayer = 0xFF00100F;
+inline constexpr uint32_t MsgClearLayer = 0xFF001010;
+inline constexpr uint32_t MsgLayerBlendModeName = 0xFF001019;
+inline constexpr uint32_t MsgLayerHeightModeName = 0xFF00101A;
+inline constexpr uint32_t MsgLayerName = 0xFF00101B;
+inline constexpr uint32_t MsgGroupOpen = 0xFF001020;
+inline constexpr uint32_t MsgClipboardHasLayer = 0xFF001021;
+inline constexpr uint32_t MsgCanDeleteLayer = 0xFF001022;
+inline constexpr uint32_t MsgRevealLayer = 0xFF001023;
+inline constexpr uint32_t MsgIsKnownTexture = 0xFF001025;
+inline constexpr uint32_t MsgThumbnailSize = 0xFF001033;
+inline constexpr uint32_t MsgDrawLayerThumbnail = 0xFF001034;
+inline constexpr uint32_t MsgGetLayerThumbnail = 0xFF001035;
+// To the backdrop before every change of the layer stack.
+inline constexpr uint32_t MsgLayersChanged = 0xFF001089;

@@ -1,0 +1,320 @@
+#include "paint/layer_manager.h"
+
+#include <algorithm>
+
+#include "foundation/command_messages.h"
+#include "foundation/progress.h"
+#include "paint/layer_blend.h"
+#include "paint/layer_messages.h"
+
+namespace {
+
+bool IsHead(const CLayerBase* entry) {
+  return entry && (entry->GetKind() == kLayerKindOpenGroup || entry->GetKind() == kLayerKindClosedGroup);
+}
+bool IsPaint(const CLayerBase* entry) { return entry && entry->GetKind() == kLayerKindPaint; }
+
+const gCString& NameBlanks() {
+  static const gCString blanks(u"\t \n\r");
+  return blanks;
+}
+
+// The blend or relief mode whose display name has this string id, or -1.
+int32_t BlendOfNameId(uint32_t id) {
+  if (id == kPassThroughNameString) return eBlendPassThrough;
+  if (id >= kBlendNameStringBase && id < kBlendNameStringBase + 26) return static_cast<int32_t>(id - kBlendNameStringBase);
+  return -1;
+}
+int32_t ReliefOfNameId(uint32_t id) {
+  if (id >= kReliefNameStringBase && id < kReliefNameStringBase + kReliefCount) return static_cast<int32_t>(id - kReliefNameStringBase);
+  return -1;
+}
+
+}  // namespace
+
+CLayerManager::~CLayerManager() {
+  for (int32_t i = 0; i < layers_.GetCount(); ++i) delete layers_[i];
+}
+
+int32_t CLayerManager::Clamp(int32_t index) const {
+  if (layers_.GetCount() == 0) return 0;
+  return std::clamp(index, 0, layers_.GetCount() - 1);
+}
+
+int32_t CLayerManager::FindGroupEnd(int32_t head) const {
+  for (int32_t i = head - 1; i >= 0; --i) {
+    if (layers_[i]->GetKind() == kLayerKindGroupEnd && layers_[i]->GetGroupHead() == head) return i;
+  }
+  return -1;
+}
+
+void CLayerManager::RemoveAt(int32_t index) {
+  delete layers_[index];
+  layers_.RemoveAt(index);
+}
+
+gResult CLayerManager::InsertEntry(int32_t index, CLayerBase* entry) {
+  if (!entry) return kResultOutOfMemory;
+  if (layers_.InsertAt(std::max(0, std::min(index, layers_.GetCount())), entry) != kResultSuccess) {
+    delete entry;
+    return kResultOutOfMemory;
+  }
+  UpdateGroups();
+  return kResultSuccess;
+}
+
+void CLayerManager::DeleteLayerAt(int32_t index) {
+  if (layers_.GetCount() == 0) return;
+  const int32_t i = Clamp(index);
+  if (IsHead(layers_[i])) {
+    DeleteGroupAt(i);
+    return;
+  }
+  RemoveAt(i);
+  if (current_ >= i) current_ = std::max(0, current_ - 1);
+  current_ = Clamp(current_);
+  if (layers_.GetCount() > 0) UpdateGroups();
+}
+
+void CLayerManager::DeleteGroupAt(int32_t head) {
+  if (layers_.GetCount() == 0) return;
+  const int32_t h = Clamp(head);
+  if (!IsHead(layers_[h])) return;
+  for (int32_t i = h; i >= 0; --i) {
+    const bool closes = layers_[i]->GetKind() == kLayerKindGroupEnd && layers_[i]->GetGroupHead() == h;
+    RemoveAt(i);
+    if (i <= current_) current_ = std::max(0, current_ - 1);
+    if (closes) break;
+  }
+  current_ = Clamp(current_);
+  int32_t pick = -1;
+  for (int32_t i = current_; i >= 0 && pick < 0 && i < layers_.GetCount(); --i) pick = IsPaint(layers_[i]) ? i : -1;
+  for (int32_t i = current_ + 1; i < layers_.GetCount() && pick < 0; ++i) pick = IsPaint(layers_[i]) ? i : -1;
+  current_ = std::max(pick, 0);
+  if (layers_.GetCount() > 0) UpdateGroups();
+}
+
+void CLayerManager::MoveLayer(const CLayerPairRecord& pair) {
+  SendToBackdrop(MsgLayersChanged, this, 0);
+  gCProgress progress(100, gCString(), gCProgress::kDisplayProgressPane);
+  const int32_t count = layers_.GetCount();
+  if (count > 0) {
+    const int32_t from = Clamp(pair.first);
+    // A head moves with its block: down to its end marker, or to the bottom when it has none.
+    int32_t last = from;
+    if (IsHead(layers_[from])) {
+      const int32_t end = FindGroupEnd(from);
+      last = end >= 0 ? end : 0;
+    }
+    const int32_t size = from - last + 1;
+    CLayerList block;
+    if (block.SetCount(size) == kResultSuccess) {
+      for (int32_t k = 0; k < size; ++k) block[k] = layers_[last + k];
+      for (int32_t k = 0; k < size; ++k) layers_.RemoveAt(last);
+      const int32_t at = std::clamp(pair.second - size + 1, 0, layers_.GetCount());
+      int32_t placed = 0;
+      for (; placed < size; ++placed) {
+        if (layers_.InsertAt(at + placed, block[placed]) != kResultSuccess) break;
+      }
+      // Out of memory part way: what could not be placed goes back on top rather than being lost.
+      for (int32_t k = placed; k < size; ++k) {
+        if (layers_.Append(block[k]) != kResultSuccess) delete block[k];
+      }
+    }
+  }
+  UpdateGroups();
+  SendToCore(MsgRedrawCanvas, this, 1);
+}
+
+gCString CLayerManager::UniqueLayerName(const gCString& text) const {
+  const gCString base = text.Trimmed(NameBlanks());
+  if (base.GetLength() == 0) return base;
+  // Of count + 1 candidates one is free.
+  for (int32_t n = 0; n <= layers_.GetCount(); ++n) {
+    gCString candidate = base;
+    if (n > 0) {
+      gCString number;
+      number.SetInt(n);
+      candidate.Append(gCString(u" "));
+      candidate.Append(number);
+    }
+    bool taken = false;
+    for (int32_t i = 0; i < layers_.GetCount() && !taken; ++i) {
+      taken = layers_[i]->GetName().Trimmed(NameBlanks()).CompareNoCase(candidate) == 0;
+    }
+    if (!taken) return candidate;
+  }
+  return base;
+}
+
+void CLayerManager::UpdateGroups() {
+  CLayerGroupRecord outer;
+  outer.depth = 0;
+  outer.head = -1;
+  CArrayT<CLayerGroupRecord> saved;
+  for (int32_t i = layers_.GetCount() - 1; i >= 0; --i) {
+    CLayerBase* entry = layers_[i];
+    CLayerGroupRecord record = outer;
+    record.inherited_opacity = outer.inherited_opacity * entry->GetOpacity();
+    if (!entry->GetVisible()) record.inherited_visible = 0;
+    entry->SetGroupRecord(record);
+    const int32_t kind = entry->GetKind();
+    if (kind == kLayerKindGroupEnd) {
+      CLayerGroupRecord zero;
+      zero.kind = zero.depth = zero.head = zero.shown = zero.inherited_visible = 0;
+      zero.inherited_opacity = 0.0f;
+      outer = zero;
+      if (saved.GetCount() > 0) {
+        outer = saved[saved.GetCount() - 1];
+        saved.RemoveAt(saved.GetCount() - 1);
+      }
+      record.shown = outer.shown;
+      entry->SetGroupRecord(record);
+    } else if (kind == kLayerKindOpenGroup || kind == kLayerKindClosedGroup) {
+      if (saved.Append(outer) == kResultSuccess) {
+        outer.inherited_opacity = record.inherited_opacity;
+        outer.depth += 1;
+        outer.inherited_visible = record.inherited_visible;
+        outer.head = i;
+        if (kind == kLayerKindClosedGroup) outer.shown = 0;
+      }
+    }
+  }
+  SelectPaintLayer(current_);
+}
+
+CLayerBase* CLayerManager::SelectPaintLayer(int32_t index) {
+  if (layers_.GetCount() == 0) return nullptr;
+  const int32_t i = Clamp(index);
+  if (IsPaint(layers_[i])) return layers_[i];
+  int32_t pick = -1;
+  for (int32_t k = i - 1; k >= 0 && pick < 0; --k) pick = IsPaint(layers_[k]) ? k : -1;
+  for (int32_t k = i + 1; k < layers_.GetCount() && pick < 0; ++k) pick = IsPaint(layers_[k]) ? k : -1;
+  if (pick < 0) return nullptr;
+  CLayerIndexRecord record;
+  record.index = pick;
+  if (GetCoreTarget()) {
+    SendToCore(MsgCurrentLayer, this, PointerToMessageData(&record));
+  } else {
+    // Without a core (a preview canvas's manager) the choice is made here.
+    current_ = pick;
+  }
+  return layers_[pick];
+}
+
+void CLayerManager::CountGroupLayers(CCountGroupLayersRecord* record) const {
+  record->count = 0;
+  int32_t group = -1;
+  int32_t start = layers_.GetCount() - 1;
+  if (record->index != -1) {
+    if (layers_.GetCount() == 0) return;
+    group = Clamp(record->index);
+    if (!IsHead(layers_[group])) return;
+    start = group - 1;
+  }
+  for (int32_t i = start; i >= 0; --i) {
+    const CLayerBase* entry = layers_[i];
+    if (entry->GetKind() == kLayerKindGroupEnd && entry->GetGroupHead() == group) break;
+    if (record->paint_only && entry->GetKind() != kLayerKindPaint) continue;
+    if (record->direct_only && entry->GetGroupHead() != group) continue;
+    ++record->count;
+  }
+}
+
+int32_t CLayerManager::CanDeleteLayer(int32_t index) const {
+  if (layers_.GetCount() == 0) return 0;
+  const int32_t i = Clamp(index);
+  const CLayerBase* entry = layers_[i];
+  auto paint_in = [this](int32_t from, int32_t to) {
+    for (int32_t k = from; k < to; ++k) {
+      if (IsPaint(layers_[k])) return true;
+    }
+    return false;
+  };
+  if (IsPaint(entry)) return paint_in(0, i) || paint_in(i + 1, layers_.GetCount()) ? 1 : 0;
+  if (IsHead(entry)) {
+    const int32_t end = FindGroupEnd(i);
+    return paint_in(i + 1, layers_.GetCount()) || paint_in(0, end >= 0 ? end : i) ? 1 : 0;
+  }
+  return 0;
+}
+
+gResult CLayerManager::HandleMessage(uint32_t id, gCCmdTarget*, int64_t data, int32_t set) {
+  auto* record = MessageDataToPointer<CLayerIndexRecord>(data);
+  switch (id) {
+    case MsgRedrawCanvas:
+      gLayersChanged = 0;
+      return kResultSuccess;
+    case MsgGetLayerCount:
+      if (record) record->index = layers_.GetCount();
+      return kResultSuccess;
+    case MsgCountGroupLayers:
+      if (data) CountGroupLayers(MessageDataToPointer<CCountGroupLayersRecord>(data));
+      return kResultSuccess;
+    case MsgCurrentLayer:
+      if (!record) return kResultSuccess;
+      if (!set) {
+        record->index = current_;
+      } else if (Clamp(record->index) != current_) {
+        SendToBackdrop(MsgLayersChanged, this, 0);
+        current_ = Clamp(record->index);
+        SendToBackdrop(MsgCurrentLayerChanged, this, current_);
+      }
+      return kResultSuccess;
+    case MsgGetLayerInfo:
+      if (data && !set && layers_.GetCount() > 0) {
+        auto* info = MessageDataToPointer<CLayerGroupRecord>(data);
+        layers_[Clamp(info->word)]->GetGroupRecord(*info);
+      }
+      return kResultSuccess;
+    case MsgLayerBlendModeName:
+    case MsgLayerHeightModeName: {
+      if (!record || layers_.GetCount() == 0) return kResultSuccess;
+      CLayerBase* entry = layers_[Clamp(record->index)];
+      const bool blend = id == MsgLayerBlendModeName;
+      if (!set) {
+        record->value = static_cast<int32_t>(blend ? LayerBlendNameId(entry->GetBlendMode()) : ReliefNameId(entry->GetReliefMode()));
+        return kResultSuccess;
+      }
+      const int32_t mode = blend ? BlendOfNameId(static_cast<uint32_t>(record->value)) : ReliefOfNameId(static_cast<uint32_t>(record->value));
+      if (mode < 0) return kResultBadParameter;
+      SendToBackdrop(MsgLayersChanged, this, 0);
+      SendToCore(MsgSetModified, this, 0);
+      if (blend) {
+        entry->SetBlendMode(mode);
+      } else {
+        entry->SetReliefMode(mode);
+      }
+      UpdateGroups();
+      SendToCore(MsgRedrawCanvas, this, 1);
+      return kResultSuccess;
+    }
+    case MsgGroupOpen:
+      if (!record || layers_.GetCount() == 0) return kResultSuccess;
+      if (CLayerBase* entry = layers_[Clamp(record->index)]; IsHead(entry)) {
+        if (set) {
+          entry->SetKind(record->value == 1 ? kLayerKindOpenGroup : kLayerKindClosedGroup);
+          UpdateGroups();
+        } else {
+          record->value = entry->GetKind();
+        }
+      }
+      return kResultSuccess;
+    case MsgCanDeleteLayer:
+      if (record) record->value = CanDeleteLayer(record->index);
+      return kResultSuccess;
+    case MsgRevealLayer: {
+      if (!set || layers_.GetCount() == 0) return kResultSuccess;
+      const int32_t index = data == -1 ? current_ : Clamp(static_cast<int32_t>(data));
+      int32_t head = layers_[index]->GetGroupHead();
+      for (int32_t steps = 0; steps <= layers_.GetCount() + 1 && head >= 0 && head < layers_.GetCount() && IsHead(layers_[head]); ++steps) {
+        if (layers_[head]->GetKind() == kLayerKindClosedGroup) layers_[head]->SetKind(kLayerKindOpenGroup);
+        head = layers_[head]->GetGroupHead();
+      }
+      UpdateGroups();
+      return kResultSuccess;
+    }
+    default:
+      return kResultSuccess;
+  }
+}

@@ -1,0 +1,59 @@
+#pragma once
+// CLayerManager: a canvas's layer stack (bottom first; paint layers, group heads and end markers,
+// owned here), the current index, and the stack operations and layer messages that inspect and
+// rearrange it. Every change of the stack ends with the group update.
+
+#include <cstdint>
+
+#include "foundation/cmd_target.h"
+#include "foundation/result.h"
+#include "foundation/wide_string.h"
+#include "paint/layer_base.h"
+
+struct CCountGroupLayersRecord;
+struct CLayerPairRecord;
+
+class CLayerManager : public gCCmdTarget {
+ public:
+  CLayerManager() = default;
+  CLayerManager(const CLayerManager&) = delete;
+  CLayerManager& operator=(const CLayerManager&) = delete;
+  ~CLayerManager() override;
+
+  // The layer messages; others answer 0 untouched.
+  gResult HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set) override;
+
+  // Takes ownership of `entry` and inserts it at `index` (at or past the count appends), then
+  // runs the group update. 0, or 5 with the entry deleted.
+  gResult InsertEntry(int32_t index, CLayerBase* entry);
+  void DeleteLayerAt(int32_t index);
+  void DeleteGroupAt(int32_t head);
+  void MoveLayer(const CLayerPairRecord& pair);
+  // The trimmed text, or it followed by " 1", " 2" ... : the first that no entry's trimmed name
+  // equals, letter case aside.
+  gCString UniqueLayerName(const gCString& text) const;
+  void UpdateGroups();
+  // The paint layer at or nearest below (else above) the index, made current through the core;
+  // null when the stack holds none.
+  CLayerBase* SelectPaintLayer(int32_t index);
+  void CountGroupLayers(CCountGroupLayersRecord* record) const;
+  int32_t CanDeleteLayer(int32_t index) const;
+
+  int32_t GetCount() const { return layers_.GetCount(); }
+  CLayerBase* GetLayer(int32_t index) const { return index >= 0 && index < layers_.GetCount() ? layers_[index] : nullptr; }
+  const CLayerList& GetLayers() const { return layers_; }
+  int32_t GetCurrentIndex() const { return current_; }
+  void SetCurrentIndex(int32_t index) { current_ = index; }
+  int32_t GetNameNewLayers() const { return name_new_layers_; }
+  void SetNameNewLayers(int32_t flag) { name_new_layers_ = flag; }
+
+ private:
+  int32_t Clamp(int32_t index) const;
+  // The index of the end marker that closes the group headed at `head`, or -1.
+  int32_t FindGroupEnd(int32_t head) const;
+  void RemoveAt(int32_t index);
+
+  CLayerList layers_;
+  int32_t current_ = 0;
+  int32_t name_new_layers_ = 0;
+};

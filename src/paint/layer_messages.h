@@ -1,0 +1,31 @@
+#pragma once
+// Records that travel with the layer messages (foundation/command_messages.h), shared with the
+// panes. Pointers travel whole.
+
+#include <cstdint>
+
+class gCString;
+
+// The index form: a layer index (clamped to the stack) and the value a message sets or a query
+// fills: an integer (string ids, flags, a second size word), a float (opacity, visibility) or a
+// name.
+struct CLayerIndexRecord {
+  int32_t index = 0;
+  int32_t value = 0;
+  float number = 0.0f;
+  gCString* text = nullptr;
+};
+
+// MsgCountGroupLayers: from a group head (or -1, the top level) downwards.
+struct CCountGroupLayersRecord {
+  int32_t index = -1;
+  int32_t paint_only = 0;
+  int32_t direct_only = 0;
+  int32_t count = 0;
+};
+
+// The move and merge operations: first and second index.
+struct CLayerPairRecord {
+  int32_t first = 0;
+  int32_t second = 0;
+};
