@@ -314,7 +314,8 @@ TEST(CellPlanes, ReaderRefusesBadPlanes) {
 }
 
 TEST(CellPlanes, DamagedPlanesNeverCrashOrOverAllocate) {
-  std::mt19937 rng(1234);
+  // --gtest_shuffle with --gtest_repeat gives each repetition its own seed, for longer runs.
+  std::mt19937 rng(1234u + static_cast<uint32_t>(testing::UnitTest::GetInstance()->random_seed()));
   const std::vector<Bytes> samples = {SamplePlane(40, 30, 0), SamplePlane(9, 50, 1), SamplePlane(130, 9, 3)};
   int runs = 0;
   for (const Bytes& sample : samples) {
