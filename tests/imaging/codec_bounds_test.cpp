@@ -3,6 +3,9 @@
 // pixel of the picture they fill, so nothing of an image's earlier contents shows through.
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "foundation/alloc_hooks.h"
@@ -74,8 +77,9 @@ std::string Tiff(uint32_t width, uint32_t height, uint32_t strip) {
   return t;
 }
 
-// A grey JPEG of ours whose frame header then says 30000 x 30000, cut inside its scan.
-std::string HugeCutJpeg() {
+// A grey JPEG of ours whose frame header then says 30000 x 30000 (with `marker` as its frame
+// kind), cut inside its scan.
+std::string HugeCutJpeg(char marker = '\xc0') {
   CImage8 grey(16, 16);
   imtest::Paint(grey, [](int32_t x, int32_t y) { return (x * 13 + y * 7) & 255; });
   gCMemFile file;
@@ -86,7 +90,32 @@ std::string HugeCutJpeg() {
   EXPECT_NE(sof, std::string::npos);
   EXPECT_NE(scan, std::string::npos);
   jpeg.replace(sof + 5, 4, "\x75\x30\x75\x30");
+  jpeg[sof + 1] = marker;
   return jpeg.substr(0, scan + 20);
+}
+
+std::string FaxTiff() {
+  std::string t = Tiff(30000, 30000, 16);
+  t[8 + 2 + 3 * 12 + 8] = 4;  // compression: CCITT group 4
+  t[8 + 2 + 4 * 12 + 8] = 0;  // white is zero
+  return t;
+}
+
+std::string RunLengthBmp(uint32_t width, uint32_t height) {
+  std::string b = std::string("BM") + Little32(0) + Little32(0) + Little32(54 + 1024) + Little32(40) + Little32(width) +
+                  Little32(height) + Little16(1) + Little16(8) + Little32(1) + std::string(20, '\0');
+  return b + std::string(1024, '\0') + std::string("\x00\x01", 2);
+}
+
+std::string Big16(uint32_t v) { return {static_cast<char>(v >> 8), static_cast<char>(v)}; }
+std::string Big32(uint32_t v) { return Big16(v >> 16) + Big16(v); }
+
+// A grey PSD whose every packed row is one skipped packet.
+std::string ShortRowsPsd(uint32_t width, uint32_t height) {
+  std::string p = "8BPS" + Big16(1) + std::string(6, '\0') + Big16(1) + Big32(height) + Big32(width) + Big16(8) + Big16(1);
+  p += Big32(0) + Big32(0) + Big32(0) + Big16(1);
+  for (uint32_t y = 0; y < height; ++y) p += Big16(1);
+  return p + std::string(height, '\x80');
 }
 
 TEST_F(CodecTest, SmallDamagedFilesCostASmallMultipleOfTheirSize) {
@@ -102,10 +131,15 @@ TEST_F(CodecTest, SmallDamagedFilesCostASmallMultipleOfTheirSize) {
       {"JPEG of 30000 x 30000 cut in its scan", HugeCutJpeg()},
       {"TIFF of 30000 x 30000 whose strip holds 16 bytes", Tiff(30000, 30000, 16)},
       {"TIFF whose strip claims more than the file", Tiff(30000, 30000, 900000000)},
+      {"progressive JPEG of 30000 x 30000", HugeCutJpeg('\xc2')},
+      {"arithmetic-coded JPEG of 30000 x 30000", HugeCutJpeg('\xc9')},
+      {"fax-coded TIFF of 30000 x 30000", FaxTiff()},
+      {"run-length BMP of 30000 x 30000 that ends at once", RunLengthBmp(30000, 30000)},
+      {"PSD of 30000 x 20 whose packed rows are one byte each", ShortRowsPsd(30000, 20)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_LT(c.bytes.size(), 400u);
+    ASSERT_LT(c.bytes.size(), 1200u);
     CImage image;
     gResult result = kResultSuccess;
     const size_t limit = 256 * 1024 + 64 * c.bytes.size();
@@ -118,6 +152,37 @@ TEST_F(CodecTest, SmallDamagedFilesCostASmallMultipleOfTheirSize) {
     }
     EXPECT_EQ(result, kResultInvalidFile);
   }
+}
+
+// Damaged pictures kept as files (tests/fixtures/damaged/<format>/, where what a fuzz run finds is
+// kept too): each is refused with an error, at a small cost, into either depth.
+TEST_F(CodecTest, DamagedFixturesAreRefusedCheaply) {
+  const std::filesystem::path root = std::filesystem::path(__FILE__).parent_path() / ".." / "fixtures" / "damaged";
+  ASSERT_TRUE(std::filesystem::is_directory(root)) << root;
+  int32_t files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t limit = 256 * 1024 + 64 * bytes.size();
+    for (int depth : {4, 1}) {
+      SCOPED_TRACE(entry.path().string() + (depth == 4 ? " into 32 bits" : " into 8 bits"));
+      CImage colour;
+      CImage8 grey;
+      CImageBase& image = depth == 4 ? static_cast<CImageBase&>(colour) : grey;
+      gResult result = kResultSuccess;
+      {
+        codectest::MemoryPicture picture(bytes);
+        CountingAllocHooks hooks(limit);
+        result = LoadImageFromMemBlock(&picture.block, &image);
+        EXPECT_EQ(hooks.Refused(), 0);
+        EXPECT_LE(hooks.Total(), limit);
+      }
+      EXPECT_NE(result, kResultSuccess);
+    }
+    ++files;
+  }
+  EXPECT_GT(files, 0);
 }
 
 // What a decode leaves in a picture does not depend on what the image held before: pixels are

@@ -54,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(Codecs, CodecRoundTrip,
                                          RoundTrip{u"TIFF", true, 0, RoundTrip::kPicture},
                                          RoundTrip{u"GIF", true, 0, RoundTrip::kFewColours},
                                          RoundTrip{u"JPEG", false, 10, RoundTrip::kSmooth},
-                                         RoundTrip{u"psd", true, 0, RoundTrip::kPicture}),
+                                         // The merged colours of alpha 128 go through the white matte.
+                                         RoundTrip{u"psd", true, 1, RoundTrip::kPicture}),
                          [](const testing::TestParamInfo<RoundTrip>& info) {
                            std::string name;
                            for (const char16_t* c = info.param.type; *c; ++c) name += static_cast<char>(*c);

@@ -1,6 +1,8 @@
 // Layered PSDs of ours open in psd-tools and ImageMagick with the same layer names, places and
 // pixels, and ImageMagick's PSDs open in ours. Skips only when a program is not installed.
 
+#include <algorithm>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,14 +46,29 @@ std::vector<std::vector<std::string>> Lines(const std::string& text, char separa
   return lines;
 }
 
-// The readers take a transparent merged image's colours as matted against white, which ours are
-// not; pixels of partial alpha are left out of that comparison.
-void IgnorePartialAlpha(CImage& expected, CImage& seen) {
+// Every pixel of `seen` against `expected`: alpha exact, colours of fully transparent pixels not
+// compared, the others within `tolerance`, or for partial alpha a within what 8 bits of colour
+// matted against white can keep (half a step of 255 / a, plus the reader's rounding) when that is
+// more: 1 from alpha 128 up.
+::testing::AssertionResult NearPixels(CImage& expected, CImage& seen, int32_t tolerance) {
+  if (expected.GetWidth() != seen.GetWidth() || expected.GetHeight() != seen.GetHeight())
+    return ::testing::AssertionFailure() << "size " << seen.GetWidth() << "x" << seen.GetHeight();
+  int32_t worst = 0;
   for (int32_t y = 0; y < expected.GetHeight(); ++y)
     for (int32_t x = 0; x < expected.GetWidth(); ++x) {
-      const uint32_t a = PixelAlpha(imtest::Get(expected, x, y));
-      if (a > 0 && a < 255 && PixelAlpha(imtest::Get(seen, x, y)) == a) imtest::Set(seen, x, y, imtest::Get(expected, x, y));
+      const CPixel a = imtest::Get(expected, x, y), b = imtest::Get(seen, x, y);
+      if (PixelAlpha(a) != PixelAlpha(b)) return ::testing::AssertionFailure() << "alpha at " << x << "," << y;
+      const uint32_t alpha = PixelAlpha(a);
+      if (alpha == 0) continue;
+      const int32_t allowed = std::max(tolerance, alpha == 255 ? 0 : static_cast<int32_t>(255 / (2 * alpha)) + 1);
+      for (int shift : {16, 8, 0}) {
+        const int32_t d = std::abs(static_cast<int32_t>(a >> shift & 255) - static_cast<int32_t>(b >> shift & 255));
+        worst = std::max(worst, d);
+        if (d > allowed)
+          return ::testing::AssertionFailure() << "pixel " << x << "," << y << ": " << std::hex << a << " vs " << b;
+      }
     }
+  return ::testing::AssertionSuccess() << "worst difference " << worst;
 }
 
 class LayeredPsd : public CodecTest {
@@ -61,6 +78,10 @@ class LayeredPsd : public CodecTest {
     ASSERT_FALSE(folder_.path().empty());
     for (int i = 0; i < 3; ++i) images_[i] = new CImage(kSizes[i][0], kSizes[i][1]);
     codectest::PaintPicture(*images_[0], true);
+    // Partial alpha from 128 to 242 along the middle rows of the merged image.
+    for (int32_t y = 8; y < 12; ++y)
+      for (int32_t x = 0; x < 30; ++x)
+        imtest::Set(*images_[0], x, y, (imtest::Get(*images_[0], x, y) & kPixelRGB) | static_cast<CPixel>(128 + (y - 8) * 30 + x) << 24);
     codectest::PaintFewColours(*images_[1], true);
     CImNav(images_[2]).Fill(0xFFE01020);
     const char16_t* names[3] = {u"Sky wash", u"Stroke \u00e9t\u00e9", u"Top"};
@@ -103,8 +124,7 @@ TEST_F(LayeredPsd, PsdToolsReadsTheLayersAndTheMergedImage) {
   }
   CImage merged;
   ASSERT_TRUE(codectest::ImageOfRgba(folder_.ReadFile("merged.rgba"), 30, 20, merged));
-  IgnorePartialAlpha(*images_[0], merged);
-  EXPECT_TRUE(codectest::SamePixels(*images_[0], merged));
+  EXPECT_TRUE(NearPixels(*images_[0], merged, 1));
 }
 
 TEST_F(LayeredPsd, ImageMagickReadsTheLayersAndTheMergedImage) {
@@ -124,8 +144,40 @@ TEST_F(LayeredPsd, ImageMagickReadsTheLayersAndTheMergedImage) {
     const int i = frame == 0 ? 0 : frame - 1;
     CImage seen;
     ASSERT_TRUE(codectest::ImageOfRgba(folder_.ReadFile("frame.rgba"), kSizes[i][0], kSizes[i][1], seen)) << frame;
-    if (frame == 0) IgnorePartialAlpha(*images_[0], seen);
-    EXPECT_TRUE(codectest::SamePixels(*images_[i], seen)) << frame;
+    EXPECT_TRUE(frame == 0 ? NearPixels(*images_[0], seen, 1) : codectest::SamePixels(*images_[i], seen)) << frame;
+  }
+}
+
+// One picture with every alpha, written as a single-layer document: its merged image through
+// ImageMagick and through psd-tools (merged and composite) shows our colours.
+TEST_F(CodecTest, OurMergedImageShowsOurColoursInOtherReaders) {
+  SKIP_WITHOUT(kConvert);
+  TempFolder folder;
+  CImage picture(32, 16);
+  imtest::Paint(picture, [](int32_t x, int32_t y) -> CPixel {
+    const uint32_t a = static_cast<uint32_t>(y * 32 + x) % 256;
+    return a << 24 | static_cast<CPixel>(x * 8) << 16 | static_cast<CPixel>(255 - y * 16) << 8 | static_cast<CPixel>((x * 37 + y * 11) & 255);
+  });
+  gCMemFile file;
+  ASSERT_EQ(codectest::Encode(picture, u"psd", file), kResultSuccess);
+  folder.WriteFile("ours.psd", codectest::BytesOf(file));
+  ASSERT_EQ(RunCommand(std::string(kConvert) + " '" + folder.Native("ours.psd") + "[0]' -depth 8 rgba:" + folder.Native("im.rgba")), 0);
+  CImage seen;
+  ASSERT_TRUE(codectest::ImageOfRgba(folder.ReadFile("im.rgba"), 32, 16, seen));
+  EXPECT_TRUE(NearPixels(picture, seen, 1)) << "ImageMagick";
+  if (!codectest::PythonHasPsdTools()) GTEST_SKIP() << kPython << " with psd_tools is not installed";
+  folder.WriteFile("read.py", R"(
+import sys
+from psd_tools import PSDImage
+psd = PSDImage.open(sys.argv[1])
+open(sys.argv[2] + "merged.rgba", "wb").write(psd.topil().convert("RGBA").tobytes())
+open(sys.argv[2] + "composite.rgba", "wb").write(psd.composite().convert("RGBA").tobytes())
+)");
+  std::string errors;
+  ASSERT_EQ(RunCommand(std::string(kPython) + " " + folder.Native("read.py") + " " + folder.Native("ours.psd") + " " + folder.path() + " 2>&1", &errors), 0) << errors;
+  for (const char* name : {"merged.rgba", "composite.rgba"}) {
+    ASSERT_TRUE(codectest::ImageOfRgba(folder.ReadFile(name), 32, 16, seen)) << name;
+    EXPECT_TRUE(NearPixels(picture, seen, 1)) << "psd-tools " << name;
   }
 }
 
@@ -134,7 +186,15 @@ TEST_F(CodecTest, ImageMagickPsdsOpenInOurs) {
   TempFolder folder;
   CImage source(29, 18);
   codectest::PaintPicture(source, true);
-  folder.WriteFile("source.rgba", codectest::RgbaOf(source));
+  // ImageMagick stores the colours it is given as the merged image, and reads a transparent one as
+  // matted against white, as the format's own writer stores it: so it is given them matted.
+  CImage matted(29, 18);
+  imtest::Paint(matted, [&](int32_t x, int32_t y) -> CPixel {
+    const CPixel p = imtest::Get(source, x, y);
+    return (p & kPixelAlpha) | static_cast<CPixel>(MatteOnWhite(PixelRed(p), PixelAlpha(p))) << 16 |
+           static_cast<CPixel>(MatteOnWhite(PixelGreen(p), PixelAlpha(p))) << 8 | MatteOnWhite(PixelBlue(p), PixelAlpha(p));
+  });
+  folder.WriteFile("source.rgba", codectest::RgbaOf(matted));
   CImage opaque(29, 18);
   codectest::PaintPicture(opaque, false);
   folder.WriteFile("opaque.rgba", codectest::RgbaOf(opaque));
@@ -152,7 +212,12 @@ TEST_F(CodecTest, ImageMagickPsdsOpenInOurs) {
                          folder.Native("theirs.psd")), 0);
     CImage back;
     ASSERT_EQ(codectest::DecodeBytes(folder.ReadFile("theirs.psd"), back), kResultSuccess) << c.options;
-    EXPECT_TRUE(codectest::SamePixels(*c.expected, back)) << c.input << " " << c.options;
+    EXPECT_TRUE(NearPixels(*c.expected, back, 0)) << c.input << " " << c.options;
+    // And ours shows what ImageMagick itself shows of its file.
+    ASSERT_EQ(RunCommand(std::string(kConvert) + " '" + folder.Native("theirs.psd") + "[0]' -depth 8 rgba:" + folder.Native("shown.rgba")), 0);
+    CImage shown;
+    ASSERT_TRUE(codectest::ImageOfRgba(folder.ReadFile("shown.rgba"), 29, 18, shown));
+    EXPECT_TRUE(codectest::SamePixels(shown, back, 1)) << c.input << " " << c.options;
   }
 }
 

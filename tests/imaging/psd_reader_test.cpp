@@ -45,22 +45,44 @@ gResult Read(const std::string& bytes, CImageBase& image) {
   return psd.Read(&file, &image);
 }
 
+// How far a colour of alpha a can move through the white matte of a merged image and back: half
+// a step of 255 / a, plus the rounding.
+int32_t MatteTolerance(uint32_t alpha) { return alpha == 255 ? 0 : static_cast<int32_t>((255 + alpha) / (2 * alpha)); }
+
 TEST_F(CodecTest, OurFilesReadBackWithTheirPixels) {
   CImage transparent(21, 13);
   codectest::PaintPicture(transparent, true);
+  // Every alpha from 1 to 252 along the middle rows.
+  for (int32_t y = 5; y < 9; ++y)
+    for (int32_t x = 0; x < 21; ++x) imtest::Set(transparent, x, y, (imtest::Get(transparent, x, y) & kPixelRGB) | static_cast<CPixel>(1 + (y - 5) * 63 + x * 3) << 24);
   gCMemFile file;
   ASSERT_EQ(codectest::Encode(transparent, u"psd", file), kResultSuccess);
   CImage back;
   ASSERT_EQ(codectest::DecodeBytes(codectest::BytesOf(file), back), kResultSuccess);
-  EXPECT_TRUE(codectest::SamePixels(transparent, back));
-  // The same file into an 8-bit image: the layer section is skipped, grey by halves and thirds.
+  for (int32_t y = 0; y < 13; ++y) {
+    for (int32_t x = 0; x < 21; ++x) {
+      const CPixel a = imtest::Get(transparent, x, y), b = imtest::Get(back, x, y);
+      ASSERT_EQ(PixelAlpha(a), PixelAlpha(b)) << x << "," << y;
+      if (PixelAlpha(a) == 0) {
+        EXPECT_EQ(b, 0u);
+        continue;
+      }
+      const int32_t tolerance = MatteTolerance(PixelAlpha(a));
+      for (int shift : {16, 8, 0})
+        ASSERT_NEAR(static_cast<int32_t>(a >> shift & 255), static_cast<int32_t>(b >> shift & 255), tolerance) << x << "," << y;
+    }
+  }
+  // The same file into an 8-bit image: the layer section is skipped, grey by halves and thirds
+  // from the merged image as stored, matted against white.
   CImage8 grey;
   ASSERT_EQ(codectest::DecodeBytes(codectest::BytesOf(file), grey), kResultSuccess);
   for (int32_t y = 0; y < 13; ++y) {
     for (int32_t x = 0; x < 21; ++x) {
       const CPixel p = imtest::Get(transparent, x, y);
-      const uint32_t half = (PixelRed(p) + PixelGreen(p)) >> 1;
-      ASSERT_EQ(imtest::Get8(grey, x, y), (PixelBlue(p) + 2 * half) / 3) << x << "," << y;
+      const uint32_t a = PixelAlpha(p);
+      auto matted = [&](uint32_t c) { return (c * a + 255 * (255 - a) + 127) / 255; };
+      const uint32_t half = (matted(PixelRed(p)) + matted(PixelGreen(p))) >> 1;
+      ASSERT_EQ(imtest::Get8(grey, x, y), (matted(PixelBlue(p)) + 2 * half) / 3) << x << "," << y;
     }
   }
   CImage opaque(9, 5);
@@ -93,8 +115,10 @@ TEST_F(CodecTest, AlphaComesFromTheChannelAfterTheColoursWhenTheLayerCountIsNega
   grey.data = std::string("\x40\x80" "\x10\xF0", 4);
   CImage image;
   ASSERT_EQ(Read(BuildPsd(grey), image), kResultSuccess);
-  EXPECT_EQ(imtest::Get(image, 0, 0), 0x10404040u);
-  EXPECT_EQ(imtest::Get(image, 1, 0), 0xF0808080u);
+  // The merged colours are matted against white: 0x40 at alpha 16 is darker than black over
+  // white can be, so black; 0x80 at alpha 240 comes from 0x78 (0x78 x 240 + 255 x 15 = 0x80 x 255).
+  EXPECT_EQ(imtest::Get(image, 0, 0), 0x10000000u);
+  EXPECT_EQ(imtest::Get(image, 1, 0), 0xF0787878u);
   // A positive count: the fourth channel of an RGB file is not alpha.
   PsdParts rgb;
   rgb.channels = 4;
@@ -170,10 +194,10 @@ TEST_F(CodecTest, ALayerWithoutItsBlendSignatureEndsTheWalk) {
   p.width = 1;
   p.height = 1;
   p.layers = LayerCount(-2, record + std::string(40, '\0'));
-  p.data = "\x01\x02\x03\x80";
+  p.data = "\x81\x82\x83\x80";  // colours matted against white at alpha 128
   CImage image;
   ASSERT_EQ(Read(BuildPsd(p), image), kResultSuccess);
-  EXPECT_EQ(imtest::Get(image, 0, 0), 0x80010203u);
+  EXPECT_EQ(imtest::Get(image, 0, 0), 0x80040608u);
   // A channel whose data length exceeds the whole file.
   const std::string huge = BE32(0) + BE32(0) + BE32(1) + BE32(1) + BE16(1) + BE16(0) + BE32(0x7FFFFFFF) + "8BIM";
   p.layers = LayerCount(-1, huge + std::string(40, '\0'));

@@ -161,10 +161,12 @@ void ConvertRow(const Header& h, const uint8_t* in, CPixel* out, int32_t width) 
 int64_t StrideOf(const Header& h) { return (h.width * h.bits + 31) / 32 * 4; }
 int64_t RowBytesUsed(const Header& h) { return (h.width * h.bits + 7) / 8; }
 
-// Uncompressed rows must all be there; the last one may lack its padding.
+// Uncompressed rows must all be there; the last one may lack its padding. Runs can skip any part
+// of the picture, so they get the general cap.
 bool RowsArePresent(CStreamer& in, const Header& h) {
   const bool runs = h.compression == kRle8 || h.compression == kRle4;
-  return runs || StrideOf(h) * (h.height - 1) + RowBytesUsed(h) <= in.Size() - h.offset;
+  if (runs) return DataCanHoldPicture(h.width, h.height, in.Size() - h.offset);
+  return StrideOf(h) * (h.height - 1) + RowBytesUsed(h) <= in.Size() - h.offset;
 }
 
 // Rows that the data does not reach are cleared.

@@ -24,6 +24,10 @@ bool DataCanHold(int64_t decoded, int64_t data, int64_t ratio) {
   return decoded <= std::max<int64_t>(data, 0) * ratio + kSlack;
 }
 
+bool DataCanHoldPicture(int64_t width, int64_t height, int64_t data) {
+  return DataCanHold(width * height * 4, data, kMaxPictureBytesPerDataByte);
+}
+
 void ClearRows(const CImNavBase& nav, int32_t from, int32_t to) {
   const auto bytes = static_cast<size_t>(nav.GetWidth()) * static_cast<size_t>(nav.GetBytesPerPixel());
   for (int32_t y = std::max(from, 0); y < std::min(to, nav.GetHeight()); ++y) std::memset(nav.RowBytes(y), 0, bytes);

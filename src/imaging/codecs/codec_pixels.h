@@ -23,6 +23,12 @@ gResult PrepareDecodeImage(CImageBase& image, int64_t width, int64_t height);
 // `decoded` bytes (a little slack for tiny pictures). A small damaged file that claims a huge
 // picture is refused by this before the picture is allocated.
 bool DataCanHold(int64_t decoded, int64_t data, int64_t ratio);
+// For codings with no tight bound (arithmetic JPEG, fax and the other TIFF compressions, run-length
+// bitmaps that skip, PSD rows that unpack short): the picture may take at most this many bytes of
+// pixels per byte of data. Real files stay far below it (a flat PackBits PSD needs 85).
+inline constexpr int64_t kMaxPictureBytesPerDataByte = 4096;
+// Whether a picture of these sides (4 bytes a pixel) is within that cap for `data` bytes.
+bool DataCanHoldPicture(int64_t width, int64_t height, int64_t data);
 // Zeroes rows [from, to) of a navigated image: the rows a failed decode did not reach.
 void ClearRows(const CImNavBase& nav, int32_t from, int32_t to);
 

@@ -112,9 +112,9 @@ bool ReadHeader(jpeg_decompress_struct* info, ErrorManager* errors, Source* sour
 // The fewest bits a Huffman-coded 8 x 8 block of the full-resolution component can take: a DC
 // code and an end-of-block code of one bit each, or one DC bit in a progressive file's first scan.
 // So a sequential file gives at most 256 pixels per byte of data, a progressive one 512.
-// Arithmetic coding can code a block in a small fraction of a bit: no bound is drawn for it.
+// Arithmetic coding can code a block in a small fraction of a bit: it gets the general cap.
 bool DataCanFill(const jpeg_decompress_struct& info, int64_t data) {
-  if (info.arith_code) return true;
+  if (info.arith_code) return DataCanHoldPicture(info.image_width, info.image_height, data);
   const int64_t per_byte = info.progressive_mode ? 512 : 256;
   return DataCanHold(static_cast<int64_t>(info.image_width) * info.image_height, data, per_byte);
 }

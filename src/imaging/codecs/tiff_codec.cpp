@@ -124,8 +124,8 @@ gResult ReadThroughRgba(TIFF* tiff, const CImNav& nav) {
 }
 
 // How many times over each compression can expand its data: PackBits 128 bytes from 2, LZW 4096
-// from 12 bits, deflate 1032. Other compressions (fax, JPEG, LZMA, ZSTD...) get no bound: a fax
-// row can repeat the row above in one bit.
+// from 12 bits, deflate 1032. Other compressions (fax, JPEG, LZMA, ZSTD...) get the general cap:
+// a fax row can repeat the row above in one bit.
 int64_t ExpansionOf(uint16_t compression) {
   switch (compression) {
     case COMPRESSION_NONE: return 1;
@@ -143,7 +143,6 @@ bool DataCanFill(TIFF* tiff, const Layout& layout, uint32_t width, uint32_t heig
   uint16_t compression = COMPRESSION_NONE;
   TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
   const int64_t ratio = ExpansionOf(compression);
-  if (ratio == 0) return true;
   const bool tiled = TIFFIsTiled(tiff);
   const uint32_t count = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
   uint64_t* lengths = nullptr;
@@ -151,6 +150,7 @@ bool DataCanFill(TIFF* tiff, const Layout& layout, uint32_t width, uint32_t heig
   int64_t data = 0;
   for (uint32_t i = 0; i < count && data < file_size; ++i) data += static_cast<int64_t>(std::min<uint64_t>(lengths[i], static_cast<uint64_t>(file_size)));
   data = std::min(data, file_size);
+  if (ratio == 0) return DataCanHoldPicture(width, height, data);
   const int64_t row_bits = static_cast<int64_t>(width) * std::max<uint16_t>(layout.samples, 1) * std::max<uint16_t>(layout.bits, 1);
   return DataCanHold((row_bits + 7) / 8 * height, data, ratio);
 }

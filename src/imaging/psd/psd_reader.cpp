@@ -6,6 +6,7 @@
 #include "foundation/file_types.h"
 #include "foundation/stream.h"
 #include "foundation/wide_string.h"
+#include "imaging/codecs/codec_pixels.h"
 #include "imaging/image_base.h"
 #include "imaging/image_nav.h"
 #include "imaging/psd/packbits.h"
@@ -185,6 +186,20 @@ void FillOpaqueBlack(const CImNavBase& nav) {
   }
 }
 
+// A transparent document's merged image is stored matted against white: straight colour again.
+void RemoveWhiteMatte(const CImNavBase& nav) {
+  for (int32_t y = 0; y < nav.GetHeight(); ++y) {
+    auto* row = reinterpret_cast<CPixel*>(nav.RowBytes(y));
+    for (int32_t x = 0; x < nav.GetWidth(); ++x) {
+      const CPixel p = row[x];
+      const uint32_t a = PixelAlpha(p);
+      if (a == 255) continue;
+      row[x] = a << 24 | static_cast<CPixel>(UnmatteFromWhite(PixelRed(p), a)) << 16 |
+               static_cast<CPixel>(UnmatteFromWhite(PixelGreen(p), a)) << 8 | UnmatteFromWhite(PixelBlue(p), a);
+    }
+  }
+}
+
 struct Composite {
   const CPsdHeader& header;
   const CImNavBase& nav;
@@ -304,6 +319,9 @@ gResult ReadPsdComposite(gCStream* stream, CImageBase* image, const CPsdHeader& 
   CMemBlockT<uint16_t> lengths;
   if (compression == 0 && static_cast<int64_t>(size) * header.height * channels > Remaining(stream)) result = kResultInvalidFile;
   if (compression == 1) result = ReadRowLengths(stream, header, channels, lengths);
+  // Packed rows may unpack short, so a few bytes a row could claim a picture of any width.
+  if (compression == 1 && result == kResultSuccess && !DataCanHoldPicture(header.width, header.height, Remaining(stream)))
+    result = kResultInvalidFile;
   if (result == kResultSuccess) result = image->SetSize(header.width, header.height);
   CMemBlockT<uint8_t> row;
   if (result == kResultSuccess && !row.Resize(size, 0)) result = kResultOutOfMemory;
@@ -316,6 +334,7 @@ gResult ReadPsdComposite(gCStream* stream, CImageBase* image, const CPsdHeader& 
       const Composite composite{header, nav, bytes};
       result = compression == 0 ? ReadRawPlanes(stream, composite, channels, row.GetData(), size)
                                 : ReadPackedPlanes(stream, composite, channels, lengths.GetData(), row.GetData(), size);
+      if (result == kResultSuccess && transparency && image->GetBitsPerPixel() / 8 == 4) RemoveWhiteMatte(nav);
     }
   }
   return result;

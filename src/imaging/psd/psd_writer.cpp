@@ -54,22 +54,34 @@ gResult PutPlaceholder(gCStream* stream, int64_t& field) {
   return result == kResultSuccess ? PutBE32(stream, 0) : result;
 }
 
-// One plane of rows: the grey bytes of an 8-bit navigator or one channel of a 32-bit one.
+// One plane of rows: the grey bytes of an 8-bit navigator or one channel of a 32-bit one. A plane
+// with a `matte` row buffer gives its colour matted against white where alpha is below 255, the
+// form other programs read a merged image in.
 struct Plane {
   const CImNavBase* nav;
-  int32_t shift;  // -1 for grey bytes
+  int32_t shift;             // -1 for grey bytes
+  uint8_t* matte = nullptr;  // one row, shared by the colour planes of a merged image
 
   const uint8_t* Bytes(int32_t y) const { return nav->RowBytes(y); }
   const uint32_t* Pixels(int32_t y) const { return reinterpret_cast<const uint32_t*>(nav->RowBytes(y)); }
+  const uint8_t* MattedRow(int32_t y) const {
+    const uint32_t* pixels = Pixels(y);
+    for (int32_t x = 0; x < nav->GetWidth(); ++x) matte[x] = MatteOnWhite((pixels[x] >> shift) & 255, pixels[x] >> 24);
+    return matte;
+  }
   int32_t RowSize(int32_t y) const {
+    if (matte) return PackBitsSize(MattedRow(y), nav->GetWidth());
     return shift < 0 ? PackBitsSize(Bytes(y), nav->GetWidth()) : PackBitsSizeChannel(Pixels(y), nav->GetWidth(), shift);
   }
   int32_t PackRow(int32_t y, uint8_t* out, int32_t capacity) const {
+    if (matte) return PackBitsEncode(MattedRow(y), nav->GetWidth(), out, capacity);
     return shift < 0 ? PackBitsEncode(Bytes(y), nav->GetWidth(), out, capacity)
                      : PackBitsEncodeChannel(Pixels(y), nav->GetWidth(), shift, out, capacity);
   }
   void RawRow(int32_t y, uint8_t* out) const {
-    for (int32_t x = 0; x < nav->GetWidth(); ++x) out[x] = shift < 0 ? Bytes(y)[x] : static_cast<uint8_t>(Pixels(y)[x] >> shift);
+    const uint8_t* matted = matte ? MattedRow(y) : nullptr;
+    for (int32_t x = 0; x < nav->GetWidth(); ++x)
+      out[x] = matted ? matted[x] : shift < 0 ? Bytes(y)[x] : static_cast<uint8_t>(Pixels(y)[x] >> shift);
   }
 };
 
@@ -272,7 +284,10 @@ gResult WriteMerged(gCStream* stream, CImageBase* image, bool transparent) {
   }
   CImNav nav(image);
   if (!nav.IsLocked()) return kResultOutOfMemory;
-  const Plane planes[4] = {{&nav, 16}, {&nav, 8}, {&nav, 0}, {&nav, 24}};
+  CMemBlockT<uint8_t> matte;
+  if (transparent && !matte.Resize(nav.GetWidth(), 0)) return kResultOutOfMemory;
+  uint8_t* row = transparent ? matte.GetData() : nullptr;
+  const Plane planes[4] = {{&nav, 16, row}, {&nav, 8, row}, {&nav, 0, row}, {&nav, 24}};
   return WriteCompressedPlanes(stream, planes, transparent ? 4 : 3);
 }
 

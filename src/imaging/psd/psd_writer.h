@@ -19,6 +19,20 @@ class CImageBase;
 class CImNav;
 class CImNavBase;
 
+// A merged image's colour matted against white, as the format's own writer stores the composite
+// of a transparent document: c x a + 255 x (255 - a), over 255, rounded. UnmatteFromWhite is its
+// inverse as far as 8 bits keep it (about 128 / a either way); alpha 0 keeps no colour and gives 0.
+inline uint8_t MatteOnWhite(uint32_t colour, uint32_t alpha) {
+  return static_cast<uint8_t>((colour * alpha + 255 * (255 - alpha) + 127) / 255);
+}
+inline uint8_t UnmatteFromWhite(uint32_t matted, uint32_t alpha) {
+  if (alpha == 0) return 0;
+  const int32_t over = static_cast<int32_t>(matted) + static_cast<int32_t>(alpha) - 255;
+  if (over <= 0) return 0;
+  const uint32_t colour = (static_cast<uint32_t>(over) * 255 + alpha / 2) / alpha;
+  return static_cast<uint8_t>(colour > 255 ? 255 : colour);
+}
+
 // Sides of more than this are not written: PSD version 1 stops there, and so do its 16-bit row
 // lengths.
 inline constexpr int32_t kMaxPsdSide = 30000;
