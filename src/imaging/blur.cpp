@@ -10,48 +10,34 @@
 
 namespace {
 
-using RowsKernel = void (*)(uint32_t*, int32_t, uint32_t, int32_t, ptrdiff_t, CBlurScratch&);
-using RowKernel = void (*)(uint32_t*, int32_t, uint32_t, int32_t, CBlurScratch&);
+// The lanes of the widest group (sixteen columns) of one half or of both.
+int32_t LanesOf(CBlurHalf half) { return half == CBlurHalf::kBoth ? 32 : 16; }
 
-struct CBlurKernels {
-  RowsKernel rows8;
-  RowKernel row;
-  RowsKernel columns16;
-  RowsKernel columns4;
-  RowsKernel column;
-  int32_t lanes;  // the most values per element, those of the sixteen-column kernel
-};
-
-constexpr CBlurKernels kLowKernels{BlurRows8Low, BlurRowLow, BlurColumns16Low, BlurColumns4Low, BlurColumnLow, 16};
-constexpr CBlurKernels kHighKernels{BlurRows8High, BlurRowHigh, BlurColumns16High, BlurColumns4High, BlurColumnHigh, 16};
-constexpr CBlurKernels kBothKernels{nullptr, nullptr, BlurColumns16Both, BlurColumns4Both, BlurColumnBoth, 32};
-
-const CBlurKernels& KernelsForHalf(int32_t half) { return half == 0 ? kLowKernels : kHighKernels; }
+CBlurHalf HalfOf(int32_t half) { return half == 0 ? CBlurHalf::kLow : CBlurHalf::kHigh; }
 
 bool IsWordNavLocked(const CImNavBase* nav) { return nav && nav->IsLocked() && nav->GetBytesPerPixel() == 4; }
 
 // Rows (when asked) in groups of eight, then columns in groups of sixteen and of four, the rest
 // one by one.
-int32_t BlurWords(CImNavBase* nav, float radius, const CBlurKernels& kernels, bool rows) {
+int32_t BlurWords(CImNavBase* nav, float radius, CBlurHalf half, bool rows) {
   if (!IsWordNavLocked(nav)) return 0;
   const int32_t width = nav->GetWidth();
   const int32_t height = nav->GetHeight();
   if (width <= 0 || height <= 0) return 1;
   const CBlurParams params = GetBlurParams(radius);
   const int32_t longest = rows ? std::max(width, height) : height;
-  CBlurScratch scratch(longest, params.stride, kernels.lanes);
+  CBlurScratch scratch(longest, params.stride, LanesOf(half));
   if (!scratch.IsReady()) return 0;
   auto* first = reinterpret_cast<uint32_t*>(nav->GetFirstPixel());
   const ptrdiff_t step = nav->GetPixelStride();
   if (rows) {
     int32_t y = 0;
-    for (; y + 8 <= height; y += 8) kernels.rows8(first + y * step, params.stride, params.fraction, width, step, scratch);
-    for (; y < height; ++y) kernels.row(first + y * step, params.stride, params.fraction, width, scratch);
+    for (; y + 8 <= height; y += 8) BlurLines(first + y * step, width, params, {false, half, 8, step}, scratch);
+    for (; y < height; ++y) BlurLines(first + y * step, width, params, {false, half, 1, step}, scratch);
   }
   int32_t x = 0;
-  for (; x + 16 <= width; x += 16) kernels.columns16(first + x, params.stride, params.fraction, height, step, scratch);
-  for (; x + 4 <= width; x += 4) kernels.columns4(first + x, params.stride, params.fraction, height, step, scratch);
-  for (; x < width; ++x) kernels.column(first + x, params.stride, params.fraction, height, step, scratch);
+  for (const int32_t group : {16, 4, 1})
+    for (; x + group <= width; x += group) BlurLines(first + x, height, params, {true, half, group, step}, scratch);
   return 1;
 }
 
@@ -61,7 +47,7 @@ bool IsNegligible(float radius) { return !(radius >= 1e-6f); }
 
 int32_t BlurImNav16(CImNavBase* nav, float radius, int32_t half) {
   if (IsNegligible(radius)) return 1;
-  return BlurWords(nav, radius, KernelsForHalf(half), true);
+  return BlurWords(nav, radius, HalfOf(half), true);
 }
 
 int32_t BlurImage16(CImageBase* image, float radius, int32_t half) {
@@ -71,7 +57,7 @@ int32_t BlurImage16(CImageBase* image, float radius, int32_t half) {
 }
 
 int32_t BlurImNav16Vertical(CImNavBase* nav, float radius, int32_t half) {
-  return BlurWords(nav, radius, KernelsForHalf(half), false);
+  return BlurWords(nav, radius, HalfOf(half), false);
 }
 
 int32_t BlurImage16Vertical(CImageBase* image, float radius, int32_t half) {
@@ -81,7 +67,7 @@ int32_t BlurImage16Vertical(CImageBase* image, float radius, int32_t half) {
 
 int32_t BlurImNavPairsVertical(CImNavBase* nav, float radius) {
   if (IsNegligible(radius)) return 1;
-  return BlurWords(nav, radius, kBothKernels, false);
+  return BlurWords(nav, radius, CBlurHalf::kBoth, false);
 }
 
 int32_t BlurImagePairsVertical(CImageBase* image, float radius) {

@@ -11,7 +11,7 @@ constexpr int32_t kMaxStrideLog = 23;
 // lanes per vector register.
 constexpr int32_t kMaxNarrowStride = 256;
 
-enum class Half { kLow, kHigh, kBoth };
+using Half = CBlurHalf;
 
 template <Half kHalf>
 constexpr int kValuesPerWord = kHalf == Half::kBoth ? 2 : 1;
@@ -142,7 +142,7 @@ void Triangle(const uint32_t* in, uint32_t* out, int32_t n, int32_t stride, bool
 }
 
 template <int kLines, Half kHalf>
-void BlurLines(uint32_t* first, ptrdiff_t elementStep, ptrdiff_t lineStep, int32_t n, int32_t stride,
+void FilterLines(uint32_t* first, ptrdiff_t elementStep, ptrdiff_t lineStep, int32_t n, int32_t stride,
                uint32_t fraction, bool rounded, CBlurScratch& scratch) {
   if (n <= 0 || stride <= 0) return;
   // A line shorter than the stride takes the first stride that fits, at full weight.
@@ -170,8 +170,14 @@ void BlurLines(uint32_t* first, ptrdiff_t elementStep, ptrdiff_t lineStep, int32
   Scatter<kLines, kHalf>(result, first, elementStep, lineStep, n);
 }
 
-constexpr bool kRound = true;
-constexpr bool kTruncate = false;
+using LinesKernel = void (*)(uint32_t*, ptrdiff_t, ptrdiff_t, int32_t, int32_t, uint32_t, bool, CBlurScratch&);
+
+template <int kLines>
+constexpr LinesKernel KernelFor(Half half) {
+  return half == Half::kLow ? FilterLines<kLines, Half::kLow>
+         : half == Half::kHigh ? FilterLines<kLines, Half::kHigh>
+                               : FilterLines<kLines, Half::kBoth>;
+}
 
 }  // namespace
 
@@ -196,65 +202,19 @@ CBlurScratch::CBlurScratch(int32_t maxLength, int32_t stride, int32_t lanes) {
   ready_ = block_.Resize(static_cast<int32_t>(2 * half), 0) == 1;
 }
 
-void BlurRowLow(uint32_t* first, int32_t stride, uint32_t fraction, int32_t n, CBlurScratch& scratch) {
-  BlurLines<1, Half::kLow>(first, 1, 0, n, stride, fraction, kRound, scratch);
+bool BlurLines(uint32_t* first, int32_t n, const CBlurParams& params, const CBlurLines& lines, CBlurScratch& scratch) {
+  if (!scratch.IsReady()) return false;
+  LinesKernel kernel = nullptr;
+  switch (lines.count) {
+    case 1: kernel = KernelFor<1>(lines.half); break;
+    case 4: kernel = KernelFor<4>(lines.half); break;
+    case 8: kernel = KernelFor<8>(lines.half); break;
+    case 16: kernel = KernelFor<16>(lines.half); break;
+    default: return false;
+  }
+  const ptrdiff_t element = lines.columns ? lines.step : 1;
+  const ptrdiff_t line = lines.columns ? 1 : lines.step;
+  kernel(first, element, line, n, params.stride, params.fraction, !lines.columns, scratch);
+  return true;
 }
 
-void BlurRowHigh(uint32_t* first, int32_t stride, uint32_t fraction, int32_t n, CBlurScratch& scratch) {
-  BlurLines<1, Half::kHigh>(first, 1, 0, n, stride, fraction, kRound, scratch);
-}
-
-void BlurRows8Low(uint32_t* first, int32_t stride, uint32_t fraction, int32_t n, ptrdiff_t step,
-                   CBlurScratch& scratch) {
-  BlurLines<8, Half::kLow>(first, 1, step, n, stride, fraction, kRound, scratch);
-}
-
-void BlurRows8High(uint32_t* first, int32_t stride, uint32_t fraction, int32_t n, ptrdiff_t step,
-                    CBlurScratch& scratch) {
-  BlurLines<8, Half::kHigh>(first, 1, step, n, stride, fraction, kRound, scratch);
-}
-
-void BlurColumns4Low(uint32_t* first, int32_t stride, uint32_t fraction, int32_t n, ptrdiff_t step,
-                     CBlurScratch& scratch) {
-  BlurLines<4, Half::kLow>(first, step, 1, n, stride, fraction, kTruncate, scratch);
-}
-
-void BlurColumnLow(uint32_t* first, int32_t stride, uint32_t fraction, int32_t n, ptrdiff_t step,
-                   CBlurScratch& scratch) {
-  BlurLines<1, Half::kLow>(first, step, 0, n, stride, fraction, kTruncate, scratch);
-}
-
-void BlurColumns4High(uint32_t* first, int32_t stride, uint32_t fraction, int32_t n, ptrdiff_t step,
-                      CBlurScratch& scratch) {
-  BlurLines<4, Half::kHigh>(first, step, 1, n, stride, fraction, kTruncate, scratch);
-}
-
-void BlurColumnHigh(uint32_t* first, int32_t stride, uint32_t fraction, int32_t n, ptrdiff_t step,
-                    CBlurScratch& scratch) {
-  BlurLines<1, Half::kHigh>(first, step, 0, n, stride, fraction, kTruncate, scratch);
-}
-
-void BlurColumns4Both(uint32_t* first, int32_t stride, uint32_t fraction, int32_t n, ptrdiff_t step,
-                      CBlurScratch& scratch) {
-  BlurLines<4, Half::kBoth>(first, step, 1, n, stride, fraction, kTruncate, scratch);
-}
-
-void BlurColumnBoth(uint32_t* first, int32_t stride, uint32_t fraction, int32_t n, ptrdiff_t step,
-                    CBlurScratch& scratch) {
-  BlurLines<1, Half::kBoth>(first, step, 0, n, stride, fraction, kTruncate, scratch);
-}
-
-void BlurColumns16Low(uint32_t* first, int32_t stride, uint32_t fraction, int32_t n, ptrdiff_t step,
-                      CBlurScratch& scratch) {
-  BlurLines<16, Half::kLow>(first, step, 1, n, stride, fraction, kTruncate, scratch);
-}
-
-void BlurColumns16High(uint32_t* first, int32_t stride, uint32_t fraction, int32_t n, ptrdiff_t step,
-                       CBlurScratch& scratch) {
-  BlurLines<16, Half::kHigh>(first, step, 1, n, stride, fraction, kTruncate, scratch);
-}
-
-void BlurColumns16Both(uint32_t* first, int32_t stride, uint32_t fraction, int32_t n, ptrdiff_t step,
-                       CBlurScratch& scratch) {
-  BlurLines<16, Half::kBoth>(first, step, 1, n, stride, fraction, kTruncate, scratch);
-}

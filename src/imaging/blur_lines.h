@@ -38,33 +38,22 @@ class CBlurScratch {
   bool ready_ = false;
 };
 
-// One row: `first` is its first word, n its length. Rows round their sums, columns truncate them.
-void BlurRowLow(uint32_t* first, int32_t stride, uint32_t fraction, int32_t n, CBlurScratch& scratch);
-void BlurRowHigh(uint32_t* first, int32_t stride, uint32_t fraction, int32_t n, CBlurScratch& scratch);
-// Eight rows `step` words apart at once, each filtered exactly as by the one-row kernel, so that
-// the running sums of eight rows advance side by side (one row alone waits on its own sums).
-void BlurRows8Low(uint32_t* first, int32_t stride, uint32_t fraction, int32_t n, ptrdiff_t step,
-                   CBlurScratch& scratch);
-void BlurRows8High(uint32_t* first, int32_t stride, uint32_t fraction, int32_t n, ptrdiff_t step,
-                    CBlurScratch& scratch);
-// Columns of n words `step` words apart; the four- and sixteen-column kernels take the columns
-// that start at first[0..3] or first[0..15] and give exactly what the one-column kernel gives for
-// each. Sixteen words are a cache line: each line of the image is then fetched once per pass.
-void BlurColumns4Low(uint32_t* first, int32_t stride, uint32_t fraction, int32_t n, ptrdiff_t step,
-                     CBlurScratch& scratch);
-void BlurColumnLow(uint32_t* first, int32_t stride, uint32_t fraction, int32_t n, ptrdiff_t step,
-                   CBlurScratch& scratch);
-void BlurColumns4High(uint32_t* first, int32_t stride, uint32_t fraction, int32_t n, ptrdiff_t step,
-                      CBlurScratch& scratch);
-void BlurColumnHigh(uint32_t* first, int32_t stride, uint32_t fraction, int32_t n, ptrdiff_t step,
-                    CBlurScratch& scratch);
-void BlurColumns4Both(uint32_t* first, int32_t stride, uint32_t fraction, int32_t n, ptrdiff_t step,
-                      CBlurScratch& scratch);
-void BlurColumnBoth(uint32_t* first, int32_t stride, uint32_t fraction, int32_t n, ptrdiff_t step,
-                    CBlurScratch& scratch);
-void BlurColumns16Low(uint32_t* first, int32_t stride, uint32_t fraction, int32_t n, ptrdiff_t step,
-                      CBlurScratch& scratch);
-void BlurColumns16High(uint32_t* first, int32_t stride, uint32_t fraction, int32_t n, ptrdiff_t step,
-                       CBlurScratch& scratch);
-void BlurColumns16Both(uint32_t* first, int32_t stride, uint32_t fraction, int32_t n, ptrdiff_t step,
-                       CBlurScratch& scratch);
+// Which 16-bit halves of each word a line carries: the low one, the high one, or both as two
+// values (red and blue side by side).
+enum class CBlurHalf { kLow, kHigh, kBoth };
+
+// How the lines to filter lie in memory. Rows: a line's elements are adjacent words and the
+// lines lie `step` words apart; their sums are rounded. Columns: a line's elements lie `step`
+// words apart and the lines are adjacent words; their sums are truncated. Several lines go at
+// once (1, 4, 8 or 16), each filtered exactly as it would be alone: the running sums of several
+// lines then advance side by side, and sixteen columns are a cache line, fetched once per pass.
+struct CBlurLines {
+  bool columns = false;
+  CBlurHalf half = CBlurHalf::kLow;
+  int32_t count = 1;
+  ptrdiff_t step = 0;
+};
+
+// Filters `lines.count` lines of n elements that start at `first`. False, filtering nothing, for
+// a count other than 1, 4, 8 or 16, or scratch that is not ready.
+bool BlurLines(uint32_t* first, int32_t n, const CBlurParams& params, const CBlurLines& lines, CBlurScratch& scratch);

@@ -23,7 +23,8 @@ extern BlendPixelFn gBlendPixel;
 extern BlendPixelAlphaFn gBlendPixelAlpha;
 
 // Multiplies the top over the bottom into the output over the smallest common area; the top's
-// alpha says how much of the product shows. 6 for null, unlocked or non-32-bit navigators.
+// alpha says how much of the product shows. kResultBadParameter for null, unlocked or non-32-bit navigators.
 gResult MultiplyImNav(CImNavBase* output, CImNavBase* top, CImNavBase* bottom);
-// The same over whole images: 6 for a null or invalid image, 5 when a navigator does not lock.
+// The same over whole images: kResultBadParameter for a null or invalid image, kResultOutOfMemory when a
+// navigator does not lock.
 gResult MultiplyImages(CImageBase* output, CImageBase* top, CImageBase* bottom);

@@ -17,7 +17,7 @@ class CCompressibleImage : public CImageBase {
   // they are.
   gResult Compress() override;
   int32_t IsCompressed() const override { return rle_ && rle_->IsRunLength() ? 1 : 0; }
-  // Back to a pixel block; 25 for a damaged copy, 5 out of memory (the copy is kept then).
+  // Back to a pixel block; kResultDamaged for a damaged copy, kResultOutOfMemory (the copy is kept then).
   gResult Decompress() override;
 
   // The run-length copy; null unless the image is compressed.

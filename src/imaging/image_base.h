@@ -40,8 +40,8 @@ class CImageBase : public gCResourceObject {
   virtual gResult Compress();
   virtual int32_t IsCompressed() const;
   virtual gResult Decompress();
-  // Replaces the pixels with a zeroed block: 6 for a negative side, 5 when the size does not fit
-  // or memory runs out (nothing is allocated then).
+  // Replaces the pixels with a zeroed block: kResultBadParameter for a negative side, kResultOutOfMemory when
+  // the size does not fit or memory runs out (nothing is allocated then).
   virtual gResult Allocate(int32_t width, int32_t height);
   virtual gResult AllocateDIB(int32_t width, int32_t height);
 
@@ -72,8 +72,8 @@ class CImageBase : public gCResourceObject {
   void SetBitsPerPixel(int32_t bits) { bits_per_pixel_ = bits; }
   // The picture now lives only in a run-length copy kept by the subclass.
   void KeepOnlyCopy();
-  // A fresh, unzeroed block for the current size in place of the present one; 5 when it cannot
-  // be had (the image is then unchanged).
+  // A fresh, unzeroed block for the current size in place of the present one; kResultOutOfMemory when it
+  // cannot be had (the image is then unchanged).
   gResult AllocatePixelBlock();
   uint8_t* pixels() { return pixels_; }
 

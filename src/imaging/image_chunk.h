@@ -12,9 +12,9 @@ class gCStream;
 class gCString;
 class CImageBase;
 
-// Leaves the stream after the picture. 6 for a null stream; an encoding failure is answered as
-// it comes and leaves the length 0.
+// Leaves the stream after the picture. kResultBadParameter for a null stream; an encoding failure is answered
+// as it comes and leaves the length 0.
 gResult WriteChunkImage(gCStream* stream, uint32_t tag, CImageBase* image, const gCString& type_name);
-// Decodes the payload of the chunk whose header was just read, never reading past it, and leaves
-// the stream after the chunk. 6 for a null argument; 17 for a length beyond the data.
+// Decodes the payload of the chunk whose header was just read, never reading past it, and leaves the stream
+// after the chunk. kResultBadParameter for a null argument; kResultInvalidFile for a length beyond the data.
 gResult ReadChunkImage(gCStream* stream, const CChunkHeader& header, CImageBase* image);

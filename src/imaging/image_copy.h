@@ -1,8 +1,9 @@
 #pragma once
-// Copying pixels between navigators and images: plain copies (overlap-safe within one image),
-// grey <-> colour conversion, and decoding a run-length copy into an area. Answers as for the
-// other pixel operations: 0 (also for an empty destination), 6 for null or unlocked arguments and
-// unsuitable sizes or depths, 5 when a navigator made here does not lock, 25 for a damaged copy.
+// Copying pixels between navigators and images: plain copies (overlap-safe within one image), grey <-> colour
+// conversion, and decoding a run-length copy into an area. Answers as for the other pixel operations:
+// kResultSuccess (also for an empty destination), kResultBadParameter for null or unlocked arguments and
+// unsuitable sizes or depths, kResultOutOfMemory when a navigator made here does not lock, kResultDamaged for
+// a damaged copy.
 
 #include "foundation/result.h"
 
@@ -12,7 +13,8 @@ class CImNavBase;
 // Equal sizes and depths. Within one image a destination at or below the source is copied from
 // the bottom up, so an overlapping block moves without smearing.
 gResult CopyImNav(CImNavBase* dst, CImNavBase* src);
-// Row by row, top to bottom, between images of one depth; 6 for a compressed destination image.
+// Row by row, top to bottom, between images of one depth; kResultBadParameter for a compressed destination
+// image.
 gResult CopyImNavRows(CImNavBase* dst, CImNavBase* src);
 // Equal sizes; each grey becomes an opaque grey word.
 gResult CopyGrey8ToARGB(CImNavBase* dst, CImNavBase* src);

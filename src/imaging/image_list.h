@@ -22,20 +22,21 @@ class CImageListT : public gCResourceObject {
   CImageListT(const CImageListT&) = delete;
   CImageListT& operator=(const CImageListT&) = delete;
 
-  // Reads the record's exclusive flag and image names, then adds the images in order. A null
-  // stream means the system resource file with its index; the images are loaded from the same
-  // file. 0; 17, 22 or the stream's code from the seek; the flag's or count's failure, reported
-  // with code 23 (also 23 for a count that the record cannot hold); a name's read error, or 23 for
-  // a name that runs past the record, unreported; 23 when an image cannot be loaded, after a
-  // report of 22 with its name; AddImage's failure. The images added before a failure stay.
+  // Reads the record's exclusive flag and image names, then adds the images in order. A null stream means the
+  // system resource file with its index; the images are loaded from the same file. kResultSuccess;
+  // kResultInvalidFile, kResultResourceNotFound or the stream's code from the seek; the flag's or count's
+  // failure, reported with kResultResourceRead (also kResultResourceRead for a count that the record cannot
+  // hold); a name's read error, or kResultResourceRead for a name that runs past the record, unreported;
+  // kResultResourceRead when an image cannot be loaded, after a report of kResultResourceNotFound with its
+  // name; AddImage's failure. The images added before a failure stay.
   virtual gResult LoadByName(const gCString& name, gCStream* stream, CResourceIndex* index);
   virtual gResult LoadById(int32_t id, gCStream* stream, CResourceIndex* index);
 
-  // Appends the image and marks it pooled. A shared list first puts an image that no pool holds
-  // into the application's image pool: that pool's failure is answered, and 8 while there is no
-  // application. 5 when the list cannot grow, 6 for a null image.
+  // Appends the image and marks it pooled. A shared list first puts an image that no pool holds into the
+  // application's image pool: that pool's failure is answered, and kResultInvalidObject while there is no
+  // application. kResultOutOfMemory when the list cannot grow, kResultBadParameter for a null image.
   gResult AddImage(Image* image);
-  // Deletes the images of an exclusive list and empties the list; 0.
+  // Deletes the images of an exclusive list and empties the list; kResultSuccess.
   gResult Clear();
 
   int32_t GetCount() const { return images_.GetCount(); }

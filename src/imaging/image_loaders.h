@@ -12,14 +12,14 @@
 
 class CResourceIndex;
 
-// Loads the record's picture into the image, replacing its size and pixels. A null stream means
-// the system resource file with its index; the found record gives the image its id and name.
-// 0; 17, 22 or the stream's code from the seek, without a report; otherwise the failure is
-// reported with code 23 and answered with its own code: "Image load size failed." for a byte
-// count that cannot be read or that its record cannot hold (the pixels are then untouched),
-// "Image failed to load from resources." for a picture that cannot be read or decoded (the image
-// then holds what was decoded); "Image8 ..." for 8-bit images. A 16-bit image does not load from
-// resources: 10, reported with "CImage16::GetFromRes".
+// Loads the record's picture into the image, replacing its size and pixels. A null stream means the system
+// resource file with its index; the found record gives the image its id and name. kResultSuccess;
+// kResultInvalidFile, kResultResourceNotFound or the stream's code from the seek, without a report; otherwise
+// the failure is reported with kResultResourceRead and answered with its own code: "Image load size failed."
+// for a byte count that cannot be read or that its record cannot hold (the pixels are then untouched), "Image
+// failed to load from resources." for a picture that cannot be read or decoded (the image then holds what was
+// decoded); "Image8 ..." for 8-bit images. A 16-bit image does not load from resources: kResultNotWritten,
+// reported with "CImage16::GetFromRes".
 gResult LoadFromResId(CImageBase* image, int32_t id, gCStream* stream, CResourceIndex* index);
 gResult LoadFromResName(CImageBase* image, const gCString& name, gCStream* stream, CResourceIndex* index);
 

@@ -21,7 +21,7 @@ class CImNavBase : public gCBaseObject {
   CImNavBase(const CImNavBase&) = delete;
   CImNavBase& operator=(const CImNavBase&) = delete;
 
-  // Unlocks early, before the image is replaced; 0.
+  // Unlocks early, before the image is replaced; kResultSuccess.
   gResult Unlock();
 
   bool IsLocked() const { return locked_ != 0; }

@@ -4,9 +4,9 @@
 // a variant in which transparent pixels lend no colour. The whole-image and run-length forms read
 // images held only as a run-length copy without decompressing them.
 //
-// All answer 0 when done or for an empty destination, 6 for null arguments, unlocked navigators,
-// an empty source or unsuitable sizes, 5 when a navigator they make does not lock, 25 for a
-// damaged run-length copy.
+// All answer kResultSuccess when done or for an empty destination, kResultBadParameter for null arguments,
+// unlocked navigators, an empty source or unsuitable sizes, kResultOutOfMemory when a navigator they make
+// does not lock, kResultDamaged for a damaged run-length copy.
 
 #include "foundation/result.h"
 

@@ -33,8 +33,8 @@ class CRLEBlockT : public CMemBlockT<T> {
   int32_t GetHeight() const { return height_; }
   // 1 when the storage holds the run-length form, 0 for the raw form.
   int32_t IsRunLength() const { return run_length_; }
-  // Places the cursor on pixel (x, y); x is clamped into the row. 6 for a row outside the block,
-  // 25 for damaged run data; after a failure ReadNext reads zeros.
+  // Places the cursor on pixel (x, y); x is clamped into the row. kResultBadParameter for a row outside the
+  // block, kResultDamaged for damaged run data; after a failure ReadNext reads zeros.
   gResult SeekTo(int32_t x, int32_t y);
   // The pixel under the cursor; moves on, across row ends. Zero once the block is read to its end.
   T ReadNext() {
@@ -48,7 +48,7 @@ class CRLEBlockT : public CMemBlockT<T> {
   }
   // Reads `count` pixels into `out` as that many ReadNext calls would, a run at a time.
   void ReadInto(T* out, int32_t count);
-  // Checks the whole block against its storage: 0, or 25 for damaged run data.
+  // Checks the whole block against its storage: kResultSuccess, or kResultDamaged for damaged run data.
   gResult Validate() const;
 
   CRLECursor<T> SaveCursor() const { return {cursor_, literal_, remaining_}; }
@@ -115,9 +115,9 @@ class CRLE : public CRLEBlockT<CPixel, CRLEWordFormat> {
   // The exact size in words of the run-length form, or width x height when that would not pay.
   int64_t EncodedSize(CImNavBase* nav) const;
   int64_t EncodedSizeOfImage(CImageBase* image) const;
-  // Writes the run-length form into the storage as sized; 6 when a run does not fit.
+  // Writes the run-length form into the storage as sized; kResultBadParameter when a run does not fit.
   gResult EncodeImNav(CImNavBase* nav);
-  // Sizes, then keeps the run-length form only below 0.8 of the raw size; 5 out of memory.
+  // Sizes, then keeps the run-length form only below 0.8 of the raw size; kResultOutOfMemory.
   gResult EncodeImNavChecked(CImNavBase* nav);
   gResult EncodeImage(CImageBase* image);
 };

@@ -8,8 +8,8 @@
 class CImageBase;
 class CImNavBase;
 
-// 0 (also for an empty destination), 6 for null or unlocked navigators or an empty source.
-// Navigators other than 8- or 32-bit write nothing.
+// kResultSuccess (also for an empty destination), kResultBadParameter for null or unlocked navigators or an
+// empty source. Navigators other than 8- or 32-bit write nothing.
 gResult TileImNav(CImNavBase* dst, CImNavBase* src, int32_t mode);
-// Over the whole images; 5 when a navigator does not lock.
+// Over the whole images; kResultOutOfMemory when a navigator does not lock.
 gResult TileImage(CImageBase* dst, CImageBase* src, int32_t mode);

@@ -14,6 +14,10 @@
 
 namespace {
 
+// One row of one half, and `count` columns `step` words apart.
+CBlurLines Row(CBlurHalf half) { return {false, half, 1, 0}; }
+CBlurLines Columns(CBlurHalf half, int32_t count, ptrdiff_t step) { return {true, half, count, step}; }
+
 using Line = std::vector<uint32_t>;
 
 // Models of one line, written the slow and obvious way: values beyond the ends are the line's
@@ -133,14 +137,14 @@ TEST(BlurLines, MatchTheDirectTriangle) {
 
       std::vector<uint32_t> row = WordsOf(values);
       const std::vector<uint32_t> before = row;
-      BlurRowLow(row.data(), p.stride, p.fraction, n, scratch);
+      BlurLines(row.data(), n, p, Row(CBlurHalf::kLow), scratch);
       EXPECT_EQ(LowHalves(row), model.Triangle(true)) << n << " " << radius;
       for (int32_t i = 0; i < n; ++i) ASSERT_EQ(row[i] >> 16, before[i] >> 16);
 
       // The same values as a column three words apart, in the high halves.
       std::vector<uint32_t> column(static_cast<size_t>(3 * n), 0x1234u);
       for (int32_t i = 0; i < n; ++i) column[3 * i] = values[i] << 16 | 0xABCDu;
-      BlurColumnHigh(column.data(), p.stride, p.fraction, n, 3, scratch);
+      BlurLines(column.data(), n, p, Columns(CBlurHalf::kHigh, 1, 3), scratch);
       const Line expected = model.Triangle(false);
       for (int32_t i = 0; i < n; ++i) {
         ASSERT_EQ(column[3 * i] >> 16, expected[i]) << n << " " << radius << " at " << i;
@@ -181,16 +185,11 @@ TEST(BlurLines, GroupKernelsEqualSingleLines) {
   CBlurScratch scratch(n, p.stride, 8);
   ASSERT_TRUE(scratch.IsReady());
 
-  using Group = void (*)(uint32_t*, int32_t, uint32_t, int32_t, ptrdiff_t, CBlurScratch&);
-  using Single = void (*)(uint32_t*, int32_t, uint32_t, int32_t, ptrdiff_t, CBlurScratch&);
-  const std::pair<Group, Single> pairs[] = {{BlurColumns4Low, BlurColumnLow},
-                                            {BlurColumns4High, BlurColumnHigh},
-                                            {BlurColumns4Both, BlurColumnBoth}};
-  for (const auto& [group, single] : pairs) {
+  for (const CBlurHalf half : {CBlurHalf::kLow, CBlurHalf::kHigh, CBlurHalf::kBoth}) {
     std::vector<uint32_t> grouped = block;
     std::vector<uint32_t> singles = block;
-    group(grouped.data() + 1, p.stride, p.fraction, n, width, scratch);
-    for (int32_t c = 1; c < 5; ++c) single(singles.data() + c, p.stride, p.fraction, n, width, scratch);
+    ASSERT_TRUE(BlurLines(grouped.data() + 1, n, p, Columns(half, 4, width), scratch));
+    for (int32_t c = 1; c < 5; ++c) BlurLines(singles.data() + c, n, p, Columns(half, 1, width), scratch);
     EXPECT_EQ(grouped, singles);
   }
 
@@ -199,30 +198,30 @@ TEST(BlurLines, GroupKernelsEqualSingleLines) {
   for (auto& w : rows) w = rng();
   std::vector<uint32_t> grouped = rows;
   std::vector<uint32_t> singles = rows;
-  BlurRows8High(grouped.data(), p.stride, p.fraction, n, n, scratch);
-  for (int32_t r = 0; r < 8; ++r) BlurRowHigh(singles.data() + r * n, p.stride, p.fraction, n, scratch);
+  ASSERT_TRUE(BlurLines(grouped.data(), n, p, CBlurLines{false, CBlurHalf::kHigh, 8, n}, scratch));
+  for (int32_t r = 0; r < 8; ++r) BlurLines(singles.data() + r * n, n, p, Row(CBlurHalf::kHigh), scratch);
   EXPECT_EQ(grouped, singles);
 
   // Both halves at once are the two halves blurred one after the other.
   std::vector<uint32_t> both = block;
   std::vector<uint32_t> apart = block;
-  BlurColumnBoth(both.data(), p.stride, p.fraction, n, width, scratch);
-  BlurColumnLow(apart.data(), p.stride, p.fraction, n, width, scratch);
-  BlurColumnHigh(apart.data(), p.stride, p.fraction, n, width, scratch);
+  BlurLines(both.data(), n, p, Columns(CBlurHalf::kBoth, 1, width), scratch);
+  BlurLines(apart.data(), n, p, Columns(CBlurHalf::kLow, 1, width), scratch);
+  BlurLines(apart.data(), n, p, Columns(CBlurHalf::kHigh, 1, width), scratch);
   EXPECT_EQ(both, apart);
 }
 
 TEST(BlurLines, OneElementAndConstantLinesStayAsTheyAre) {
   CBlurScratch scratch(64, 1 << 9, 4);
   uint32_t single = 0x1234ABCDu;
-  BlurRowLow(&single, 256, 30000, 1, scratch);
+  BlurLines(&single, 1, CBlurParams{256, 30000}, Row(CBlurHalf::kLow), scratch);
   EXPECT_EQ(single, 0x1234ABCDu);
   for (float radius : {0.7f, 1.0f, 6.0f, 100.0f}) {
     const CBlurParams p = GetBlurParams(radius);
     for (uint32_t v : {0u, 1u, 257u * 128u, 65535u}) {
       std::vector<uint32_t> line(64, v | 0x55550000u);
-      BlurRowLow(line.data(), p.stride, p.fraction, 64, scratch);
-      BlurColumnLow(line.data(), p.stride, p.fraction, 64, 1, scratch);
+      BlurLines(line.data(), 64, p, Row(CBlurHalf::kLow), scratch);
+      BlurLines(line.data(), 64, p, Columns(CBlurHalf::kLow, 1, 1), scratch);
       for (uint32_t w : line) ASSERT_EQ(w, v | 0x55550000u) << radius;
     }
   }
@@ -233,8 +232,8 @@ TEST(BlurLines, RowsRoundAndColumnsTruncate) {
   const CBlurParams p = GetBlurParams(1.0f);  // one [1,2,1] pass
   std::vector<uint32_t> row = {0, 0, 0, 3, 0, 0};
   std::vector<uint32_t> column = row;
-  BlurRowLow(row.data(), p.stride, p.fraction, 6, scratch);
-  BlurColumnLow(column.data(), p.stride, p.fraction, 6, 1, scratch);
+  BlurLines(row.data(), 6, p, Row(CBlurHalf::kLow), scratch);
+  BlurLines(column.data(), 6, p, Columns(CBlurHalf::kLow, 1, 1), scratch);
   EXPECT_EQ(row, (std::vector<uint32_t>{0, 0, 1, 2, 1, 0}));     // (3 + 2) >> 2, (6 + 2) >> 2
   EXPECT_EQ(column, (std::vector<uint32_t>{0, 0, 0, 1, 0, 0}));  // 3 >> 2, 6 >> 2
 }

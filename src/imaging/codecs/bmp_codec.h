@@ -15,8 +15,8 @@ class CImageBase;
 class CImNavBase;
 
 bool IsBmpSignature(const uint8_t* bytes, size_t count);
-// Into a 32-bit image: 17 for a damaged, truncated or oversized file, 10 for an embedded JPEG or
-// PNG.
+// Into a 32-bit image: kResultInvalidFile for a damaged, truncated or oversized file, kResultNotWritten for
+// an embedded JPEG or PNG.
 gResult DecodeBmp(CStreamer& in, CImageBase& image);
-// From a locked navigator of 4 or 1 bytes per pixel: 16 when the stream fails.
+// From a locked navigator of 4 or 1 bytes per pixel: kResultReadWrite when the stream fails.
 gResult EncodeBmp(CStreamer& out, const CImNavBase& source, const CEncodeOptions& options);

@@ -21,7 +21,8 @@ class CColourQuantiser : public gCBaseObject {
   CColourQuantiser(const CColourQuantiser&) = delete;
   CColourQuantiser& operator=(const CColourQuantiser&) = delete;
 
-  // Builds the palette for the navigated pixels: 0, or 5 when the tables cannot be had.
+  // Builds the palette for the navigated pixels: kResultSuccess, or kResultOutOfMemory when the tables cannot
+  // be had.
   gResult Build(const CImNavBase& pixels);
 
   int32_t GetCount() const { return count_; }

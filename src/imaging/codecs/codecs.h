@@ -27,22 +27,22 @@ int32_t ProbeImageType(gCStream* stream);
 // 1 when ProbeImageType finds a type.
 int32_t IsImageStream(gCStream* stream);
 
-// Decodes the picture at the stream's position into a 32-bit image, or into an 8-bit image as
-// (R + G + B) / 3. 6 for an unknown format, a null argument or another depth; 17 for a picture
-// that cannot be decoded whole (the image then holds what was decoded).
+// Decodes the picture at the stream's position into a 32-bit image, or into an 8-bit image as (R + G + B) /
+// 3. kResultBadParameter for an unknown format, a null argument or another depth; kResultInvalidFile for a
+// picture that cannot be decoded whole (the image then holds what was decoded).
 gResult LoadImageFromStream(gCStream* stream, CImageBase* image);
 gResult DecodeImage(gCStream* stream, CImageBase* image);
 // Over the caller's block, which stays the caller's.
 gResult LoadImageFromMemBlock(CMemBlock* block, CImageBase* image);
-// 6 for an empty reference or unset path; the file's open failure otherwise.
+// kResultBadParameter for an empty reference or unset path; the file's open failure otherwise.
 gResult LoadImageFromFileRef(const gCBasePath* file, CImageBase* image);
 gResult LoadImageFromPath(const gCBasePath* path, CImageBase* image);
 
-// Encodes the image at the stream's position in the format of the registry entry (PSD for type
-// 8). 6 for an entry without a codec or an image of 16 bits, 5 when the image cannot be
-// navigated (compressed, or without pixels), 16 when writing fails.
+// Encodes the image at the stream's position in the format of the registry entry (PSD for type 8).
+// kResultBadParameter for an entry without a codec or an image of 16 bits, kResultOutOfMemory when the image
+// cannot be navigated (compressed, or without pixels), kResultReadWrite when writing fails.
 gResult SaveImageToStream(gCStream* stream, CImageBase* image, const gCFTypeEntry& type);
-// The registry's encoder of that name or id: 6 for a compressed image or an unknown type.
+// The registry's encoder of that name or id: kResultBadParameter for a compressed image or an unknown type.
 gResult SaveImageByTypeName(gCStream* stream, CImageBase* image, const gCString& name);
 gResult SaveImageByTypeId(gCStream* stream, CImageBase* image, int32_t id);
 gResult WriteImageByTypeName(gCStream* stream, CImageBase* image, const gCString& name);

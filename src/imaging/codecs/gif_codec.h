@@ -14,8 +14,8 @@ class CImageBase;
 class CImNavBase;
 
 bool IsGifSignature(const uint8_t* bytes, size_t count);
-// Into a 32-bit image: 17 for a damaged, truncated or oversized file.
+// Into a 32-bit image: kResultInvalidFile for a damaged, truncated or oversized file.
 gResult DecodeGif(CStreamer& in, CImageBase& image);
-// From a locked navigator of 4 or 1 bytes per pixel: 6 for a side above 65535, 16 when the
-// stream fails.
+// From a locked navigator of 4 or 1 bytes per pixel: kResultBadParameter for a side above 65535,
+// kResultReadWrite when the stream fails.
 gResult EncodeGif(CStreamer& out, const CImNavBase& source, const CEncodeOptions& options);

@@ -13,8 +13,8 @@ class CImageBase;
 class CImNavBase;
 
 bool IsJpegSignature(const uint8_t* bytes, size_t count);
-// Into a 32-bit image: 17 for a damaged, truncated or oversized file.
+// Into a 32-bit image: kResultInvalidFile for a damaged, truncated or oversized file.
 gResult DecodeJpeg(CStreamer& in, CImageBase& image);
 // From a locked navigator of 4 or 1 bytes per pixel at the options' quality (libjpeg's default
-// when it is 0): 16 when the stream fails.
+// when it is 0): kResultReadWrite when the stream fails.
 gResult EncodeJpeg(CStreamer& out, const CImNavBase& source, const CEncodeOptions& options);

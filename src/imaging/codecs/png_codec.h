@@ -13,7 +13,7 @@ class CImageBase;
 class CImNavBase;
 
 bool IsPngSignature(const uint8_t* bytes, size_t count);
-// Into a 32-bit image: 17 for a damaged, truncated or oversized file.
+// Into a 32-bit image: kResultInvalidFile for a damaged, truncated or oversized file.
 gResult DecodePng(CStreamer& in, CImageBase& image);
-// From a locked navigator of 4 or 1 bytes per pixel: 16 when the stream fails.
+// From a locked navigator of 4 or 1 bytes per pixel: kResultReadWrite when the stream fails.
 gResult EncodePng(CStreamer& out, const CImNavBase& source, const CEncodeOptions& options);

@@ -34,13 +34,13 @@ class CGaussianPyramid : public gCBaseObject {
   // into its neighbour; NaN gives 0.5.
   void SetFilter(float a);
   void Clear();
-  // 0 (also for a null image, or a 1 x 1 one, which has no levels); 25 for an image without
-  // pixels or with an empty side; 6 for a source that would need more than 24 levels; 5 when a
-  // level or the scratch cannot be made, or an image does not lock. Levels made before a failure
-  // stay until the next Clear.
+  // kResultSuccess (also for a null image, or a 1 x 1 one, which has no levels); kResultDamaged for an image
+  // without pixels or with an empty side; kResultBadParameter for a source that would need more than 24
+  // levels; kResultOutOfMemory when a level or the scratch cannot be made, or an image does not lock. Levels
+  // made before a failure stay until the next Clear.
   gResult Build(CImageBase* image);
-  // Fills `destination`, ((W + 1) / 2) x ((H + 1) / 2), from a W x H `source` through `scratch`
-  // (at least (W + 1) x H). 5 when an image does not lock, 6 for sizes that do not fit.
+  // Fills `destination`, ((W + 1) / 2) x ((H + 1) / 2), from a W x H `source` through `scratch` (at least (W
+  // + 1) x H). kResultOutOfMemory when an image does not lock, kResultBadParameter for sizes that do not fit.
   gResult Reduce(CImageBase* source, CImageBase* destination, CImageBase* scratch) const;
   // The level for a display scale s, 0 < s <= 0.5: level trunc(log2(1 / s)). Null beyond the
   // levels built and for scales outside the contract (the caller then uses the source).

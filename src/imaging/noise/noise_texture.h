@@ -24,9 +24,9 @@ class CNoise : public gCBaseObject {
   CNoise(const CNoise&) = delete;
   CNoise& operator=(const CNoise&) = delete;
 
-  // Reads a 'nois' chunk at the stream's position, applying each known sub-chunk as it comes and
-  // skipping unknown ones: 6 for a null stream or another tag, 17 for a sub-chunk whose length
-  // does not fit its container or its kind, else the stream's or the gradient's failure, with
+  // Reads a 'nois' chunk at the stream's position, applying each known sub-chunk as it comes and skipping
+  // unknown ones: kResultBadParameter for a null stream or another tag, kResultInvalidFile for a sub-chunk
+  // whose length does not fit its container or its kind, else the stream's or the gradient's failure, with
   // the fields read before it kept.
   virtual gResult Load(gCStream* stream);
   // Writes the 'nois' chunk; the first failing write, position or seek is returned.

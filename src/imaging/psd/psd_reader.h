@@ -25,9 +25,9 @@ struct CPsdHeader {
 
 // 1 when the next four bytes are "8BPS"; the position is kept.
 int32_t IsPsdStream(gCStream* stream);
-// From the stream's position: 6 for a null argument or a 16-bit image; 17 for a damaged file or a
-// size above 30000; 10 for what is not supported (colour mode, depth, compression, a size below 1).
-// The image is resized only once the data is known to be there.
+// From the stream's position: kResultBadParameter for a null argument or a 16-bit image; kResultInvalidFile
+// for a damaged file or a size above 30000; kResultNotWritten for what is not supported (colour mode, depth,
+// compression, a size below 1). The image is resized only once the data is known to be there.
 gResult ReadPsd(gCStream* stream, CImageBase* image);
 // The layer records up to `end`; the transparency flag from the sign of the layer count.
 gResult ReadPsdLayerInfo(gCStream* stream, CArrayT<CPsdLayerRecord>& layers, int32_t mode, int32_t& transparency,
@@ -35,8 +35,9 @@ gResult ReadPsdLayerInfo(gCStream* stream, CArrayT<CPsdLayerRecord>& layers, int
 void FreePsdLayerList(CArrayT<CPsdLayerRecord>& layers);
 // The image data section: sizes the image and decodes the merged image into it.
 gResult ReadPsdComposite(gCStream* stream, CImageBase* image, const CPsdHeader& header, int32_t transparency);
-// Reads n packed bytes and unpacks them into a row of `size` bytes (samples of any depth are
-// packed bytewise): 5 for n = 0, 16 for a row that unpacks too long, 17 for a packet cut short.
+// Reads n packed bytes and unpacks them into a row of `size` bytes (samples of any depth are packed
+// bytewise): kResultInvalidFile for n = 0 or a packet cut short, kResultReadWrite for a row that unpacks too
+// long.
 gResult UnpackBitsRow(gCStream* stream, uint8_t* row, int32_t size, int32_t n);
 // A 'luni' name: a character count, then that many big-endian UTF-16 units; a count above
 // `max_chars` leaves the name as it is.

@@ -73,12 +73,12 @@ struct CPsdLayer {
   uint8_t opacity = 255;
 };
 
-// Writes at the stream's position and leaves it at the end. A null or invalid image writes
-// nothing and answers 0; 5 when the image cannot be navigated or memory runs out; 6 for a side
-// above kMaxPsdSide; a stream, resampling or thumbnail failure as it comes.
+// Writes at the stream's position and leaves it at the end. A null or invalid image writes nothing and
+// answers kResultSuccess; kResultOutOfMemory when the image cannot be navigated or memory runs out;
+// kResultBadParameter for a side above kMaxPsdSide; a stream, resampling or thumbnail failure as it comes.
 gResult WritePsd(gCStream* stream, CImageBase* image);
-// A layered document: the merged image (32-bit) is the composite a reader shows, the layers are
-// written in the order given, bottom first. 6 for a null merged image, a layer that is not a valid
+// A layered document: the merged image (32-bit) is the composite a reader shows, the layers are written in
+// the order given, bottom first. kResultBadParameter for a null merged image, a layer that is not a valid
 // 32-bit image, or sides above kMaxPsdSide.
 gResult WritePsdLayers(gCStream* stream, CImageBase* merged, const CPsdLayer* layers, int32_t count);
 
