@@ -161,7 +161,7 @@ TEST_F(CodecTest, DamagedFixturesAreRefusedCheaply) {
   ASSERT_TRUE(std::filesystem::is_directory(root)) << root;
   int32_t files = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
+    if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
     std::ifstream in(entry.path(), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t limit = 256 * 1024 + 64 * bytes.size();

@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "foundation/alloc_hooks.h"
 #include "foundation/array.h"
 #include "imaging/codecs/codec_streamer.h"
 #include "imaging/image_base.h"
@@ -38,6 +39,10 @@ void WriteBytes(png_structp png, png_bytep data, size_t count) {
 
 void Flush(png_structp) {}
 
+// libpng's blocks go through the framework's hooks like every other heap block.
+png_voidp PngMalloc(png_structp, png_alloc_size_t size) { return gMallocHook(size); }
+void PngFree(png_structp, png_voidp block) { gFreeHook(block); }
+
 // Deflate expands its input at most 1032 times: pixel data larger than that many times what is
 // left of the file cannot be in it, so a tiny file claiming a huge picture is refused before the
 // picture is allocated.
@@ -51,10 +56,23 @@ bool DataCanFill(png_structp png, png_infop info) {
   return bits / 8 <= kMaxDeflateRatio * left + 1024;
 }
 
+// The ancillary chunks a decode has no use for are skipped unread: libpng would otherwise allocate
+// whatever length a text or profile chunk claims before reading it. The rest are held to what the
+// file can hold.
+void LimitChunks(png_structp png) {
+  static const png_byte kSkipped[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0pCAL\0sCAL\0tIME\0hIST\0pHYs\0oFFs\0sBIT\0bKGD\0cHRM\0gAMA\0sRGB";
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkipped, static_cast<int>(sizeof(kSkipped) / 5));
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  const auto* in = static_cast<CStreamer*>(png_get_io_ptr(png));
+  const int64_t left = std::max<int64_t>(in->Size() - in->Tell(), 0);
+  png_set_chunk_malloc_max(png, static_cast<png_alloc_size_t>(std::min<int64_t>(left * kMaxDeflateRatio + 65536, INT32_MAX)));
+}
+
 // Reads the header and sets up the transforms that give B, G, R, A rows of 8 bits.
 bool ReadHeader(png_structp png, png_infop info, png_uint_32* width, png_uint_32* height) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_user_limits(png, kMaxCodecSide, kMaxCodecSide);
+  LimitChunks(png);
   png_read_info(png, info);
   if (!DataCanFill(png, info)) return false;
   const int colour = png_get_color_type(png, info);
@@ -101,7 +119,8 @@ bool IsPngSignature(const uint8_t* bytes, size_t count) {
 }
 
 gResult DecodePng(CStreamer& in, CImageBase& image) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+  png_structp png =
+      png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning, nullptr, PngMalloc, PngFree);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_read_struct(&png, nullptr, nullptr);
