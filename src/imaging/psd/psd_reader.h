@@ -1,8 +1,9 @@
 #pragma once
 // The PSD reader: the merged image of a version 1 document, grey or RGB, 8 or 16 bits per
 // channel, raw or PackBits, into a 32-bit image or an 8-bit one. Its transparency comes from the
-// layer section: a negative layer count means the merged image carries an alpha channel. The
-// layer records are walked and checked but not used.
+// layer section: a negative layer count means the merged image carries an alpha channel, and
+// then its colours are matted against white and come back straight. The layer records are walked
+// and checked but not used.
 
 #include <cstdint>
 

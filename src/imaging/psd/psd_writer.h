@@ -2,8 +2,10 @@
 // The PSD writer: version 1 documents of 8 bits per channel, big-endian. One image gives the
 // header, four image resources (resolution, light angle, copyright flag, JPEG thumbnail), a layer
 // section only when the image has transparency (one layer "Background " with the pixels and their
-// alpha) and the merged image, PackBits-packed whenever that is smaller than raw. A list of
-// positioned 32-bit layers over a merged image gives a layered document in the same form.
+// alpha) and the merged image, PackBits-packed whenever that is smaller than raw; with
+// transparency the merged colours are matted against white, as other readers expect, while the
+// layer keeps its pixels exact. A list of positioned 32-bit layers over a merged image gives a
+// layered document in the same form.
 // CPsdLayerRecord is shared with the reader.
 
 #include <cstdint>
