@@ -156,8 +156,16 @@ TEST_F(CodecTest, SmallDamagedFilesCostASmallMultipleOfTheirSize) {
 
 // Damaged pictures kept as files (tests/fixtures/damaged/<format>/, where what a fuzz run finds is
 // kept too): each is refused with an error, at a small cost, into either depth.
+// This file's own path: compiled through ccache with a base folder, __FILE__ is relative to the
+// build folder, which LM_TEST_RESOURCES lies in.
+std::filesystem::path ThisSource() {
+  const std::filesystem::path file(__FILE__);
+  if (file.is_absolute()) return file;
+  return std::filesystem::path(LM_TEST_RESOURCES).parent_path() / file;
+}
+
 TEST_F(CodecTest, DamagedFixturesAreRefusedCheaply) {
-  const std::filesystem::path root = std::filesystem::path(__FILE__).parent_path() / ".." / "fixtures" / "damaged";
+  const std::filesystem::path root = ThisSource().parent_path() / ".." / "fixtures" / "damaged";
   ASSERT_TRUE(std::filesystem::is_directory(root)) << root;
   int32_t files = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
