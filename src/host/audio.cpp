@@ -1,18 +1,15 @@
-#include "host/audio.h"
-
 #include "host/headless/headless_audio.h"
 
 namespace host {
-namespace {
-AudioOutput* gAudio = nullptr;
-}
 
 HeadlessAudio& GetHeadlessAudio() {
   static HeadlessAudio audio;
   return audio;
 }
 
-AudioOutput& GetAudio() { return gAudio ? *gAudio : GetHeadlessAudio(); }
-void SetAudio(AudioOutput* output) { gAudio = output; }
+void HeadlessAudio::Reset() {
+  SetAvailable(true);
+  StopAll();
+}
 
 }  // namespace host

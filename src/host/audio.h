@@ -40,9 +40,7 @@ class AudioOutput {
   virtual void Release(AudioBuffer* buffer) = 0;
 };
 
-// The output in use: the headless one until another is installed.
+// The installed output (host::Services): the headless one until a backend installs its own.
 AudioOutput& GetAudio();
-// Installs `output` (not owned) or, with null, the headless output again.
-void SetAudio(AudioOutput* output);
 
 }  // namespace host

@@ -115,6 +115,11 @@ void MixerAudio::Release(AudioBuffer* buffer) {
   delete buffer;
 }
 
+void MixerAudio::StopAll() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (AudioBuffer* buffer : buffers_) buffer->playing = false;
+}
+
 int32_t MixerAudio::CountPlaying() {
   std::lock_guard<std::mutex> lock(mutex_);
   return static_cast<int32_t>(std::count_if(buffers_.begin(), buffers_.end(), [](AudioBuffer* b) { return b->playing; }));

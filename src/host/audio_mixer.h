@@ -31,6 +31,8 @@ class MixerAudio : public AudioOutput {
   int32_t GetOutputRate() const { return output_rate_; }
   // Buffers playing now.
   int32_t CountPlaying();
+  // Stops every buffer.
+  void StopAll();
 
  protected:
   void SetAvailable(bool available) { available_ = available; }

@@ -1,7 +1,9 @@
 #include "host/services.h"
 
+#include "host/audio.h"
 #include "host/clock.h"
 #include "host/file_dialogs.h"
+#include "host/headless/headless_audio.h"
 #include "host/headless/headless_backend.h"
 #include "host/headless/headless_file_dialogs.h"
 #include "host/headless/headless_pen.h"
@@ -35,6 +37,7 @@ Services DefaultServices() {
   services.surfaces = &GetHeadlessSurfaces();
   services.clock = &GetSystemClock();
   services.launcher = &GetDesktopLauncher();
+  services.audio = &GetHeadlessAudio();
   return services;
 }
 
@@ -48,6 +51,7 @@ void InstallServices(const Services& services) {
   installed.surfaces = OrDefault(services.surfaces, defaults.surfaces);
   installed.clock = OrDefault(services.clock, defaults.clock);
   installed.launcher = OrDefault(services.launcher, defaults.launcher);
+  installed.audio = OrDefault(services.audio, defaults.audio);
   GetMessageQueue().SetEventSource(installed.windows);
 }
 
@@ -60,5 +64,6 @@ WindowSystem& GetWindowSystem() { return *Installed().windows; }
 SurfaceFactory& GetSurfaceFactory() { return *Installed().surfaces; }
 Clock& GetClock() { return *Installed().clock; }
 Launcher& GetLauncher() { return *Installed().launcher; }
+AudioOutput& GetAudio() { return *Installed().audio; }
 
 }  // namespace host

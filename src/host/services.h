@@ -2,8 +2,8 @@
 // host::Services: every service of the host layer, one pointer each, installed together. A backend
 // installs its whole set in one call (InstallServices); code reaches a service through its getter
 // (GetWindowSystem, GetClock, ...), which reads the installed set. Until a backend installs its
-// own, the defaults serve: the headless dialogs, window system and surfaces, the system clock and
-// the desktop launcher, and a pen tablet without a tablet source.
+// own, the defaults serve: the headless dialogs, window system, surfaces and audio, the system
+// clock and the desktop launcher, and a pen tablet without a tablet source.
 //
 // A new service: a pointer member here (its class only declared), its default in
 // DefaultServices, a getter that reads GetServices(), and, for its headless side, a line in
@@ -11,6 +11,7 @@
 
 namespace host {
 
+class AudioOutput;
 class Backend;
 class Clock;
 class FileDialogs;
@@ -27,6 +28,7 @@ struct Services {
   Clock* clock = nullptr;
   Launcher* launcher = nullptr;        // opening files and addresses in the user's programs
   PenTablet* pen = nullptr;            // the pen tablet's packets
+  AudioOutput* audio = nullptr;        // sound: the device's mixer, or the headless one
 };
 
 // The services in place before any backend installs its own.

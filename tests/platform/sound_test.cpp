@@ -12,6 +12,7 @@
 #include "foundation/resource_file.h"
 #include "support/resource_test_files.h"
 #include "host/audio.h"
+#include "host/headless/headless_services.h"
 #include "host/headless/headless_audio.h"
 #include "host/sdl_audio.h"
 #include "platform/app_base.h"
@@ -30,10 +31,6 @@ constexpr int32_t kInterfaceSounds = 5;
 
 class SoundTest : public lmtest::HeadlessTest {
  protected:
-  void TearDown() override {
-    audio().SetDeviceAvailable(true);
-    HeadlessTest::TearDown();
-  }
   host::HeadlessAudio& audio() { return host::GetHeadlessAudio(); }
 
   // A 16-bit mono sound of `frames` frames, every sample `level`.
@@ -236,9 +233,11 @@ class SdlAudioTest : public lmtest::HeadlessTest {
     HeadlessTest::SetUp();
     setenv("SDL_AUDIODRIVER", "dummy", 0);
   }
-  void TearDown() override {
-    host::SetAudio(nullptr);
-    HeadlessTest::TearDown();
+  // The test services with the device as their audio.
+  static void InstallDevice(host::AudioOutput* device) {
+    host::Services services = host::HeadlessTestServices(&lmtest::TestClock());
+    services.audio = device;
+    host::InstallServices(services);
   }
 
   // Waits (at most 5 s) for the condition.
@@ -256,7 +255,7 @@ class SdlAudioTest : public lmtest::HeadlessTest {
 TEST_F(SdlAudioTest, InterfaceSoundsPlayOnTheDummyDriver) {
   host::SdlAudio device;
   ASSERT_TRUE(device.Open());
-  host::SetAudio(&device);
+  InstallDevice(&device);
   CAppBase app;
   ASSERT_EQ(app.Init(), kResultSuccess);
   CSound* click = CSound::NewFromResId(kFirstInterfaceSound, nullptr, nullptr);
@@ -279,7 +278,7 @@ TEST_F(SdlAudioTest, InterfaceSoundsPlayOnTheDummyDriver) {
   EXPECT_LT(took, std::chrono::milliseconds(200));
   delete open;
   delete click;
-  host::SetAudio(nullptr);
+  InstallDevice(nullptr);
   device.Close();
   EXPECT_TRUE(headless().message_boxes().empty());
 }

@@ -12,6 +12,7 @@
 #include "platform/sound.h"
 #include "host/headless/headless_audio.h"
 #include "platform/wav_bytes.h"
+#include "support/test_host.h"
 
 namespace {
 
@@ -19,10 +20,8 @@ using lmtest::MakeWav;
 using lmtest::WavBytes;
 using lmtest::WavSpec;
 
-class WavReaderTest : public testing::Test {
+class WavReaderTest : public lmtest::HeadlessTest {
  protected:
-  void TearDown() override { host::GetHeadlessAudio().SetDeviceAvailable(true); }
-
   gResult Load(const WavBytes& bytes, CSound& sound) {
     gCMemFile file;
     lmtest::FillMemFile(file, bytes);

@@ -13,6 +13,7 @@
 #include "host/gtk/gtk_file_dialogs.h"
 #include "host/gtk/gtk_window_system.h"
 #include "host/messages.h"
+#include "host/sdl_audio.h"
 #include "host/services.h"
 #include "host/session_end.h"
 
@@ -27,6 +28,8 @@ std::unique_ptr<GtkWindowSystem> gDesktop;
 GtkDialogBackend gDialogs;
 GtkFileDialogs gFileDialogs;
 PenTablet gPenTablet;
+// The sound device, while one opens.
+std::unique_ptr<SdlAudio> gAudio;
 
 gboolean OnSessionEndFd(gint, GIOCondition, gpointer) {
   DrainSessionEndFd();  // the queue's next pump sees the request
@@ -89,6 +92,13 @@ bool InstallDesktopBackend() {
   services.windows = gDesktop.get();
   services.dialogs = &gDialogs;
   services.file_dialogs = &gFileDialogs;
+  // Without a sound device the headless output stays: the program is silent, with no error box.
+  gAudio = std::make_unique<SdlAudio>();
+  if (gAudio->Open()) {
+    services.audio = gAudio.get();
+  } else {
+    gAudio.reset();
+  }
   // GDK delivers any tablet's events, whenever one is plugged in.
   gPenTablet.Reset();
   gPenTablet.SetAvailable(true);
@@ -102,6 +112,8 @@ void ShutdownDesktopBackend() {
   gDesktop->StoreClipboard();
   InstallServices(DefaultServices());
   gDesktop.reset();
+  // Joins SDL's audio thread.
+  gAudio.reset();
 }
 
 }  // namespace host

@@ -13,6 +13,8 @@ class HeadlessAudio : public MixerAudio {
   HeadlessAudio() : MixerAudio(kOutputRate) { SetAvailable(true); }
   // Buffers made before a device goes away stay valid; new ones are refused and nothing plays.
   void SetDeviceAvailable(bool available) { SetAvailable(available); }
+  // A device again, and nothing playing.
+  void Reset();
 };
 
 // The built-in headless output, installed by default.

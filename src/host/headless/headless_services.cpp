@@ -1,5 +1,6 @@
 #include "host/headless/headless_services.h"
 
+#include "host/headless/headless_audio.h"
 #include "host/headless/headless_backend.h"
 #include "host/headless/headless_file_dialogs.h"
 #include "host/headless/headless_launch.h"
@@ -21,6 +22,7 @@ void ResetHeadlessServices() {
   GetHeadlessWindowSystem().Reset();
   GetHeadlessLauncher().Clear();
   GetHeadlessPenTablet().Reset();
+  GetHeadlessAudio().Reset();
 }
 
 }  // namespace host

@@ -12,7 +12,8 @@ class Clock;
 // a program on the desktop.
 Services HeadlessTestServices(Clock* clock);
 // Forgets what every headless service recorded or was scripted with: message boxes, file dialogs,
-// windows and their queued messages, input state, clipboard, settings, launches and the pen tablet.
+// windows and their queued messages, input state, clipboard, settings, launches, the pen tablet and
+// the audio (a device again, nothing playing).
 void ResetHeadlessServices();
 
 }  // namespace host
