@@ -23,11 +23,6 @@ rm -rf "$work" && mkdir -p "$work/mods/input" && cd "$work" || exit 1
 cp "$driver" mods/input/scriptedpen_drv.so || exit 1
 mkfifo stylus.fifo eraser.fifo
 
-display=""
-for n in $(seq 60 89); do
-  if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=$n; break; fi
-done
-[[ -n "$display" ]] || { echo "FAIL: no free display"; exit 1; }
 cat >xorg.conf <<EOF
 Section "Files"
   ModulePath "$work/mods,$module_dir"
@@ -85,12 +80,17 @@ cleanup() {
   wait 2>/dev/null
 }
 trap cleanup EXIT
-timeout 150 Xorg ":$display" -config "$work/xorg.conf" -noreset -nolisten tcp -novtswitch -sharevts \
-  -logfile "$work/xorg.log" >xorg.out 2>&1 &
+# The server picks a free display itself and writes its number once it accepts clients.
+timeout 150 Xorg -displayfd 5 -config "$work/xorg.conf" -noreset -nolisten tcp -novtswitch -sharevts \
+  -logfile "$work/xorg.log" >xorg.out 2>&1 5>display.txt &
 xorg_pid=$!
+for _ in $(seq 200); do [[ -s display.txt ]] && break; sleep 0.05; done
+display=$(tr -dc '0-9' <display.txt)
+# A machine whose kernel or sandbox keeps Xorg from starting at all skips; one that starts it
+# must pass.
+[[ -n "$display" ]] || { echo "SKIP: Xorg does not start here"; tail -20 xorg.log; exit 77; }
 export DISPLAY=":$display"
-for _ in $(seq 200); do timeout 5 xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-timeout 5 xdpyinfo >/dev/null 2>&1 || { echo "SKIP: Xorg does not start here"; tail -20 xorg.log; exit 77; }
+timeout 5 xdpyinfo >/dev/null 2>&1 || { echo "FAIL: Xorg does not answer on $DISPLAY"; tail -20 xorg.log; exit 1; }
 
 exec 3<>stylus.fifo 4<>eraser.fifo
 timeout 120 "$app" >events.log 2>app.err &
