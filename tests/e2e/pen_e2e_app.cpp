@@ -46,7 +46,9 @@ class CPenTestBackdrop : public CBackdrop {
     while (pen->IsPenDown()) {
       CPenSample sample;
       const int32_t kind = pen->GetPenSample(sample);
-      if (tablet.last_serial() == seen) {
+      // A packet can arrive while the sample is read (reading the pointer takes pending events):
+      // a sample without tablet data has not decoded it yet, the next one will.
+      if (tablet.last_serial() == seen || !sample.from_tablet) {
         usleep(200);  // nothing new from the pen yet
         continue;
       }
