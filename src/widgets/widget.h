@@ -21,8 +21,11 @@
 
 class CImage;
 class CImage8;
+class CResourceIndex;
 class CWidget;
 class CWidgetEffectBase;
+class gCStream;
+struct CWidgetDataHolder;
 
 // Event kinds, as bits of the event mask.
 enum : uint32_t {
@@ -351,6 +354,12 @@ class CWidget : public gCResourceObject {
   // Layers 0, 1, 2 of this widget, then the ancestors'.
   virtual CWidgetEffectBase* FindEffectByType(uint32_t type);
 
+  // --- Loading: finds this widget's record (its type code, the name or id) in the resource file
+  // (null, or the system file: the system file with its index) and loads its data block.
+  // kResultResourceNotFound without such a record, kResultInvalidFile without a file.
+  virtual gResult LoadFromResName(const gCString& name, gCStream* resource_file, CResourceIndex* index);
+  virtual gResult LoadFromResId(int32_t id, gCStream* resource_file, CResourceIndex* index);
+
   // --- Ancestry.
   // 1 when `widget` is an ancestor of this one.
   virtual int32_t IsDescendantOf(const CWidget* widget) const;
@@ -392,6 +401,15 @@ class CWidget : public gCResourceObject {
   // widgets and render regions the occlusion pass finds, the rest back to front from the root.
   virtual gResult ComposeInto(const CRect& rect, CWidget* root, CImage* image);
 
+  // Reads the data block at the stream's position, parses its chunks and builds the children
+  // from the same file. Every failure is reported where it happens and answered.
+  virtual gResult LoadData(gCStream& stream);
+  // Creates the children the block listed, in list order (the first ends at the back).
+  virtual gResult BuildHierarchy(CWidgetDataHolder& holder, gCStream* resource_file);
+  // One chunk of the block (the stream stands after its tag). Classes handle their own tags and
+  // pass the others on; the base refuses unknown tags with kResultBadParameter.
+  virtual gResult ParseChunk(int32_t tag, gCStream& block, CWidgetDataHolder& holder);
+
   // --- Dispatchers. The taken word starts at 0; a widget takes the event by writing a non-zero
   // value. Points are in the parent's coordinates (for the root backdrop, the window's client
   // coordinates). A non-zero answer is an error for the window to report.
@@ -423,6 +441,9 @@ class CWidget : public gCResourceObject {
   virtual gResult Render(const CRect& rect, CImage* image, int32_t opacity);
 
   // --- Plain members.
+  // A plain widget loaded by name or id; null when loading fails.
+  static CWidget* NewFromResName(const gCString& name, gCStream* resource_file, CResourceIndex* index);
+  static CWidget* NewFromResId(int32_t id, gCStream* resource_file, CResourceIndex* index);
   CWidget* GetParent() const { return parent_; }
   const CRect& GetFrame() const { return frame_; }
   const CRect& GetArea() const { return area_; }
@@ -468,6 +489,8 @@ class CWidget : public gCResourceObject {
   CRect ComputeFrame() const;
   // Moves the image's drawing origin by the position for the life of the guard.
   class COriginShift;
+  // LoadData's steps with the holder a class gives.
+  gResult LoadBlock(gCStream& stream, CWidgetDataHolder& holder);
 
   int32_t user_data_[kUserDataSlots] = {};
   gCResourceObject* time_steps_[kUserDataSlots] = {};

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/mem_file.h"
+#include "foundation/resource_file.h"
+#include "support/test_host.h"
+#include "widgets/backdrop.h"
+#include "widgets/widget.h"
+#include "widgets/widget_data.h"
+
+namespace {
+
+// Chunks of a data block, written as a resource compiler writes them.
+class Chunks {
+ public:
+  Chunks& Tag(const char (&tag)[5]) { return Word(ResourceTag(tag)); }
+  Chunks& Int(const char (&tag)[5], int32_t value) { return Tag(tag).Word(value); }
+  Chunks& Float(const char (&tag)[5], float value) { return Tag(tag).Word(std::bit_cast<int32_t>(value)); }
+  // The text, one extra unit the reader drops, then the terminator.
+  Chunks& Text(const std::u16string& text) {
+    for (char16_t c : text) Unit(c);
+    Unit(u'\n');
+    return Unit(0);
+  }
+  Chunks& String(const char (&tag)[5], const std::u16string& text) { return Tag(tag).Text(text); }
+  Chunks& Hier(const std::vector<std::pair<std::u16string, int32_t>>& children) {
+    Tag("hier").Word(static_cast<int32_t>(children.size()));
+    for (const auto& [name, type] : children) Text(name).Word(type);
+    return *this;
+  }
+  Chunks& Word(int32_t value) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i)));
+    return *this;
+  }
+  Chunks& Unit(char16_t unit) {
+    bytes.push_back(static_cast<uint8_t>(unit));
+    bytes.push_back(static_cast<uint8_t>(unit >> 8));
+    return *this;
+  }
+  // The data block: the byte count, then the chunks.
+  // The byte count written may lie.
+  static constexpr int32_t kTrueSize = INT32_MIN;
+  std::vector<uint8_t> Block(int32_t size = kTrueSize) const {
+    Chunks block;
+    block.Word(size == kTrueSize ? static_cast<int32_t>(bytes.size()) : size);
+    block.bytes.insert(block.bytes.end(), bytes.begin(), bytes.end());
+    return block.bytes;
+  }
+  std::vector<uint8_t> bytes;
+};
+
+// A resource file in memory: records of tag, length, id, name with CR LF, payload.
+class ResourceFile {
+ public:
+  ResourceFile& Record(int32_t tag, int32_t id, const std::u16string& name, const std::vector<uint8_t>& payload) {
+    Chunks body;
+    body.Word(id);
+    for (char16_t c : name) body.Unit(c);
+    body.Unit(u'\r').Unit(u'\n');
+    body.bytes.insert(body.bytes.end(), payload.begin(), payload.end());
+    Chunks frame;
+    frame.Word(tag).Word(static_cast<int32_t>(body.bytes.size()));
+    bytes_.insert(bytes_.end(), frame.bytes.begin(), frame.bytes.end());
+    bytes_.insert(bytes_.end(), body.bytes.begin(), body.bytes.end());
+    return *this;
+  }
+  gCStream* Open() {
+    stream_.WriteData(bytes_.data(), static_cast<int64_t>(bytes_.size()));
+    stream_.Rewind();
+    return &stream_;
+  }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  gCMemFile stream_;
+};
+
+constexpr int32_t kWidget = CWidget::kTypeWidget;
+
+class WidgetLoadingTest : public lmtest::HeadlessTest {
+ protected:
+  void TearDown() override {
+    SetSystemResourceSource({});
+    HeadlessTest::TearDown();
+  }
+  // The messages shown, without the code's own text.
+  std::vector<std::string> Messages() {
+    std::vector<std::string> messages;
+    for (const host::RecordedMessageBox& box : headless().message_boxes()) {
+      const size_t line = box.text.find(u'\n');
+      std::string message;
+      for (char16_t c : box.text.substr(line == std::u16string::npos ? box.text.size() : line + 1)) {
+        message += static_cast<char>(c);
+      }
+      messages.push_back(message);
+    }
+    return messages;
+  }
+  // The code's text of each box.
+  std::vector<std::u16string> Codes() {
+    std::vector<std::u16string> codes;
+    for (const host::RecordedMessageBox& box : headless().message_boxes()) codes.push_back(box.text.substr(0, box.text.find(u'\n')));
+    return codes;
+  }
+  gResult Load(CWidget& widget, const std::vector<uint8_t>& block, const char16_t* name = u"Panel") {
+    file.Record(kWidget, 3, name, block);
+    return widget.LoadFromResName(gCString(name), file.Open(), nullptr);
+  }
+  ResourceFile file;
+};
+
+TEST_F(WidgetLoadingTest, DamagedBlocksAreReportedWithTheirCodes) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> block;
+    gResult result;
+    std::vector<std::string> messages;
+  } const kCases[] = {
+      {"size 0", Chunks().Block(0), kResultReadWrite, {"Error reading widget data chunk type."}},
+      {"size past the file", Chunks().Int("opac", 3).Block(100000), kResultResourceRead,
+       {"Error reading widget data block size."}},
+      {"negative size", Chunks().Block(-2), kResultResourceRead, {"Error reading widget data block size."}},
+      {"cut chunk", [] {
+         std::vector<uint8_t> b = Chunks().Int("opac", 3).Block();
+         b.resize(b.size() - 2);
+         b[0] = 6;
+         return b;
+       }(),
+       kResultReadWrite, {"Widget opac.", "Error parsing widget data chunk type."}},
+      {"unknown tag", Chunks().Int("zzzz", 1).Block(), kResultBadParameter,
+       {"Unrecognised chunk in widget.", "Error parsing widget data chunk type."}},
+      {"slot past the last", Chunks().String("usrd", u"8|int|1").Block(), kResultBadParameter,
+       {"Widget usrd index too high.", "Error parsing widget data chunk type."}},
+      {"negative slot", Chunks().String("usrd", u"-1|int|1").Block(), kResultBadParameter,
+       {"Widget usrd index too high.", "Error parsing widget data chunk type."}},
+      {"type in capitals", Chunks().String("usrd", u"3|Int|1").Block(), kResultBadParameter,
+       {"Widget usrd.", "Error parsing widget data chunk type."}},
+      {"no separators", Chunks().String("usrd", u"3").Block(), 2, {"Widget usrd.", "Error parsing widget data chunk type."}},
+      {"unterminated string", Chunks().Tag("usrd").Unit(u'3').Unit(u'|').Block(), kResultReadWrite,
+       {"Widget usrd.", "Error parsing widget data chunk type."}},
+      {"refused child type", Chunks().Hier({{u"Child", ResourceTag("tiwg")}}).Block(), kResultResourceRead,
+       {"Unrecognised type in widget constructor.", "Child", "Error constructing widget hierarchy."}},
+      {"missing child", Chunks().Hier({{u"Nobody", kWidget}}).Block(), kResultResourceRead,
+       {"Widget Constructor widget create failed.", "Nobody", "Error constructing widget hierarchy."}},
+  };
+  for (const Case& c : kCases) {
+    headless().Clear();
+    ResourceFile damaged;
+    damaged.Record(kWidget, 3, u"Panel", c.block);
+    CWidget widget;
+    EXPECT_EQ(widget.LoadFromResName(gCString(u"Panel"), damaged.Open(), nullptr), c.result) << c.what;
+    EXPECT_EQ(Messages(), c.messages) << c.what;
+  }
+}
+
+TEST_F(WidgetLoadingTest, ChunksSetFlagsEventsLayoutAndUserData) {
+  CWidget widget;
+  const std::vector<uint8_t> block = Chunks()
+                                         .Int("vsbl", 1)
+                                         .Int("actv", 2)  // only 1 sets a flag
+                                         .Int("opac", 300)
+                                         .Int("kydn", 1)
+                                         .Int("hrtb", 1)
+                                         .Int("hrtb", 0)
+                                         .Int("xszr", 1)
+                                         .Int("xszr", 2)
+                                         .Int("yszr", 1)
+                                         .Int("yszr", 3)
+                                         .Float("xpos", 0.25f)
+                                         .Int("xpsr", 1)
+                                         .Int("ttrt", 9)
+                                         .String("usrd", u"3|real|0.5")
+                                         .String("usrd", u"4|int|-12")
+                                         .Tag("oblt")  // a tag that ends the block is ignored
+                                         .Block();
+  ASSERT_EQ(Load(widget, block), 0);
+  EXPECT_TRUE(headless().message_boxes().empty());
+  EXPECT_EQ(widget.GetId(), 3);
+  EXPECT_EQ(widget.GetName(), gCString(u"Panel"));
+  EXPECT_EQ(widget.IsVisible(), 1);
+  EXPECT_EQ(widget.IsActive(), 0);
+  EXPECT_EQ(widget.GetOpacity(), 300);
+  EXPECT_EQ(widget.GetEventMask(), eMessageEvent | eKeyEvent);
+  EXPECT_EQ(widget.GetOpaqueBlit(), 0);
+  const CWidgetLayout& layout = *widget.GetLayout();
+  EXPECT_EQ(layout.relative_width, 1);
+  EXPECT_EQ(layout.parent_minus_width, 1);
+  EXPECT_EQ(layout.relative_height, 0);
+  EXPECT_EQ(layout.parent_minus_height, 0);
+  EXPECT_EQ(layout.xpos, 0.25f);
+  EXPECT_EQ(layout.xpsr, 1);
+  EXPECT_EQ(static_cast<uint32_t>(widget.GetUserData(3)), 0x3F000000u);
+  EXPECT_EQ(widget.GetUserData(4), -12);
+}
+
+TEST_F(WidgetLoadingTest, AVisibleFlagOfTwoLeavesTheWidgetHidden) {
+  CWidget widget;
+  ASSERT_EQ(Load(widget, Chunks().Int("vsbl", 2).Block()), 0);
+  EXPECT_EQ(widget.IsVisible(), 0);
+}
+
+TEST_F(WidgetLoadingTest, ChildrenAreBuiltInListOrderSoTheLastIsInFront) {
+  file.Record(kWidget, 10, u"A", Chunks().Int("vsbl", 1).Block())
+      .Record(kWidget, 11, u"B", Chunks().Float("xsiz", 5).Block())
+      .Record(kWidget, 12, u"C", Chunks().Hier({{u"D", kWidget}}).Block())
+      .Record(kWidget, 13, u"D", Chunks().Int("opct", 1).Block());
+  CWidget root;
+  ASSERT_EQ(Load(root, Chunks().Hier({{u"A", kWidget}, {u"B", kWidget}}).Hier({{u"C", kWidget}}).Block(), u"Root"), 0);
+  ASSERT_EQ(root.GetChildCount(), 3);
+  EXPECT_EQ(root.GetChild(0)->GetName(), gCString(u"C"));
+  EXPECT_EQ(root.GetChild(1)->GetName(), gCString(u"B"));
+  EXPECT_EQ(root.GetChild(2)->GetName(), gCString(u"A"));
+  EXPECT_EQ(root.GetChild(2)->GetId(), 10);
+  EXPECT_EQ(root.GetChild(1)->GetWidth(), 5);  // laid out as it was added
+  ASSERT_EQ(root.GetChild(0)->GetChildCount(), 1);
+  EXPECT_EQ(root.GetChild(0)->GetChild(0)->GetOpaqueThreshold(), 1);
+}
+
+TEST_F(WidgetLoadingTest, TheFactoryRefusesWhatItDoesNotMake) {
+  gCStream* stream = file.Record(kWidget, 1, u"Plain", Chunks().Int("vsbl", 1).Block()).Open();
+  EXPECT_EQ(CreateWidgetByType(gCString(), kWidget, nullptr, stream), nullptr);
+  EXPECT_EQ(CreateWidgetByType(gCString(u"Plain"), ResourceTag("tbwg"), nullptr, stream), nullptr);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"No res name in widget constructor.", "Unrecognised type in widget constructor."}));
+  EXPECT_EQ(Codes()[0], u"Bad parameter has been passed.");
+  CWidget* plain = CreateWidgetByType(gCString(u"Plain"), kWidget, nullptr, stream);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->IsVisible(), 1);
+  delete plain;
+}
+
+TEST_F(WidgetLoadingTest, AWidgetFromAnEntryIsFoundByItsFirstRecord) {
+  gCStream* stream = file.Record(kResourceTagText, 1, u"Other", {0, 0})
+                         .Record(kWidget, 2, u"Twice", Chunks().Int("opac", 1).Block())
+                         .Record(kWidget, 3, u"Twice", Chunks().Int("opac", 2).Block())
+                         .Open();
+  SetSystemResourceSource({stream, nullptr});
+  CWidget* widget = CreateWidgetFromEntry(gCString(u"Twice"));
+  ASSERT_NE(widget, nullptr);
+  EXPECT_EQ(widget->GetOpacity(), 1);
+  EXPECT_EQ(widget->GetId(), 2);
+  delete widget;
+  EXPECT_EQ(CreateWidgetFromEntry(gCString(u"Nobody")), nullptr);
+  EXPECT_TRUE(headless().message_boxes().empty());
+  EXPECT_EQ(CreateWidgetFromEntry(gCString()), nullptr);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"No res name in widget constructor."}));
+}
+
+TEST_F(WidgetLoadingTest, ARecordMissingOrOfAnotherTypeIsNotFound) {
+  CWidget widget;
+  gCStream* stream = file.Record(CBackdrop::kTypeBackdrop, 1, u"Main", Chunks().Int("vsbl", 1).Block()).Open();
+  EXPECT_EQ(widget.LoadFromResName(gCString(u"Main"), stream, nullptr), kResultResourceNotFound);
+  CBackdrop backdrop;
+  EXPECT_EQ(backdrop.LoadFromResName(gCString(u"Main"), stream, nullptr), 0);
+  EXPECT_EQ(backdrop.LoadFromResId(1, stream, nullptr), 0);
+  EXPECT_EQ(widget.LoadFromResId(1, stream, nullptr), kResultResourceNotFound);
+}
+
+}  // namespace
