@@ -13,6 +13,7 @@
 #include "widgets/widget.h"
 
 class CImage;
+class gCStream;
 
 class CWidgetEffectBase : public gCBaseObject {
  public:
@@ -63,3 +64,8 @@ class CWidgetEffectBase : public gCBaseObject {
   CRegion exclusion_;
   int32_t layer_ = 0;
 };
+
+// Builds the effect an effect chunk's tag names ('shad', 'glow', 'ctot', 'brde', 'grdf'), reads its
+// fields from the stream (standing after the tag) and attaches it to the widget by its layer
+// selector. Failures are reported and give null.
+CWidgetEffectBase* CreateWidgetEffect(int32_t tag, CWidget* widget, gCStream* stream);

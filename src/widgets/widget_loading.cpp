@@ -7,6 +7,7 @@
 #include "foundation/mem_file.h"
 #include "foundation/resource_file.h"
 #include "widgets/backdrop.h"
+#include "widgets/colour_widget.h"
 #include "widgets/widget.h"
 #include "widgets/widget_data.h"
 
@@ -148,8 +149,11 @@ CWidget* NewBackdrop(const gCString& name, gCStream* file) {
   return backdrop;
 }
 
+CWidget* NewColourWidget(const gCString& name, gCStream* file) { return CCoWidget::NewFromResName(name, file, nullptr); }
+
 const CWidgetFactoryRow kFactory[] = {
     {CBackdrop::kTypeBackdrop, NewBackdrop, "Widget Constructor backdrop create failed."},
+    {CCoWidget::kTypeColourWidget, NewColourWidget, "Widget Constructor cowidget create failed."},
     {CWidget::kTypeWidget, NewPlainWidget, "Widget Constructor widget create failed."},
 };
 

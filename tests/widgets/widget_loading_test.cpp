@@ -260,3 +260,28 @@ TEST_F(WidgetLoadingTest, ARecordMissingOrOfAnotherTypeIsNotFound) {
 }
 
 }  // namespace
+
+#include "widgets/colour_widget.h"
+
+namespace {
+
+TEST_F(WidgetLoadingTest, AColourWidgetReadsItsColourAndRefusesEffectsItCannotMake) {
+  gCStream* stream = file.Record(CCoWidget::kTypeColourWidget, 4, u"Swatch", Chunks().Int("colr", 0x80112233).Int("vsbl", 1).Block())
+                         .Record(CCoWidget::kTypeColourWidget, 5, u"Shaded", Chunks().Tag("shad").Word(0).Block())
+                         .Record(kWidget, 6, u"Holder", Chunks().Hier({{u"Swatch", CCoWidget::kTypeColourWidget}}).Block())
+                         .Open();
+  CWidget holder;
+  ASSERT_EQ(holder.LoadFromResName(gCString(u"Holder"), stream, nullptr), 0);
+  auto* swatch = dynamic_cast<CCoWidget*>(holder.GetChild(0));
+  ASSERT_NE(swatch, nullptr);
+  uint32_t colour = 0;
+  swatch->GetColour(&colour);
+  EXPECT_EQ(colour, 0x80112233u);
+  EXPECT_EQ(swatch->GetId(), 4);
+
+  EXPECT_EQ(CCoWidget::NewFromResName(gCString(u"Shaded"), stream, nullptr), nullptr);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"Unrecognised type in widget constructor.", "Widget shadow effect failed.",
+                                                  "Error parsing widget data chunk type."}));
+}
+
+}  // namespace
