@@ -44,3 +44,10 @@ inline constexpr uint32_t MsgDrawLayerThumbnail = 0xFF001034;
 inline constexpr uint32_t MsgGetLayerThumbnail = 0xFF001035;
 // To the backdrop before every change of the layer stack.
 inline constexpr uint32_t MsgLayersChanged = 0xFF001089;
+
+// Notices of the widget toolkit, sent to a widget's owner, the application or the modal widget.
+inline constexpr uint32_t MsgFocusGained = 0xF0000000;
+inline constexpr uint32_t MsgFocusLost = 0xF0000001;
+inline constexpr uint32_t MsgModalClickOutside = 0xF0000005;
+inline constexpr uint32_t MsgModalMClickOutside = 0xF0000006;
+inline constexpr uint32_t MsgModalRClickOutside = 0xF0000007;

@@ -18,6 +18,10 @@ CWidget::~CWidget() {
   if (auto* backdrop = dynamic_cast<CBackdrop*>(gCCmdTarget::GetBackdropTarget())) {
     if (backdrop->GetFocusedWidget() == this) backdrop->SetFocusedWidget(nullptr);
   }
+  // Nor may the modal stack or the rollover of its own root keep it.
+  if (auto* root = dynamic_cast<CBackdrop*>(GetRoot())) {
+    if (root != this) root->ForgetWidget(this);
+  }
   InvalidateEffects(this, frame_);
   DeleteChildren();
   RemoveAllEffects();

@@ -489,8 +489,19 @@ class CWidget : public gCResourceObject {
   CRect ComputeFrame() const;
   // Moves the image's drawing origin by the position for the life of the guard.
   class COriginShift;
-  // LoadData's steps with the holder a class gives.
-  gResult LoadBlock(gCStream& stream, CWidgetDataHolder& holder);
+  // The messages a class reports for the steps of reading its block.
+  struct CBlockMessages {
+    const char* size;
+    const char* memfile;
+    const char* block;
+    const char* rewind;
+    const char* chunk_type;
+    const char* chunk;
+    const char* hierarchy;
+  };
+  static const CBlockMessages kWidgetBlockMessages;
+  // LoadData's steps with the holder and messages a class gives.
+  gResult LoadBlock(gCStream& stream, CWidgetDataHolder& holder, const CBlockMessages& messages = kWidgetBlockMessages);
 
   int32_t user_data_[kUserDataSlots] = {};
   gCResourceObject* time_steps_[kUserDataSlots] = {};

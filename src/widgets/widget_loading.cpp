@@ -195,35 +195,41 @@ gResult CWidget::LoadData(gCStream& stream) {
   return LoadBlock(stream, holder);
 }
 
-gResult CWidget::LoadBlock(gCStream& stream, CWidgetDataHolder& holder) {
+const CWidget::CBlockMessages CWidget::kWidgetBlockMessages = {
+    "Error reading widget data block size.", "Error setting widget memfile size", "Error reading widget data block.",
+    "Error rewinding widget data block.",    "Error reading widget data chunk type.", "Error parsing widget data chunk type.",
+    "Error constructing widget hierarchy.",
+};
+
+gResult CWidget::LoadBlock(gCStream& stream, CWidgetDataHolder& holder, const CBlockMessages& messages) {
   int32_t size = 0;
   gResult result = stream.ReadInt(size);
   if (result != kResultSuccess) {
-    ReportError(kResultResourceRead, "Error reading widget data block size.");
+    ReportError(kResultResourceRead, messages.size);
     return result;
   }
   // The block must lie in the file: a damaged size never decides an allocation.
   const int64_t position = stream.GetPosition();
   const int64_t length = stream.GetLength();
   if (size < 0 || position < 0 || length < position || size > length - position) {
-    ReportError(kResultResourceRead, "Error reading widget data block size.");
+    ReportError(kResultResourceRead, messages.size);
     return kResultResourceRead;
   }
   gCMemFile block;
   result = block.GrowBy(size);
   if (result != kResultSuccess) {
-    ReportError(kResultResourceRead, "Error setting widget memfile size");
+    ReportError(kResultResourceRead, messages.memfile);
     return result;
   }
   if (size > 0 && block.GetData()) {
     result = stream.ReadData(block.GetBlock()->GetData(), size);
     if (result != kResultSuccess) {
-      ReportError(kResultResourceRead, "Error reading widget data block.");
+      ReportError(kResultResourceRead, messages.block);
       return result;
     }
   }
   if (!block.GetData()) {
-    ReportError(kResultResourceRead, "Error rewinding widget data block.");
+    ReportError(kResultResourceRead, messages.rewind);
     return kResultInvalidFile;
   }
   block.Rewind();
@@ -231,19 +237,19 @@ gResult CWidget::LoadBlock(gCStream& stream, CWidgetDataHolder& holder) {
     int32_t tag = 0;
     result = block.ReadInt(tag);
     if (result != kResultSuccess) {
-      ReportError(kResultResourceRead, "Error reading widget data chunk type.");
+      ReportError(kResultResourceRead, messages.chunk_type);
       return result;
     }
     // A tag that ends the block exactly has nothing to parse.
     if (block.IsAtEnd()) break;
     result = ParseChunk(tag, block, holder);
     if (result != kResultSuccess) {
-      ReportError(kResultResourceRead, "Error parsing widget data chunk type.");
+      ReportError(kResultResourceRead, messages.chunk);
       return result;
     }
   } while (!block.IsAtEnd());
   result = BuildHierarchy(holder, &stream);
-  if (result != kResultSuccess) ReportError(kResultCreateObject, "Error constructing widget hierarchy.");
+  if (result != kResultSuccess) ReportError(kResultCreateObject, messages.hierarchy);
   return result;
 }
 

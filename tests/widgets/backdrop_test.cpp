@@ -67,7 +67,7 @@ TEST_F(BackdropTest, RefreshDrawsOnlyOnceEnabled) {
   EXPECT_EQ(backdrop.GetDrawCount(), 2);
 }
 
-TEST_F(BackdropTest, ADrawingFailureIsReportedAndDropsTheRest) {
+TEST_F(BackdropTest, ADrawingFailureIsReportedAndKeepsItsRectangleDirty) {
   struct Failing : CBackdrop {
     gResult RenderRect(const CRect&, CImage*, int32_t) override {
       ++renders;
@@ -82,7 +82,8 @@ TEST_F(BackdropTest, ADrawingFailureIsReportedAndDropsTheRest) {
   EXPECT_EQ(failing.renders, 1);
   ASSERT_EQ(headless().message_boxes().size(), 1u);
   EXPECT_EQ(headless().message_boxes()[0].text, u"Not enough memory to perform action.");
-  EXPECT_TRUE(failing.GetDirtyRegion().IsEmpty());
+  // Still to be drawn by the next refresh.
+  EXPECT_EQ(failing.GetDirtyRegion().GetBounds(), CRect(0, 0, 30, 30));
   EXPECT_EQ(failing.GetDrawCount(), 1);
 }
 

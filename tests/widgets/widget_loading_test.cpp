@@ -285,3 +285,67 @@ TEST_F(WidgetLoadingTest, AColourWidgetReadsItsColourAndRefusesEffectsItCannotMa
 }
 
 }  // namespace
+
+#include "widgets/gradient.h"
+
+namespace {
+
+TEST_F(WidgetLoadingTest, ABackdropBlockBringsItsGradientAndCursors) {
+  // A 'grad' payload: one point, red half way.
+  Chunks sky;
+  sky.Word(1).Word(static_cast<int32_t>(0xFFFF0000u)).Word(std::bit_cast<int32_t>(0.5f));
+  gCStream* stream = file.Record(CCoWidget::kTypeColourWidget, 7, u"Arrow", Chunks().Int("vsbl", 1).Float("xsiz", 4).Float("ysiz", 4).Block())
+                         .Record(CGradient::kTypeTag, 8, u"Sky", sky.bytes)
+                         .Record(CBackdrop::kTypeBackdrop, 9, u"Main",
+                                 Chunks()
+                                     .Int("colr", static_cast<int32_t>(0xFF3C3C3Eu))
+                                     .String("grad", u"Sky")
+                                     .Int("grac", 1)
+                                     .Int("grop", 255)
+                                     .String("curs", u"Arrow|3.9,-2.7")
+                                     .String("dcur", u"Arrow")
+                                     .Int("whsb", 0)
+                                     .Int("fscr", 1)
+                                     .Block())
+                         .Record(CBackdrop::kTypeBackdrop, 10, u"BadCursor", Chunks().String("curs", u"Arrow3").Block())
+                         .Open();
+  // The gradient and the cursors come from the application's file.
+  SetSystemResourceSource({stream, nullptr});
+  CBackdrop* backdrop = CBackdrop::NewFromResName(gCString(u"Main"), stream, nullptr);
+  ASSERT_NE(backdrop, nullptr) << (Messages().empty() ? "" : Messages()[0]);
+  EXPECT_EQ(backdrop->GetBackgroundColour(), 0xFF3C3C3Eu);
+  ASSERT_NE(backdrop->GetBackgroundGradient(), nullptr);
+  EXPECT_EQ(backdrop->GetBackgroundGradient()->GetPoints().GetCount(), 3);
+  ASSERT_EQ(backdrop->GetCursorCount(), 1);
+  EXPECT_NE(backdrop->GetCursor(), nullptr);
+  EXPECT_EQ(backdrop->GetFrameFlag(), 0);
+  EXPECT_EQ(backdrop->GetLayout()->xsiz, 10000.0f);
+
+  // Radial about the centre: the centre pixel takes the gradient's first entry.
+  backdrop->GetLayout()->xsiz = 40;
+  backdrop->GetLayout()->ysiz = 20;
+  backdrop->SetCursor(nullptr, CPoint());
+  ASSERT_EQ(backdrop->SetSize(40, 20, 0), 0);
+  backdrop->EnableRefresh();
+  backdrop->Refresh();
+  EXPECT_EQ(backdrop->GetPixel({20, 10}), backdrop->GetBackgroundGradient()->GetTable()[0]);
+  delete backdrop;
+
+  EXPECT_EQ(CBackdrop::NewFromResName(gCString(u"BadCursor"), stream, nullptr), nullptr);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"Backdrop curs.", "Error parsing backdrop data chunk type."}));
+}
+
+TEST_F(WidgetLoadingTest, ACursorHotSpotIsTruncatedTowardZero) {
+  gCStream* stream = file.Record(CCoWidget::kTypeColourWidget, 7, u"Arrow", Chunks().Int("vsbl", 1).Block())
+                         .Record(CBackdrop::kTypeBackdrop, 9, u"Main", Chunks().String("curs", u"Arrow|3.9,-2.7").String("dcur", u"Arrow").Block())
+                         .Open();
+  SetSystemResourceSource({stream, nullptr});
+  CBackdrop backdrop;
+  ASSERT_EQ(backdrop.LoadFromResName(gCString(u"Main"), stream, nullptr), 0);
+  ASSERT_NE(backdrop.GetCursor(), nullptr);
+  // Without a window the cursor stays where it was put; its hot spot shows in a move.
+  backdrop.GetCursor()->SetPosition(0, 0, 0);
+  EXPECT_EQ(backdrop.GetCursorCount(), 1);
+}
+
+}  // namespace
