@@ -182,29 +182,7 @@ class CBackdrop : public CWidget, public CWindowContent {
   int32_t GetHeight() const override { return CWidget::GetHeight(); }
   CPoint GetLayoutSize() override;
   int32_t HasModalWidget() override { return GetModalTop() ? 1 : 0; }
-  gResult DispatchHeartbeat() override { return CWidget::DispatchHeartbeat(); }
-  gResult DispatchKeyDown(intptr_t* taken, int32_t key) override { return CWidget::DispatchKeyDown(taken, key); }
-  gResult DispatchKeyUp(intptr_t* taken, int32_t key) override { return CWidget::DispatchKeyUp(taken, key); }
-  gResult DispatchTimer(intptr_t* taken, int32_t value) override { return CWidget::DispatchTimer(taken, value); }
-  gResult DispatchMouseMove(intptr_t* taken, CPoint* point) override { return CWidget::DispatchMouseMove(taken, point); }
-  gResult DispatchLButtonDown(intptr_t* taken, CPoint* point) override {
-    return CWidget::DispatchLButtonDown(taken, point);
-  }
-  gResult DispatchLButtonUp(intptr_t* taken, CPoint* point) override { return CWidget::DispatchLButtonUp(taken, point); }
-  gResult DispatchMButtonDown(intptr_t* taken, CPoint* point) override {
-    return CWidget::DispatchMButtonDown(taken, point);
-  }
-  gResult DispatchMButtonUp(intptr_t* taken, CPoint* point) override { return CWidget::DispatchMButtonUp(taken, point); }
-  gResult DispatchWheel(intptr_t* taken, int32_t first, int32_t second, CPoint* point) override {
-    return CWidget::DispatchWheel(taken, first, second, point);
-  }
-  gResult DispatchRButtonDown(intptr_t* taken, CPoint* point) override {
-    return CWidget::DispatchRButtonDown(taken, point);
-  }
-  gResult DispatchRButtonUp(intptr_t* taken, CPoint* point) override { return CWidget::DispatchRButtonUp(taken, point); }
-  gResult DispatchMessageEvent(uint32_t id, gCCmdTarget* sender, int64_t data) override {
-    return CWidget::DispatchMessageEvent(id, sender, data);
-  }
+  // The dispatchers above serve the window as well.
 
  protected:
   CImage* offscreen_image_ = nullptr;
