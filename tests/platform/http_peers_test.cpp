@@ -213,6 +213,17 @@ TEST_F(NginxTest, ChunkedBody) {
   EXPECT_EQ(log.finished_complete, 1);
 }
 
+// Asked in HTTP/1.0, the same page comes without a length and ends with the close.
+TEST_F(NginxTest, PlainBodyUntilTheClose) {
+  session.SetVersion(Text("1.0"));
+  ASSERT_TRUE(Fetch(session, Address(), "/chunked/page.html"));
+  EXPECT_EQ(session.IsChunked(), 0);
+  EXPECT_EQ(session.GetExpected(), 0u);
+  EXPECT_EQ(session.GetState(), CTCPSocket::kStateClosed);
+  EXPECT_EQ(BodyText(session), Served("chunked/page.html"));
+  EXPECT_EQ(log.finished_complete, 1);
+}
+
 TEST_F(NginxTest, NotFound) {
   ASSERT_TRUE(Fetch(session, Address(), "/missing.bin"));
   EXPECT_EQ(session.GetStatus(), 404);
