@@ -84,6 +84,18 @@ class CLayer : public CLayerBase {
   // Brings the thumbnail up to date over the layer's extent (layer_thumbnail.cpp).
   gResult RefreshThumbnail(float width, float height);
 
+  // Storage (layer_chunk.cpp). Write: the layer chunk (paper record, texture, five planes, grain
+  // flag) and then the property container; 16 when a length check fails. WriteState: the
+  // snapshot the undo journal keeps (paper record with the grain's sign, texture address, padded
+  // property container). ReadSnapshot reads one back: only then is the texture address applied,
+  // and only for an image the core still knows.
+  gResult Write(gCStream* stream, int32_t unused, gCProgress* progress) override;
+  gResult WriteState(gCStream* stream) override;
+  gResult ReadTag(gCStream* stream, uint32_t tag, int64_t* length, gCProgress* progress) override;
+  gResult ReadSnapshot(gCStream* stream, int64_t length);
+  // The 40-byte paper record; `file_form` writes the grain depth as its absolute value.
+  gResult WritePaperRecord(gCStream* stream, int32_t file_form);
+
   // Takes the record's paper; its grain picture, when it has one, becomes the texture. 0.
   gResult ApplyCanvasInfo(CCanvasInfo* info);
   // Set: ApplyCanvasInfo, the thumbnail, and a full redraw asked of the core (its answer). Get:
@@ -108,4 +120,5 @@ class CLayer : public CLayerBase {
   gCString paper_texture_name_;
   CImage thumbnail_;
   CRect dirty_;
+  int32_t reading_snapshot_ = 0;
 };

@@ -103,7 +103,8 @@ gResult CLayerBase::Read(gCStream* stream, int64_t length, gCProgress* progress)
     if (progress) progress->SetFraction(static_cast<float>(static_cast<double>(stream->GetPosition()) / static_cast<double>(total)));
     if (stream->IsAtEnd()) break;
   }
-  return kResultSuccess;
+  // The data ended before the bytes the caller expects: a truncated file.
+  return consumed < length ? kResultReadWrite : kResultSuccess;
 }
 
 gResult CLayerBase::ReadTag(gCStream* stream, uint32_t tag, int64_t* length, gCProgress*) {
