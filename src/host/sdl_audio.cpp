@@ -11,6 +11,8 @@ SdlAudio::~SdlAudio() { Close(); }
 bool SdlAudio::Open() {
   if (device_) return true;
   if (!subsystem_) {
+    // SIGINT and SIGTERM stay the program's: the end of the session is handled there.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     subsystem_ = true;
   }
