@@ -8,6 +8,9 @@
 #include "foundation/file_types.h"
 #include "host/headless/headless_backend.h"
 #include "host/headless/headless_file_dialogs.h"
+#include "host/headless/headless_window_system.h"
+#include "support/fake_application.h"
+#include "support/test_host.h"
 #include "temp_folder.h"
 
 namespace {
@@ -33,19 +36,17 @@ const CCodecInfo kCodecs[] = {
     {u"PNG", u"*.PNG", u"image/png", true, true, Id(5)},
 };
 
-class FileDialogTest : public testing::Test {
+class FileDialogTest : public lmtest::HeadlessTest {
  protected:
   void SetUp() override {
+    HeadlessTest::SetUp();
     SetCodecTable(kCodecs, 3);
     ASSERT_EQ(BuildFileTypeRegistry(), kResultSuccess);
-    dialogs().Clear();
-    host::GetHeadless().Clear();
   }
   void TearDown() override {
-    dialogs().Clear();
-    host::GetHeadless().Clear();
     FreeFileTypeRegistry();
     SetCodecTable(nullptr, 0);
+    HeadlessTest::TearDown();
   }
   host::HeadlessFileDialogs& dialogs() { return host::GetHeadlessFileDialogs(); }
   const host::FileDialogRequest& LastRequest() { return dialogs().requests().back(); }
@@ -146,6 +147,23 @@ TEST_F(FileDialogTest, OpenPreselectsTheDefaultTypeAndRemembersTheChosenOne) {
   // The next dialog preselects it.
   AskOpenFileRef(ref, &list);
   EXPECT_EQ(LastRequest().filter_index, 0);
+}
+
+TEST_F(FileDialogTest, TheSystemPointerShowsWhileADialogIsUp) {
+  CFakeApplication app;
+  app.HideSystemCursor();
+  for (const bool save : {false, true}) {
+    bool visible = false;
+    dialogs().SetDuringDialog([&visible] { visible = host::GetHeadlessWindowSystem().cursor_visible(); });
+    gCFRef ref;
+    if (save) {
+      AskSaveFileRef(ref, nullptr);
+    } else {
+      AskOpenFileRef(ref, nullptr);
+    }
+    EXPECT_TRUE(visible) << (save ? "save" : "open");
+    EXPECT_FALSE(system_cursor_visible()) << (save ? "save" : "open");  // hidden again afterwards
+  }
 }
 
 TEST_F(FileDialogTest, OpenResults) {
