@@ -62,7 +62,8 @@ class CLM3Renderer : public gCCmdTarget {
   // The compositor's lighting of one target row over xmin..xmax: the heights of a pixel are its
   // height plus its grain, of the rows above, at and below it (three rows each, equal at the
   // canvas's top and bottom), read one pixel to either side (one-sided at the row's ends 0 and
-  // width - 1); the gloss is bits 16..23 of the gloss row. Bit for bit LightColour at ReliefNormal.
+  // width - 1), their differences taken in 32 bits; the gloss is bits 16..23 of the gloss row.
+  // Bit for bit LightColour at ReliefNormal, vectorised for the two standard lights.
   void LightRow(const uint32_t* const heights[3], const uint32_t* const grains[3], const uint32_t* gloss,
                 uint32_t* target, int32_t width, int32_t xmin, int32_t xmax) const;
 
