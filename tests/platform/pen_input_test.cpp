@@ -17,7 +17,6 @@ class PenInputTest : public AppWinTest {
  protected:
   void SetUp() override {
     AppWinTest::SetUp();
-    host::GetPenTablet().Reset();
     gPenPressure = gPressureBias = 0.5f;
     gTabletCursorMode = 1;
     gPenInverted = 0;
@@ -29,7 +28,6 @@ class PenInputTest : public AppWinTest {
   }
   void TearDown() override {
     if (CPenInput* pen = GetPenInput()) pen->Shutdown();
-    host::GetPenTablet().Reset();
     gPenPressure = gPressureBias = 0.5f;
     gTabletCursorMode = 1;
     gPenInverted = 0;
@@ -221,20 +219,20 @@ TEST_F(PenInputTest, TheEraserEndSetsInvertedUntilAFlushOrAMouseSample) {
   EXPECT_EQ(gPenInverted, 1);
   pen.FlushInput();
   EXPECT_EQ(gPenInverted, 0);
-  // Again, then a sample from the mouse (no packet since the flush) clears it too.
+
+  // Set again; then a sample with no packet since the flush comes from the mouse and clears it.
   pen_script->Queue(erase);
   pen.GetPenSample(sample);
-  EXPECT_EQ(gPenInverted, 1);
-  host::GetPenTablet().Flush();
-  CPenInput& same = pen;
-  same.FlushInput();
+  ASSERT_EQ(gPenInverted, 1);
+  pen.FlushInput();
   gPenInverted = 1;
-  EXPECT_EQ(same.GetPenSample(sample), 1);
+  EXPECT_EQ(pen.GetPenSample(sample), 1);
   EXPECT_EQ(gPenInverted, 0);
-  // The pen's tip end again: not inverted.
+
+  // The tip end is not inverted.
   pen.SetStrokeActive(1);
   pen_script->Queue(At(41, 40, 0.5, true));
-  pen.GetPenSample(sample);
+  EXPECT_EQ(pen.GetPenSample(sample), 0);
   EXPECT_EQ(gPenInverted, 0);
 }
 
