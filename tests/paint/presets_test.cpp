@@ -176,6 +176,21 @@ TEST_F(PresetTest, APaperPresetRoundTripsByteForByte) {
   EXPECT_EQ(ReadBytes(Path("second.lmpaper")), expected);
 }
 
+TEST_F(PresetTest, APresetRoundTripsThroughAMemoryStream) {
+  // Memory streams end their texts with a terminator, which the lengths count.
+  CCanvasInfo info;
+  info.name.SetText(u"In memory");
+  info.texturePath.SetText(u"Laid");
+  info.grainDepth = 0.7f;
+  gCMemFile memory;
+  ASSERT_EQ(CCanvasInfo::Write(&info, &memory), kResultSuccess);
+  CCanvasInfo back;
+  ASSERT_EQ(CCanvasInfo::Read(&memory, &back), kResultSuccess);
+  EXPECT_EQ(back.name, info.name);
+  EXPECT_EQ(back.texturePath, info.texturePath);
+  EXPECT_EQ(back.grainDepth, 0.7f);
+}
+
 TEST_F(PresetTest, HeaderOnlyReorderedRepeatedAndUnknownRecords) {
   Bytes header;
   PutWide(header, Header(kPaperPresetHeaderString) + u"\r\n");

@@ -4,7 +4,10 @@
 #include <random>
 #include <vector>
 
+#include "imaging/image.h"
+#include "imaging/image_loaders.h"
 #include "paint/renderer.h"
+#include "platform/app_base.h"
 
 namespace {
 
@@ -109,6 +112,20 @@ TEST_F(RendererTest, StartsWithItsDefaultsAndTheTwoStandardLights) {
 
   ASSERT_EQ(renderer.SetupLights(), kResultSuccess);
   EXPECT_EQ(renderer.GetLightCount(), 2);
+}
+
+TEST(RendererSetupTest, TheLightsComeTheSameWithTheShippedImageTen) {
+  CAppBase app;
+  ASSERT_EQ(app.Init(), kResultSuccess);
+  CLM3Renderer renderer;
+  ASSERT_EQ(renderer.SetupLights(), kResultSuccess);
+  EXPECT_EQ(renderer.GetLightCount(), 2);
+  EXPECT_EQ(renderer.GetImage(), nullptr);
+  // The image is in the pool, which owns it.
+  CImage8* ten = FindOrLoadImage8Res(10, nullptr, nullptr);
+  ASSERT_NE(ten, nullptr);
+  EXPECT_EQ(ten->IsPooled(), 1);
+  EXPECT_GT(ten->GetWidth(), 0);
 }
 
 TEST(ReliefNormalTest, FlatAndFortyFiveDegrees) {
