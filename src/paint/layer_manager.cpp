@@ -4,6 +4,9 @@
 
 #include "foundation/command_messages.h"
 #include "foundation/progress.h"
+#include "imaging/image.h"
+#include "paint/layer.h"
+#include "paint/layer_undo.h"
 #include "paint/layer_blend.h"
 #include "paint/layer_messages.h"
 
@@ -239,9 +242,195 @@ int32_t CLayerManager::CanDeleteLayer(int32_t index) const {
   return 0;
 }
 
-gResult CLayerManager::HandleMessage(uint32_t id, gCCmdTarget*, int64_t data, int32_t set) {
+CLayer* CLayerManager::PaintLayerAt(int64_t data) const {
+  if (layers_.GetCount() == 0) return nullptr;
+  const int32_t index = data == -1 ? Clamp(current_) : Clamp(static_cast<int32_t>(data));
+  CLayerBase* entry = layers_[index];
+  return IsPaint(entry) ? dynamic_cast<CLayer*>(entry) : nullptr;
+}
+
+gResult CLayerManager::DeleteLayer(int32_t index) {
+  if (!CanDeleteLayer(index)) return kResultBadParameter;
+  SendToBackdrop(MsgLayersChanged, this, 0);
+  const int32_t i = Clamp(index);
+  gCProgress progress(100, gCString(), gCProgress::kDisplayProgressPane);
+  CLayerUndo* undo = GetLayerUndo();
+  if (IsHead(layers_[i])) {
+    const int32_t end = FindGroupEnd(i);
+    if (undo) undo->RecordGroupDeleted(i, end >= 0 ? end : i, &layers_);
+    DeleteGroupAt(i);
+  } else {
+    if (undo) undo->RecordLayerDeleted(layers_[i], i, &progress);
+    DeleteLayerAt(i);
+  }
+  SendToCore(MsgRedrawCanvas, this, 1);
+  return kResultSuccess;
+}
+
+gResult CLayerManager::ClearLayer(int32_t index) {
+  if (layers_.GetCount() == 0) return kResultSuccess;
+  CLayerBase* entry = layers_[Clamp(index)];
+  if (!entry) return kResultSuccess;
+  auto* layer = IsPaint(entry) ? dynamic_cast<CLayer*>(entry) : nullptr;
+  if (!layer) return kResultBadParameter;
+  SendToBackdrop(MsgLayersChanged, this, 0);
+  if (CLayerUndo* undo = GetLayerUndo()) {
+    undo->BeginBlocks(1, Clamp(index));
+    undo->MarkBlocks(0, 0, layer->GetWidth(), layer->GetHeight());
+    undo->EndBlocks();
+  }
+  layer->Clear();
+  SendToCore(MsgRedrawCanvas, this, 0);
+  return kResultSuccess;
+}
+
+gResult CLayerManager::OnPropertyMessage(uint32_t id, int64_t data, int32_t set) {
+  auto* record = MessageDataToPointer<CLayerIndexRecord>(data);
+  if (!record || layers_.GetCount() == 0) return kResultSuccess;
+  const int32_t index = Clamp(record->index);
+  CLayerBase* entry = layers_[index];
+  CLayerUndo* undo = GetLayerUndo();
+  switch (id) {
+    case MsgLayerOpacity:
+      if (!set) {
+        record->number = entry->GetOpacity();
+        return kResultSuccess;
+      }
+      if (undo) undo->RecordLayerStates(index, &layers_);
+      SendToCore(MsgSetModified, this, 0);
+      entry->SetOpacity(record->number);
+      break;
+    case MsgLayerVisible:
+      if (!set) {
+        record->number = entry->GetVisible() ? 1.0f : 0.0f;
+        return kResultSuccess;
+      }
+      SendToCore(MsgSetModified, this, 0);
+      if (record->number == -1.0f) {
+        // Alone: when every other entry is hidden they all come back, else they all go.
+        if (undo) undo->PrepareLayerStates(-1, &layers_);
+        bool others_hidden = true;
+        for (int32_t i = 0; i < layers_.GetCount(); ++i) {
+          if (i != index && layers_[i]->GetVisible()) others_hidden = false;
+        }
+        for (int32_t i = 0; i < layers_.GetCount(); ++i) {
+          if (i != index) layers_[i]->SetVisible(others_hidden ? 1 : 0);
+        }
+        UpdateGroups();
+        SendToCore(MsgRedrawCanvas, this, 1);
+        return kResultSuccess;
+      }
+      if (undo) undo->PrepareLayerStates(index, &layers_);
+      entry->SetVisible(record->number != 0.0f ? 1 : 0);
+      break;
+    case MsgLayerName:
+      if (!record->text) return kResultSuccess;
+      if (!set) return record->text->Set(entry->GetName());
+      if (undo) undo->RecordLayerStates(index, &layers_);
+      SendToCore(MsgSetModified, this, 0);
+      return entry->SetName(*record->text);
+    default:
+      return kResultSuccess;
+  }
+  UpdateGroups();
+  // The compositor re-renders a changed layer; until it exists every change redraws the canvas.
+  SendToCore(MsgRedrawCanvas, this, 1);
+  return kResultSuccess;
+}
+
+gResult CLayerManager::OnPaintMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set) {
+  switch (id) {
+    case MsgDryLayer:
+    case MsgWetLayer: {
+      SendToCore(MsgSetModified, this, 0);
+      SendToBackdrop(MsgLayersChanged, this, 0);
+      const bool dry = id == MsgDryLayer;
+      for (int32_t i = 0; i < layers_.GetCount(); ++i) {
+        if (data != -1 && i != Clamp(static_cast<int32_t>(data))) continue;
+        auto* layer = IsPaint(layers_[i]) ? dynamic_cast<CLayer*>(layers_[i]) : nullptr;
+        if (!layer) continue;
+        if (dry) {
+          layer->DryAll();
+        } else {
+          layer->WetAll();
+        }
+      }
+      return kResultSuccess;
+    }
+    case MsgGetLayerPaper:
+      if (!set && sender) {
+        CLayer* layer = PaintLayerAt(data);
+        *reinterpret_cast<CImage8**>(sender) = layer ? layer->GetPaperTexture() : nullptr;
+      }
+      return kResultSuccess;
+    case MsgGetLayerThumbnail:
+      if (sender) {
+        CLayer* layer = data >= 0 && data < layers_.GetCount() ? PaintLayerAt(data) : nullptr;
+        *reinterpret_cast<CImage**>(sender) = layer ? layer->GetThumbnail() : nullptr;
+      }
+      return kResultSuccess;
+    case MsgThumbnailSize: {
+      auto* size = MessageDataToPointer<CLayerIndexRecord>(data);
+      if (!size) return kResultSuccess;
+      if (!set) {
+        size->index = gThumbnailSize.x;
+        size->value = gThumbnailSize.y;
+        return kResultSuccess;
+      }
+      gThumbnailSize = CPoint(size->index, size->value);
+      gResult first = kResultSuccess;
+      for (int32_t i = 0; i < layers_.GetCount(); ++i) {
+        if (!IsPaint(layers_[i])) continue;
+        const gResult result = layers_[i]->SetThumbnailSize(size->index, size->value);
+        if (first == kResultSuccess) first = result;
+      }
+      gLayersChanged = 0;
+      return first;
+    }
+    case MsgPaperTextureAdded: {
+      auto* image = MessageDataToPointer<CImage8>(data);
+      return image ? texture_pool_.Add(image) : kResultSuccess;
+    }
+    case MsgIsKnownTexture: {
+      auto* record = MessageDataToPointer<CLayerIndexRecord>(data);
+      if (!record) return kResultSuccess;
+      record->index = 0;
+      for (int32_t i = 0; i < texture_pool_.GetCount(); ++i) {
+        if (static_cast<gCCmdTarget*>(texture_pool_.GetAt(i)) == sender) record->index = 1;
+      }
+      return kResultSuccess;
+    }
+    default:
+      return kResultSuccess;
+  }
+}
+
+gResult CLayerManager::HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set) {
   auto* record = MessageDataToPointer<CLayerIndexRecord>(data);
   switch (id) {
+    case MsgLayerOpacity:
+    case MsgLayerVisible:
+    case MsgLayerName:
+      return OnPropertyMessage(id, data, set);
+    case MsgDryLayer:
+    case MsgWetLayer:
+    case MsgGetLayerPaper:
+    case MsgGetLayerThumbnail:
+    case MsgThumbnailSize:
+    case MsgPaperTextureAdded:
+    case MsgIsKnownTexture:
+      return OnPaintMessage(id, sender, data, set);
+    case MsgDeleteLayer: {
+      const int32_t index = data == -1 ? current_ : static_cast<int32_t>(data);
+      if (layers_.GetCount() > 1 && CanDeleteLayer(index)) {
+        SendToCore(MsgSetModified, this, 0);
+        return DeleteLayer(index);
+      }
+      return kResultSuccess;
+    }
+    case MsgClearLayer:
+      SendToCore(MsgSetModified, this, 0);
+      return ClearLayer(data == -1 ? current_ : static_cast<int32_t>(data));
     case MsgRedrawCanvas:
       gLayersChanged = 0;
       return kResultSuccess;
@@ -258,6 +447,7 @@ gResult CLayerManager::HandleMessage(uint32_t id, gCCmdTarget*, int64_t data, in
       } else if (Clamp(record->index) != current_) {
         SendToBackdrop(MsgLayersChanged, this, 0);
         current_ = Clamp(record->index);
+        if (CLayer* layer = PaintLayerAt(current_)) layer->AddDirtyRect(CRect(0, 0, layer->GetWidth(), layer->GetHeight()));
         SendToBackdrop(MsgCurrentLayerChanged, this, current_);
       }
       return kResultSuccess;

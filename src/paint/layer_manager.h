@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "foundation/cmd_target.h"
+#include "foundation/resource_pool.h"
 #include "foundation/result.h"
 #include "foundation/wide_string.h"
 #include "paint/layer_base.h"
@@ -38,6 +39,12 @@ class CLayerManager : public gCCmdTarget {
   CLayerBase* SelectPaintLayer(int32_t index);
   void CountGroupLayers(CCountGroupLayersRecord* record) const;
   int32_t CanDeleteLayer(int32_t index) const;
+  // Records the layer (or its group's block) for undo and deletes it; 6 when it may not go.
+  gResult DeleteLayer(int32_t index);
+  // Records the layer's whole area for undo and frees its tiles; 6 for an entry that is not a
+  // paint layer.
+  gResult ClearLayer(int32_t index);
+  CResourcePool* GetTexturePool() { return &texture_pool_; }
 
   int32_t GetCount() const { return layers_.GetCount(); }
   CLayerBase* GetLayer(int32_t index) const { return index >= 0 && index < layers_.GetCount() ? layers_[index] : nullptr; }
@@ -52,8 +59,14 @@ class CLayerManager : public gCCmdTarget {
   // The index of the end marker that closes the group headed at `head`, or -1.
   int32_t FindGroupEnd(int32_t head) const;
   void RemoveAt(int32_t index);
+  // The messages that set a layer's properties and the ones that reach paint layers.
+  gResult OnPropertyMessage(uint32_t id, int64_t data, int32_t set);
+  gResult OnPaintMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set);
+  // The entry of a direct index (-1: the current layer) as a paint layer, or null.
+  class CLayer* PaintLayerAt(int64_t data) const;
 
   CLayerList layers_;
   int32_t current_ = 0;
   int32_t name_new_layers_ = 0;
+  CResourcePool texture_pool_;
 };

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/command_messages.h"
+#include "imaging/image.h"
+#include "paint/layer.h"
+#include "paint/layer_manager.h"
+#include "paint/layer_messages.h"
+#include "paint/layer_undo.h"
+#include "paint/paint_test_support.h"
+
+namespace {
+
+// The core as the layer stack sees it: it records what reaches it, the undo calls included, and
+// passes MsgCurrentLayer back to the manager as the canvas would.
+class RecordingCore : public gCCmdTarget, public CLayerUndo {
+ public:
+  gResult HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set) override {
+    log.push_back("msg " + std::to_string(id - 0xFF000000u));
+    if (manager && id == MsgCurrentLayer) return manager->HandleMessage(id, sender, data, set);
+    return kResultSuccess;
+  }
+  gResult BeginBlocks(int32_t type, int32_t value) override { return Note("begin " + std::to_string(type) + " " + std::to_string(value)); }
+  gResult MarkBlocks(int32_t l, int32_t t, int32_t r, int32_t b) override {
+    return Note("mark " + std::to_string(l) + " " + std::to_string(t) + " " + std::to_string(r) + " " + std::to_string(b));
+  }
+  gResult EndBlocks() override { return Note("end"); }
+  gResult RecordLayerDeleted(CLayerBase*, int32_t index, gCProgress*) override { return Note("deleted " + std::to_string(index)); }
+  gResult RecordGroupDeleted(int32_t head, int32_t end, const CLayerList*) override {
+    return Note("group deleted " + std::to_string(head) + " " + std::to_string(end));
+  }
+  gResult RecordLayerStates(int32_t index, const CLayerList*) override { return Note("states " + std::to_string(index)); }
+  gResult PrepareLayerStates(int32_t index, const CLayerList*) override { return Note("prepare " + std::to_string(index)); }
+  gResult Note(const std::string& text) {
+    log.push_back(text);
+    return kResultSuccess;
+  }
+  // The undo calls and the core messages, without the selection traffic.
+  std::vector<std::string> Undo() const {
+    std::vector<std::string> out;
+    for (const std::string& s : log) {
+      if (s.rfind("msg", 0) != 0) out.push_back(s);
+    }
+    return out;
+  }
+  std::vector<std::string> log;
+  CLayerManager* manager = nullptr;
+};
+
+class LayerMessagesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    core.manager = &manager;
+    gCCmdTarget::SetCoreTarget(&core);
+  }
+  void TearDown() override { gCCmdTarget::SetCoreTarget(nullptr); }
+  // Paint layers of 40 x 30, bottom first; 'G' puts a group head, 'E' its end marker.
+  void Build(const std::string& bottom_first) {
+    for (char c : bottom_first) {
+      auto* layer = new CLayer;
+      ASSERT_EQ(layer->Resize(40, 30), kResultSuccess);
+      layer->SetKind(c == 'G' ? kLayerKindOpenGroup : c == 'E' ? kLayerKindGroupEnd : kLayerKindPaint);
+      ASSERT_EQ(manager.InsertEntry(manager.GetCount(), layer), kResultSuccess);
+    }
+    core.log.clear();
+  }
+  gResult Send(uint32_t id, CLayerIndexRecord& record, int32_t set) {
+    return manager.HandleMessage(id, nullptr, PointerToMessageData(&record), set);
+  }
+  CLayerManager manager;
+  RecordingCore core;
+};
+
+TEST_F(LayerMessagesTest, OpacityVisibilityAndNameRecordUndoFirst) {
+  Build("PPP");
+  CLayerIndexRecord record;
+  record.index = 1;
+  record.number = 0.25f;
+  ASSERT_EQ(Send(MsgLayerOpacity, record, 1), kResultSuccess);
+  EXPECT_EQ(manager.GetLayer(1)->GetOpacity(), 0.25f);
+  EXPECT_EQ(core.Undo(), std::vector<std::string>({"states 1"}));
+  EXPECT_EQ(core.log.back(), "msg 4097");  // the redraw
+  CLayerIndexRecord query;
+  query.index = 1;
+  Send(MsgLayerOpacity, query, 0);
+  EXPECT_EQ(query.number, 0.25f);
+
+  // Alone (-1.0): the others go; again, they all come back.
+  core.log.clear();
+  record.number = -1.0f;
+  Send(MsgLayerVisible, record, 1);
+  EXPECT_EQ(manager.GetLayer(0)->GetVisible(), 0);
+  EXPECT_EQ(manager.GetLayer(1)->GetVisible(), 1);
+  EXPECT_EQ(manager.GetLayer(2)->GetVisible(), 0);
+  EXPECT_EQ(core.Undo(), std::vector<std::string>({"prepare -1"}));
+  Send(MsgLayerVisible, record, 1);
+  EXPECT_EQ(manager.GetLayer(0)->GetVisible(), 1);
+  EXPECT_EQ(manager.GetLayer(2)->GetVisible(), 1);
+  // With one other visible, the others are hidden.
+  manager.GetLayer(0)->SetVisible(0);
+  Send(MsgLayerVisible, record, 1);
+  EXPECT_EQ(manager.GetLayer(2)->GetVisible(), 0);
+  record.number = 0.0f;
+  Send(MsgLayerVisible, record, 1);
+  EXPECT_EQ(manager.GetLayer(1)->GetVisible(), 0);
+  Send(MsgLayerVisible, query, 0);
+  EXPECT_EQ(query.number, 0.0f);
+
+  gCString name(u"Sky");
+  record.text = &name;
+  core.log.clear();
+  ASSERT_EQ(Send(MsgLayerName, record, 1), kResultSuccess);
+  EXPECT_EQ(manager.GetLayer(1)->GetName(), name);
+  EXPECT_EQ(core.Undo(), std::vector<std::string>({"states 1"}));
+  gCString out;
+  query.text = &out;
+  Send(MsgLayerName, query, 0);
+  EXPECT_EQ(out, name);
+}
+
+TEST_F(LayerMessagesTest, DeleteAndClear) {
+  Build("PEPGP");
+  // The only paint layer of a stack cannot go; nothing happens.
+  CLayerManager lone;
+  auto* only = new CLayer;
+  only->SetKind(kLayerKindPaint);
+  ASSERT_EQ(lone.InsertEntry(0, only), kResultSuccess);
+  EXPECT_EQ(lone.HandleMessage(MsgDeleteLayer, nullptr, 0, 1), kResultSuccess);
+  EXPECT_EQ(lone.GetCount(), 1);
+
+  core.log.clear();
+  manager.HandleMessage(MsgDeleteLayer, nullptr, 3, 1);  // the group head with its block
+  EXPECT_EQ(manager.GetCount(), 2);
+  EXPECT_EQ(core.Undo(), std::vector<std::string>({"group deleted 3 1"}));
+  core.log.clear();
+  manager.HandleMessage(MsgDeleteLayer, nullptr, 1, 1);
+  EXPECT_EQ(manager.GetCount(), 1);
+  EXPECT_EQ(core.Undo(), std::vector<std::string>({"deleted 1"}));
+
+  auto* layer = dynamic_cast<CLayer*>(manager.GetLayer(0));
+  ASSERT_NE(layer, nullptr);
+  painttest::SetCell(*layer->GetMap(), 5, 5, painttest::Cell(0xFF000000));
+  core.log.clear();
+  ASSERT_EQ(manager.HandleMessage(MsgClearLayer, nullptr, -1, 1), kResultSuccess);
+  EXPECT_EQ(layer->GetMap()->CountTiles(), 0);
+  EXPECT_EQ(core.Undo(), std::vector<std::string>({"begin 1 0", "mark 0 0 40 30", "end"}));
+  // A group entry cannot be cleared.
+  Build("EG");  // on top of the one paint layer left: 1 end marker, 2 head
+  EXPECT_EQ(manager.ClearLayer(1), kResultBadParameter);
+  EXPECT_EQ(manager.ClearLayer(2), kResultBadParameter);
+}
+
+TEST_F(LayerMessagesTest, DryWetThumbnailsAndTextures) {
+  Build("PP");
+  auto* a = dynamic_cast<CLayer*>(manager.GetLayer(0));
+  auto* b = dynamic_cast<CLayer*>(manager.GetLayer(1));
+  painttest::SetCell(*a->GetMap(), 1, 1, painttest::Cell(0xFF000000, 0, 0));
+  painttest::SetCell(*b->GetMap(), 1, 1, painttest::Cell(0xFF000000, 0, 0));
+  manager.HandleMessage(MsgWetLayer, nullptr, -1, 1);
+  EXPECT_EQ(+painttest::CellAt(*a->GetMap(), 1, 1).wetness, 0xFFFF);
+  EXPECT_EQ(+painttest::CellAt(*b->GetMap(), 1, 1).wetness, 0xFFFF);
+  manager.HandleMessage(MsgDryLayer, nullptr, 1, 1);
+  EXPECT_EQ(+painttest::CellAt(*a->GetMap(), 1, 1).wetness, 0xFFFF);
+  EXPECT_EQ(+painttest::CellAt(*b->GetMap(), 1, 1).wetness, 0);
+
+  CImage* thumbnail = reinterpret_cast<CImage*>(1);
+  manager.HandleMessage(MsgGetLayerThumbnail, reinterpret_cast<gCCmdTarget*>(&thumbnail), 5, 0);
+  EXPECT_EQ(thumbnail, nullptr);
+  manager.HandleMessage(MsgGetLayerThumbnail, reinterpret_cast<gCCmdTarget*>(&thumbnail), 1, 0);
+  EXPECT_EQ(thumbnail, b->GetThumbnail());
+
+  CLayerIndexRecord size;
+  size.index = 24;
+  size.value = 18;
+  EXPECT_EQ(manager.HandleMessage(MsgThumbnailSize, nullptr, PointerToMessageData(&size), 1), kResultSuccess);
+  CLayerIndexRecord back;
+  manager.HandleMessage(MsgThumbnailSize, nullptr, PointerToMessageData(&back), 0);
+  EXPECT_EQ(back.index, 24);
+  EXPECT_EQ(back.value, 18);
+  gThumbnailSize = CPoint(0, 0);
+
+  // A texture handed to the pool is known; another is not.
+  auto* grain = new CImage8(4, 4);
+  manager.HandleMessage(MsgPaperTextureAdded, nullptr, PointerToMessageData(grain), 1);
+  EXPECT_EQ(grain->IsPooled(), 1);
+  CLayerIndexRecord known;
+  manager.HandleMessage(MsgIsKnownTexture, grain, PointerToMessageData(&known), 0);
+  EXPECT_EQ(known.index, 1);
+  CImage8 other(4, 4);
+  manager.HandleMessage(MsgIsKnownTexture, &other, PointerToMessageData(&known), 0);
+  EXPECT_EQ(known.index, 0);
+  a->SetPaperTexture(grain);
+  CImage8* paper = nullptr;
+  manager.HandleMessage(MsgGetLayerPaper, reinterpret_cast<gCCmdTarget*>(&paper), 0, 0);
+  EXPECT_EQ(paper, grain);
+}
+
+}  // namespace
