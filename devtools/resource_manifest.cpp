@@ -8,6 +8,7 @@
 #include "devtools/payload_bytes.h"
 #include "devtools/wav_payload.h"
 #include "devtools/wav_recipe.h"
+#include "devtools/widget_chunks.h"
 #include "foundation/resource_file.h"
 
 namespace devtools {
@@ -214,6 +215,27 @@ bool EncodeText(const CKindContext&, const Json& record, Bytes& payload, std::st
   return true;
 }
 
+// Widget records: a data block from "chunks", or a ready payload from "file".
+template <int32_t kTag>
+bool EncodeWidget(const CKindContext& context, const Json& record, Bytes& payload, std::string& error) {
+  if (record.contains("chunks") == record.contains("file")) {
+    error = "a widget record gives either \"chunks\" or \"file\"";
+    return false;
+  }
+  if (record.contains("file")) return EncodeOpaque(context, record, payload, error);
+  return EncodeWidgetChunks(kTag, record["chunks"], payload, error);
+}
+
+// 'grad': the points, or a ready payload from "file".
+bool EncodeGradient(const CKindContext& context, const Json& record, Bytes& payload, std::string& error) {
+  if (record.contains("points") == record.contains("file")) {
+    error = "a gradient record gives either \"points\" or \"file\"";
+    return false;
+  }
+  if (record.contains("file")) return EncodeOpaque(context, record, payload, error);
+  return EncodeGradientPoints(record["points"], payload, error);
+}
+
 const std::vector<CRecordKind>& Kinds() {
   static const std::vector<CRecordKind> kinds = {
       {"imag", kResourceTagImage, {"file"}, EncodeImage},
@@ -223,8 +245,10 @@ const std::vector<CRecordKind>& Kinds() {
       {"text", kResourceTagText, {"text"}, EncodeText},
       {"audi", kResourceTagSound, {"file", "recipe"}, EncodeSound},
       {"font", kResourceTagFont, {"file"}, EncodeOpaque},
-      {"grad", kResourceTagGradient, {"file"}, EncodeOpaque},
-      {"wdgt", kResourceTagWidget, {"file"}, EncodeOpaque},
+      {"grad", kResourceTagGradient, {"file", "points"}, EncodeGradient},
+      {"wdgt", kResourceTagWidget, {"file", "chunks"}, EncodeWidget<ResourceTag("wdgt")>},
+      {"cowg", ResourceTag("cowg"), {"file", "chunks"}, EncodeWidget<ResourceTag("cowg")>},
+      {"bkdp", ResourceTag("bkdp"), {"file", "chunks"}, EncodeWidget<ResourceTag("bkdp")>},
   };
   return kinds;
 }

@@ -20,18 +20,17 @@ CBackdrop* NewTestBackdrop(int32_t* width, int32_t* height);
 
 namespace {
 
-constexpr int32_t kWindowWidth = 800, kWindowHeight = 600;
-
-// The application until its core exists: a main window showing the root backdrop, which draws
-// nothing yet.
+// The application until its core exists: a main window showing the root backdrop of the
+// resource file's "Lumivor" record, sized and titled by it.
 class CLumivorApp : public CApp {
  public:
   gResult Start(const gCString&) override {
-    int32_t width = kWindowWidth, height = kWindowHeight;
+    int32_t width = 0, height = 0;
     CBackdrop* backdrop = NewBackdrop(&width, &height);
-    if (!backdrop) return kResultOutOfMemory;
-    const gResult result = CreateMainWindowSized(backdrop, -1, width, height, "Lumivor", 1);
+    if (!backdrop) return kResultCreateObject;
+    const gResult result = CreateMainWindowSized(backdrop, -1, width, height, width ? "Lumivor" : nullptr, 1);
     if (result != kResultSuccess) return result;
+    backdrop->Refresh();
     // Without a display nobody closes the window: the run ends as if the user had.
     if (headless) host::GetHeadlessWindowSystem().QueueClose(MainNativeWindow());
     Activate();
@@ -45,11 +44,11 @@ class CLumivorApp : public CApp {
   CBackdrop* NewBackdrop(int32_t* width, int32_t* height) {
 #ifdef LM_E2E_TEST_BACKDROP
     if (test_backdrop) return NewTestBackdrop(width, height);
-#else
+#endif
     (void)width;
     (void)height;
-#endif
-    return new CBackdrop;
+    // A failed load has said why already.
+    return CBackdrop::NewFromResName(gCString(u"Lumivor"), nullptr, nullptr);
   }
 };
 

@@ -8,6 +8,7 @@
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
 #include "platform/app_base.h"
+#include "platform/win_window.h"
 #include "platform/window_base.h"
 #include "widgets/gradient.h"
 
@@ -91,7 +92,14 @@ void CBackdrop::Invalidate(const CRect& rect, int32_t refresh) {
 
 void CBackdrop::Refresh() {
   if (!refresh_enabled_ || refresh_suspended_) return;
-  // Rectangles that fail to render stay dirty for the next refresh; the others are done.
+  // The window shows the off-screen image: what moved and what was drawn is repainted there.
+  auto* window = dynamic_cast<CWinWindow*>(window_);
+  if (window) {
+    for (int32_t i = 0; i < scroll_blits_.GetCount(); ++i) {
+      window->Invalidate(scroll_blits_[i].rect.AddPoint(scroll_blits_[i].offset).Intersect(frame_));
+    }
+  }
+  // Rectangles that fail to render stay dirty for the next refresh; the others are presented.
   CRegion failed;
   gResult reported = kResultSuccess;
   for (int32_t i = 0; i < dirty_region_.GetRectCount(); ++i) {
@@ -107,6 +115,7 @@ void CBackdrop::Refresh() {
       continue;
     }
     if (cursor_widget_) cursor_widget_->RenderSubtree(rect, offscreen_image_, 255);
+    if (window) window->Invalidate(rect);
   }
   scroll_blits_.Free();
   dirty_region_.Set(failed);

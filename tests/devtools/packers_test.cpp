@@ -337,6 +337,16 @@ TEST_F(PackersTest, ManifestsThatCannotBePackedFaithfullyAreRefused) {
       {R"({"records": [{"type": "imag", "id": 1, "file": "absent.png"}]})", "absent.png: cannot be opened"},
       {R"({"records": [{"type": "audi", "id": 1, "file": "float.wav"}]})", "only uncompressed PCM is played"},
       {R"({"version": 3, "records": [{"type": "txlt", "id": 1, "rows": ["Open"]}]})", "[string id, variant]"},
+      {R"({"records": [{"type": "wdgt", "id": 1, "chunks": [["colr", 1]]}]})",
+       "record 0: chunk 0 'colr': no chunk of that tag in this class or its bases"},
+      {R"({"records": [{"type": "cowg", "id": 1, "chunks": [["vsbl", 2]]}]})", "chunk 0 'vsbl' is a flag: 0 or 1"},
+      {R"({"records": [{"type": "cowg", "id": 1, "chunks": [["vsbl", 1], ["colr", "red"]]}]})",
+       "chunk 1 'colr' must be a colour"},
+      {R"({"records": [{"type": "bkdp", "id": 1, "chunks": [["hier", [["Table", "tbwg"]]]]}]})",
+       "names a child type 'tbwg' that no record builds"},
+      {R"({"records": [{"type": "bkdp", "id": 1}]})", "gives either \"chunks\" or \"file\""},
+      {R"({"records": [{"type": "grad", "id": 1, "points": [["0xFF000000", 1.5]]}]})",
+       "point 0: the position must lie in 0 to 1"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.manifest);

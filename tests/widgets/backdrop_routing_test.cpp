@@ -272,3 +272,35 @@ TEST_F(BackgroundTest, GradientsByRowByAngleAndAboutTheCentre) {
 }
 
 }  // namespace
+
+#include "foundation/file.h"
+#include "foundation/file_ref.h"
+
+namespace {
+
+// The program's own backdrop, from the system.vrf the build packs, drawn headless.
+TEST_F(BackgroundTest, TheProgramsBackdropRecordDrawsItsGradient) {
+  gCFile file;
+  const gCFRelative path(gCString(u"Resources:system.vrf"), 0);
+  ASSERT_EQ(file.Open(&path, gCFile::kAccessRead), 0);
+  SetSystemResourceSource({&file, nullptr});
+  CBackdrop* main = CBackdrop::NewFromResName(gCString(u"Lumivor"), &file, nullptr);
+  ASSERT_NE(main, nullptr);
+  EXPECT_TRUE(headless().message_boxes().empty());
+  EXPECT_EQ(main->GetFrameFlag(), 1);
+  EXPECT_EQ(main->GetLayout()->xsiz, 1024.0f);
+  ASSERT_EQ(main->SetSize(1024, 768, 0), 0);
+  ASSERT_EQ(main->GetChildCount(), 1);
+  EXPECT_EQ(main->GetChild(0)->GetId(), 5);
+  EXPECT_EQ(main->GetChild(0)->GetFrame(), CRect(0, 0, 1024, 768));
+  main->EnableRefresh();
+  main->Refresh();
+  // The authored colours: the gradient's first colour on the top row, its last near the bottom.
+  EXPECT_EQ(main->GetPixel({0, 0}), 0xFF46464Au);
+  EXPECT_EQ(main->GetPixel({1023, 0}), 0xFF46464Au);
+  EXPECT_EQ(main->GetPixel({500, 767}), 0xFF333335u);
+  delete main;
+  SetSystemResourceSource({});
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+// Widget records and gradients written from the manifest: a widget's data block from its list of
+// chunks, each chunk typed by the tables of the widget's class and the classes it derives from,
+// and a 'grad' record's points.
+//   {"type": "cowg", "id": 5, "name": "Swatch", "chunks": [["vsbl", 1], ["xsiz", 40.0],
+//     ["colr", "0xFF3C3C3E"], ["usrd", "3|real|0.5"], ["hier", [["Child", "wdgt"]]]]}
+//   {"type": "grad", "id": 6, "name": "Sky", "points": [["0xFF000000", 0.0], ["0xFFFFFFFF", 1.0]]}
+// Colours are whole numbers or "0xAARRGGBB"; 'hier' lists children back to front, as the program
+// builds them.
+
+#include <cstdint>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+
+#include "devtools/tool_support.h"
+
+namespace devtools {
+
+// The widget classes the factory builds from records, by their record type.
+bool IsWidgetRecordType(int32_t tag);
+// The data block: its byte count, then the chunks. False with `error` naming the chunk and the
+// rule it breaks.
+bool EncodeWidgetChunks(int32_t tag, const nlohmann::json& chunks, Bytes& payload, std::string& error);
+// A 'grad' payload: the point count, then each point's colour and position (0 to 1).
+bool EncodeGradientPoints(const nlohmann::json& points, Bytes& payload, std::string& error);
+
+}  // namespace devtools
