@@ -30,7 +30,8 @@ class CLumivorApp : public CApp {
     if (!backdrop) return kResultCreateObject;
     const gResult result = CreateMainWindowSized(backdrop, -1, width, height, width ? "Lumivor" : nullptr, 1);
     if (result != kResultSuccess) return result;
-    backdrop->Refresh();
+    // The first picture; the end-to-end test backdrop draws its own.
+    if (!test_backdrop) backdrop->Refresh();
     // Without a display nobody closes the window: the run ends as if the user had.
     if (headless) host::GetHeadlessWindowSystem().QueueClose(MainNativeWindow());
     Activate();
