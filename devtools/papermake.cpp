@@ -1,6 +1,7 @@
 // papermake: the paper grain textures and the default paper presets, made at build time.
 //   papermake textures RESOURCES.vrf   appends the grain pictures and image 10 to a packed file
-//   papermake presets FOLDER           writes the default paper presets into FOLDER
+//   papermake presets                  writes the default paper presets into the paper folder
+//                                      beside this program (string 3000000051)
 // The grains are tileable value-noise fields and thread patterns drawn from the project's own
 // lattice hash; the presets go through CCanvasInfo::Write with the header text of the string
 // table Resources/system.vsf beside this program.
@@ -92,14 +93,17 @@ int AppendTextures(const std::string& vrf) {
   return 0;
 }
 
-int WritePresets(const std::string& folder) {
+int WritePresets() {
   CAppBase app;
   if (app.GetStringTable().LoadFile(gCString(u"Resources:system.vsf"), 1) != kResultSuccess)
     return Fail("Resources/system.vsf beside the program does not load");
   const gCString extension = app.GetStringTable().GetText(3000000054, 0);
+  const gCString folder = app.GetStringTable().GetText(kPaperFolderString, 0);
   if (extension.GetText()[0] == u'%') return Fail("no paper preset extension (string 3000000054)");
-  gCFolderRef out(devtools::ToWide(folder));
-  if (!FolderExists(out) && CreateFolderPath(out) != kResultSuccess) return Fail("cannot make " + folder);
+  if (folder.GetText()[0] == u'%') return Fail("no paper folder (string 3000000051)");
+  gCFolderRef out;
+  if (out.SetRelative(folder, 0) != kResultSuccess) return Fail("no program folder");
+  if (!FolderExists(out) && CreateFolderPath(out) != kResultSuccess) return Fail("cannot make the paper folder");
   for (const devtools::CPaperPresetDefault& preset : devtools::DefaultPaperPresets()) {
     CCanvasInfo info;
     info.name = devtools::ToWide(preset.name);
@@ -120,7 +124,7 @@ int WritePresets(const std::string& folder) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "textures") == 0) return AppendTextures(argv[2]);
-  if (argc == 3 && std::strcmp(argv[1], "presets") == 0) return WritePresets(argv[2]);
-  std::fprintf(stderr, "usage: papermake textures RESOURCES.vrf | papermake presets FOLDER\n");
+  if (argc == 2 && std::strcmp(argv[1], "presets") == 0) return WritePresets();
+  std::fprintf(stderr, "usage: papermake textures RESOURCES.vrf | papermake presets\n");
   return 2;
 }
