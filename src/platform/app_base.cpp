@@ -167,3 +167,213 @@ gCString& CAppBase::GetString(gCString& text, uint32_t id, int32_t variant) cons
   text = string_table_.GetText(id, variant);
   return text;
 }
+
+// --- The virtual operations that the platform layer and the application override.
+
+gResult CAppBase::Init() { return LoadResources(); }
+
+gResult CAppBase::Start(const gCString&) { return kResultSuccess; }
+
+gResult CAppBase::InitPenInput() { return kResultSuccess; }
+
+gResult CAppBase::Exit() { return kResultSuccess; }
+
+int32_t CAppBase::IsQuitting() { return quit_; }
+
+void CAppBase::Quit() { quit_ = 1; }
+
+gResult CAppBase::CanClose() { return kResultHandled; }
+
+int32_t CAppBase::GetAppCode() { return app_code_; }
+
+void CAppBase::SetAppCode(int32_t code) { app_code_ = code; }
+
+gResult CAppBase::OnTick() { return RunTick(); }
+
+gResult CAppBase::TickOnce() {
+  const gResult result = OnTick();
+  return result == kResultHandled ? kResultSuccess : result;
+}
+
+gResult CAppBase::OnTickHook() { return kResultSuccess; }
+
+void CAppBase::Activate() { active_ = 1; }
+
+void CAppBase::Deactivate() { active_ = 0; }
+
+int32_t CAppBase::IsActive() const { return active_; }
+
+int32_t CAppBase::IsPaintPending() { return PaintQueued(); }
+
+void CAppBase::HideAllCursors() {
+  HideSystemCursor();
+  HideCursorWidget();
+}
+
+void CAppBase::HideSystemCursor() {
+  host::GetWindowSystem().SetCursorVisible(false);
+  system_cursor_shown_ = 0;
+}
+
+void CAppBase::ShowSystemCursor() {
+  HideCursorWidget();
+  host::GetWindowSystem().SetCursorVisible(true);
+  system_cursor_shown_ = 1;
+}
+
+int32_t CAppBase::IsSystemCursorShown() const { return system_cursor_shown_; }
+
+void CAppBase::HideCursorWidget() {
+  if (CWindowContent* backdrop = MainBackdrop()) backdrop->HideCursor();
+}
+
+void CAppBase::ShowCursorWidget() {
+  CWindowContent* backdrop = MainBackdrop();
+  if (!backdrop) return;
+  HideSystemCursor();
+  backdrop->ShowCursor();
+}
+
+int32_t CAppBase::IsCursorWidgetShown() {
+  CWindowContent* backdrop = MainBackdrop();
+  return backdrop && backdrop->IsCursorShown() && !system_cursor_shown_ ? 1 : 0;
+}
+
+void CAppBase::UpdateCursorWidget() {
+  CWindowContent* backdrop = MainBackdrop();
+  if (cursor_tracking_ && backdrop) backdrop->UpdateCursorPosition();
+}
+
+void CAppBase::DisableCursorTracking() { cursor_tracking_ = 0; }
+
+void CAppBase::EnableCursorTracking() { cursor_tracking_ = 1; }
+
+void CAppBase::SaveCursorState() {
+  if (cursor_state_saved_) return;
+  saved_system_cursor_ = system_cursor_shown_;
+  saved_cursor_widget_ = IsCursorWidgetShown();
+  cursor_state_saved_ = 1;
+  if (!saved_system_cursor_) ShowSystemCursor();
+}
+
+void CAppBase::RestoreCursorState() {
+  if (!cursor_state_saved_) return;
+  cursor_state_saved_ = 0;
+  if (saved_system_cursor_) {
+    ShowSystemCursor();
+  } else if (saved_cursor_widget_) {
+    ShowCursorWidget();
+  }
+}
+
+gResult CAppBase::SendAppMessage(uint32_t code, gCCmdTarget* sender, int64_t data) {
+  gResult result = HandleNotification(code, sender, data);
+  if (result == kResultSuccess) result = BroadcastToListeners(code, sender, data);
+  CWindowContent* backdrop = MainBackdrop();
+  if (result == kResultSuccess && backdrop) result = backdrop->DispatchMessageEvent(code, sender, data);
+  return result;
+}
+
+gResult CAppBase::AddListener(gCCmdTarget* target) { return hub_.AddListener(target); }
+
+void CAppBase::RemoveListener(gCCmdTarget* target) { hub_.RemoveListener(target); }
+
+gResult CAppBase::BroadcastToListeners(uint32_t code, gCCmdTarget* sender, int64_t data) {
+  return hub_.HandleNotification(code, sender, data);
+}
+
+gResult CAppBase::CreateMainWindow(CWindowContent* backdrop, int32_t icon_id, int32_t settings, float width,
+                                   float height, float x, float y, const char* title, int32_t windowed) {
+  return OpenMainWindow(backdrop, title, windowed, {0, settings, width, height, x, y, icon_id});
+}
+
+gResult CAppBase::CreateMainWindowSized(CWindowContent* backdrop, int32_t icon_id, int32_t width, int32_t height,
+                                        const char* title, int32_t windowed) {
+  CWindowShape shape{1, 0, static_cast<float>(width), static_cast<float>(height), 0.0f, 0.0f, icon_id};
+  if (width == 0 && height == 0) {
+    const CPoint size = backdrop->GetLayoutSize();
+    shape.width = static_cast<float>(size.x);
+    shape.height = static_cast<float>(size.y);
+  }
+  return OpenMainWindow(backdrop, title, windowed, shape);
+}
+
+CWindowBase* CAppBase::NewMainWindow() { return nullptr; }
+
+gResult CAppBase::OpenFiles(CArrayT<gCString>) { return kResultSuccess; }
+
+gResult CAppBase::ShowMessageBox(gResult, const gCString&) { return kResultSuccess; }
+
+gResult CAppBase::EmergencySave(int32_t) { return kResultSuccess; }
+
+void CAppBase::AfterMainLoop() {}
+
+gResult CAppBase::PumpMessages() { return kResultSuccess; }
+
+gResult CAppBase::MainLoop() { return kResultSuccess; }
+
+void CAppBase::CreateInstanceMutex(const gCString&) {}
+
+gResult CAppBase::MinimizeMainWindow() { return kResultSuccess; }
+
+gResult CAppBase::RestoreMainWindow() { return kResultSuccess; }
+
+int32_t CAppBase::IsPrimaryButtonDown() { return 0; }
+
+int32_t CAppBase::IsSecondaryButtonDown() { return 0; }
+
+int32_t CAppBase::IsMiddleButtonDown() { return 0; }
+
+int32_t CAppBase::IsPrimaryButtonHeld() { return 0; }
+
+int32_t CAppBase::IsSecondaryButtonHeld() { return 0; }
+
+int32_t CAppBase::IsMiddleButtonHeld() { return 0; }
+
+int32_t CAppBase::IsAnyButtonDown() { return 0; }
+
+int32_t CAppBase::IsAnyButtonHeld() { return 0; }
+
+int32_t CAppBase::IsButtonMessagePending() { return 0; }
+
+int32_t CAppBase::IsKeyDown(uint32_t) { return 0; }
+
+int32_t CAppBase::IsShiftDown() { return 0; }
+
+int32_t CAppBase::IsControlDown() { return 0; }
+
+int32_t CAppBase::IsAltDown() { return 0; }
+
+int32_t CAppBase::IsAppsKeyDown() { return 0; }
+
+CPoint CAppBase::GetMousePosition() { return PointerPosition(); }
+
+gResult CAppBase::SetMousePosition(int32_t, int32_t) { return kResultSuccess; }
+
+gResult CAppBase::PutClipboardImage(CImage*) { return kResultCreateObject; }
+
+gResult CAppBase::PutClipboardText(const gCString&) { return kResultCreateObject; }
+
+gResult CAppBase::GetClipboardImage(CImage*) { return kResultHandled; }
+
+gResult CAppBase::GetClipboardText(gCString&) { return kResultHandled; }
+
+gResult CAppBase::GetMachineString(const gCString&, const gCString&, gCString&) { return kResultPreference; }
+
+gResult CAppBase::GetMachineDword(const gCString&, const gCString&, uint32_t*) { return kResultPreference; }
+
+gResult CAppBase::SetMachineString(const gCString&, const gCString&, const gCString&) { return kResultPreference; }
+
+gResult CAppBase::SetMachineDword(const gCString&, const gCString&, uint32_t) { return kResultPreference; }
+
+gResult CAppBase::GetUserString(const gCString&, const gCString&, gCString&) { return kResultPreference; }
+
+gResult CAppBase::GetUserDword(const gCString&, const gCString&, uint32_t*) { return kResultPreference; }
+
+gResult CAppBase::SetUserString(const gCString&, const gCString&, const gCString&) { return kResultPreference; }
+
+gResult CAppBase::SetUserDword(const gCString&, const gCString&, uint32_t) { return kResultPreference; }
+
+CResourcePool& CAppBase::GetResourcePool(int32_t pool) { return pools_[pool]; }
+
+gCStringTable& CAppBase::GetStringTable() { return string_table_; }

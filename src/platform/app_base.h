@@ -4,11 +4,9 @@
 // six resource pools and the message hub; it runs one heartbeat tick, creates the main window for a
 // root backdrop, forwards application messages and keeps the cursor state. The platform layer
 // derives from it for input state, clipboard, settings and the message loop; the application
-// derives from that for its start, quit and per-tick work.
-// Every virtual operation is defined in the class, so that the class has no key function: its
-// vtable and type information come with each user, and the foundation's modal guards link without
-// this library. Operations whose work needs the platform or the widgets hand it to out-of-line
-// members; the ones the guards call touch only the host and other objects' virtual operations.
+// derives from that for its start, quit and per-tick work. It is the foundation's application
+// services (CApplicationServices), and it reaches its main window's root backdrop as that
+// window's content (CWindowContent).
 
 #include <cstdint>
 
@@ -21,7 +19,6 @@
 #include "foundation/resource_pool.h"
 #include "foundation/string_table.h"
 #include "foundation/wide_string.h"
-#include "host/window_system.h"
 #include "platform/audio_manager.h"
 #include "platform/message_hub.h"
 #include "platform/window_base.h"
@@ -52,117 +49,69 @@ class CAppBase : public gCCmdTarget, public CApplicationServices {
   // when its file is there, and opens and indexes the font resource file (by default a second
   // handle on the system resource file) when it opens. 22 when the resource file does not open:
   // a program without its interface cannot start. Otherwise the first failure.
-  virtual gResult Init() { return LoadResources(); }
+  virtual gResult Init();
   // The application's start-up; a non-zero answer ends the program.
-  virtual gResult Start(const gCString&) { return kResultSuccess; }
+  virtual gResult Start(const gCString&);
   // Starts pen input after the start-up; a non-zero answer ends the program. There is no pen
   // input to start until its manager exists.
-  virtual gResult InitPenInput() { return kResultSuccess; }
+  virtual gResult InitPenInput();
   // Called once at the end of the run; a non-zero answer is reported and is the exit code.
-  virtual gResult Exit() { return kResultSuccess; }
-  virtual int32_t IsQuitting() { return quit_; }
+  virtual gResult Exit();
+  virtual int32_t IsQuitting();
   // Asks the program to end; the application asks about unsaved work first.
-  virtual void Quit() { quit_ = 1; }
+  virtual void Quit();
   // Asked when a window is to close: 2 lets it close, anything else keeps it open.
-  virtual gResult CanClose() { return kResultHandled; }
-  virtual int32_t GetAppCode() { return app_code_; }
-  virtual void SetAppCode(int32_t code) { app_code_ = code; }
+  virtual gResult CanClose();
+  virtual int32_t GetAppCode();
+  virtual void SetAppCode(int32_t code);
 
   // --- The heartbeat.
   // One tick: the cursor widget follows the pointer, queued paints are copied to the windows and,
   // while the application is active and not quitting, the tick hook and every window's heartbeat
   // run; their first non-zero answer ends the tick. 2 while inactive.
-  virtual gResult OnTick() { return RunTick(); }
+  virtual gResult OnTick();
   // One tick for modal loops that poll the pointer; the inactive answer 2 counts as 0.
-  virtual gResult TickOnce() {
-    const gResult result = OnTick();
-    return result == kResultHandled ? kResultSuccess : result;
-  }
+  virtual gResult TickOnce();
   // Per-tick application work; a non-zero answer ends the tick with it.
-  virtual gResult OnTickHook() { return kResultSuccess; }
+  virtual gResult OnTickHook();
   // While inactive, ticks run neither the tick hook nor the windows' heartbeat.
-  void Activate() override { active_ = 1; }
-  void Deactivate() override { active_ = 0; }
-  int32_t IsActive() const override { return active_; }
+  void Activate() override;
+  void Deactivate() override;
+  int32_t IsActive() const override;
   uint32_t GetTickCount() const { return tick_count_; }
   // 1 when a paint is queued for any window.
-  virtual int32_t IsPaintPending() { return PaintQueued(); }
+  virtual int32_t IsPaintPending();
 
   // --- Cursors: the system cursor and the main backdrop's cursor widget, one shown at a time.
   // Hides the system cursor, then the cursor widget.
-  void HideAllCursors() override {
-    HideSystemCursor();
-    HideCursorWidget();
-  }
-  void HideSystemCursor() override {
-    host::GetWindowSystem().SetCursorVisible(false);
-    system_cursor_shown_ = 0;
-  }
+  void HideAllCursors() override;
+  void HideSystemCursor() override;
   // The cursor widget goes away first, so that only one pointer is ever on screen.
-  void ShowSystemCursor() override {
-    HideCursorWidget();
-    host::GetWindowSystem().SetCursorVisible(true);
-    system_cursor_shown_ = 1;
-  }
-  int32_t IsSystemCursorShown() const override { return system_cursor_shown_; }
+  void ShowSystemCursor() override;
+  int32_t IsSystemCursorShown() const override;
   // The cursor widget belongs to the main window's root backdrop; without one there is nothing to
   // show, hide or report.
-  virtual void HideCursorWidget() {
-    if (CWindowContent* backdrop = MainBackdrop()) backdrop->HideCursor();
-  }
-  void ShowCursorWidget() override {
-    CWindowContent* backdrop = MainBackdrop();
-    if (!backdrop) return;
-    HideSystemCursor();
-    backdrop->ShowCursor();
-  }
-  int32_t IsCursorWidgetShown() override {
-    CWindowContent* backdrop = MainBackdrop();
-    return backdrop && backdrop->IsCursorShown() && !system_cursor_shown_ ? 1 : 0;
-  }
+  virtual void HideCursorWidget();
+  void ShowCursorWidget() override;
+  int32_t IsCursorWidgetShown() override;
   // Moves the cursor widget to the pointer while cursor tracking is on.
-  virtual void UpdateCursorWidget() {
-    CWindowContent* backdrop = MainBackdrop();
-    if (cursor_tracking_ && backdrop) backdrop->UpdateCursorPosition();
-  }
-  virtual void DisableCursorTracking() { cursor_tracking_ = 0; }
-  virtual void EnableCursorTracking() { cursor_tracking_ = 1; }
+  virtual void UpdateCursorWidget();
+  virtual void DisableCursorTracking();
+  virtual void EnableCursorTracking();
   // Remembers which cursor shows and brings the system cursor up; a second save before the
   // restore changes nothing.
-  virtual void SaveCursorState() {
-    if (cursor_state_saved_) return;
-    saved_system_cursor_ = system_cursor_shown_;
-    saved_cursor_widget_ = IsCursorWidgetShown();
-    cursor_state_saved_ = 1;
-    if (!saved_system_cursor_) ShowSystemCursor();
-  }
+  virtual void SaveCursorState();
   // Brings back what was saved; nothing when nothing is saved.
-  virtual void RestoreCursorState() {
-    if (!cursor_state_saved_) return;
-    cursor_state_saved_ = 0;
-    if (saved_system_cursor_) {
-      ShowSystemCursor();
-    } else if (saved_cursor_widget_) {
-      ShowCursorWidget();
-    }
-  }
+  virtual void RestoreCursorState();
 
   // --- Application messages.
   // The application's own handler, then the listeners, then the main backdrop's widget tree; the
   // first non-zero answer.
-  gResult SendAppMessage(uint32_t code, gCCmdTarget* sender, int64_t data) override {
-    gResult result = HandleNotification(code, sender, data);
-    if (result == kResultSuccess) result = BroadcastToListeners(code, sender, data);
-    CWindowContent* backdrop = MainBackdrop();
-    if (result == kResultSuccess && backdrop) result = backdrop->DispatchMessageEvent(code, sender, data);
-    return result;
-  }
+  gResult SendAppMessage(uint32_t code, gCCmdTarget* sender, int64_t data) override;
   // 0, or 5 when the hub cannot grow.
-  virtual gResult AddListener(gCCmdTarget* target) { return hub_.AddListener(target); }
-  virtual void RemoveListener(gCCmdTarget* target) { hub_.RemoveListener(target); }
-  virtual gResult BroadcastToListeners(uint32_t code, gCCmdTarget* sender, int64_t data) {
-    return hub_.HandleNotification(code, sender, data);
-  }
+  virtual gResult AddListener(gCCmdTarget* target);
+  virtual void RemoveListener(gCCmdTarget* target);
+  virtual gResult BroadcastToListeners(uint32_t code, gCCmdTarget* sender, int64_t data);
 
   // --- The main window.
   // Makes the main window for the backdrop (which it takes over), placed by the kPlace...
@@ -171,73 +120,63 @@ class CAppBase : public gCCmdTarget, public CApplicationServices {
   // deleted itself with the backdrop); otherwise the first failure of the backdrop's attach hook
   // or of showing the window, after which the backdrop is detached and left to the caller.
   virtual gResult CreateMainWindow(CWindowContent* backdrop, int32_t icon_id, int32_t settings, float width, float height,
-                                   float x, float y, const char* title, int32_t windowed) {
-    return OpenMainWindow(backdrop, title, windowed, {0, settings, width, height, x, y, icon_id});
-  }
+                                   float x, float y, const char* title, int32_t windowed);
   // The same with a client size; 0 by 0 takes the backdrop's layout size (truncated).
   virtual gResult CreateMainWindowSized(CWindowContent* backdrop, int32_t icon_id, int32_t width, int32_t height,
-                                        const char* title, int32_t windowed) {
-    CWindowShape shape{1, 0, static_cast<float>(width), static_cast<float>(height), 0.0f, 0.0f, icon_id};
-    if (width == 0 && height == 0) {
-      const CPoint size = backdrop->GetLayoutSize();
-      shape.width = static_cast<float>(size.x);
-      shape.height = static_cast<float>(size.y);
-    }
-    return OpenMainWindow(backdrop, title, windowed, shape);
-  }
+                                        const char* title, int32_t windowed);
   // The window that GetMainWindow (window_base.h) answers: set as a main window is made, unset
   // when its backdrop goes.
   CWindowBase* GetMainWindow() const { return main_window_; }
   void SetMainWindow(CWindowBase* window) { main_window_ = window; }
   // The platform layer's main-window class; the base has none to make and answers null.
-  virtual CWindowBase* NewMainWindow() { return nullptr; }
+  virtual CWindowBase* NewMainWindow();
 
   // --- Hooks the application overrides.
   // Files dropped on the main window; the receiver owns the list.
-  virtual gResult OpenFiles(CArrayT<gCString>) { return kResultSuccess; }
-  virtual gResult ShowMessageBox(gResult, const gCString&) { return kResultSuccess; }
+  virtual gResult OpenFiles(CArrayT<gCString>);
+  virtual gResult ShowMessageBox(gResult, const gCString&);
   // Writes what can be saved after a crash or at the end of the user's session.
-  virtual gResult EmergencySave(int32_t) { return kResultSuccess; }
+  virtual gResult EmergencySave(int32_t);
 
   // --- Platform services: the platform layer answers these. The base reads only the pointer
   // from the window system; otherwise it has no input, no clipboard and no settings.
-  virtual void AfterMainLoop() {}
-  virtual gResult PumpMessages() { return kResultSuccess; }
-  virtual gResult MainLoop() { return kResultSuccess; }
-  virtual void CreateInstanceMutex(const gCString&) {}
-  virtual gResult MinimizeMainWindow() { return kResultSuccess; }
-  virtual gResult RestoreMainWindow() { return kResultSuccess; }
-  virtual int32_t IsPrimaryButtonDown() { return 0; }
-  virtual int32_t IsSecondaryButtonDown() { return 0; }
-  virtual int32_t IsMiddleButtonDown() { return 0; }
-  virtual int32_t IsPrimaryButtonHeld() { return 0; }
-  virtual int32_t IsSecondaryButtonHeld() { return 0; }
-  virtual int32_t IsMiddleButtonHeld() { return 0; }
-  virtual int32_t IsAnyButtonDown() { return 0; }
-  virtual int32_t IsAnyButtonHeld() { return 0; }
-  virtual int32_t IsButtonMessagePending() { return 0; }
-  virtual int32_t IsKeyDown(uint32_t) { return 0; }
-  virtual int32_t IsShiftDown() { return 0; }
-  virtual int32_t IsControlDown() { return 0; }
-  virtual int32_t IsAltDown() { return 0; }
-  virtual int32_t IsAppsKeyDown() { return 0; }
+  virtual void AfterMainLoop();
+  virtual gResult PumpMessages();
+  virtual gResult MainLoop();
+  virtual void CreateInstanceMutex(const gCString&);
+  virtual gResult MinimizeMainWindow();
+  virtual gResult RestoreMainWindow();
+  virtual int32_t IsPrimaryButtonDown();
+  virtual int32_t IsSecondaryButtonDown();
+  virtual int32_t IsMiddleButtonDown();
+  virtual int32_t IsPrimaryButtonHeld();
+  virtual int32_t IsSecondaryButtonHeld();
+  virtual int32_t IsMiddleButtonHeld();
+  virtual int32_t IsAnyButtonDown();
+  virtual int32_t IsAnyButtonHeld();
+  virtual int32_t IsButtonMessagePending();
+  virtual int32_t IsKeyDown(uint32_t);
+  virtual int32_t IsShiftDown();
+  virtual int32_t IsControlDown();
+  virtual int32_t IsAltDown();
+  virtual int32_t IsAppsKeyDown();
   // Screen coordinates.
-  virtual CPoint GetMousePosition() { return PointerPosition(); }
-  virtual gResult SetMousePosition(int32_t, int32_t) { return kResultSuccess; }
+  virtual CPoint GetMousePosition();
+  virtual gResult SetMousePosition(int32_t, int32_t);
   // Clipboard: 2 when it holds nothing of the kind, 24 when it cannot be written.
-  virtual gResult PutClipboardImage(CImage*) { return kResultCreateObject; }
-  virtual gResult PutClipboardText(const gCString&) { return kResultCreateObject; }
-  virtual gResult GetClipboardImage(CImage*) { return kResultHandled; }
-  virtual gResult GetClipboardText(gCString&) { return kResultHandled; }
+  virtual gResult PutClipboardImage(CImage*);
+  virtual gResult PutClipboardText(const gCString&);
+  virtual gResult GetClipboardImage(CImage*);
+  virtual gResult GetClipboardText(gCString&);
   // Settings of the machine and of the user: 11 when a value cannot be read or written.
-  virtual gResult GetMachineString(const gCString&, const gCString&, gCString&) { return kResultPreference; }
-  virtual gResult GetMachineDword(const gCString&, const gCString&, uint32_t*) { return kResultPreference; }
-  virtual gResult SetMachineString(const gCString&, const gCString&, const gCString&) { return kResultPreference; }
-  virtual gResult SetMachineDword(const gCString&, const gCString&, uint32_t) { return kResultPreference; }
-  virtual gResult GetUserString(const gCString&, const gCString&, gCString&) { return kResultPreference; }
-  virtual gResult GetUserDword(const gCString&, const gCString&, uint32_t*) { return kResultPreference; }
-  virtual gResult SetUserString(const gCString&, const gCString&, const gCString&) { return kResultPreference; }
-  virtual gResult SetUserDword(const gCString&, const gCString&, uint32_t) { return kResultPreference; }
+  virtual gResult GetMachineString(const gCString&, const gCString&, gCString&);
+  virtual gResult GetMachineDword(const gCString&, const gCString&, uint32_t*);
+  virtual gResult SetMachineString(const gCString&, const gCString&, const gCString&);
+  virtual gResult SetMachineDword(const gCString&, const gCString&, uint32_t);
+  virtual gResult GetUserString(const gCString&, const gCString&, gCString&);
+  virtual gResult GetUserDword(const gCString&, const gCString&, uint32_t*);
+  virtual gResult SetUserString(const gCString&, const gCString&, const gCString&);
+  virtual gResult SetUserDword(const gCString&, const gCString&, uint32_t);
 
   // --- Resources and texts.
   // The first object with the name / id in the pool, or with kAllPools in pools 0 to 4; null.
@@ -246,11 +185,11 @@ class CAppBase : public gCCmdTarget, public CApplicationServices {
   // The pool takes the object: 0, 5 when it cannot grow, 6 for a pool outside 0 to 5.
   gResult AddResource(int32_t pool, gCResourceObject* object);
   // Unchecked: callers pass 0 to 5.
-  CResourcePool& GetResourcePool(int32_t pool) override { return pools_[pool]; }
+  CResourcePool& GetResourcePool(int32_t pool) override;
   // The variant (0 the first) of the text with the id, "%%String Table Error" when the id or the
   // variant is missing; answers `text`.
   gCString& GetString(gCString& text, uint32_t id, int32_t variant) const;
-  gCStringTable& GetStringTable() override { return string_table_; }
+  gCStringTable& GetStringTable() override;
   // Plays the sounds (sound.h); made with the application, and the first member to go.
   CPlatformAudioManager& GetAudioManager() { return audio_manager_; }
   gCFile& GetSystemResourceFile() { return system_resource_file_; }
