@@ -66,8 +66,10 @@ bool MessageQueue::Take(Message& out, NativeWindow* window, uint32_t first, uint
 }
 
 bool MessageQueue::Get(Message& out, NativeWindow* window, uint32_t first, uint32_t last) {
+  // What is queued came before anything the system still holds, so it goes without a pump; an
+  // empty queue waits once, on the system's events and the wake-up together.
   for (;;) {
-    Pump();
+    PostSessionEnd();
     if (Take(out, window, first, last, true)) return out.id != kWmQuit;
     EventSource* source = source_.load();
     if (!source || !source->Wait()) WaitForWake();
@@ -96,7 +98,16 @@ void MessageQueue::Pump() {
     if (EventSource* source = source_.load()) source->Pump();
     pumping_ = false;
   }
+  PostSessionEnd();
+}
+
+void MessageQueue::PostSessionEnd() {
   if (TakeSessionEndRequest()) Post(nullptr, kWmEndSession, 1, kEndSessionCloseApp);
+}
+
+bool MessageQueue::HasQueued() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return quit_pending_ || !messages_.empty();
 }
 
 void MessageQueue::Wake() {

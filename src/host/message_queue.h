@@ -27,8 +27,9 @@ class EventSource {
   virtual ~EventSource() = default;
   // Takes every pending system event into the queue without blocking.
   virtual void Pump() = 0;
-  // Blocks until a system event or a Wake; answers false at once when the source has no way to
-  // wait of its own (the queue then waits on its own wake-up).
+  // Blocks until a system event or a Wake, then takes what is pending into the queue; answers
+  // false at once when the source has no way to wait of its own (the queue then waits on its own
+  // wake-up).
   virtual bool Wait() { return false; }
   // Ends a Wait from any thread; answers false when the source has no wait of its own.
   virtual bool Wake() { return false; }
@@ -59,6 +60,10 @@ class MessageQueue {
   // stays queued.
   bool Peek(Message& out, NativeWindow* window, uint32_t first, uint32_t last, bool remove);
 
+  // Whether a message or a pending quit is queued, without taking system events first: for a loop
+  // that has just waited and drains what it has before it waits again.
+  bool HasQueued();
+
   // Runs the window's handler now with the message and answers its result (user-interface thread).
   int64_t Send(NativeWindow* window, uint32_t id, uint64_t wparam, int64_t lparam);
   // Runs the message's window handler; a thread message, or one for a destroyed window, answers 0.
@@ -76,6 +81,8 @@ class MessageQueue {
  private:
   bool Take(Message& out, NativeWindow* window, uint32_t first, uint32_t last, bool remove);
   void WaitForWake();
+  // Queues kWmEndSession when the session manager asked the program to end.
+  void PostSessionEnd();
 
   std::mutex mutex_;
   std::deque<Message> messages_;

@@ -1,11 +1,11 @@
 #include "platform/app_win.h"
 
-#include <sched.h>
-
 #include "foundation/error_report.h"
+#include "foundation/keep_ticking.h"
 #include "foundation/wide_string.h"
 #include "platform/command_line.h"
 #include "platform/crash_handler.h"
+#include "host/clock.h"
 #include "host/message_queue.h"
 #include "host/messages.h"
 #include "platform/win_window.h"
@@ -60,7 +60,6 @@ gResult CAppWin::PumpMessages() {
   host::Message message;
   if (!queue.Get(message)) {
     CAppBase::Quit();
-    sched_yield();
     return kResultSuccess;
   }
   if (IsTick(message)) {
@@ -69,20 +68,30 @@ gResult CAppWin::PumpMessages() {
     if (result != kResultSuccess && result != kResultHandled) return result;
   }
   ticks_.ClearPending();
+  bool had_event = false;
   // Everything already queued goes now; a tick met here is dispatched only (it has no window),
-  // which skips it rather than running it late.
+  // which skips it rather than running it late. Events the system still holds come with the next
+  // pass's wait, which returns at once for them.
   for (int32_t taken = 0;; ++taken) {
+    had_event = had_event || !IsTick(message);
     const gResult result = DispatchPumped(message);
     if (result != kResultSuccess) return result;
-    host::Message next;
-    if (!queue.Peek(next, nullptr, 0, 0, false)) break;
+    if (!queue.HasQueued()) break;
     if (!queue.Get(message)) {
       CAppBase::Quit();
       if (taken == 0) break;
     }
   }
-  sched_yield();
+  PaceTicks(had_event);
   return kResultSuccess;
+}
+
+void CAppWin::PaceTicks(bool had_event) {
+  const uint32_t now = host::GetClock().Milliseconds();
+  // Hover, the cursor widget and whatever the event started catch up on the ticks that follow it.
+  if (had_event) KeepTickingUntil(now + kTicksAfterEventMs);
+  const bool busy = IsTickingRequested(now) || IsAnyButtonDown() || IsPaintPending();
+  ticks_.SetResting(!busy);
 }
 
 gResult CAppWin::DispatchPumped(const host::Message& message) {

@@ -19,6 +19,8 @@ class CAppWin : public CAppBase {
  public:
   // wParam of the close request Quit sends the main window: it goes past a modal widget.
   static constexpr uint64_t kQuitCloseRequest = 1;
+  // How long ticks keep coming after an event (input, a post, a paint) with no other timed work.
+  static constexpr uint32_t kTicksAfterEventMs = 250;
 
   CAppWin();
   ~CAppWin() override;
@@ -36,6 +38,9 @@ class CAppWin : public CAppBase {
 
   // --- The loop.
   // One pass: waits for a message, runs the tick it may be, then dispatches everything queued.
+  // At its end the ticks go on while there is timed work (foundation/keep_ticking.h), an event
+  // came in the last kTicksAfterEventMs, a button is down or a paint is queued; otherwise the tick
+  // thread rests until the next pass that has some.
   gResult PumpMessages() override;
   // Passes until quitting or a failure, then drains the queue, stops the ticks and destroys the
   // main window; answers the failure.
@@ -102,6 +107,8 @@ class CAppWin : public CAppBase {
   virtual int32_t GetUserLanguage();
 
  private:
+  // Lets the tick thread rest or run on after a pass; `had_event` when it took other than a tick.
+  void PaceTicks(bool had_event);
   // Runs one dispatched message: its window's handler (the session end goes to OnSessionEnd),
   // then OnMessage.
   gResult DispatchPumped(const host::Message& message);

@@ -37,7 +37,7 @@ x windowfocus --sync "$wid"
 
 if shows actual1.png expected1.png; then pass; else fail "the window does not show the backdrop: $(cat actual1.png.log)"; fi
 
-# An idle program waits in its loop; only the 3 ms ticks wake it.
+# An idle program rests in its loop: with no timed work nothing wakes it, not even the ticks.
 sleep 0.5
 before=$(cpu_ticks "$app_pid")
 sleep 3
@@ -83,8 +83,8 @@ read -r count span <<<"$beats"
 if [[ -n "$count" && "$span" -gt 0 ]]; then
   rate=$((count * 1000 / span))
   echo "HEARTBEAT_RATE $rate per second ($count in $span ms)"
-  # Never faster than one tick per 3 ms; slower only by how busy the machine is.
-  if [[ $rate -le 340 && $rate -ge 50 ]]; then pass; else fail "heartbeat rate $rate per second"; fi
+  # Never faster than one tick per 3 ms; the span holds the seconds at rest, which have none.
+  if [[ $count -gt 0 && $rate -le 340 ]]; then pass; else fail "heartbeat rate $rate per second"; fi
 else
   fail "no heartbeat count: '$beats'"
 fi

@@ -37,6 +37,7 @@ class TestApp : public CApp {
   }
   gResult OnMessage(const host::Message& message) override {
     seen.push_back(message.id);
+    if (on_message) on_message(message);
     return message_answer;
   }
   gResult EmergencySave(int32_t reason) override {
@@ -58,6 +59,7 @@ class TestApp : public CApp {
   gResult message_answer = kResultSuccess;
   std::function<void()> on_start;
   std::function<void()> on_tick;
+  std::function<void(const host::Message&)> on_message;
   gCString start_line;
   int close_questions = 0;
   int ticks = 0;

@@ -108,31 +108,38 @@ TEST_F(MessageQueueTest, PostFromAnotherThreadWakesABlockingGet) {
   EXPECT_EQ(m.wparam, host::kTickTimerId);
 }
 
-// An event source that has a system event ready only on its third pump.
+// An event source whose system event arrives during its second wait.
 struct SlowSource : host::EventSource {
   MessageQueue* queue = nullptr;
   int pumps = 0;
   int waits = 0;
-  void Pump() override {
-    if (++pumps == 3) queue->Post(nullptr, host::kWmDisplayChange, 0, 0);
-  }
+  void Pump() override { ++pumps; }
   bool Wait() override {
-    ++waits;
+    if (++waits == 2) queue->Post(nullptr, host::kWmDisplayChange, 0, 0);
     return true;
   }
 };
 
-TEST_F(MessageQueueTest, GetPumpsTheSourceBeforeEveryLookAndWaitsThroughIt) {
+// One blocking wait per turn of the loop: a get takes what is queued without pumping, and waits
+// on the source (which takes what arrived) only while nothing is.
+TEST_F(MessageQueueTest, GetWaitsOnTheSourceOnlyWhileNothingIsQueued) {
   SlowSource source;
   source.queue = &queue;
   queue.SetEventSource(&source);
   Message m;
   ASSERT_TRUE(queue.Get(m));
   EXPECT_EQ(m.id, host::kWmDisplayChange);
-  EXPECT_EQ(source.pumps, 3);
   EXPECT_EQ(source.waits, 2);
+  queue.Post(nullptr, host::kWmSize, 0, 0);
+  ASSERT_TRUE(queue.Get(m));
+  EXPECT_EQ(m.id, host::kWmSize);
+  EXPECT_EQ(source.waits, 2);
+  EXPECT_EQ(source.pumps, 0);
+  EXPECT_FALSE(queue.HasQueued());
   EXPECT_FALSE(queue.Peek(m, nullptr, 0, 0, false));
-  EXPECT_EQ(source.pumps, 4) << "a peek pumps too";
+  EXPECT_EQ(source.pumps, 1) << "a peek pumps";
+  queue.PostQuit(0);
+  EXPECT_TRUE(queue.HasQueued()) << "a pending quit counts";
   queue.SetEventSource(nullptr);
 }
 

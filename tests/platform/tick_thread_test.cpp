@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "host/headless/headless_window_system.h"
@@ -83,6 +84,39 @@ TEST_F(TickThreadTest, ARequestedStopEndsTheThreadByItself) {
   ticks.RequestStop();
   for (int i = 0; i < 200 && ticks.IsAlive(); ++i) Wait(1);
   EXPECT_FALSE(ticks.IsAlive());
+}
+
+// Real time, bounded: the thread's own sleep is what is under test here.
+bool BecomesTrue(const std::function<bool()>& condition) {
+  for (int i = 0; i < 2000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return condition();
+}
+
+TEST_F(TickThreadTest, ARestingThreadSleepsUntilTheLoopResumesIt) {
+  ASSERT_TRUE(ticks.Start());
+  ticks.SetResting(true);
+  ticks.ClearPending();
+  ASSERT_TRUE(BecomesTrue([this] { return ticks.IsAsleep(); }));
+  TakeTicks();  // one may have gone out before the thread saw the rest
+  ticks.ClearPending();
+  Wait(30);
+  EXPECT_EQ(TakeTicks(), 0);
+  EXPECT_TRUE(ticks.IsAsleep());
+  // Resumed, it ticks again: a blocking get wakes for the tick.
+  ticks.SetResting(false);
+  host::Message message;
+  ASSERT_TRUE(host::GetMessageQueue().Get(message));
+  EXPECT_EQ(message.id, host::kWmTimer);
+  EXPECT_FALSE(ticks.IsAsleep());
+}
+
+TEST_F(TickThreadTest, AStopEndsARestingThreadAtOnce) {
+  ASSERT_TRUE(ticks.Start());
+  ticks.SetResting(true);
+  ASSERT_TRUE(BecomesTrue([this] { return ticks.IsAsleep(); }));
+  ticks.RequestStop();
+  EXPECT_TRUE(BecomesTrue([this] { return !ticks.IsAlive(); }));
+  ticks.Stop();
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// The desktop loop: our own message loop around g_main_context_iteration. Getting a message first
-// lets GLib dispatch whatever is pending (GTK signals only post to our queue), then, when the queue
-// is still empty, blocks in one GLib iteration; other threads end that wait with
-// g_main_context_wakeup after they post.
+// The desktop loop: our own message loop around g_main_context_iteration. A get takes what is
+// queued; with the queue empty it blocks in one GLib iteration, which polls the X connection and
+// GLib's wake-up descriptor together and dispatches what is ready (GTK signals only post to our
+// queue). Other threads end that wait with g_main_context_wakeup after they post. Peeks and state
+// queries pump without blocking, for loops that poll input.
 
 #include <glib-unix.h>
 

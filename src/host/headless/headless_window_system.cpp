@@ -90,7 +90,13 @@ void HeadlessWindowSystem::Pump() {
   }
 }
 
-bool HeadlessWindowSystem::Wait() { return HasScript(); }
+// The script stands for the system's events: a wait takes what of it is due. Without a script
+// there is nothing to wait on here, and the queue waits for a post.
+bool HeadlessWindowSystem::Wait() {
+  if (!HasScript()) return false;
+  Pump();
+  return true;
+}
 
 void HeadlessWindowSystem::QueuePause() { script_.emplace_back(); }
 
