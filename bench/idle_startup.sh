@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Start-up and rest of the real program under its own Xvfb, with a fresh HOME and a clean
+# environment: the time from start until the main window is on the screen, the resident memory
+# 3 s later, the CPU of the whole process over 30 s at rest, and the wakeups per second of each
+# of its threads (context switches from /proc). MyPaint, when installed, runs the same way in the
+# same run as the anchor. Run by hand; it reports and never fails on a figure.
+# Usage: bench/idle_startup.sh [lumivor binary] (default: build/release/bin/lumivor)
+#   REST_SECONDS=30 sets the length of the rest.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+program=${1:-$root/build/release/bin/lumivor}
+rest=${REST_SECONDS:-30}
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "idle_startup: $tool is not installed (scripts/setup-deps)"; exit 1; }
+done
+[[ -x "$program" ]] || { echo "idle_startup: no program at $program (build it: bash scripts/run)"; exit 1; }
+
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 400); do [[ -s "$work/display" ]] && break; sleep 0.01; done
+display=":$(head -n 1 "$work/display")"
+[[ "$display" != ":" ]] || { echo "idle_startup: Xvfb did not start"; exit 1; }
+
+now_ns() { date +%s%N; }
+# User and system time of the whole process, in clock ticks.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
+# "tid name switches" for each thread: voluntary and involuntary context switches, each a wake.
+thread_switches() {
+  local task
+  for task in /proc/"$1"/task/*; do
+    local tid=${task##*/} name switches
+    name=$(tr ' ' '_' <"$task/comm" 2>/dev/null) || continue
+    switches=$(awk '/ctxt_switches/ {s += $2} END {print s}' "$task/status" 2>/dev/null) || continue
+    echo "$tid $name $switches"
+  done
+}
+
+# Runs one program: $1 its label, $2 the window-name pattern, the rest its command line.
+measure() {
+  local label=$1 pattern=$2
+  shift 2
+  local home="$work/home-$label"
+  mkdir -p "$home/run" && chmod 700 "$home/run"
+  local start
+  start=$(now_ns)
+  env -i HOME="$home" PATH=/usr/bin:/bin DISPLAY="$display" LANG=C.UTF-8 XDG_RUNTIME_DIR="$home/run" \
+    "$@" >"$work/$label.out" 2>&1 &
+  app_pid=$!
+  local wid="" drawn=""
+  for _ in $(seq 3000); do
+    wid=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1)
+    if [[ -n "$wid" ]]; then drawn=$(now_ns); break; fi
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.002
+  done
+  if [[ -z "$drawn" ]]; then
+    echo "$label: no window within 10 s"
+    sed 's/^/  /' "$work/$label.out" | head -20
+    kill "$app_pid" 2>/dev/null
+    app_pid=""
+    return
+  fi
+  sleep 3
+  local rss
+  rss=$(awk '/^VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$app_pid/status")
+  sleep 2  # whatever the start left to do settles
+  local cpu_before cpu_after
+  cpu_before=$(cpu_ticks "$app_pid")
+  thread_switches "$app_pid" >"$work/$label.before"
+  sleep "$rest"
+  cpu_after=$(cpu_ticks "$app_pid")
+  thread_switches "$app_pid" >"$work/$label.after"
+  local hz
+  hz=$(getconf CLK_TCK)
+  echo "$label"
+  echo "  start to window drawn: $(((drawn - start) / 1000000)) ms"
+  echo "  resident memory 3 s after: $rss MiB"
+  awk -v t="$((cpu_after - cpu_before))" -v hz="$hz" -v s="$rest" \
+    'BEGIN {printf "  CPU at rest: %.2f%% of one core over %d s\n", 100 * t / hz / s, s}'
+  awk -v s="$rest" 'NR == FNR {before[$1] = $3; next}
+    ($1 in before) {w = ($3 - before[$1]) / s; total += w; printf "    thread %-16s %7.2f wakeups/s\n", $2, w}
+    END {printf "  wakeups at rest, all threads: %.2f per second\n", total}' \
+    "$work/$label.before" "$work/$label.after"
+  kill "$app_pid" 2>/dev/null
+  wait "$app_pid" 2>/dev/null
+  app_pid=""
+}
+
+measure lumivor '^Lumivor$' "$program"
+if command -v mypaint >/dev/null; then
+  measure mypaint 'MyPaint' mypaint
+else
+  echo "mypaint: not installed, no anchor (apt-get install mypaint)"
+fi
