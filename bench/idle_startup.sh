@@ -30,6 +30,7 @@ xvfb_pid=$!
 for _ in $(seq 400); do [[ -s "$work/display" ]] && break; sleep 0.01; done
 display=":$(head -n 1 "$work/display")"
 [[ "$display" != ":" ]] || { echo "idle_startup: Xvfb did not start"; exit 1; }
+export DISPLAY=$display  # for xdotool
 
 now_ns() { date +%s%N; }
 # User and system time of the whole process, in clock ticks.

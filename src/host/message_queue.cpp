@@ -66,13 +66,14 @@ bool MessageQueue::Take(Message& out, NativeWindow* window, uint32_t first, uint
 }
 
 bool MessageQueue::Get(Message& out, NativeWindow* window, uint32_t first, uint32_t last) {
-  // What is queued came before anything the system still holds, so it goes without a pump; an
-  // empty queue waits once, on the system's events and the wake-up together.
+  // One pump takes what the system holds; after that each turn waits once, on the system's events
+  // and the wake-up together, and the wait itself takes what came.
+  Pump();
   for (;;) {
-    PostSessionEnd();
     if (Take(out, window, first, last, true)) return out.id != kWmQuit;
     EventSource* source = source_.load();
     if (!source || !source->Wait()) WaitForWake();
+    PostSessionEnd();
   }
 }
 

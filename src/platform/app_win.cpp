@@ -71,7 +71,7 @@ gResult CAppWin::PumpMessages() {
   bool had_event = false;
   // Everything already queued goes now; a tick met here is dispatched only (it has no window),
   // which skips it rather than running it late. Events the system still holds come with the next
-  // pass's wait, which returns at once for them.
+  // pass, whose get takes them first.
   for (int32_t taken = 0;; ++taken) {
     had_event = had_event || !IsTick(message);
     const gResult result = DispatchPumped(message);

@@ -60,6 +60,8 @@ bool CTickThread::PostIfDue() {
 }
 
 void* CTickThread::Main(void* self) {
+  // Named so that a look at the process's threads tells it from the others.
+  pthread_setname_np(pthread_self(), "tick");
   static_cast<CTickThread*>(self)->Body();
   return nullptr;
 }

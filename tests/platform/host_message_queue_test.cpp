@@ -120,9 +120,9 @@ struct SlowSource : host::EventSource {
   }
 };
 
-// One blocking wait per turn of the loop: a get takes what is queued without pumping, and waits
-// on the source (which takes what arrived) only while nothing is.
-TEST_F(MessageQueueTest, GetWaitsOnTheSourceOnlyWhileNothingIsQueued) {
+// A get pumps once, then waits on the source (which takes what arrived) turn by turn while nothing
+// is queued: no pump spins between the waits.
+TEST_F(MessageQueueTest, GetPumpsOnceThenWaitsOnTheSourceWhileNothingIsQueued) {
   SlowSource source;
   source.queue = &queue;
   queue.SetEventSource(&source);
@@ -134,10 +134,10 @@ TEST_F(MessageQueueTest, GetWaitsOnTheSourceOnlyWhileNothingIsQueued) {
   ASSERT_TRUE(queue.Get(m));
   EXPECT_EQ(m.id, host::kWmSize);
   EXPECT_EQ(source.waits, 2);
-  EXPECT_EQ(source.pumps, 0);
+  EXPECT_EQ(source.pumps, 2);
   EXPECT_FALSE(queue.HasQueued());
   EXPECT_FALSE(queue.Peek(m, nullptr, 0, 0, false));
-  EXPECT_EQ(source.pumps, 1) << "a peek pumps";
+  EXPECT_EQ(source.pumps, 3) << "a peek pumps";
   queue.PostQuit(0);
   EXPECT_TRUE(queue.HasQueued()) << "a pending quit counts";
   queue.SetEventSource(nullptr);

@@ -1,8 +1,8 @@
-// The desktop loop: our own message loop around g_main_context_iteration. A get takes what is
-// queued; with the queue empty it blocks in one GLib iteration, which polls the X connection and
-// GLib's wake-up descriptor together and dispatches what is ready (GTK signals only post to our
-// queue). Other threads end that wait with g_main_context_wakeup after they post. Peeks and state
-// queries pump without blocking, for loops that poll input.
+// The desktop loop: our own message loop around g_main_context_iteration. A get first lets GLib
+// dispatch whatever is pending (GTK signals only post to our queue); while the queue is still
+// empty it blocks in one GLib iteration at a time, which polls the X connection and GLib's
+// wake-up descriptor together and dispatches what is ready. Other threads end that wait with
+// g_main_context_wakeup after they post.
 
 #include <glib-unix.h>
 
