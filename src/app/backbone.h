@@ -20,7 +20,7 @@ class CGSBBackbone : public gCCmdTarget, public CLayerUndo {
   gResult BeginBlocks(int32_t, int32_t) override { return kResultSuccess; }
   gResult EndBlocks() override { return kResultSuccess; }
   gResult MarkBlocks(int32_t, int32_t, int32_t, int32_t) override { return kResultSuccess; }
-  virtual gResult RecordLayerAdded(int32_t, int32_t) { return kResultSuccess; }
+  gResult RecordLayerAdded(int32_t, int32_t) override { return kResultSuccess; }
   virtual gResult RecordLayerInserted(CLayerBase*, int32_t) { return kResultSuccess; }
   gResult RecordLayerDeleted(CLayerBase*, int32_t, gCProgress*) override { return kResultSuccess; }
   virtual gResult RecordLayerMoved(int32_t, int32_t) { return kResultSuccess; }

@@ -29,6 +29,7 @@ inline constexpr uint32_t MsgGetLayerPaper = 0xFF00100A;
 inline constexpr uint32_t MsgGetLayerInfo = 0xFF00100B;
 inline constexpr uint32_t MsgLayerOpacity = 0xFF00100C;
 inline constexpr uint32_t MsgLayerVisible = 0xFF00100D;
+inline constexpr uint32_t MsgAddLayer = 0xFF00100E;
 inline constexpr uint32_t MsgDeleteLayer = 0xFF00100F;
 inline constexpr uint32_t MsgClearLayer = 0xFF001010;
 inline constexpr uint32_t MsgLayerBlendModeName = 0xFF001019;

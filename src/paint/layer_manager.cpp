@@ -66,6 +66,54 @@ gResult CLayerManager::InsertEntry(int32_t index, CLayerBase* entry) {
   return kResultSuccess;
 }
 
+gResult CLayerManager::InsertNewLayer(int32_t index) {
+  auto* layer = new CLayer;
+  if (!layer) return kResultOutOfMemory;
+  const gResult result = layer->Resize(layer_width_, layer_height_);
+  if (result != kResultSuccess) {
+    delete layer;
+    return result;
+  }
+  layer->SetKind(kLayerKindPaint);
+  return InsertEntry(index, layer);
+}
+
+gResult CLayerManager::AddLayerAt(int32_t make_current, int32_t kind, int32_t index) {
+  const int32_t at = std::clamp(index, 0, layers_.GetCount());
+  gResult result = InsertNewLayer(at);
+  if (result != kResultSuccess) return result;
+  auto* layer = dynamic_cast<CLayer*>(layers_[at]);
+  if (!layer) return kResultOutOfMemory;
+  if (kind != kLayerKindPaint) {
+    layer->SetKind(kind);
+  } else {
+    for (int32_t i = at - 1; i >= 0; --i) {
+      auto* below = IsPaint(layers_[i]) ? dynamic_cast<CLayer*>(layers_[i]) : nullptr;
+      if (!below) continue;
+      if (CImage8* texture = below->GetPaperTexture()) {
+        // Shared only once pooled, so that neither layer frees what the other holds.
+        if (!texture->IsPooled() && texture_pool_.Add(texture) != kResultSuccess) return kResultOutOfMemory;
+        uint32_t colour = 0;
+        below->GetPaperColour(&colour);
+        layer->SetPaperTexture(texture);
+        layer->SetPaperColour(colour);
+        layer->SetPaperGloss(below->GetPaperGloss());
+        layer->SetPaperAttribute2(below->GetPaperAttribute2());
+        layer->SetGrainDepth(below->GetGrainDepth());
+        layer->SetGrainScale(below->GetGrainScale());
+        layer->SetPaperValue(below->GetPaperValue());
+        layer->SetPaperFlag(below->GetPaperFlag());
+        layer->SetPaperOpacity(below->GetPaperOpacity());
+      }
+      break;
+    }
+    if (layers_.GetCount() > 1) layer->SetPaperOpacity(0.0f);
+  }
+  if (make_current) current_ = at;
+  UpdateGroups();
+  return kResultSuccess;
+}
+
 void CLayerManager::DeleteLayerAt(int32_t index) {
   if (layers_.GetCount() == 0) return;
   const int32_t i = Clamp(index);
@@ -427,6 +475,23 @@ gResult CLayerManager::HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t d
         return DeleteLayer(index);
       }
       return kResultSuccess;
+    }
+    case MsgAddLayer: {
+      if (!set) return kResultSuccess;
+      // Directly above the current layer: a paint layer, or an empty group (end marker, then its
+      // head of the kind asked for).
+      const int32_t at = layers_.GetCount() == 0 ? 0 : Clamp(current_) + 1;
+      const int32_t kind = data == 1 || data == 2 ? static_cast<int32_t>(data) : kLayerKindPaint;
+      SendToBackdrop(MsgLayersChanged, this, 0);
+      SendToCore(MsgSetModified, this, 0);
+      gResult result = AddLayerAt(1, kind == kLayerKindPaint ? kLayerKindPaint : kLayerKindGroupEnd, at);
+      if (result == kResultSuccess && kind != kLayerKindPaint) result = AddLayerAt(0, kind, at + 1);
+      if (result == kResultSuccess) {
+        if (CLayerUndo* undo = GetLayerUndo()) undo->RecordLayerAdded(kind == kLayerKindPaint ? at : at + 1, kind);
+      }
+      UpdateGroups();
+      SendToCore(MsgRedrawCanvas, this, 1);
+      return result;
     }
     case MsgClearLayer:
       SendToCore(MsgSetModified, this, 0);

@@ -24,6 +24,18 @@ class CLayerManager : public gCCmdTarget {
   // The layer messages; others answer 0 untouched.
   gResult HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set) override;
 
+  // A new paint layer of the layer size at `index` (at or past the count appends); group update.
+  // 0, 5 out of memory, or the sizing's error (nothing inserted then).
+  gResult InsertNewLayer(int32_t index);
+  // A new entry of `kind` (0 paint layer, 1 or 2 group head, 3 end marker) at the clamped index;
+  // a paint layer takes the paper of the nearest paint layer below that has a texture, sharing
+  // the texture through the pool, and no paper of its own once the stack holds more than it.
+  gResult AddLayerAt(int32_t make_current, int32_t kind, int32_t index);
+  // The size of new layers (the owning canvas's).
+  void SetLayerSize(int32_t width, int32_t height) {
+    layer_width_ = width;
+    layer_height_ = height;
+  }
   // Takes ownership of `entry` and inserts it at `index` (at or past the count appends), then
   // runs the group update. 0, or 5 with the entry deleted.
   gResult InsertEntry(int32_t index, CLayerBase* entry);
@@ -69,4 +81,6 @@ class CLayerManager : public gCCmdTarget {
   int32_t current_ = 0;
   int32_t name_new_layers_ = 0;
   CResourcePool texture_pool_;
+  int32_t layer_width_ = 0;
+  int32_t layer_height_ = 0;
 };

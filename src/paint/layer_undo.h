@@ -19,6 +19,8 @@ class CLayerUndo {
   virtual gResult BeginBlocks(int32_t type, int32_t value) = 0;
   virtual gResult MarkBlocks(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
   virtual gResult EndBlocks() = 0;
+  // A layer (kind 0) or an empty group (its head's kind 1 or 2) just added at `index`.
+  virtual gResult RecordLayerAdded(int32_t index, int32_t kind) = 0;
   // A layer about to be deleted, with its content.
   virtual gResult RecordLayerDeleted(CLayerBase* layer, int32_t index, gCProgress* progress) = 0;
   // A group about to be deleted: its head and end-marker indexes.

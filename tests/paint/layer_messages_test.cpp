@@ -27,6 +27,7 @@ class RecordingCore : public gCCmdTarget, public CLayerUndo {
     return Note("mark " + std::to_string(l) + " " + std::to_string(t) + " " + std::to_string(r) + " " + std::to_string(b));
   }
   gResult EndBlocks() override { return Note("end"); }
+  gResult RecordLayerAdded(int32_t index, int32_t kind) override { return Note("added " + std::to_string(index) + " " + std::to_string(kind)); }
   gResult RecordLayerDeleted(CLayerBase*, int32_t index, gCProgress*) override { return Note("deleted " + std::to_string(index)); }
   gResult RecordGroupDeleted(int32_t head, int32_t end, const CLayerList*) override {
     return Note("group deleted " + std::to_string(head) + " " + std::to_string(end));
@@ -195,6 +196,42 @@ TEST_F(LayerMessagesTest, DryWetThumbnailsAndTextures) {
   CImage8* paper = nullptr;
   manager.HandleMessage(MsgGetLayerPaper, reinterpret_cast<gCCmdTarget*>(&paper), 0, 0);
   EXPECT_EQ(paper, grain);
+}
+
+TEST_F(LayerMessagesTest, AddLayerAboveTheCurrentOneAndEmptyGroups) {
+  manager.SetLayerSize(40, 30);
+  Build("PP");
+  auto* ground = dynamic_cast<CLayer*>(manager.GetLayer(0));
+  auto* grain = new CImage8(4, 4);
+  ground->SetPaperTexture(grain);
+  ground->SetPaperColour(0xFF112233);
+  ground->SetPaperOpacity(0.75f);
+  manager.SetCurrentIndex(0);
+  core.log.clear();
+  ASSERT_EQ(manager.HandleMessage(MsgAddLayer, nullptr, 0, 1), kResultSuccess);
+  ASSERT_EQ(manager.GetCount(), 3);
+  EXPECT_EQ(manager.GetCurrentIndex(), 1);
+  auto* added = dynamic_cast<CLayer*>(manager.GetLayer(1));
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->GetWidth(), 40);
+  // The paper below with its texture, now pooled and shared; no paper opacity of its own.
+  EXPECT_EQ(added->GetPaperTexture(), grain);
+  EXPECT_EQ(grain->IsPooled(), 1);
+  uint32_t colour = 0;
+  added->GetPaperColour(&colour);
+  EXPECT_EQ(colour, 0xFF112233u);
+  EXPECT_EQ(added->GetPaperOpacity(), 0.0f);
+  EXPECT_EQ(core.Undo(), std::vector<std::string>({"added 1 0"}));
+
+  core.log.clear();
+  ASSERT_EQ(manager.HandleMessage(MsgAddLayer, nullptr, 2, 1), kResultSuccess);
+  ASSERT_EQ(manager.GetCount(), 5);
+  EXPECT_EQ(manager.GetLayer(2)->GetKind(), kLayerKindGroupEnd);
+  EXPECT_EQ(manager.GetLayer(3)->GetKind(), kLayerKindClosedGroup);
+  EXPECT_EQ(manager.GetLayer(2)->GetGroupHead(), 3);
+  EXPECT_EQ(core.Undo(), std::vector<std::string>({"added 3 2"}));
+  // The current index stays on a paint layer.
+  EXPECT_EQ(manager.GetLayer(manager.GetCurrentIndex())->GetKind(), kLayerKindPaint);
 }
 
 }  // namespace
