@@ -304,3 +304,78 @@ TEST_F(BackgroundTest, TheProgramsBackdropRecordDrawsItsGradient) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random changes, moves that copy pixels, and refreshes at random moments: the off-screen image
+// always ends as a fresh full render of the tree would draw it.
+TEST(BackdropPictureTest, PartialRepaintsAndCopiedMovesMatchAFullRender) {
+  constexpr int32_t kW = 96, kH = 64;
+  uint32_t seed = 4242;
+  auto next = [&seed](int32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(n));
+  };
+  for (int32_t run = 0; run < 30; ++run) {
+    CBackdrop backdrop;
+    ASSERT_EQ(backdrop.SetSize(kW, kH, 0), 0);
+    backdrop.SetBackgroundColour(0xFF203040u, 0);
+    backdrop.EnableRefresh();
+    std::vector<CCoWidget*> movers, others;
+    auto add = [&](CWidget* parent, bool opaque) {
+      auto* w = new CCoWidget;
+      w->SetPosition(next(kW - 10), next(kH - 10), 0);
+      w->SetSize(4 + next(30), 4 + next(24), 0);
+      w->SetColour(opaque ? 0xFF000000u | static_cast<uint32_t>(next(0xFFFFFF)) : 0x80000000u | static_cast<uint32_t>(next(0xFFFFFF)), 0);
+      w->SetOpaqueBlit(opaque ? 1 : 0);
+      w->SetVisible(1, 0);
+      parent->AddChild(w, 0);
+      return w;
+    };
+    for (int32_t i = 0; i < 4; ++i) {
+      CCoWidget* mover = add(&backdrop, true);
+      mover->SetDirectBlit(1);
+      // A translucent child inside, moving with it.
+      auto* inner = new CCoWidget;
+      inner->SetPosition(1, 1, 0);
+      inner->SetSize(3, 3, 0);
+      inner->SetColour(0x80FFFFFFu, 0);
+      inner->SetVisible(1, 0);
+      mover->AddChild(inner, 0);
+      movers.push_back(mover);
+    }
+    for (int32_t i = 0; i < 3; ++i) others.push_back(add(&backdrop, next(2) == 0));
+    backdrop.Refresh();
+    for (int32_t step = 0; step < 60; ++step) {
+      switch (next(5)) {
+        case 0:
+        case 1: {
+          CCoWidget* mover = movers[static_cast<size_t>(next(4))];
+          ASSERT_EQ(mover->MoveBy(next(21) - 10, next(15) - 7, 0), 0);
+          break;
+        }
+        case 2:
+          others[static_cast<size_t>(next(3))]->SetColour(0x60000000u | static_cast<uint32_t>(next(0xFFFFFF)), 0);
+          break;
+        case 3: {
+          CCoWidget* other = others[static_cast<size_t>(next(3))];
+          other->SetVisible(other->IsVisible() ? 0 : 1, 0);
+          break;
+        }
+        default:
+          backdrop.Refresh();
+      }
+    }
+    backdrop.Refresh();
+    CImage fresh(kW, kH);
+    ASSERT_EQ(backdrop.ComposeInto(CRect(0, 0, kW, kH), &backdrop, &fresh), 0);
+    int32_t differing = 0;
+    CImNav nav(&fresh);
+    for (int32_t y = 0; y < kH; ++y) {
+      for (int32_t x = 0; x < kW; ++x) differing += backdrop.GetPixel({x, y}) != nav.Row(y)[x];
+    }
+    ASSERT_EQ(differing, 0) << "run " << run;
+  }
+}
+
+}  // namespace
