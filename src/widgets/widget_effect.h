@@ -56,6 +56,11 @@ class CWidgetEffectBase : public gCBaseObject {
   // Rectangles (owner-local) where the effect is not drawn.
   const CRegion& GetExclusionRegion() const { return exclusion_; }
   CRegion& GetExclusionRegion() { return exclusion_; }
+  // Hides the effect over the rectangle (owner-local) and repaints what of it lies in the owner's
+  // area. kResultOutOfMemory when the region cannot grow; nothing is repainted then.
+  gResult Invalidate(const CRect& rect, int32_t refresh);
+  // Shows the effect everywhere again and repaints the owner's area.
+  void ResetRegion(int32_t refresh);
 
  protected:
   CWidget* owner_ = nullptr;

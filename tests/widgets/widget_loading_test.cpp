@@ -280,7 +280,7 @@ TEST_F(WidgetLoadingTest, AColourWidgetReadsItsColourAndRefusesEffectsItCannotMa
   EXPECT_EQ(swatch->GetId(), 4);
 
   EXPECT_EQ(CCoWidget::NewFromResName(gCString(u"Shaded"), stream, nullptr), nullptr);
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"Unrecognised type in widget constructor.", "Widget shadow effect failed.",
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"Shadow colour.", "Widget shadow effect failed.",
                                                   "Error parsing widget data chunk type."}));
 }
 
