@@ -9,6 +9,7 @@
 #include "imaging/composite.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
+#include "support/test_images.h"
 
 namespace {
 
@@ -22,10 +23,7 @@ const char* const kNames[kBlendKernelCount] = {
 // Varied colours and alphas, so every branch of a kernel is taken somewhere.
 void PaintVaried(CImage& image) {
   std::mt19937 rng(2);
-  CImNav nav(&image);
-  for (int32_t y = 0; y < kSide; ++y) {
-    for (int32_t x = 0; x < kSide; ++x) nav.Row(y)[x] = rng();
-  }
+  imtest::Paint(image, [&](int32_t, int32_t) { return static_cast<CPixel>(rng()); });
 }
 
 void Report(benchmark::State& state) {

@@ -6,17 +6,14 @@
 #include "imaging/blur.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
+#include "support/test_images.h"
 
 namespace {
 
 constexpr int32_t kSide = 1024;
 
 void FillPattern(CImage& image) {
-  CImNav nav(&image);
-  for (int32_t y = 0; y < kSide; ++y) {
-    CPixel* row = nav.Row(y);
-    for (int32_t x = 0; x < kSide; ++x) row[x] = static_cast<CPixel>((x * 2654435761u) ^ (y * 40503u));
-  }
+  imtest::Paint(image, [](int32_t x, int32_t y) { return static_cast<CPixel>((x * 2654435761u) ^ (y * 40503u)); });
 }
 
 void ReportMegapixels(benchmark::State& state) {

@@ -26,7 +26,7 @@ function(lm_test_suite subsystem)
   if(NOT sources)
     return()
   endif()
-  add_executable(${subsystem}_tests ${sources})
+  add_executable(${subsystem}_tests ${sources} ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
   target_include_directories(${subsystem}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${subsystem}_tests PRIVATE ${ARG_DEPS} lm_test_support GTest::gtest GTest::gmock)
   # ctest -j runs the cases of a suite in parallel as LM_TEST_SHARDS shards (GoogleTest's own

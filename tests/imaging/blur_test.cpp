@@ -10,7 +10,7 @@
 #include "imaging/blur_lines.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
-#include "imaging/test_images.h"
+#include "support/test_images.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "imaging/codecs/codecs.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
-#include "imaging/test_images.h"
+#include "support/test_images.h"
 #include "support/test_host.h"
 
 namespace codectest {

@@ -3,7 +3,7 @@
 #include "imaging/image.h"
 #include "imaging/image_copy.h"
 #include "imaging/image_nav.h"
-#include "imaging/test_images.h"
+#include "support/test_images.h"
 #include "imaging/tile.h"
 
 namespace {

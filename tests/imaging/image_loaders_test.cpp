@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/resource_lists_test_support.h"
-#include "imaging/test_images.h"
+#include "support/test_images.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
-#include "imaging/test_images.h"
+#include "support/test_images.h"
 
 namespace {
 

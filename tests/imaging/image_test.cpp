@@ -5,7 +5,7 @@
 #include "foundation/alloc_hooks.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
-#include "imaging/test_images.h"
+#include "support/test_images.h"
 #include "host/surface.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "imaging/noise/gaussian_pyramid.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
-#include "imaging/test_images.h"
+#include "support/test_images.h"
 
 namespace {
 

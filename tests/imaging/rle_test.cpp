@@ -8,7 +8,7 @@
 #include "imaging/image_nav.h"
 #include "imaging/rle.h"
 #include "imaging/rle_sampler.h"
-#include "imaging/test_images.h"
+#include "support/test_images.h"
 
 namespace {
 
