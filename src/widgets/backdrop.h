@@ -146,6 +146,9 @@ class CBackdrop : public CWidget, public CWindowContent {
   // The rollover widget while a main window exists and the application is active.
   CWidget* GetLiveRolloverWidget() const;
   void ForgetRolloverWidget() override { rollover_widget_ = nullptr; }
+  // With Control and Shift held, flashes the rollover widget while the primary button is held;
+  // kResultHandled when it did (or could not), 0 when not asked.
+  virtual int32_t ShowDebugInfo();
   // Finds the widget under the pointer when rollover is enabled.
   void UpdateRollover() override;
 

@@ -379,3 +379,58 @@ TEST(BackdropPictureTest, PartialRepaintsAndCopiedMovesMatchAFullRender) {
 }
 
 }  // namespace
+
+namespace {
+
+class DebugKeysApp : public CAppBase {
+ public:
+  int32_t IsControlDown() override { return control; }
+  int32_t IsShiftDown() override { return shift; }
+  int32_t IsAltDown() override { return 0; }
+  CPoint GetMousePosition() override { return mouse; }
+  // Held for a number of looks, a tenth of a second apart on the test clock.
+  int32_t IsPrimaryButtonHeld() override {
+    if (backdrop && backdrop->GetChildCount() > 0) {
+      uint32_t colour = 0;
+      if (auto* flash = dynamic_cast<CCoWidget*>(backdrop->GetChild(0))) flash->GetColour(&colour);
+      colours.push_back(colour);
+    }
+    lmtest::TestClock().AdvanceMs(100);
+    return held-- > 0;
+  }
+  int32_t control = 1, shift = 1, held = 4;
+  CPoint mouse;
+  CBackdrop* backdrop = nullptr;
+  std::vector<uint32_t> colours;
+};
+
+TEST_F(BackgroundTest, TheDebugKeysFlashTheWidgetUnderTheMouseWhileTheButtonIsHeld) {
+  DebugKeysApp app;
+  app.backdrop = &backdrop;
+  ASSERT_EQ(backdrop.SetSize(100, 80, 0), 0);
+  Panel* panel = AddPanel(&backdrop, {10, 10, 60, 50});
+  Panel* target = AddPanel(panel, {5, 5, 25, 15});
+  app.control = 0;
+  EXPECT_EQ(backdrop.ShowDebugInfo(), kResultSuccess);  // not asked
+  app.control = 1;
+  EXPECT_EQ(backdrop.ShowDebugInfo(), kResultHandled);  // rollover off: told so
+  ASSERT_EQ(headless().message_boxes().size(), 1u);
+  EXPECT_EQ(headless().message_boxes()[0].caption, u"Message");
+
+  app.Activate();
+  backdrop.SetRolloverEnabled(1);
+  EXPECT_EQ(backdrop.ShowDebugInfo(), kResultHandled);  // nothing under the mouse
+  app.mouse = CPoint(20, 20);
+  backdrop.UpdateRollover();
+  ASSERT_EQ(backdrop.GetRolloverWidget(), target);
+  const int32_t children = backdrop.GetChildCount();
+  EXPECT_EQ(backdrop.ShowDebugInfo(), kResultHandled);
+  // The flash lay over the target in the backdrop's coordinates and blinked after 250 ms.
+  ASSERT_EQ(app.colours.size(), 5u);
+  EXPECT_EQ(app.colours[0], 0xFF404030u);
+  EXPECT_EQ(app.colours[3], 0xFFA0A0B8u);
+  EXPECT_EQ(backdrop.GetChildCount(), children);  // and is gone again
+  (void)panel;
+}
+
+}  // namespace

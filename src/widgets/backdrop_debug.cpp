@@ -1,0 +1,81 @@
+// The developer's entry into the widget inspector: Control and Shift with a held click flash the
+// widget under the mouse; Alt at release would open the inspector on it.
+
+#include <chrono>
+#include <thread>
+
+#include "host/clock.h"
+#include "host/host.h"
+#include "platform/app_base.h"
+#include "widgets/backdrop.h"
+#include "widgets/colour_widget.h"
+
+namespace {
+
+constexpr int32_t kDebugWidgetId = 0x5F44625F;  // '_Db_'
+constexpr uint32_t kFlashDark = 0xFF404030u, kFlashLight = 0xFFA0A0B8u;
+
+void ShowMessage(const char16_t* text) { host::GetBackend().MessageBox(nullptr, text, u"Message", 0); }
+
+// Whether the inspector is up already.
+bool HasDebugWidget(CWidget* widget) {
+  for (int32_t i = 0; i < widget->GetChildCount(); ++i) {
+    CWidget* child = widget->GetChild(i);
+    if (child->GetId() == kDebugWidgetId && child->GetName() == gCString(u"CBackdrop Info Widget for Debugging.")) {
+      return true;
+    }
+    if (HasDebugWidget(child)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int32_t CBackdrop::ShowDebugInfo() {
+  CAppBase* app = CAppBase::GetApp();
+  if (!app) return kResultHandled;
+  if (!app->IsControlDown() || !app->IsShiftDown()) return kResultSuccess;
+  if (!rollover_enabled_ || !app->IsActive()) {
+    ShowMessage(
+        u"To use this feature, WidgetRollover MUST be enabled in the CBackdrop,and the CAppBase heartbeat must be "
+        u"beating.");
+    return kResultHandled;
+  }
+  if (!rollover_widget_) return kResultHandled;
+  if (HasDebugWidget(this)) return kResultSuccess;
+
+  CRect frame = rollover_widget_->GetFrame();
+  rollover_widget_->RectFromParent(frame);
+  rollover_widget_->LocalToRootRect(frame);
+  auto* flash = new CCoWidget;
+  if (!flash) {
+    ShowMessage(u"Couldn't create Flash widget");
+    return kResultHandled;
+  }
+  flash->SetSize(frame.Width(), frame.Height(), 1);
+  flash->SetPositionPoint(frame.TopLeft(), 1);
+  flash->SetVisible(1, 1);
+  flash->SetColour(kFlashDark, 1);
+  flash->SetOpaqueBlit(1);
+  if (AddChild(flash, 1) != kResultSuccess) {
+    if (IndexOfChild(flash) < 0) delete flash;
+    ShowMessage(u"Couldn't add Flash widget");
+    return kResultHandled;
+  }
+  // The flash blinks while the button is held; the wait sleeps between looks at the button.
+  uint32_t last = host::GetClock().Milliseconds();
+  bool light = false;
+  while (app->IsPrimaryButtonHeld()) {
+    const uint32_t now = host::GetClock().Milliseconds();
+    if (now - last >= 250) {
+      last = now;
+      light = !light;
+      flash->SetColour(light ? kFlashLight : kFlashDark, 1);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  DeleteChild(flash, 1);
+  if (!app->IsAltDown()) return kResultHandled;
+  // The inspector itself comes with the table widgets; until then there is nothing to open.
+  return kResultHandled;
+}
