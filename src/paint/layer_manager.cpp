@@ -6,6 +6,7 @@
 #include "foundation/progress.h"
 #include "imaging/image.h"
 #include "paint/layer.h"
+#include "paint/layer_merge.h"
 #include "paint/layer_undo.h"
 #include "paint/layer_blend.h"
 #include "paint/layer_messages.h"
@@ -173,6 +174,94 @@ void CLayerManager::MoveLayer(const CLayerPairRecord& pair) {
       }
     }
   }
+  UpdateGroups();
+  SendToCore(MsgRedrawCanvas, this, 1);
+}
+
+gResult MergeLayerRangeNotWritten(CLayer*, const CLayerList&, int32_t, int32_t, gCProgress*) { return kResultNotWritten; }
+
+void CLayerManager::MergeLayers(const CLayerPairRecord& pair) {
+  SendToBackdrop(MsgLayersChanged, this, 0);
+  if (layers_.GetCount() > 0) {
+    const int32_t a = Clamp(pair.first);
+    const int32_t b = Clamp(pair.second);
+    const int32_t lower = std::min(a, b);
+    const int32_t upper = std::max(a, b);
+    auto* target = IsPaint(layers_[upper]) ? dynamic_cast<CLayer*>(layers_[upper]) : nullptr;
+    if (lower != upper && target && IsPaint(layers_[lower])) {
+      gCProgress progress(layers_[lower]->GetHeight() * 11 / 10, gCString(), gCProgress::kDisplayProgressPane);
+      if (gMergeLayerRange(target, layers_, lower, upper, &progress) == kResultSuccess) {
+        RemoveAt(lower);
+        current_ = upper - 1;
+      }
+      progress.Add(1);
+    }
+  }
+  UpdateGroups();
+  SendToCore(MsgRedrawCanvas, this, 1);
+}
+
+void CLayerManager::Flatten() {
+  if (layers_.GetCount() < 2) return;
+  auto* flat = new CLayer;
+  if (!flat) return;
+  if (flat->Resize(layer_width_, layer_height_) != kResultSuccess) {
+    delete flat;
+    return;
+  }
+  flat->SetKind(kLayerKindPaint);
+  SendToBackdrop(MsgLayersChanged, this, 0);
+  gCProgress progress(layer_height_ * 11 / 10, gCString(), gCProgress::kDisplayProgressPane);
+  if (gMergeLayerRange(flat, layers_, 0, layers_.GetCount() - 1, &progress) == kResultSuccess) {
+    for (int32_t i = layers_.GetCount() - 1; i >= 0; --i) RemoveAt(i);
+    if (layers_.Append(flat) != kResultSuccess) {
+      delete flat;
+    }
+    current_ = 0;
+    progress.Add(1);
+  } else {
+    delete flat;
+  }
+  progress.Add(1);
+  UpdateGroups();
+  SendToCore(MsgRedrawCanvas, this, 1);
+}
+
+void CLayerManager::MergeGroup(int32_t head_index) {
+  if (layers_.GetCount() < 2) return;
+  const int32_t h = Clamp(head_index);
+  if (!IsHead(layers_[h])) return;
+  const int32_t end = FindGroupEnd(h);
+  if (end < 0) return;
+  SendToBackdrop(MsgLayersChanged, this, 0);
+  gCProgress progress(layer_height_ * 11 / 10, gCString(), gCProgress::kDisplayProgressPane);
+  CLayerBase* head = layers_[h];
+  const int32_t relief = head->GetReliefMode();
+  const int32_t visible = head->GetVisible();
+  const float opacity = head->GetOpacity();
+  head->SetVisible(1);
+  head->SetOpacity(1.0f);
+  CLayer* target = nullptr;
+  for (int32_t i = end + 1; i < h && !target; ++i) target = IsPaint(layers_[i]) ? dynamic_cast<CLayer*>(layers_[i]) : nullptr;
+  if (target) {
+    if (gMergeLayerRange(target, layers_, end, h, &progress) == kResultSuccess) {
+      for (int32_t i = h; i >= end; --i) {
+        if (layers_[i] != target) RemoveAt(i);
+      }
+      current_ = end;
+      target->SetReliefMode(relief);
+      target->SetVisible(visible);
+      target->SetOpacity(opacity);
+    } else {
+      // A failed or cancelled merge leaves the group as it was, head included.
+      head->SetVisible(visible);
+      head->SetOpacity(opacity);
+    }
+  } else {
+    for (int32_t i = h; i >= end; --i) RemoveAt(i);
+    if (InsertNewLayer(end) == kResultSuccess) current_ = end;
+  }
+  progress.Add(1);
   UpdateGroups();
   SendToCore(MsgRedrawCanvas, this, 1);
 }

@@ -51,6 +51,14 @@ class CLayerManager : public gCCmdTarget {
   CLayerBase* SelectPaintLayer(int32_t index);
   void CountGroupLayers(CCountGroupLayersRecord* record) const;
   int32_t CanDeleteLayer(int32_t index) const;
+  // Merges the lower of the pair into the upper (both paint layers); the lower goes on success.
+  void MergeLayers(const CLayerPairRecord& pair);
+  // The whole stack into one new paint layer; on failure the stack stays.
+  void Flatten();
+  // A group's block into its lowest paint layer, which takes the head's relief mode, visibility
+  // and opacity (an empty paint layer when the block has none). A failed merge leaves the stack
+  // and the head as they were.
+  void MergeGroup(int32_t head);
   // Records the layer (or its group's block) for undo and deletes it; 6 when it may not go.
   gResult DeleteLayer(int32_t index);
   // Records the layer's whole area for undo and frees its tiles; 6 for an entry that is not a

@@ -7,6 +7,7 @@
 #include "imaging/image.h"
 #include "paint/layer.h"
 #include "paint/layer_manager.h"
+#include "paint/layer_merge.h"
 #include "paint/layer_messages.h"
 #include "paint/layer_undo.h"
 #include "paint/paint_test_support.h"
@@ -232,6 +233,100 @@ TEST_F(LayerMessagesTest, AddLayerAboveTheCurrentOneAndEmptyGroups) {
   EXPECT_EQ(core.Undo(), std::vector<std::string>({"added 3 2"}));
   // The current index stays on a paint layer.
   EXPECT_EQ(manager.GetLayer(manager.GetCurrentIndex())->GetKind(), kLayerKindPaint);
+}
+
+// Merges that record what they were asked and answer a set code.
+struct FakeMerge {
+  static inline gResult answer = kResultSuccess;
+  static inline int32_t first = -1, second = -1;
+  static inline CLayer* target = nullptr;
+  static gResult Merge(CLayer* t, const CLayerList&, int32_t a, int32_t b, gCProgress*) {
+    target = t;
+    first = a;
+    second = b;
+    return answer;
+  }
+};
+
+class LayerMergeTest : public LayerMessagesTest {
+ protected:
+  void SetUp() override {
+    LayerMessagesTest::SetUp();
+    gMergeLayerRange = FakeMerge::Merge;
+    manager.SetLayerSize(40, 30);
+  }
+  void TearDown() override {
+    gMergeLayerRange = MergeLayerRangeNotWritten;
+    FakeMerge::answer = kResultSuccess;
+    LayerMessagesTest::TearDown();
+  }
+};
+
+TEST_F(LayerMergeTest, MergeLayersKeepsTheUpperOnSuccessOnly) {
+  for (gResult answer : {kResultSuccess, kResultReadWrite, kResultCancelled}) {
+    while (manager.GetCount() > 0) manager.DeleteLayerAt(manager.GetCount() - 1);
+    Build("PPP");
+    CLayerBase* upper = manager.GetLayer(2);
+    FakeMerge::answer = answer;
+    manager.MergeLayers(CLayerPairRecord{2, 1});
+    EXPECT_EQ(FakeMerge::first, 1);
+    EXPECT_EQ(FakeMerge::second, 2);
+    EXPECT_EQ(FakeMerge::target, upper);
+    EXPECT_EQ(manager.GetCount(), answer == kResultSuccess ? 2 : 3) << answer;
+    if (answer == kResultSuccess) {
+      EXPECT_EQ(manager.GetLayer(1), upper);
+      EXPECT_EQ(manager.GetCurrentIndex(), 1);
+    }
+  }
+  // Equal indexes or a group entry: nothing is merged.
+  FakeMerge::first = -1;
+  manager.MergeLayers(CLayerPairRecord{1, 1});
+  EXPECT_EQ(FakeMerge::first, -1);
+  // The merge that is not written yet answers 10 and leaves the stack.
+  gMergeLayerRange = MergeLayerRangeNotWritten;
+  manager.MergeLayers(CLayerPairRecord{0, 1});
+  EXPECT_EQ(manager.GetCount(), 3);
+}
+
+TEST_F(LayerMergeTest, FlattenAndMergeGroup) {
+  Build("PEPPGP");  // 0 P, 1 E, 2 P, 3 P, 4 G, 5 P
+  FakeMerge::answer = kResultCancelled;
+  manager.Flatten();
+  EXPECT_EQ(manager.GetCount(), 6);
+  FakeMerge::answer = kResultSuccess;
+  manager.GetLayer(4)->SetOpacity(0.5f);
+  manager.GetLayer(4)->SetVisible(0);
+  manager.GetLayer(4)->SetReliefMode(2);
+  // A failed group merge puts the head back as it was.
+  FakeMerge::answer = kResultReadWrite;
+  manager.MergeGroup(4);
+  EXPECT_EQ(manager.GetCount(), 6);
+  EXPECT_EQ(manager.GetLayer(4)->GetOpacity(), 0.5f);
+  EXPECT_EQ(manager.GetLayer(4)->GetVisible(), 0);
+  // On success the lowest paint layer of the block stays, with the head's settings, and is current.
+  FakeMerge::answer = kResultSuccess;
+  CLayerBase* lowest = manager.GetLayer(2);
+  manager.MergeGroup(4);
+  EXPECT_EQ(FakeMerge::first, 1);
+  EXPECT_EQ(FakeMerge::second, 4);
+  ASSERT_EQ(manager.GetCount(), 3);
+  EXPECT_EQ(manager.GetLayer(1), lowest);
+  EXPECT_EQ(lowest->GetOpacity(), 0.5f);
+  EXPECT_EQ(lowest->GetVisible(), 0);
+  EXPECT_EQ(lowest->GetReliefMode(), 2);
+  EXPECT_EQ(manager.GetCurrentIndex(), 1);
+  manager.Flatten();
+  ASSERT_EQ(manager.GetCount(), 1);
+  EXPECT_EQ(manager.GetLayer(0)->GetKind(), kLayerKindPaint);
+  EXPECT_EQ(manager.GetLayer(0)->GetWidth(), 40);
+  EXPECT_EQ(FakeMerge::first, 0);
+  EXPECT_EQ(FakeMerge::second, 2);
+  // A group without paint becomes one empty paint layer.
+  Build("EG");  // 1 E, 2 G above the flattened layer
+  manager.MergeGroup(2);
+  ASSERT_EQ(manager.GetCount(), 2);
+  EXPECT_EQ(manager.GetLayer(1)->GetKind(), kLayerKindPaint);
+  EXPECT_EQ(manager.GetCurrentIndex(), 1);
 }
 
 }  // namespace
