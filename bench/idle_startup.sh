@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up and rest of the real program under its own Xvfb, with a fresh HOME and a clean
-# environment: the time from start until the main window is on the screen, the resident memory
+# environment: the time from start until the main window is on the screen and until it shows
+# more than black (a screenshot of one pixel, so that figure is coarser), the resident memory
 # 3 s later, the CPU of the whole process over 30 s at rest, and the wakeups per second of each
 # of its threads (context switches from /proc). MyPaint, when installed, runs the same way in the
 # same run as the anchor. Run by hand; it reports and never fails on a figure.
@@ -57,14 +58,21 @@ measure() {
   env -i HOME="$home" PATH=/usr/bin:/bin DISPLAY="$display" LANG=C.UTF-8 XDG_RUNTIME_DIR="$home/run" \
     "$@" >"$work/$label.out" 2>&1 &
   app_pid=$!
-  local wid="" drawn=""
+  local wid="" shown="" drawn=""
   for _ in $(seq 3000); do
     wid=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1)
-    if [[ -n "$wid" ]]; then drawn=$(now_ns); break; fi
+    if [[ -n "$wid" ]]; then shown=$(now_ns); break; fi
     kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.002
   done
-  if [[ -z "$drawn" ]]; then
+  while [[ -n "$shown" ]] && command -v import >/dev/null; do
+    if ! import -window "$wid" -crop 1x1+40+40 -depth 8 txt:- 2>/dev/null | tail -1 | grep -q '#000000'; then
+      drawn=$(now_ns)
+      break
+    fi
+    (( ($(now_ns) - shown) / 1000000 < 10000 )) || break
+  done
+  if [[ -z "$shown" ]]; then
     echo "$label: no window within 10 s"
     sed 's/^/  /' "$work/$label.out" | head -20
     kill "$app_pid" 2>/dev/null
@@ -84,7 +92,12 @@ measure() {
   local hz
   hz=$(getconf CLK_TCK)
   echo "$label"
-  echo "  start to window drawn: $(((drawn - start) / 1000000)) ms"
+  echo "  start to window on screen: $(((shown - start) / 1000000)) ms"
+  if [[ -n "$drawn" ]]; then
+    echo "  start to window drawn: $(((drawn - start) / 1000000)) ms"
+  else
+    echo "  start to window drawn: not seen (no ImageMagick, or still black after 10 s)"
+  fi
   echo "  resident memory 3 s after: $rss MiB"
   awk -v t="$((cpu_after - cpu_before))" -v hz="$hz" -v s="$rest" \
     'BEGIN {printf "  CPU at rest: %.2f%% of one core over %d s\n", 100 * t / hz / s, s}'
