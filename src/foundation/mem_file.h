@@ -1,6 +1,8 @@
 #pragma once
 // gCMemFile: the stream over a growable block of memory, either its own or one a caller owns.
 // Text written here ends with a terminator (a 0 unit or byte), and the text readers read up to it.
+// They never look past the data into the spare part of the block, which was never written: a
+// text without a terminator runs to the end of the data and answers kResultSuccess.
 
 #include "foundation/array.h"
 #include "foundation/stream.h"

@@ -128,11 +128,13 @@ int32_t gCFPath::IsInside(const gCBasePath& other) const {
   return boundary ? 1 : 0;
 }
 
+// Only the tail of a path that lies inside `other`, by IsInside's comparison (letter case ignored,
+// at a folder boundary): cutting the other path's length off an unrelated path would name a file
+// that is not there.
 gCString gCFPath::GetRelativeTo(const gCBasePath& other) const {
+  if (!IsInside(other)) return gCString();
   const gCString self = GetPath();
-  const gCString outer = other.GetPath();
-  if (outer.GetLength() >= self.GetLength() || !(self.Left(outer.GetLength()) == outer)) return gCString();
-  return self.Right(self.GetLength() - outer.GetLength());
+  return self.Right(self.GetLength() - other.GetPath().GetLength());
 }
 
 int32_t gCFPath::GetTypeByExtension() const {

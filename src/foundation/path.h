@@ -77,7 +77,8 @@ class gCFPath : public gCBasePath {
   virtual gCString GetFullPath() const { return GetPath(); }
   // Whether this path lies below `other` (ignoring case); a path is not inside itself.
   virtual int32_t IsInside(const gCBasePath& other) const;
-  // The part of this path after `other`, when `other` begins it; else the empty text.
+  // The part of this path after `other` when the path is inside it (IsInside: letter case
+  // ignored); else the empty text, never the tail of an unrelated path.
   virtual gCString GetRelativeTo(const gCBasePath& other) const;
 
   // The file-type id of the extension; 0 when there is none.

@@ -157,6 +157,13 @@ TEST(FPath, InsideAndRelative) {
   EXPECT_EQ(U(gCFPath(G("C:\\Paint\\sea.ptg")).GetRelativeTo(gCBasePath(G("C:\\Paint\\")))), "sea.ptg");
   EXPECT_EQ(U(gCFPath(G("/a/b/c")).GetRelativeTo(gCBasePath(G("/x/y")))), "");
   EXPECT_EQ(U(gCFPath(G("/a")).GetRelativeTo(gCBasePath(G("/a/b")))), "");
+  // The same comparison as IsInside: letter case does not matter, the boundary does, and an
+  // unrelated path of any length gives nothing.
+  EXPECT_EQ(U(file.GetRelativeTo(gCBasePath(G("C:\\PAINT\\")))), "sea.ptg");
+  EXPECT_EQ(U(file.GetRelativeTo(gCBasePath(G("C:\\PAINT")))), "\\sea.ptg");
+  EXPECT_EQ(U(gCFPath(G("/home/paintings/x")).GetRelativeTo(gCBasePath(G("/home/paint")))), "");
+  EXPECT_EQ(U(gCFPath(G("/a/b/c/d")).GetRelativeTo(gCBasePath(G("/x/y")))), "");
+  EXPECT_EQ(U(file.GetRelativeTo(gCBasePath(G("c:\\paint\\sea.ptg")))), "");
 }
 
 TEST(FPath, CopiesAreDeepAndTakeTheCodes) {
