@@ -23,11 +23,11 @@ class CGSBBackbone : public gCCmdTarget, public CLayerUndo {
   gResult RecordLayerAdded(int32_t, int32_t) override { return kResultSuccess; }
   virtual gResult RecordLayerInserted(CLayerBase*, int32_t) { return kResultSuccess; }
   gResult RecordLayerDeleted(CLayerBase*, int32_t, gCProgress*) override { return kResultSuccess; }
-  virtual gResult RecordLayerMoved(int32_t, int32_t) { return kResultSuccess; }
-  virtual gResult RecordLayersMerged(int32_t, int32_t, const CLayerList*) { return kResultSuccess; }
+  gResult RecordLayerMoved(int32_t, int32_t) override { return kResultSuccess; }
+  gResult RecordLayersMerged(int32_t, int32_t, const CLayerList*) override { return kResultSuccess; }
   virtual gResult RecordLayerPair(int32_t, int32_t) { return kResultSuccess; }
-  virtual gResult RecordFlatten(const CLayerList*) { return kResultSuccess; }
-  virtual gResult RecordGroupMerged(int32_t, int32_t, const CLayerList*) { return kResultSuccess; }
+  gResult RecordFlatten(const CLayerList*) override { return kResultSuccess; }
+  gResult RecordGroupMerged(int32_t, int32_t, const CLayerList*) override { return kResultSuccess; }
   virtual gResult RecordGroupLayers(const CLayerList*, int32_t) { return kResultSuccess; }
   gResult RecordGroupDeleted(int32_t, int32_t, const CLayerList*) override { return kResultSuccess; }
   virtual gResult RecordCanvasResize(const CLayerList*, const CRect&) { return kResultSuccess; }

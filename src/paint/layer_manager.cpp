@@ -582,6 +582,36 @@ gResult CLayerManager::HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t d
       SendToCore(MsgRedrawCanvas, this, 1);
       return result;
     }
+    case MsgMergeLayers:
+    case MsgMoveLayer: {
+      auto* pair = MessageDataToPointer<CLayerPairRecord>(data);
+      if (!set || !pair || layers_.GetCount() == 0) return kResultSuccess;
+      SendToCore(MsgSetModified, this, 0);
+      CLayerUndo* undo = GetLayerUndo();
+      if (id == MsgMoveLayer) {
+        if (undo) undo->RecordLayerMoved(Clamp(pair->first), pair->second);
+        MoveLayer(*pair);
+      } else {
+        if (undo) undo->RecordLayersMerged(Clamp(pair->first), Clamp(pair->second), &layers_);
+        MergeLayers(*pair);
+      }
+      return kResultSuccess;
+    }
+    case MsgFlattenLayers:
+      if (!set || layers_.GetCount() < 2) return kResultSuccess;
+      SendToCore(MsgSetModified, this, 0);
+      if (CLayerUndo* undo = GetLayerUndo()) undo->RecordFlatten(&layers_);
+      Flatten();
+      return kResultSuccess;
+    case MsgMergeGroup: {
+      if (!set || layers_.GetCount() < 2) return kResultSuccess;
+      const int32_t head = Clamp(static_cast<int32_t>(data));
+      if (!IsHead(layers_[head]) || FindGroupEnd(head) < 0) return kResultSuccess;
+      SendToCore(MsgSetModified, this, 0);
+      if (CLayerUndo* undo = GetLayerUndo()) undo->RecordGroupMerged(head, FindGroupEnd(head), &layers_);
+      MergeGroup(head);
+      return kResultSuccess;
+    }
     case MsgClearLayer:
       SendToCore(MsgSetModified, this, 0);
       return ClearLayer(data == -1 ? current_ : static_cast<int32_t>(data));

@@ -21,6 +21,12 @@ class CLayerUndo {
   virtual gResult EndBlocks() = 0;
   // A layer (kind 0) or an empty group (its head's kind 1 or 2) just added at `index`.
   virtual gResult RecordLayerAdded(int32_t index, int32_t kind) = 0;
+  // Stack operations about to run: a move {from, to}, a merge of two layers, the flattening, a
+  // group merge {head, end marker}.
+  virtual gResult RecordLayerMoved(int32_t from, int32_t to) = 0;
+  virtual gResult RecordLayersMerged(int32_t first, int32_t second, const CLayerList* layers) = 0;
+  virtual gResult RecordFlatten(const CLayerList* layers) = 0;
+  virtual gResult RecordGroupMerged(int32_t head, int32_t end, const CLayerList* layers) = 0;
   // A layer about to be deleted, with its content.
   virtual gResult RecordLayerDeleted(CLayerBase* layer, int32_t index, gCProgress* progress) = 0;
   // A group about to be deleted: its head and end-marker indexes.

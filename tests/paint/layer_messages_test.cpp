@@ -29,6 +29,10 @@ class RecordingCore : public gCCmdTarget, public CLayerUndo {
   }
   gResult EndBlocks() override { return Note("end"); }
   gResult RecordLayerAdded(int32_t index, int32_t kind) override { return Note("added " + std::to_string(index) + " " + std::to_string(kind)); }
+  gResult RecordLayerMoved(int32_t from, int32_t to) override { return Note("moved " + std::to_string(from) + " " + std::to_string(to)); }
+  gResult RecordLayersMerged(int32_t a, int32_t b, const CLayerList*) override { return Note("merged " + std::to_string(a) + " " + std::to_string(b)); }
+  gResult RecordFlatten(const CLayerList*) override { return Note("flatten"); }
+  gResult RecordGroupMerged(int32_t a, int32_t b, const CLayerList*) override { return Note("group merged " + std::to_string(a) + " " + std::to_string(b)); }
   gResult RecordLayerDeleted(CLayerBase*, int32_t index, gCProgress*) override { return Note("deleted " + std::to_string(index)); }
   gResult RecordGroupDeleted(int32_t head, int32_t end, const CLayerList*) override {
     return Note("group deleted " + std::to_string(head) + " " + std::to_string(end));
@@ -327,6 +331,21 @@ TEST_F(LayerMergeTest, FlattenAndMergeGroup) {
   ASSERT_EQ(manager.GetCount(), 2);
   EXPECT_EQ(manager.GetLayer(1)->GetKind(), kLayerKindPaint);
   EXPECT_EQ(manager.GetCurrentIndex(), 1);
+}
+
+TEST_F(LayerMergeTest, StackMessagesRecordUndoThenRun) {
+  Build("PEPGPP");  // 0 P, 1 E, 2 P, 3 G, 4 P, 5 P
+  CLayerPairRecord move{3, 5};
+  manager.HandleMessage(MsgMoveLayer, nullptr, PointerToMessageData(&move), 1);
+  EXPECT_EQ(manager.GetLayer(5)->GetKind(), kLayerKindOpenGroup);
+  CLayerPairRecord merge{1, 0};  // the two paint layers at the bottom now
+  manager.HandleMessage(MsgMergeLayers, nullptr, PointerToMessageData(&merge), 1);
+  EXPECT_EQ(manager.GetCount(), 5);
+  manager.HandleMessage(MsgMergeGroup, nullptr, 4, 1);
+  EXPECT_EQ(manager.GetCount(), 3);
+  manager.HandleMessage(MsgFlattenLayers, nullptr, 0, 1);
+  EXPECT_EQ(manager.GetCount(), 1);
+  EXPECT_EQ(core.Undo(), std::vector<std::string>({"moved 3 5", "merged 1 0", "group merged 4 2", "flatten"}));
 }
 
 }  // namespace
