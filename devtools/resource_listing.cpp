@@ -1,6 +1,7 @@
 #include "devtools/resource_listing.h"
 
 #include "devtools/payload_bytes.h"
+#include "devtools/widget_chunks.h"
 #include "devtools/tool_support.h"
 #include "foundation/resource_file.h"
 
@@ -95,6 +96,8 @@ bool DescribePayload(int32_t tag, const Bytes& payload, int32_t version, std::st
   if (tag == kResourceTagImageList || tag == kResourceTagImageList8) return DescribeImageList(payload, text);
   if (tag == kResourceTagTextList) return DescribeTextList(payload, version, text);
   if (tag == kResourceTagText) return DescribeText(payload, text);
+  if (IsWidgetRecordType(tag)) return DescribeWidgetChunks(tag, payload, text);
+  if (tag == kResourceTagGradient) return DescribeGradientPoints(payload, text);
   text = std::to_string(payload.size()) + " bytes";
   return true;
 }

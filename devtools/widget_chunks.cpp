@@ -1,6 +1,8 @@
 #include "devtools/widget_chunks.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -33,6 +35,8 @@ const CChunkType kWidgetChunks[] = {
     {"xpsr", CValue::kFlag}, {"ypsr", CValue::kFlag},  {"xpsd", CValue::kFlag},  {"ypsd", CValue::kFlag},
     {"xszr", CValue::kInt},  {"yszr", CValue::kInt},   {"xcnt", CValue::kFlag},  {"ycnt", CValue::kFlag},
     {"xgrd", CValue::kFlag}, {"ygrd", CValue::kFlag},  {"usrd", CValue::kString}, {"hier", CValue::kHierarchy},
+    // Carried by older records; the reader skips their values.
+    {"autt", CValue::kInt},  {"ttrt", CValue::kInt},   {"tfpt", CValue::kInt},   {"ttrg", CValue::kInt},
 };
 const CChunkType kColourChunks[] = {{"colr", CValue::kColour}};
 const CChunkType kBackdropChunks[] = {
@@ -173,7 +177,147 @@ bool AppendValue(const CChunkType& type, const Json& value, Bytes& payload, std:
   return false;
 }
 
+// Reads little-endian words and chunk strings out of a payload, refusing to run past its end.
+class CReader {
+ public:
+  explicit CReader(const Bytes& bytes, size_t from = 0, size_t to = SIZE_MAX)
+      : bytes_(bytes), at_(from), end_(std::min(to, bytes.size())) {}
+  bool Word(uint32_t& value) {
+    if (end_ - at_ < 4) return false;
+    value = static_cast<uint32_t>(bytes_[at_]) | static_cast<uint32_t>(bytes_[at_ + 1]) << 8 |
+            static_cast<uint32_t>(bytes_[at_ + 2]) << 16 | static_cast<uint32_t>(bytes_[at_ + 3]) << 24;
+    at_ += 4;
+    return true;
+  }
+  bool String(std::string& out) {
+    gCString text;
+    for (;;) {
+      if (end_ - at_ < 2) return false;
+      const char16_t unit = static_cast<char16_t>(bytes_[at_] | bytes_[at_ + 1] << 8);
+      at_ += 2;
+      if (unit == 0) break;
+      text.AppendChar(unit);
+    }
+    if (text.GetLength() > 0) text.Erase(text.GetLength() - 1, 1);
+    out = ToUtf8(text);
+    return true;
+  }
+  bool AtEnd() const { return at_ >= end_; }
+
+ private:
+  const Bytes& bytes_;
+  size_t at_;
+  size_t end_;
+};
+
+std::string TagName(uint32_t tag) {
+  std::string name;
+  for (int shift = 24; shift >= 0; shift -= 8) name += static_cast<char>((tag >> shift) & 0xFF);
+  return name;
+}
+
+std::string ColourText(uint32_t colour) {
+  char text[11];
+  std::snprintf(text, sizeof text, "0x%08X", colour);
+  return text;
+}
+
+std::string FloatText(uint32_t bits) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(std::bit_cast<float>(bits)));
+  std::string out = text;
+  if (out.find_first_of(".eEn") == std::string::npos) out += ".0";
+  return out;
+}
+
+bool DescribeValue(const CChunkType& type, CReader& reader, std::string& out) {
+  uint32_t word = 0;
+  std::string text;
+  switch (type.value) {
+    case CValue::kFlag:
+    case CValue::kInt:
+      if (!reader.Word(word)) return false;
+      out += std::to_string(static_cast<int32_t>(word));
+      return true;
+    case CValue::kFloat:
+      if (!reader.Word(word)) return false;
+      out += FloatText(word);
+      return true;
+    case CValue::kColour:
+      if (!reader.Word(word)) return false;
+      out += "\"" + ColourText(word) + "\"";
+      return true;
+    case CValue::kString:
+      if (!reader.String(text)) return false;
+      out += Json(text).dump();
+      return true;
+    case CValue::kHierarchy: {
+      if (!reader.Word(word)) return false;
+      out += "[";
+      for (uint32_t i = 0; i < word; ++i) {
+        uint32_t child = 0;
+        if (!reader.String(text) || !reader.Word(child)) return false;
+        out += (i ? ", [" : "[") + Json(text).dump() + ", \"" + TagName(child) + "\"]";
+      }
+      out += "]";
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+bool DescribeWidgetChunks(int32_t tag, const Bytes& payload, std::string& text) {
+  CReader head(payload);
+  uint32_t size = 0;
+  if (!head.Word(size) || size > payload.size() - 4) {
+    text = "the data block's size does not fit the record";
+    return false;
+  }
+  CReader reader(payload, 4, 4 + static_cast<size_t>(size));
+  std::string out = "[";
+  for (int32_t i = 0; !reader.AtEnd(); ++i) {
+    uint32_t chunk = 0;
+    if (!reader.Word(chunk)) {
+      text = "chunk " + std::to_string(i) + " is cut short";
+      return false;
+    }
+    const CChunkType* type = FindChunk(tag, TagName(chunk));
+    if (!type) {
+      text = "chunk " + std::to_string(i) + " '" + TagName(chunk) + "' is no chunk of this class";
+      return false;
+    }
+    out += (i ? ", [\"" : "[\"") + TagName(chunk) + "\", ";
+    if (!DescribeValue(*type, reader, out)) {
+      text = "chunk " + std::to_string(i) + " '" + TagName(chunk) + "' is cut short";
+      return false;
+    }
+    out += "]";
+  }
+  text = out + "]";
+  return true;
+}
+
+bool DescribeGradientPoints(const Bytes& payload, std::string& text) {
+  CReader reader(payload);
+  uint32_t count = 0;
+  if (!reader.Word(count)) {
+    text = "the point count is missing";
+    return false;
+  }
+  std::string out = "[";
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t colour = 0, position = 0;
+    if (!reader.Word(colour) || !reader.Word(position)) {
+      text = "point " + std::to_string(i) + " is cut short";
+      return false;
+    }
+    out += (i ? ", [\"" : "[\"") + ColourText(colour) + "\", " + FloatText(position) + "]";
+  }
+  text = out + "]";
+  return true;
+}
 
 bool IsWidgetRecordType(int32_t tag) { return !ChainOf(tag).empty(); }
 

@@ -23,5 +23,9 @@ bool IsWidgetRecordType(int32_t tag);
 bool EncodeWidgetChunks(int32_t tag, const nlohmann::json& chunks, Bytes& payload, std::string& error);
 // A 'grad' payload: the point count, then each point's colour and position (0 to 1).
 bool EncodeGradientPoints(const nlohmann::json& points, Bytes& payload, std::string& error);
+// The manifest's text for a widget record's chunks or a gradient's points, as the encoders read
+// it back; false with `text` saying where the payload is damaged.
+bool DescribeWidgetChunks(int32_t tag, const Bytes& payload, std::string& text);
+bool DescribeGradientPoints(const Bytes& payload, std::string& text);
 
 }  // namespace devtools

@@ -374,3 +374,52 @@ TEST_F(PackersTest, DumperStopsAtADamagedRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// Widget and gradient records: packed, dumped in the manifest's own form, packed again from the
+// dump, byte for byte the same file.
+TEST_F(PackersTest, WidgetRecordsDumpInTheFormTheyArePackedFrom) {
+  const std::string chunks_base = R"([["actv", 1], ["focs", 0], ["vsbl", 1], ["sipr", 1], ["prop", 0], ["oblt", 1],
+    ["opac", 200], ["opct", -3], ["kydn", 1], ["kyup", 0], ["timr", 1], ["hrtb", 0], ["msmv", 1], ["lbdn", 1],
+    ["lbup", 1], ["mbdn", 0], ["mbup", 0], ["rbdn", 1], ["rbup", 1], ["mswh", 1], ["xpos", 0.25], ["ypos", -12.5],
+    ["xsiz", 1024.0], ["ysiz", 0.100000001], ["xpsr", 1], ["ypsr", 0], ["xpsd", 1], ["ypsd", 0], ["xszr", 2],
+    ["yszr", 3], ["xcnt", 0], ["ycnt", 1], ["xgrd", 1], ["ygrd", 0], ["autt", 0], ["usrd", "3|real|0.5"],
+    ["hier", [["Swatch", "cowg"], ["Caf\u00e9", "wdgt"]]]])";
+  const std::string backdrop = R"([["colr", "0xFF3C3C3E"], ["curs", "Arrow|3,4"], ["dcur", "Arrow"], ["fscr", 0],
+    ["grac", 1], ["grad", "Sky"], ["gran", 0.125], ["grcx", 0.5], ["grcy", 0.75], ["grop", 255], ["imag", "Tile"],
+    ["whsb", 1], ["vsbl", 1]])";
+  auto manifest = [&](const std::string& base, const std::string& main, const std::string& swatch,
+                      const std::string& points) {
+    return R"({"records": [{"type": "wdgt", "id": 1, "name": "Base", "chunks": )" + base +
+           R"(}, {"type": "bkdp", "id": 2, "name": "Main", "chunks": )" + main +
+           R"(}, {"type": "cowg", "id": 3, "name": "Swatch", "chunks": )" + swatch +
+           R"(}, {"type": "grad", "id": 4, "name": "Sky", "points": )" + points + "}]}";
+  };
+  const std::string first = folder_.Path("first.vrf");
+  ASSERT_EQ(Run(LM_VRFPACK, {folder_.Write("first.json", manifest(chunks_base, backdrop, R"([["colr", 2155905152]])",
+                                                                   R"([["0xFF000000", 0.0], ["0x80FF0000", 0.5]])")),
+                             first})
+                .exit_code,
+            0);
+  const CToolRun dump = Run(LM_VRFDUMP, {first});
+  ASSERT_EQ(dump.exit_code, 0) << dump.err;
+  // The last column of each line is the record's chunks or points as a manifest writes them.
+  std::vector<std::string> texts;
+  size_t at = 0;
+  while (at < dump.out.size()) {
+    const size_t end = dump.out.find('\n', at);
+    const std::string line = dump.out.substr(at, end - at);
+    texts.push_back(line.substr(line.rfind('\t') + 1));
+    at = end + 1;
+  }
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_NE(texts[2].find(R"(["colr", "0x80808080"])"), std::string::npos) << texts[2];
+  const std::string second = folder_.Path("second.vrf");
+  ASSERT_EQ(Run(LM_VRFPACK, {folder_.Write("second.json", manifest(texts[0], texts[1], texts[2], texts[3])), second})
+                .exit_code,
+            0);
+  EXPECT_EQ(lmtest::ReadBytes(first), lmtest::ReadBytes(second));
+}
+
+}  // namespace
