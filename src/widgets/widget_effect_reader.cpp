@@ -2,12 +2,13 @@
 // each field goes through its setter as soon as it is read, and the effect is attached to the
 // widget by the block's layer selector and slot.
 
-#include <new>
-
 #include "foundation/error_report.h"
 #include "foundation/resource_file.h"
 #include "foundation/stream.h"
+#include "widgets/effects/widget_effect_border.h"
+#include "widgets/effects/widget_effect_cutout.h"
 #include "widgets/effects/widget_effect_glow.h"
+#include "widgets/effects/widget_effect_gradient.h"
 #include "widgets/effects/widget_effect_shadow.h"
 #include "widgets/widget_effect.h"
 
@@ -87,6 +88,107 @@ bool ReadShadow(CWidgetEffectShadow& effect, CFieldReader& in, const CShadowMess
   return in.Int(place.selector, m.overlay);
 }
 
+// 'ctot': slot, colour, radius, offset, opacity, selector.
+bool ReadCutout(CWidgetEffectCutout& effect, CFieldReader& in, CPlacement& place) {
+  uint32_t colour = 0;
+  float radius = 0.0f;
+  int32_t x = 0, y = 0, opacity = 0;
+  if (!in.Slot(place.slot, "Cutout layer.") || !in.Colour(colour, "Cutout colour.")) return false;
+  effect.SetColour(colour, 0);
+  if (!in.Float(radius, "Cutout Radius.")) return false;
+  effect.SetRadius(radius, 0);
+  if (!in.Int(x, "Cutout XOff.") || !in.Int(y, "Cutout YOff.")) return false;
+  effect.SetOffset(CPoint(x, y), 0);
+  if (!in.Int(opacity, "Cutout Opacity.")) return false;
+  effect.SetOpacity(opacity, 0);
+  return in.Int(place.selector, "Cutout Overlay.");
+}
+
+// The 32-bit pattern of an edge style; anything unknown is solid.
+uint32_t EdgePattern(int32_t style) {
+  switch (style) {
+    case 1: return 0x55555555u;
+    case 2: return 0xCCCCCCCCu;
+    case 3: return 0xF0F0F0F0u;
+    case 4: return 0xFCCCFCCCu;
+    default: return 0xFFFFFFFFu;
+  }
+}
+
+// 'brde': slot, top, left, right and bottom colours, the four edge flags, style, width, opacity,
+// selector.
+bool ReadBorder(CWidgetEffectBorder& effect, CFieldReader& in, CPlacement& place) {
+  if (!in.Slot(place.slot, "Border layer.")) return false;
+  struct CEdge {
+    int32_t bit;
+    const char* colour;
+    const char* active;
+  };
+  static const CEdge kEdges[] = {
+      {CWidgetEffectBorder::kEdgeTop, "Border top colour.", "Border top edge active."},
+      {CWidgetEffectBorder::kEdgeLeft, "Border left colour.", "Border left edge active."},
+      {CWidgetEffectBorder::kEdgeRight, "Border right colour.", "Border right edge active."},
+      {CWidgetEffectBorder::kEdgeBottom, "Border bottom colour.", "Border bottom edge active."},
+  };
+  for (const CEdge& edge : kEdges) {
+    uint32_t colour = 0;
+    if (!in.Colour(colour, edge.colour)) return false;
+    effect.SetColours(edge.bit, colour, 0);
+  }
+  int32_t active = 0;
+  for (const CEdge& edge : kEdges) {
+    int32_t flag = 0;
+    if (!in.Int(flag, edge.active)) return false;
+    if (flag == 1) active |= edge.bit;
+  }
+  int32_t style = 0, opacity = 0;
+  float width = 0.0f;
+  if (!in.Int(style, "Border edge style.")) return false;
+  effect.SetEdgePatterns(active, EdgePattern(style), 0);
+  if (!in.Float(width, "Border Width.")) return false;
+  effect.SetWidth(width, 0);
+  if (!in.Int(opacity, "Border Opacity.")) return false;
+  effect.SetOpacity(opacity, 0);
+  return in.Int(place.selector, "Border Overlay.");
+}
+
+// 'grdf': slot, angle, blend, type, centre, the points, opacity, selector.
+bool ReadGradient(CWidgetEffectGradient& effect, CFieldReader& in, CPlacement& place) {
+  float angle = 0.0f, cx = 0.0f, cy = 0.0f;
+  int32_t blend = 0, type = 0, count = 0, opacity = 0;
+  if (!in.Slot(place.slot, "Gradient layer.") || !in.Float(angle, "Gradient Effect angle.")) return false;
+  effect.SetAngle(angle, 0);
+  if (!in.Int(blend, "Gradient Effect blend.")) return false;
+  effect.SetBlend(blend, 0);
+  if (!in.Int(type, "Gradient Effect type.")) return false;
+  effect.SetType(type, 0);
+  if (!in.Float(cx, "Gradient Effect centre x.")) return false;
+  effect.SetCentreX(cx, 0);
+  if (!in.Float(cy, "Gradient Effect centre y.")) return false;
+  effect.SetCentreY(cy, 0);
+  if (!in.Int(count, "Gradient Effect Num Points.")) return false;
+  // A negative count holds no points; a large one runs out of block and is reported there.
+  for (int32_t k = 0; k < count; ++k) {
+    uint32_t colour = 0;
+    float position = 0.0f;
+    if (!in.Colour(colour, "Gradient Effect Point colour.") || !in.Float(position, "Gradient Effect Point loc.")) {
+      return false;
+    }
+    effect.GetGradient().AddPoint(colour, position);
+  }
+  if (!in.Int(opacity, "Gradient Opacity.")) return false;
+  effect.SetOpacity(opacity, 0);
+  return in.Int(place.selector, "Gradient Overlay.");
+}
+
+// Makes the effect of a kind or reports its allocation message.
+template <class T>
+T* Make(const char* message) {
+  T* effect = new T;
+  if (!effect) ReportError(kResultCreateObject, message);
+  return effect;
+}
+
 CWidgetEffectBase* Refused(CWidgetEffectBase* effect) {
   delete effect;
   return nullptr;
@@ -108,6 +210,21 @@ CWidgetEffectBase* CreateWidgetEffect(int32_t tag, CWidget* widget, gCStream* st
     }
     effect = shadow;
     if (stream) read = ReadShadow(*shadow, in, glow ? kGlowMessages : kShadowMessages, place);
+  } else if (tag == ResourceTag("ctot")) {
+    auto* cutout = Make<CWidgetEffectCutout>("Widget cutout effect.");
+    if (!cutout) return nullptr;
+    effect = cutout;
+    if (stream) read = ReadCutout(*cutout, in, place);
+  } else if (tag == ResourceTag("brde")) {
+    auto* border = Make<CWidgetEffectBorder>("Widget border effect.");
+    if (!border) return nullptr;
+    effect = border;
+    if (stream) read = ReadBorder(*border, in, place);
+  } else if (tag == ResourceTag("grdf")) {
+    auto* gradient = Make<CWidgetEffectGradient>("Widget gradient effect.");
+    if (!gradient) return nullptr;
+    effect = gradient;
+    if (stream) read = ReadGradient(*gradient, in, place);
   } else {
     ReportError(kResultCreateObject, "Unrecognised type in widget constructor.");
     return nullptr;
