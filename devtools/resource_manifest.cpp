@@ -23,6 +23,8 @@ struct CKindContext {
   std::vector<std::string>* inputs;
   // Image names an image list refers to, checked once every record is known.
   std::vector<std::string>* image_references;
+  // Records that widget records name.
+  std::vector<CRecordReference>* record_references;
 };
 
 using Encoder = bool (*)(const CKindContext&, const Json&, Bytes&, std::string&);
@@ -223,7 +225,9 @@ bool EncodeWidget(const CKindContext& context, const Json& record, Bytes& payloa
     return false;
   }
   if (record.contains("file")) return EncodeOpaque(context, record, payload, error);
-  return EncodeWidgetChunks(kTag, record["chunks"], payload, error);
+  const std::string name = record.contains("name") && record["name"].is_string() ? record["name"].get<std::string>()
+                                                                                  : "id " + record["id"].dump();
+  return EncodeWidgetChunks(kTag, record["chunks"], payload, error, context.record_references, name);
 }
 
 // 'grad': the points, or a ready payload from "file".
@@ -347,7 +351,9 @@ bool ParseManifest(const std::string& json_text, const std::string& manifest_pat
       errors.push_back(manifest_path + ": \"version\" must be 1, 2 or 3");
   }
   std::vector<std::string> image_references;
-  const CKindContext context{FolderOf(manifest_path), manifest.version, &manifest.inputs, &image_references};
+  std::vector<CRecordReference> record_references;
+  const CKindContext context{FolderOf(manifest_path), manifest.version, &manifest.inputs, &image_references,
+                             &record_references};
   const Json& records = root["records"];
   for (size_t i = 0; i < records.size(); ++i) {
     CPackedRecord packed;
@@ -364,6 +370,20 @@ bool ParseManifest(const std::string& json_text, const std::string& manifest_pat
   for (const std::string& name : image_references) {
     if (!images.count(name))
       errors.push_back(manifest_path + ": an image list names '" + name + "', which no image record has");
+  }
+  // What widget records name must be there: children of their type, cursors as widget records,
+  // gradients and images.
+  for (const CRecordReference& reference : record_references) {
+    bool found = false;
+    for (const CPackedRecord& record : manifest.records) {
+      const bool type_fits = reference.tag ? record.tag == reference.tag : IsWidgetRecordType(record.tag);
+      found = found || (type_fits && ToUtf8(record.name) == reference.name);
+    }
+    if (!found) {
+      errors.push_back(manifest_path + ": record '" + reference.record + "': chunk '" + reference.chunk +
+                       "' names '" + reference.name + "', which no " +
+                       (reference.tag ? "record of that type" : std::string("widget record")) + " has");
+    }
   }
   return errors.size() == errors_before;
 }

@@ -321,7 +321,30 @@ bool DescribeGradientPoints(const Bytes& payload, std::string& text) {
 
 bool IsWidgetRecordType(int32_t tag) { return !ChainOf(tag).empty(); }
 
-bool EncodeWidgetChunks(int32_t tag, const Json& chunks, Bytes& payload, std::string& error) {
+// "index|real|value" or "index|int|value" with an index of 0 to 7.
+bool CheckUserData(const Json& value, std::string& problem) {
+  const std::string text = value.is_string() ? value.get<std::string>() : std::string();
+  const size_t bar = text.find('|');
+  const size_t second = bar == std::string::npos ? bar : text.find('|', bar + 1);
+  if (second == std::string::npos) {
+    problem = "must be \"index|type|value\"";
+    return false;
+  }
+  const std::string index = text.substr(0, bar);
+  const std::string type = text.substr(bar + 1, second - bar - 1);
+  if (index.size() != 1 || index[0] < '0' || index[0] > '7') {
+    problem = "needs a slot index of 0 to 7";
+    return false;
+  }
+  if (type != "real" && type != "int") {
+    problem = "has the type \"real\" or \"int\"";
+    return false;
+  }
+  return true;
+}
+
+bool EncodeWidgetChunks(int32_t tag, const Json& chunks, Bytes& payload, std::string& error,
+                        std::vector<CRecordReference>* references, const std::string& record) {
   if (!chunks.is_array()) {
     error = "\"chunks\" must list the widget's chunks as [tag, value] pairs";
     return false;
@@ -342,9 +365,29 @@ bool EncodeWidgetChunks(int32_t tag, const Json& chunks, Bytes& payload, std::st
     }
     AppendInt32(block, static_cast<uint32_t>(TagOf(name)));
     std::string problem;
+    if (name == "usrd" && !CheckUserData(chunk[1], problem)) {
+      error = where + " '" + name + "' " + problem;
+      return false;
+    }
     if (!AppendValue(*type, chunk[1], block, problem)) {
       error = where + " '" + name + "' " + problem;
       return false;
+    }
+    if (!references) continue;
+    const bool backdrop = tag == ResourceTag("bkdp");
+    auto refer = [&](int32_t wanted, const std::string& target) {
+      references->push_back({record, name, wanted, target});
+    };
+    if (name == "hier") {
+      for (const Json& child : chunk[1]) refer(TagOf(child[1].get<std::string>()), child[0].get<std::string>());
+    } else if (backdrop && name == "curs") {
+      refer(0, chunk[1].get<std::string>().substr(0, chunk[1].get<std::string>().find('|')));
+    } else if (backdrop && name == "dcur") {
+      refer(0, chunk[1].get<std::string>());
+    } else if (backdrop && name == "grad") {
+      refer(ResourceTag("grad"), chunk[1].get<std::string>());
+    } else if (backdrop && name == "imag") {
+      refer(ResourceTag("imag"), chunk[1].get<std::string>());
     }
   }
   AppendInt32(payload, static_cast<uint32_t>(block.size()));

@@ -11,16 +11,28 @@
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <vector>
 
 #include "devtools/tool_support.h"
 
 namespace devtools {
 
+// A record another record's chunk names, checked once every record is known.
+struct CRecordReference {
+  std::string record;  // the one naming it, for the message
+  std::string chunk;
+  // The record type wanted (0: any widget record) and its name.
+  int32_t tag = 0;
+  std::string name;
+};
+
 // The widget classes the factory builds from records, by their record type.
 bool IsWidgetRecordType(int32_t tag);
 // The data block: its byte count, then the chunks. False with `error` naming the chunk and the
 // rule it breaks.
-bool EncodeWidgetChunks(int32_t tag, const nlohmann::json& chunks, Bytes& payload, std::string& error);
+// The records its 'hier', 'curs', 'grad' and 'imag' chunks name go to `references`.
+bool EncodeWidgetChunks(int32_t tag, const nlohmann::json& chunks, Bytes& payload, std::string& error,
+                        std::vector<CRecordReference>* references = nullptr, const std::string& record = "");
 // A 'grad' payload: the point count, then each point's colour and position (0 to 1).
 bool EncodeGradientPoints(const nlohmann::json& points, Bytes& payload, std::string& error);
 // The manifest's text for a widget record's chunks or a gradient's points, as the encoders read

@@ -347,6 +347,15 @@ TEST_F(PackersTest, ManifestsThatCannotBePackedFaithfullyAreRefused) {
       {R"({"records": [{"type": "bkdp", "id": 1}]})", "gives either \"chunks\" or \"file\""},
       {R"({"records": [{"type": "grad", "id": 1, "points": [["0xFF000000", 1.5]]}]})",
        "point 0: the position must lie in 0 to 1"},
+      {R"({"records": [{"type": "wdgt", "id": 1, "chunks": [["usrd", "9|int|1"]]}]})",
+       "chunk 0 'usrd' needs a slot index of 0 to 7"},
+      {R"({"records": [{"type": "wdgt", "id": 1, "chunks": [["usrd", "1|Int|1"]]}]})", "has the type \"real\" or \"int\""},
+      {R"({"records": [{"type": "wdgt", "id": 1, "name": "Root", "chunks": [["hier", [["Gone", "cowg"]]]]}]})",
+       "record 'Root': chunk 'hier' names 'Gone', which no record of that type has"},
+      {R"({"records": [{"type": "bkdp", "id": 1, "name": "Main", "chunks": [["dcur", "Arrow"]]}]})",
+       "chunk 'dcur' names 'Arrow', which no widget record has"},
+      {R"({"records": [{"type": "bkdp", "id": 1, "name": "Main", "chunks": [["grad", "Sky"]]}]})",
+       "chunk 'grad' names 'Sky', which no record of that type has"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.manifest);
@@ -394,8 +403,11 @@ TEST_F(PackersTest, WidgetRecordsDumpInTheFormTheyArePackedFrom) {
     return R"({"records": [{"type": "wdgt", "id": 1, "name": "Base", "chunks": )" + base +
            R"(}, {"type": "bkdp", "id": 2, "name": "Main", "chunks": )" + main +
            R"(}, {"type": "cowg", "id": 3, "name": "Swatch", "chunks": )" + swatch +
-           R"(}, {"type": "grad", "id": 4, "name": "Sky", "points": )" + points + "}]}";
+           R"(}, {"type": "grad", "id": 4, "name": "Sky", "points": )" + points +
+           R"(}, {"type": "wdgt", "id": 5, "name": "Caf\u00e9", "chunks": []}, {"type": "cowg", "id": 6, "name": "Arrow",
+           "chunks": []}, {"type": "imag", "id": 7, "name": "Tile", "file": "tile.png"}]})";
   };
+  folder_.Write("tile.png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1, 2, 3});
   const std::string first = folder_.Path("first.vrf");
   ASSERT_EQ(Run(LM_VRFPACK, {folder_.Write("first.json", manifest(chunks_base, backdrop, R"([["colr", 2155905152]])",
                                                                    R"([["0xFF000000", 0.0], ["0x80FF0000", 0.5]])")),
@@ -413,7 +425,7 @@ TEST_F(PackersTest, WidgetRecordsDumpInTheFormTheyArePackedFrom) {
     texts.push_back(line.substr(line.rfind('\t') + 1));
     at = end + 1;
   }
-  ASSERT_EQ(texts.size(), 4u);
+  ASSERT_EQ(texts.size(), 7u);
   EXPECT_NE(texts[2].find(R"(["colr", "0x80808080"])"), std::string::npos) << texts[2];
   const std::string second = folder_.Path("second.vrf");
   ASSERT_EQ(Run(LM_VRFPACK, {folder_.Write("second.json", manifest(texts[0], texts[1], texts[2], texts[3])), second})
