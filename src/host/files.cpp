@@ -1,10 +1,15 @@
 #include "host/files.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <vector>
 
@@ -91,5 +96,74 @@ std::string TempFolder() {
   const std::string temp = AbsoluteEnv("TMPDIR");
   return WithSlash(temp.empty() ? std::string("/tmp") : temp);
 }
+
+}  // namespace host
+
+namespace host {
+namespace {
+
+// The process id in a private folder's name "<prefix><pid>-XXXXXX", or 0.
+pid_t FolderProcess(const std::string& name, const std::string& prefix) {
+  if (name.size() <= prefix.size() + 7 || name.compare(0, prefix.size(), prefix) != 0) return 0;
+  size_t dash = name.size() - 7;
+  if (name[dash] != '-') return 0;
+  pid_t pid = 0;
+  for (size_t i = prefix.size(); i < dash; ++i) {
+    if (name[i] < '0' || name[i] > '9' || pid > 100000000) return 0;
+    pid = pid * 10 + (name[i] - '0');
+  }
+  return pid;
+}
+
+}  // namespace
+
+std::string MakePrivateFolder(const std::string& parent, const std::string& prefix) {
+  if (parent.empty()) return {};
+  std::string pattern = WithSlash(parent) + prefix + std::to_string(getpid()) + "-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (!mkdtemp(buffer.data())) return {};
+  return WithSlash(buffer.data());
+}
+
+void RemoveStaleFolders(const std::string& parent, const std::string& prefix) {
+  std::string folder = WithSlash(parent);
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    pid_t pid = FolderProcess(name, prefix);
+    if (pid <= 0 || pid == getpid()) continue;
+    if (kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::string path = folder + name;
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid()) continue;
+    // Work inside through a descriptor of the folder itself, so that a folder swapped for a link
+    // meanwhile is not followed.
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (DIR* inner = fdopendir(fd)) {
+      while (dirent* file = readdir(inner)) {
+        if (std::strcmp(file->d_name, ".") == 0 || std::strcmp(file->d_name, "..") == 0) continue;
+        unlinkat(dirfd(inner), file->d_name, 0);
+      }
+      closedir(inner);
+    } else {
+      close(fd);
+    }
+    rmdir(path.c_str());
+  }
+  closedir(dir);
+}
+
+int CreateExclusiveFile(const std::string& path) {
+  return open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+int OpenFileNoFollow(const std::string& path) { return open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC); }
+
+bool DeleteFile(const std::string& path) { return unlink(path.c_str()) == 0 || errno == ENOENT; }
+
+bool DeleteEmptyFolder(const std::string& path) { return rmdir(path.c_str()) == 0 || errno == ENOENT; }
 
 }  // namespace host

@@ -18,4 +18,21 @@ std::string DocumentsFolder();
 // $TMPDIR when set to an absolute path, else /tmp/.
 std::string TempFolder();
 
+// Private working folders: "<parent><prefix><pid>-XXXXXX/", made by mkdtemp with mode 0700, so
+// that no other user can plant or read files in them. Empty when the folder cannot be made.
+std::string MakePrivateFolder(const std::string& parent, const std::string& prefix);
+// Removes the private folders of `prefix` under `parent` (with the files in them) whose process
+// no longer runs. Only real folders owned by this user are touched; links are never followed.
+void RemoveStaleFolders(const std::string& parent, const std::string& prefix);
+// Creates `path` for reading and writing only when nothing exists there (O_CREAT | O_EXCL, mode
+// 0600; a planted file or link fails). The descriptor, or -1.
+int CreateExclusiveFile(const std::string& path);
+// Opens an existing file for reading and writing without following a link at `path`: the
+// descriptor, or -1.
+int OpenFileNoFollow(const std::string& path);
+// Deletes a file (not a folder); true when it is gone.
+bool DeleteFile(const std::string& path);
+// Deletes an empty folder; true when it is gone.
+bool DeleteEmptyFolder(const std::string& path);
+
 }  // namespace host

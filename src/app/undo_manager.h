@@ -1,0 +1,156 @@
+#pragma once
+// CGSBUndoManager: the undo journal. Before the document changes, the code that changes it records
+// what is about to be lost (for a stroke, the untouched 16 x 16 blocks it is going to touch) as one
+// record in segment files of a private folder; Step walks the records backwards (undo) or forwards
+// (redo) and swaps the stored state with the document's, so one record serves both directions.
+//
+// Record: header {type, value, length} (little-endian u32), payload, the header again as a trailer
+// so that the journal reads backwards. Type 0 (a stroke) counts blocks in its length; a block is
+// int32 column, int32 row and 256 cells of 10 bytes, the block clipped to the layer row by row.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/undo_segment_file.h"
+#include "foundation/cmd_target.h"
+#include "foundation/geometry.h"
+#include "foundation/result.h"
+
+class CImNav8;
+class CLayerManager;
+class CPaintCellNav;
+
+inline constexpr uint32_t MsgUndoChanged = 0xFF001062;
+inline constexpr uint32_t MsgLayerStackRefresh = 0xFF001063;
+inline constexpr uint32_t MsgStencilsCommit = 0xFF001064;
+
+// What the journal needs of the document canvas.
+class CUndoCanvas {
+ public:
+  virtual ~CUndoCanvas() = default;
+  virtual CLayerManager* GetLayerManager() = 0;
+  virtual int32_t GetCanvasWidth() const = 0;
+  virtual int32_t GetCanvasHeight() const = 0;
+  // Redraws a rectangle of the layer at `index` after the journal changed its cells.
+  virtual void InvalidateLayerRect(int32_t index, const CRect& rect) = 0;
+  // Repaints the canvas widget at the end of a step.
+  virtual void RefreshView() {}
+};
+
+// The cells a stroke is about to change: the target navigator and, under a stencil, the second
+// navigator and the mask, whose blend is what the stroke starts from.
+struct CUndoStrokeTarget {
+  CPaintCellNav* target = nullptr;
+  CPaintCellNav* second = nullptr;
+  CImNav8* mask = nullptr;
+};
+
+inline constexpr int32_t kUndoHeaderSize = 12;
+inline constexpr int32_t kUndoBlockSide = 16;
+inline constexpr int32_t kUndoBlockSize = 8 + kUndoBlockSide * kUndoBlockSide * 10;
+inline constexpr int64_t kUndoDefaultSegmentSize = 0x1400000;
+inline constexpr int64_t kUndoDefaultDiskLimit = int64_t{1} << 30;
+
+class CGSBUndoManager : public gCCmdTarget {
+ public:
+  CGSBUndoManager() = default;
+  CGSBUndoManager(const CGSBUndoManager&) = delete;
+  CGSBUndoManager& operator=(const CGSBUndoManager&) = delete;
+  ~CGSBUndoManager() override;
+
+  // Keeps the canvas, clears the history and sizes the block map. 0 or 5.
+  virtual gResult Init(int32_t width, int32_t height, CUndoCanvas* canvas);
+  // A new block map of unmarked blocks for the size. 0, or 5 out of memory (map dropped).
+  virtual gResult ResetBlockMap(int32_t width, int32_t height);
+  // Drops the block map and the history: closes and deletes every segment and the private folder.
+  // The backdrop's answer to MsgUndoChanged.
+  virtual gResult Clear();
+  virtual bool CanUndo() const;
+  virtual bool CanRedo() const;
+
+  // Stroke recording: BeginBlocks at pen down, MarkBlocks with the rectangle (right and bottom
+  // exclusive) the next dab may change, before the dab, EndBlocks at pen up. Without a target the
+  // blocks are read from the paint layer named by BeginBlocks's value.
+  virtual gResult BeginBlocks(int32_t type, int32_t value);
+  virtual gResult MarkBlocks(const CRect& rect, const CUndoStrokeTarget* target);
+  virtual gResult EndBlocks();
+  gResult MarkBlocks(int32_t left, int32_t top, int32_t right, int32_t bottom);
+
+  // A record of another type: the caller writes the payload into the stream answered (null when
+  // nothing can be recorded), then calls EndRecord.
+  virtual gCStream* BeginRecord(int32_t type, int32_t value);
+  virtual gResult EndRecord();
+
+  // One undo (non-zero) or redo (0).
+  virtual void Step(int32_t undo);
+  // The record before (undo) or after (redo) the position: 0, or 2 when there is none to apply.
+  virtual gResult FetchStep(uint8_t** record, gCStream** stream, int32_t undo);
+  // Exchanges the stroke record's cells with the layer's and writes the record back. 0 or 16.
+  virtual gResult SwapRecordBlocks(CRect* changed, CPaintCellNav* nav, int32_t undo);
+  virtual void SwapBlock(uint8_t* block, CRect* changed, CPaintCellNav* nav);
+  virtual gResult SeekToPosition();
+  virtual gResult SaveBlock(int32_t column, int32_t row, const CUndoStrokeTarget* target);
+  // 0, 1 (no segment file could be made), or the open error.
+  virtual gResult OpenJournal(int32_t index);
+  // Before every record: drops the redo history, starts a new segment when the current one is full
+  // and deletes the oldest segments beyond the disk limit.
+  virtual gResult PrepareForWrite();
+  virtual gResult FlushPending() { return kResultSuccess; }
+
+  // Parameters: the size after which a new segment starts and the journal's whole disk use beyond
+  // which the oldest segments go; the folder the private folder is made in (empty: the temporary
+  // folder).
+  void SetSegmentSize(int64_t size) { segment_size_ = size; }
+  void SetDiskLimit(int64_t limit) { disk_limit_ = limit; }
+  void SetFolderParent(const std::string& parent) { folder_parent_ = parent; }
+  // The private folder ("" while none exists) and the segment paths ("" for a deleted one).
+  const std::string& GetFolder() const { return folder_; }
+  const std::vector<std::string>& GetSegmentNames() const { return names_; }
+  int32_t GetSegment() const { return segment_; }
+  int64_t GetPosition() const { return position_; }
+  int64_t GetFill() const { return fill_; }
+
+  // The prefix of private folders in the parent folder.
+  static constexpr const char* kFolderPrefix = "lumivor-undo-";
+
+ private:
+  // Makes room in the record buffer for `bytes` more; false when it cannot grow.
+  bool GrowBuffer(int64_t bytes);
+  uint32_t HeaderWord(int32_t word) const;
+  void SetHeaderWord(int32_t word, uint32_t value);
+  // A record could not be written or applied: reports it once, clears the history and keeps the
+  // block map for the next stroke.
+  void ResetHistory(gResult code, const char* text);
+  void DeleteSegment(int32_t index);
+  gResult ApplyStroke(int32_t undo);
+  // A record built for the paint layer named by the value, or null.
+  class CLayer* StrokeLayer(int32_t value) const;
+
+  uint8_t* block_map_ = nullptr;
+  int32_t map_width_ = 0;
+  int32_t map_height_ = 0;
+  uint8_t* buffer_ = nullptr;
+  int64_t capacity_ = 0;
+  int64_t fill_ = 0;
+  int32_t segment_ = -1;
+  int64_t position_ = 0;
+  CUndoSegmentFile journal_;
+  std::vector<std::string> names_;
+  std::vector<int64_t> ends_;
+  // The oldest segment still kept; undo ends at its start.
+  int32_t first_segment_ = 0;
+  CUndoCanvas* canvas_ = nullptr;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  // A stroke whose blocks could not all be kept: it is not recorded.
+  int32_t stroke_failed_ = 0;
+  // BeginRecord answered the stream and EndRecord has not closed the record yet.
+  int32_t record_open_ = 0;
+  int32_t failure_reported_ = 0;
+  int32_t name_counter_ = 0;
+  int64_t segment_size_ = kUndoDefaultSegmentSize;
+  int64_t disk_limit_ = kUndoDefaultDiskLimit;
+  std::string folder_parent_;
+  std::string folder_;
+};
