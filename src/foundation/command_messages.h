@@ -51,6 +51,43 @@ inline constexpr uint32_t MsgGetLayerThumbnail = 0xFF001035;
 // To the backdrop before every change of the layer stack.
 inline constexpr uint32_t MsgLayersChanged = 0xFF001089;
 
+// The canvas: new painting, view, tracing image and tools (records in paint/canvas.h; the new
+// painting's description in app/project_info.h).
+inline constexpr uint32_t MsgNewCanvas = 0xFF000002;
+inline constexpr uint32_t MsgPenEvent = 0xFF000017;
+inline constexpr uint32_t MsgZoomOut = 0xFF000023;
+inline constexpr uint32_t MsgZoomIn = 0xFF000024;
+inline constexpr uint32_t MsgLoadTracingImage = 0xFF000029;
+inline constexpr uint32_t MsgSetTracingImage = 0xFF00002A;
+inline constexpr uint32_t MsgTracingVisible = 0xFF00002B;
+inline constexpr uint32_t MsgTracingSetting = 0xFF00002C;
+inline constexpr uint32_t MsgGetTracingImage = 0xFF00002D;
+inline constexpr uint32_t MsgRemoveTracingImage = 0xFF00002E;
+inline constexpr uint32_t MsgTracingMode = 0xFF00002F;
+inline constexpr uint32_t MsgTracingValue1 = 0xFF000030;
+inline constexpr uint32_t MsgTracingValue2 = 0xFF000031;
+inline constexpr uint32_t MsgTracingValue3 = 0xFF000032;
+inline constexpr uint32_t MsgTracingOffset = 0xFF000033;
+inline constexpr uint32_t MsgSelectTool = 0xFF000034;
+inline constexpr uint32_t MsgDropTool = 0xFF000035;
+inline constexpr uint32_t MsgTracingToLayer = 0xFF000038;
+inline constexpr uint32_t MsgRenderLayerImage = 0xFF001016;
+inline constexpr uint32_t MsgTransformLayer = 0xFF001018;
+inline constexpr uint32_t MsgDrawCanvasInto = 0xFF001037;
+inline constexpr uint32_t MsgRefreshCursor = 0xFF001047;
+inline constexpr uint32_t MsgCanvasZoom = 0xFF001048;
+inline constexpr uint32_t MsgCanvasRotation = 0xFF001049;
+inline constexpr uint32_t MsgViewToCanvas = 0xFF00104A;
+inline constexpr uint32_t MsgFlipHorizontal = 0xFF00104B;
+inline constexpr uint32_t MsgFlipVertical = 0xFF00104C;
+inline constexpr uint32_t MsgRotateHalfTurn = 0xFF00104D;
+inline constexpr uint32_t MsgFitView = 0xFF00104E;
+// To the core around a change of the view: data 0 before, 1 after.
+inline constexpr uint32_t MsgViewChanging = 0xFF001079;
+inline constexpr uint32_t MsgCanvasOffset = 0xFF003023;
+// A paint colour for the current tool (data: the ARGB colour).
+inline constexpr uint32_t MsgColourChanged = 0xF1000002;
+
 // Notices of the widget toolkit, sent to a widget's owner, the application or the modal widget.
 inline constexpr uint32_t MsgFocusGained = 0xF0000000;
 inline constexpr uint32_t MsgFocusLost = 0xF0000001;

@@ -67,6 +67,10 @@ class CLM3Renderer : public gCCmdTarget {
   void LightRow(const uint32_t* const heights[3], const uint32_t* const grains[3], const uint32_t* gloss,
                 uint32_t* target, int32_t width, int32_t xmin, int32_t xmax) const;
 
+  // Recomposes the canvas's picture: all layers (-1) or one, over the rectangle or (null) the
+  // whole canvas (compositor.cpp).
+  gResult ComposeCanvas(class CCanvas* canvas, int32_t layer, const CRect* rect);
+
   int32_t GetLightCount() const { return lights_.GetCount(); }
   const CLightRecord& GetLight(int32_t index) const { return lights_[index]; }
 
