@@ -94,3 +94,6 @@ inline constexpr uint32_t MsgFocusLost = 0xF0000001;
 inline constexpr uint32_t MsgModalClickOutside = 0xF0000005;
 inline constexpr uint32_t MsgModalMClickOutside = 0xF0000006;
 inline constexpr uint32_t MsgModalRClickOutside = 0xF0000007;
+
+// To a canvas: the CImage given as data becomes the paint of its current layer.
+inline constexpr uint32_t MsgImportImage = 0xFF000037;

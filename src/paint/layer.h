@@ -93,6 +93,10 @@ class CLayer : public CLayerBase {
   gResult WriteState(gCStream* stream) override;
   gResult ReadTag(gCStream* stream, uint32_t tag, int64_t* length, gCProgress* progress) override;
   gResult ReadSnapshot(gCStream* stream, int64_t length);
+  // Turns a fully covered layer (every cell present, alpha 253 or more) into wet paint at least
+  // `base_thickness` high, the paper grain pressed in when there is a texture; any other layer
+  // stays as it is. 0 (5 should a tile vanish meanwhile).
+  gResult MakePaint(int32_t base_thickness);
   // The 40-byte paper record; `file_form` writes the grain depth as its absolute value.
   gResult WritePaperRecord(gCStream* stream, int32_t file_form);
 

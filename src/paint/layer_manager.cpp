@@ -38,6 +38,7 @@ int32_t ReliefOfNameId(uint32_t id) {
 
 CLayerManager::~CLayerManager() {
   for (int32_t i = 0; i < layers_.GetCount(); ++i) delete layers_[i];
+  delete scratch_;
 }
 
 int32_t CLayerManager::Clamp(int32_t index) const {
@@ -557,6 +558,10 @@ gResult CLayerManager::HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t d
     case MsgPaperTextureAdded:
     case MsgIsKnownTexture:
       return OnPaintMessage(id, sender, data, set);
+    case MsgImportImage:
+      if (!set) return kResultSuccess;
+      SendToCore(MsgSetModified, this, 0);
+      return PlaceImage(MessageDataToPointer<CImage>(data));
     case MsgDeleteLayer: {
       const int32_t index = data == -1 ? current_ : static_cast<int32_t>(data);
       if (layers_.GetCount() > 1 && CanDeleteLayer(index)) {

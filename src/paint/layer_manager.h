@@ -9,10 +9,14 @@
 #include "foundation/resource_pool.h"
 #include "foundation/result.h"
 #include "foundation/wide_string.h"
+#include "foundation/geometry.h"
 #include "paint/layer_base.h"
+#include "paint/paint_cell_map.h"
 
 struct CCountGroupLayersRecord;
 struct CLayerPairRecord;
+class CImage;
+class CLayer;
 
 class CLayerManager : public gCCmdTarget {
  public:
@@ -64,6 +68,17 @@ class CLayerManager : public gCCmdTarget {
   // Records the layer's whole area for undo and frees its tiles; 6 for an entry that is not a
   // paint layer.
   gResult ClearLayer(int32_t index);
+  // Pictures into the current layer (image_place.cpp), which then holds wet paint: 0 with nothing
+  // done for no picture or an unsized layer, 6 for an entry that is not a paint layer, 5 when the
+  // picture does not lock. PlaceImage fits the picture to the layer; PlaceImageMode places it by
+  // mode (image_place.h) and records the layer's cells for undo first.
+  gResult PlaceImage(CImage* image);
+  gResult PlaceImageMode(CImage* image, int32_t mode, float scale_control, CPoint offset);
+  // Every entry resized, then the scratch layer; the first error.
+  gResult ResizeLayers(const CResizeRecord& record);
+  // A scratch layer of the size, emptied when it has it already.
+  gResult PrepareScratchLayer(int32_t width, int32_t height);
+  CLayer* GetScratchLayer() const { return scratch_; }
   CResourcePool* GetTexturePool() { return &texture_pool_; }
 
   int32_t GetCount() const { return layers_.GetCount(); }
@@ -85,7 +100,11 @@ class CLayerManager : public gCCmdTarget {
   // The entry of a direct index (-1: the current layer) as a paint layer, or null.
   class CLayer* PaintLayerAt(int64_t data) const;
 
+  CLayer* PlacementTarget(CImage* image, gResult* answer) const;
+  gResult FinishPlacement(CLayer* layer);
+
   CLayerList layers_;
+  CLayer* scratch_ = nullptr;
   int32_t current_ = 0;
   int32_t name_new_layers_ = 0;
   CResourcePool texture_pool_;
