@@ -1,6 +1,6 @@
 // Widget effects: rebuilding a shadow and a glow from a 400 x 300 picture at radii 4, 10 and 32
 // (anchor: BlurImage16 of the same work image, which dominates a rebuild), and drawing an
-// image-mode shadow, a box-mode shadow and a glow over their whole rectangles (anchor: a colour
+// image-mode shadow, a box-mode shadow, a glow and a compressed picture over their whole rectangles (anchor: a colour
 // widget laying a translucent colour over the same rectangle through the same blend pointer).
 // Drawing figures are per pixel.
 #include <benchmark/benchmark.h>
@@ -14,6 +14,7 @@
 #include "widgets/effects/shadow_kernels.h"
 #include "widgets/effects/widget_effect_glow.h"
 #include "widgets/effects/widget_effect_shadow.h"
+#include "widgets/image_widget.h"
 #include "widgets/widget.h"
 
 namespace {
@@ -108,6 +109,32 @@ void BM_AnchorTranslucentColour(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * w * h);
 }
 
+// An image widget's run-length picture (the default shadow's rectangle, 430 x 330: bands of
+// clear, opaque and translucent pixels) drawn through the same blend pointer.
+void BM_DrawCompressedPicture(benchmark::State& state) {
+  const int32_t w = kWidth + 30, h = kHeight + 30;
+  CImWidget widget;
+  widget.SetSize(w, h, 0);
+  auto* picture = new CImage(w, h);
+  {
+    CImNav nav(picture);
+    for (int32_t y = 0; y < h; ++y) {
+      for (int32_t x = 0; x < w; ++x) {
+        const int32_t band = (x / 24 + y / 16) % 3;
+        nav.Row(y)[x] = band == 0 ? 0u : band == 1 ? 0xFF336699u : 0x80336699u;
+      }
+    }
+  }
+  widget.SetImage(picture, 0, 0);
+  widget.CompressImage();
+  CImage target(w, h);
+  FillTarget(target);
+  const CRect rect(0, 0, w, h);
+  for (auto _ : state) benchmark::DoNotOptimize(widget.Draw(rect, &target, 200));
+  state.SetItemsProcessed(state.iterations() * w * h);
+  state.counters["compressed"] = widget.IsImageCompressed();
+}
+
 BENCHMARK(BM_AnchorBlurImage16)->Arg(4)->Arg(10)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildShadow)->Arg(4)->Arg(10)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildGlow)->Arg(4)->Arg(10)->Arg(32)->Unit(benchmark::kMillisecond);
@@ -115,5 +142,6 @@ BENCHMARK(BM_AnchorTranslucentColour)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawImageShadow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawBoxShadow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawGlow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawCompressedPicture)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "foundation/resource_file.h"
 #include "widgets/backdrop.h"
 #include "widgets/colour_widget.h"
+#include "widgets/image_widget.h"
 #include "widgets/widget.h"
 #include "widgets/widget_data.h"
 
@@ -151,9 +152,12 @@ CWidget* NewBackdrop(const gCString& name, gCStream* file) {
 
 CWidget* NewColourWidget(const gCString& name, gCStream* file) { return CCoWidget::NewFromResName(name, file, nullptr); }
 
+CWidget* NewImageWidget(const gCString& name, gCStream* file) { return CImWidget::NewFromResName(name, file, nullptr); }
+
 const CWidgetFactoryRow kFactory[] = {
     {CBackdrop::kTypeBackdrop, NewBackdrop, "Widget Constructor backdrop create failed."},
     {CCoWidget::kTypeColourWidget, NewColourWidget, "Widget Constructor cowidget create failed."},
+    {CImWidget::kTypeImageWidget, NewImageWidget, "Widget Constructor imwidget create failed."},
     {CWidget::kTypeWidget, NewPlainWidget, "Widget Constructor widget create failed."},
 };
 

@@ -37,6 +37,40 @@ class EffectBlock {
   std::shared_ptr<gCMemFile> stream_;
 };
 
+// A resource file in memory holding widget records: tag, length, id, name with CR LF, then the
+// data block (its byte count and chunks).
+class WidgetRecords {
+ public:
+  WidgetRecords& Record(int32_t tag, int32_t id, const std::u16string& name, const std::vector<uint8_t>& chunks) {
+    EffectBlock body;
+    body.Int(id);
+    for (char16_t c : name) Unit(body, c);
+    Unit(body, u'\r');
+    Unit(body, u'\n');
+    body.Int(static_cast<int32_t>(chunks.size()));
+    body.bytes.insert(body.bytes.end(), chunks.begin(), chunks.end());
+    EffectBlock frame;
+    frame.Int(tag).Int(static_cast<int32_t>(body.bytes.size()));
+    file.bytes.insert(file.bytes.end(), frame.bytes.begin(), frame.bytes.end());
+    file.bytes.insert(file.bytes.end(), body.bytes.begin(), body.bytes.end());
+    return *this;
+  }
+  gCStream* Open() { return file.Open(); }
+  // A chunk string: the text, one unit the reader drops, the terminator.
+  static void Text(EffectBlock& block, const std::u16string& text) {
+    for (char16_t c : text) Unit(block, c);
+    Unit(block, u'\n');
+    Unit(block, 0);
+  }
+  static void Unit(EffectBlock& block, char16_t unit) {
+    block.bytes.push_back(static_cast<uint8_t>(unit));
+    block.bytes.push_back(static_cast<uint8_t>(unit >> 8));
+  }
+
+ private:
+  EffectBlock file;
+};
+
 // The message texts shown, without the code's line.
 inline std::vector<std::string> ShownMessages() {
   std::vector<std::string> messages;
