@@ -20,6 +20,15 @@ std::string TagText(int32_t tag) {
 // Each describer answers false with `text` saying what is wrong when the payload is damaged.
 
 // A byte count and the picture or sound after it.
+// The font engine opens more, but these are what the resource files carry.
+std::string FontFormat(const Bytes& body) {
+  if (body.size() < 4) return {};
+  const std::string magic(body.begin(), body.begin() + 4);
+  if (magic == std::string("\0\1\0\0", 4) || magic == "true") return "TrueType";
+  if (magic == "OTTO") return "OpenType";
+  return {};
+}
+
 bool DescribeSized(const Bytes& payload, int32_t tag, std::string& text) {
   CPayloadCursor cursor(payload);
   int32_t size = 0;
@@ -28,7 +37,9 @@ bool DescribeSized(const Bytes& payload, int32_t tag, std::string& text) {
     return false;
   }
   const Bytes body(payload.begin() + 4, payload.end());
-  const std::string format = tag == kResourceTagImage ? PictureFormat(body) : std::string("WAV");
+  std::string format = "WAV";
+  if (tag == kResourceTagImage) format = PictureFormat(body);
+  if (tag == kResourceTagFont) format = FontFormat(body);
   text = std::to_string(size) + " bytes of " + (format.empty() ? std::string("unknown data") : format);
   return true;
 }
@@ -92,7 +103,7 @@ bool DescribeText(const Bytes& payload, std::string& text) {
 }
 
 bool DescribePayload(int32_t tag, const Bytes& payload, int32_t version, std::string& text) {
-  if (tag == kResourceTagImage || tag == kResourceTagSound) return DescribeSized(payload, tag, text);
+  if (tag == kResourceTagImage || tag == kResourceTagSound || tag == kResourceTagFont) return DescribeSized(payload, tag, text);
   if (tag == kResourceTagImageList || tag == kResourceTagImageList8) return DescribeImageList(payload, text);
   if (tag == kResourceTagTextList) return DescribeTextList(payload, version, text);
   if (tag == kResourceTagText) return DescribeText(payload, text);

@@ -132,7 +132,31 @@ bool EncodeSound(const CKindContext& context, const Json& record, Bytes& payload
   return true;
 }
 
-// Kinds whose payload the file gives whole (fonts, gradients, widget layouts).
+// 'font': the font file as it is, after its byte count. Fonts come from Debian packages, so a
+// missing file names the package that installs it ("package").
+bool EncodeFont(const CKindContext& context, const Json& record, Bytes& payload, std::string& error) {
+  if (record.contains("package") && !record["package"].is_string()) {
+    error = "\"package\" must name the Debian package of the font file";
+    return false;
+  }
+  Bytes font;
+  if (!ReadPayloadFile(context, record, font, error)) {
+    if (record.contains("package")) {
+      error += " (the font comes from the Debian package " + record["package"].get<std::string>() +
+               ": run scripts/setup-deps)";
+    }
+    return false;
+  }
+  if (font.empty()) {
+    error = record["file"].get<std::string>() + ": an empty font file";
+    return false;
+  }
+  AppendInt32(payload, static_cast<uint32_t>(font.size()));
+  AppendBytes(payload, font);
+  return true;
+}
+
+// Kinds whose payload the file gives whole (gradients, widget layouts).
 bool EncodeOpaque(const CKindContext& context, const Json& record, Bytes& payload, std::string& error) {
   return ReadPayloadFile(context, record, payload, error);
 }
@@ -248,7 +272,7 @@ const std::vector<CRecordKind>& Kinds() {
       {"txlt", kResourceTagTextList, {"exclusive", "rows"}, EncodeTextList},
       {"text", kResourceTagText, {"text"}, EncodeText},
       {"audi", kResourceTagSound, {"file", "recipe"}, EncodeSound},
-      {"font", kResourceTagFont, {"file"}, EncodeOpaque},
+      {"font", kResourceTagFont, {"file", "package"}, EncodeFont},
       {"grad", kResourceTagGradient, {"file", "points"}, EncodeGradient},
       {"wdgt", kResourceTagWidget, {"file", "chunks"}, EncodeWidget<ResourceTag("wdgt")>},
       {"cowg", ResourceTag("cowg"), {"file", "chunks"}, EncodeWidget<ResourceTag("cowg")>},

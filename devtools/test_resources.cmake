@@ -1,10 +1,10 @@
 # Resource files the test suites read, packed by vrfpack from tests/fixtures/resources/ into
-# test_resources/ of the build; the foundation and imaging suites find them through
+# test_resources/ of the build; the foundation, imaging, platform and widgets suites find them through
 # LM_TEST_RESOURCES.
 set(LM_TEST_RESOURCES_DIR ${CMAKE_BINARY_DIR}/test_resources)
 set(test_resource_sources ${PROJECT_SOURCE_DIR}/tests/fixtures/resources)
 set(packed_test_resources)
-foreach(name lists_v1 lists_v2 lists_v3)
+foreach(name lists_v1 lists_v2 lists_v3 fonts)
   set(output ${LM_TEST_RESOURCES_DIR}/${name}.vrf)
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${LM_TEST_RESOURCES_DIR}
@@ -21,7 +21,7 @@ add_custom_target(lm_test_resources DEPENDS ${packed_test_resources})
 # The suites are defined after this folder, so they are linked up once the whole project is read
 # (in the top folder's scope, where only the global build folder is known).
 function(lm_attach_test_resources)
-  foreach(suite foundation_tests imaging_tests)
+  foreach(suite foundation_tests imaging_tests platform_tests widgets_tests)
     if(TARGET ${suite})
       add_dependencies(${suite} lm_test_resources)
       target_compile_definitions(${suite} PRIVATE LM_TEST_RESOURCES="${CMAKE_BINARY_DIR}/test_resources")

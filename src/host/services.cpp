@@ -3,6 +3,7 @@
 #include "host/audio.h"
 #include "host/clock.h"
 #include "host/file_dialogs.h"
+#include "host/font_locator.h"
 #include "host/headless/headless_audio.h"
 #include "host/headless/headless_backend.h"
 #include "host/headless/headless_file_dialogs.h"
@@ -38,6 +39,7 @@ Services DefaultServices() {
   services.clock = &GetSystemClock();
   services.launcher = &GetDesktopLauncher();
   services.audio = &GetHeadlessAudio();
+  services.fonts = &GetHeadlessFontLocator();
   return services;
 }
 
@@ -52,6 +54,7 @@ void InstallServices(const Services& services) {
   installed.clock = OrDefault(services.clock, defaults.clock);
   installed.launcher = OrDefault(services.launcher, defaults.launcher);
   installed.audio = OrDefault(services.audio, defaults.audio);
+  installed.fonts = OrDefault(services.fonts, defaults.fonts);
   GetMessageQueue().SetEventSource(installed.windows);
 }
 
@@ -65,5 +68,6 @@ SurfaceFactory& GetSurfaceFactory() { return *Installed().surfaces; }
 Clock& GetClock() { return *Installed().clock; }
 Launcher& GetLauncher() { return *Installed().launcher; }
 AudioOutput& GetAudio() { return *Installed().audio; }
+FontLocator& GetFontLocator() { return *Installed().fonts; }
 
 }  // namespace host

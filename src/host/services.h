@@ -3,7 +3,8 @@
 // installs its whole set in one call (InstallServices); code reaches a service through its getter
 // (GetWindowSystem, GetClock, ...), which reads the installed set. Until a backend installs its
 // own, the defaults serve: the headless dialogs, window system, surfaces and audio, the system
-// clock and the desktop launcher, and a pen tablet without a tablet source.
+// clock and the desktop launcher, a pen tablet without a tablet source and the scripted font
+// locator.
 //
 // A new service: a pointer member here (its class only declared), its default in
 // DefaultServices, a getter that reads GetServices(), and, for its headless side, a line in
@@ -15,6 +16,7 @@ class AudioOutput;
 class Backend;
 class Clock;
 class FileDialogs;
+class FontLocator;
 class Launcher;
 class PenTablet;
 class SurfaceFactory;
@@ -29,6 +31,7 @@ struct Services {
   Launcher* launcher = nullptr;        // opening files and addresses in the user's programs
   PenTablet* pen = nullptr;            // the pen tablet's packets
   AudioOutput* audio = nullptr;        // sound: the device's mixer, or the headless one
+  FontLocator* fonts = nullptr;        // font files by face name: fontconfig, or a script
 };
 
 // The services in place before any backend installs its own.

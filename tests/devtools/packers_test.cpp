@@ -254,7 +254,7 @@ TEST_F(PackersTest, ManifestRecordsReadBackThroughTheResourceReaders) {
   expected.insert(expected.end(), wav.begin(), wav.end());
   EXPECT_EQ(PayloadOf(file, index, kResourceTagSound, 90000), expected);
 
-  EXPECT_EQ(PayloadOf(file, index, kResourceTagFont, 4050), (Bytes{0, 1, 0, 0, 9}));
+  EXPECT_EQ(PayloadOf(file, index, kResourceTagFont, 4050), (Bytes{5, 0, 0, 0, 0, 1, 0, 0, 9}));
 
   const Bytes rule = lmtest::ReadBytes(depfile);
   EXPECT_EQ(std::string(rule.begin(), rule.end()), packed + ": " + manifest + " " + folder_.Path("knob.png") + " " +
@@ -268,7 +268,7 @@ TEST_F(PackersTest, ManifestRecordsReadBackThroughTheResourceReaders) {
   EXPECT_NE(dump.out.find("\timlt\t1000\t\"knobs\"\texclusive, 2 images: \"knob\" \"knob\"\n"), std::string::npos);
   EXPECT_NE(dump.out.find("\ttxlt\t1002\t\"\"\t2 rows: [3000000100, 1] [3000000101, 0]\n"), std::string::npos);
   EXPECT_NE(dump.out.find("\ttext\t1003\t\"caption\"\t\"Caf\xC3\xA9 \\\"ok\\\"\"\n"), std::string::npos);
-  EXPECT_NE(dump.out.find("\tfont\t4050\t\"\"\t5 bytes\n"), std::string::npos);
+  EXPECT_NE(dump.out.find("\tfont\t4050\t\"\"\t5 bytes of TrueType\n"), std::string::npos);
 }
 
 TEST_F(PackersTest, TextListRowsFollowTheFileVersion) {
@@ -345,6 +345,8 @@ TEST_F(PackersTest, ManifestsThatCannotBePackedFaithfullyAreRefused) {
       {R"({"records": [{"type": "bkdp", "id": 1, "chunks": [["hier", [["Table", "tbwg"]]]]}]})",
        "names a child type 'tbwg' that no record builds"},
       {R"({"records": [{"type": "bkdp", "id": 1}]})", "gives either \"chunks\" or \"file\""},
+      {R"({"records": [{"type": "font", "id": 1, "file": "absent.ttf", "package": "fonts-x"}]})",
+       "(the font comes from the Debian package fonts-x: run scripts/setup-deps)"},
       {R"({"records": [{"type": "grad", "id": 1, "points": [["0xFF000000", 1.5]]}]})",
        "point 0: the position must lie in 0 to 1"},
       {R"({"records": [{"type": "wdgt", "id": 1, "chunks": [["usrd", "9|int|1"]]}]})",

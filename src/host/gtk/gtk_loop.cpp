@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "host/desktop.h"
+#include "host/font_locator.h"
 #include "host/gtk/gtk_dialogs.h"
 #include "host/gtk/gtk_file_dialogs.h"
 #include "host/gtk/gtk_window_system.h"
@@ -104,6 +105,7 @@ bool InstallDesktopBackend() {
   gPenTablet.Reset();
   gPenTablet.SetAvailable(true);
   services.pen = &gPenTablet;
+  services.fonts = &GetFontconfigLocator();
   InstallServices(services);
   return true;
 }

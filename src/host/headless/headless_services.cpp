@@ -6,6 +6,7 @@
 #include "host/headless/headless_launch.h"
 #include "host/headless/headless_window_system.h"
 #include "host/headless/headless_pen.h"
+#include "host/font_locator.h"
 
 namespace host {
 
@@ -23,6 +24,7 @@ void ResetHeadlessServices() {
   GetHeadlessLauncher().Clear();
   GetHeadlessPenTablet().Reset();
   GetHeadlessAudio().Reset();
+  GetHeadlessFontLocator().Reset();
 }
 
 }  // namespace host

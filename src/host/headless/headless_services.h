@@ -12,8 +12,8 @@ class Clock;
 // a program on the desktop.
 Services HeadlessTestServices(Clock* clock);
 // Forgets what every headless service recorded or was scripted with: message boxes, file dialogs,
-// windows and their queued messages, input state, clipboard, settings, launches, the pen tablet and
-// the audio (a device again, nothing playing).
+// windows and their queued messages, input state, clipboard, settings, launches, the pen tablet,
+// the audio (a device again, nothing playing) and the scripted font locator.
 void ResetHeadlessServices();
 
 }  // namespace host
