@@ -9,6 +9,7 @@
 #include "widgets/backdrop.h"
 #include "widgets/colour_widget.h"
 #include "widgets/image_widget.h"
+#include "widgets/rounded_rect_widget.h"
 #include "widgets/widget.h"
 #include "widgets/widget_data.h"
 
@@ -154,10 +155,15 @@ CWidget* NewColourWidget(const gCString& name, gCStream* file) { return CCoWidge
 
 CWidget* NewImageWidget(const gCString& name, gCStream* file) { return CImWidget::NewFromResName(name, file, nullptr); }
 
+CWidget* NewRoRectWidget(const gCString& name, gCStream* file) {
+  return CRoRectWidget::NewFromResName(name, file, nullptr);
+}
+
 const CWidgetFactoryRow kFactory[] = {
     {CBackdrop::kTypeBackdrop, NewBackdrop, "Widget Constructor backdrop create failed."},
     {CCoWidget::kTypeColourWidget, NewColourWidget, "Widget Constructor cowidget create failed."},
     {CImWidget::kTypeImageWidget, NewImageWidget, "Widget Constructor imwidget create failed."},
+    {CRoRectWidget::kTypeRoRectWidget, NewRoRectWidget, "Widget Constructor rorectwidget create failed."},
     {CWidget::kTypeWidget, NewPlainWidget, "Widget Constructor widget create failed."},
 };
 
