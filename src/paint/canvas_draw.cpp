@@ -1,8 +1,247 @@
 // The canvas's screen drawing: background, drop shadow, the picture zoomed, turned and mirrored,
-// and the tracing overlay, into the window's off-screen image.
+// and the tracing overlay, into the window's off-screen image. Each dirty rectangle is drawn row
+// by row with 16.16 fixed-point walks (64-bit, pictures may be 30000 pixels wide) and 8-bit
+// channel mixes on pairs of channels.
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "paint/canvas.h"
+#include "widgets/backdrop.h"
+#include "widgets/region.h"
 #include "widgets/widget.h"
+
+namespace {
+
+constexpr uint32_t kRB = 0x00FF00FF;
+
+// a + (b - a) * w / 256 per channel, alpha included; w in 0..256.
+inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t w) {
+  const uint32_t v = 256 - w;
+  const uint32_t rb = (((a & kRB) * v + (b & kRB) * w) >> 8) & kRB;
+  const uint32_t ag = (((a >> 8) & kRB) * v + ((b >> 8) & kRB) * w) & ~kRB;
+  return rb | ag;
+}
+
+// The colour channels moved towards `to` by w / 256; the alpha stays.
+inline uint32_t LerpRGB(uint32_t from, uint32_t to, uint32_t w) {
+  return (Lerp(from, to, w) & 0x00FFFFFF) | (from & 0xFF000000);
+}
+
+// 3f^2 - 2f^3 of a 16-bit fraction, as an 8-bit weight.
+inline uint32_t ShapeWeight(uint32_t f) {
+  const uint64_t f2 = (static_cast<uint64_t>(f) * f) >> 16;
+  return static_cast<uint32_t>((f2 * (0x18000 - f) * 2) >> 24);
+}
+
+// What lies behind the picture: the root's colour, multiplied by its tiled image where it has one.
+struct CBackground {
+  uint32_t colour = 0xFF000000;
+  const uint32_t* tile = nullptr;
+  int32_t tile_width = 0;
+  int32_t tile_height = 0;
+  int32_t tile_stride = 0;
+
+  uint32_t At(int32_t x, int32_t y) const {
+    if (!tile) return colour;
+    const uint32_t t = tile[(y % tile_height) * tile_stride + (x % tile_width)];
+    const uint32_t alpha = t >> 24;
+    if (alpha == 0) return colour;
+    uint32_t multiplied = colour & 0xFF000000;
+    for (int32_t shift = 0; shift < 24; shift += 8) {
+      const uint32_t b = (colour >> shift) & 0xFF;
+      const uint32_t c = (t >> shift) & 0xFF;
+      uint32_t m = (b * (c + 1)) >> 8;
+      if (alpha < 255) m = static_cast<uint32_t>(static_cast<int32_t>(b) + ((static_cast<int32_t>(m) - static_cast<int32_t>(b)) * static_cast<int32_t>(alpha)) / 256);
+      multiplied |= m << shift;
+    }
+    return multiplied;
+  }
+};
+
+// A locked 32-bit image: its first pixel and stride in pixels, unlocked when it goes.
+class CLockedPixels {
+ public:
+  explicit CLockedPixels(CImageBase* image) : image_(image) {
+    uint8_t* first = nullptr;
+    if (image && image->HasPixels() && image->GetBitsPerPixel() == 32 && image->LockAll(&first) == kResultSuccess) {
+      pixels_ = reinterpret_cast<uint32_t*>(first);
+      stride_ = image->GetPixelStride();
+    }
+  }
+  ~CLockedPixels() {
+    if (pixels_) image_->UnlockAll();
+  }
+  CLockedPixels(const CLockedPixels&) = delete;
+  CLockedPixels& operator=(const CLockedPixels&) = delete;
+  uint32_t* Row(int32_t y) const { return pixels_ + static_cast<int64_t>(y) * stride_; }
+  bool Ok() const { return pixels_ != nullptr; }
+  int32_t Stride() const { return stride_; }
+
+ private:
+  CImageBase* image_;
+  uint32_t* pixels_ = nullptr;
+  int32_t stride_ = 0;
+};
+
+// The tracing sheet of one view position relative to the view rectangle, before it is laid over
+// the picture: the texel laid over white at about 47 %, plain white outside the image.
+struct CTracingWalk {
+  const uint32_t* texels = nullptr;
+  int32_t stride = 0;
+  int64_t tw = 0;
+  int64_t th = 0;
+  int64_t kx = 0;
+  int64_t ky = 0;
+  int64_t ox = 0;
+  int64_t oy = 0;
+  bool wrap = false;
+  uint32_t mix = 0;  // M
+
+  uint32_t Sheet(int64_t px, int64_t py) const {
+    if (wrap) {
+      px = ((px % (tw << 16)) + (tw << 16)) % (tw << 16);
+      py = ((py % (th << 16)) + (th << 16)) % (th << 16);
+    }
+    const int64_t ix = px >> 16;
+    const int64_t iy = py >> 16;
+    if (ix < 0 || iy < 0 || ix >= tw || iy >= th) return 0xFFFFFFFF;
+    const uint32_t fx = static_cast<uint32_t>(px >> 8) & 0xFF;
+    const uint32_t fy = static_cast<uint32_t>(py >> 8) & 0xFF;
+    const bool last_x = ix == tw - 1;
+    const bool last_y = iy == th - 1;
+    const uint32_t* row0 = texels + iy * stride + ix;
+    const uint32_t* row1 = last_y ? row0 : row0 + stride;
+    auto pair = [&](const uint32_t* row) {
+      uint32_t a = row[0];
+      uint32_t b = last_x ? a : row[1];
+      if ((a >> 24) == 0) a = b & 0x00FFFFFF;
+      if ((b >> 24) == 0) b = a & 0x00FFFFFF;
+      return Lerp(a, b, fx);
+    };
+    uint32_t top = pair(row0);
+    uint32_t bottom = pair(row1);
+    if ((top >> 24) == 0) top = bottom & 0x00FFFFFF;
+    if ((bottom >> 24) == 0) bottom = top & 0x00FFFFFF;
+    const uint32_t c = Lerp(top, bottom, fy);
+    const uint32_t alpha = (((c >> 24) * ((last_x || last_y) ? 120u : 121u)) >> 8) + 1;
+    return LerpRGB(0xFFFFFFFF, c, alpha);
+  }
+  // The picture pixel moved towards the sheet at view position (j, i).
+  uint32_t Over(uint32_t pixel, int64_t j, int64_t i) const { return LerpRGB(pixel, Sheet(ox + j * kx, oy + i * ky), mix); }
+};
+
+}  // namespace
+
+// Everything a drawing pass needs of the canvas, set up once per dirty rectangle.
+struct CCanvasDrawContext {
+  CBackground background;
+  CPoint origin;  // the widget's origin in the target image
+  uint32_t shadow_rgb = 0;
+  bool tracing = false;
+  CTracingWalk walk;
+};
+
+namespace {
+
+void SetupContext(const CCanvas& canvas, CWidget* widget, CCanvasDrawContext& context, CLockedPixels* tile,
+                  CLockedPixels* tracing) {
+  if (widget) widget->LocalToRoot(context.origin);
+  if (const CBackdrop* root = widget ? dynamic_cast<CBackdrop*>(widget->GetRoot()) : nullptr) {
+    context.background.colour = root->GetBackgroundColour();
+    if (tile && tile->Ok() && root->GetBackgroundImage()->GetWidth() > 0 && root->GetBackgroundImage()->GetHeight() > 0) {
+      context.background.tile = tile->Row(0);
+      context.background.tile_width = root->GetBackgroundImage()->GetWidth();
+      context.background.tile_height = root->GetBackgroundImage()->GetHeight();
+      context.background.tile_stride = tile->Stride();
+    }
+  }
+  context.shadow_rgb = canvas.GetShadowColour() & 0x00FFFFFF;
+  const CImage* image = canvas.GetTracingImage();
+  const CRect& view = canvas.GetViewRect();
+  const uint32_t mix = static_cast<uint32_t>(std::lround(canvas.GetTracingOpacity() * 220.0f));
+  if (!image || !canvas.GetTracingShown() || !tracing || !tracing->Ok() || mix == 0 || view.Width() < 1 || view.Height() < 1) return;
+  CTracingWalk& walk = context.walk;
+  walk.texels = tracing->Row(0);
+  walk.stride = tracing->Stride();
+  walk.tw = image->GetWidth();
+  walk.th = image->GetHeight();
+  walk.mix = std::min<uint32_t>(mix, 256);
+  const int64_t vw = view.Width();
+  const int64_t vh = view.Height();
+  const int32_t layout = canvas.GetTracingLayout();
+  walk.kx = (walk.tw << 16) / vw;
+  walk.ky = (walk.th << 16) / vh;
+  if (layout >= 1) {
+    if (layout == 1) walk.kx = walk.ky = std::max(walk.kx, walk.ky);
+    if (layout == 2) walk.kx = walk.ky = std::min(walk.kx, walk.ky);
+    const double f = CCanvas::TracingScaleFactor(canvas.GetTracingScaleControl());
+    if (layout >= 3) walk.kx = walk.ky = std::llround(65536.0 / f / canvas.GetZoom());
+    walk.ox = ((walk.tw << 16) - vw * walk.kx) / 2;
+    walk.oy = ((walk.th << 16) - vh * walk.ky) / 2;
+    if (layout >= 3) {
+      walk.ox -= std::llround(canvas.GetTracingOffset().x * 65536.0 / f);
+      walk.oy -= std::llround(canvas.GetTracingOffset().y * 65536.0 / f);
+    }
+  }
+  walk.wrap = layout == 4;
+  context.tracing = true;
+}
+
+// Background and shadow over a rectangle outside the picture (widget coordinates, clipped).
+void DrawBackgroundRect(const CCanvas& canvas, const CCanvasDrawContext& context, const CLockedPixels& target, const CRect& rect) {
+  const CRect& s = canvas.GetShadowRect();
+  const CMemBlockT<uint32_t>& columns = canvas.GetShadowColumns();
+  const CMemBlockT<uint32_t>& rows = canvas.GetShadowRows();
+  const bool profiles = columns.GetCount() == s.Width() && rows.GetCount() == s.Height() && s != canvas.GetViewRect();
+  for (int32_t y = rect.top; y < rect.bottom; ++y) {
+    uint32_t* out = target.Row(y + context.origin.y) + context.origin.x;
+    const bool shadow_row = profiles && y >= s.top && y < s.bottom;
+    const uint32_t row_weight = shadow_row ? rows[y - s.top] : 0;
+    for (int32_t x = rect.left; x < rect.right; ++x) {
+      uint32_t pixel = context.background.At(x + context.origin.x, y + context.origin.y);
+      if (shadow_row && x >= s.left && x < s.right) {
+        const uint32_t weight = columns[x - s.left] * row_weight;
+        const uint32_t alpha = weight >> 24;
+        if (alpha == 255) {
+          pixel = (pixel & 0xFF000000) | context.shadow_rgb;
+        } else if (alpha) {
+          pixel = LerpRGB(pixel, context.shadow_rgb, alpha);
+        }
+      }
+      out[x] = pixel;
+    }
+  }
+}
+
+// The source index and 8-bit weight of each target position of a bilinear walk along one axis.
+void BilinearAxis(int32_t count, int32_t first, float zoom, int32_t size, bool flip, std::vector<int32_t>& index,
+                  std::vector<uint8_t>& weight) {
+  index.resize(static_cast<size_t>(count));
+  weight.resize(static_cast<size_t>(count));
+  const int64_t step = std::llround(65536.0 / zoom);
+  for (int32_t k = 0; k < count; ++k) {
+    int64_t p = static_cast<int64_t>(first + k) * step;
+    if (flip) p = static_cast<int64_t>(size) * 65536 - p - 65536;
+    int64_t i = p >> 16;
+    uint32_t f = static_cast<uint32_t>(p & 0xFFFF);
+    if (p < 0) {
+      i = 0;
+      f = 0;
+    } else if (i >= size - 1) {
+      i = std::max(size - 2, 0);
+      f = size > 1 ? 0xFFFF : 0;
+    }
+    index[static_cast<size_t>(k)] = static_cast<int32_t>(i);
+    weight[static_cast<size_t>(k)] = static_cast<uint8_t>(ShapeWeight(f));
+  }
+}
+
+}  // namespace
 
 gResult CCanvas::DrawWidget(void* user, CWidget* widget, const CRect* rect, CImage* image, int32_t /*opacity*/) {
   CCanvas* canvas = static_cast<CCanvas*>(user);
@@ -18,5 +257,282 @@ gResult CCanvas::DrawWidget(void* user, CWidget* widget, const CRect* rect, CIma
   return kResultSuccess;
 }
 
-gResult CCanvas::DrawView(const CRect&, CImage*) { return kResultSuccess; }
-gResult CCanvas::DrawRotatedView(const CRect&, CImage*) { return kResultSuccess; }
+namespace {
+
+// The rectangle clipped to what the target holds (widget coordinates).
+CRect ClipToTarget(const CRect& rect, const CImage* image, CPoint origin) {
+  return rect.Intersect(CRect(-origin.x, -origin.y, image->GetWidth() - origin.x, image->GetHeight() - origin.y));
+}
+
+}  // namespace
+
+gResult CCanvas::DrawView(const CRect& dirty, CImage* image) {
+  if (!picture_ || !picture_->HasPixels()) return kResultSuccess;
+  CLockedPixels target(image);
+  CLockedPixels source(picture_);
+  if (!target.Ok() || !source.Ok()) return kResultOutOfMemory;
+  CBackdrop* root = widget_ ? dynamic_cast<CBackdrop*>(widget_->GetRoot()) : nullptr;
+  CLockedPixels tile(root ? root->GetBackgroundImage() : nullptr);
+  CLockedPixels tracing(tracing_shown_ ? tracing_image_ : nullptr);
+  CCanvasDrawContext context;
+  SetupContext(*this, widget_, context, &tile, &tracing);
+  const CRect rect = ClipToTarget(dirty, image, context.origin);
+  if (IsEmptyRect(rect)) return kResultSuccess;
+
+  CRect pieces[4];
+  const int32_t count = RectDifference(rect, view_, pieces);
+  for (int32_t i = 0; i < count; ++i) DrawBackgroundRect(*this, context, target, pieces[i]);
+  const CRect d = rect.Intersect(view_);
+  if (IsEmptyRect(d)) return kResultSuccess;
+
+  const int32_t w = width_;
+  const int32_t h = height_;
+  const int32_t j0 = d.left - view_.left;
+  const int32_t cols = d.Width();
+  auto out_row = [&](int32_t y) { return target.Row(y + context.origin.y) + context.origin.x + d.left; };
+  if (zoom_ == 1.0f) {
+    for (int32_t y = d.top; y < d.bottom; ++y) {
+      const int32_t i = y - view_.top;
+      if (i >= h) break;
+      const uint32_t* in = source.Row(flip_v_ ? h - 1 - i : i);
+      uint32_t* out = out_row(y);
+      const int32_t n = std::min(cols, w - j0);
+      if (!flip_h_) {
+        std::copy_n(in + j0, n, out);
+      } else {
+        for (int32_t k = 0; k < n; ++k) out[k] = in[w - 1 - (j0 + k)];
+      }
+    }
+  } else if (zoom_ <= 0.5001f) {
+    // Box filter: each target pixel is the mean colour of the cells it covers, opaque.
+    const int64_t step = std::llround(65536.0 / zoom_);
+    std::vector<int32_t> x_from(static_cast<size_t>(cols)), x_to(static_cast<size_t>(cols));
+    for (int32_t k = 0; k < cols; ++k) {
+      int64_t a = std::min<int64_t>(((j0 + k) * step) >> 16, w);
+      int64_t b = std::min<int64_t>(((j0 + k + 1) * step) >> 16, w);
+      if (flip_h_) std::tie(a, b) = std::make_pair(w - b, w - a);
+      x_from[static_cast<size_t>(k)] = static_cast<int32_t>(a);
+      x_to[static_cast<size_t>(k)] = static_cast<int32_t>(b);
+    }
+    for (int32_t y = d.top; y < d.bottom; ++y) {
+      const int64_t i = y - view_.top;
+      int64_t a = std::min<int64_t>((i * step) >> 16, h);
+      int64_t b = std::min<int64_t>(((i + 1) * step) >> 16, h);
+      if (flip_v_) std::tie(a, b) = std::make_pair(h - b, h - a);
+      if (a >= b) continue;
+      uint32_t* out = out_row(y);
+      for (int32_t k = 0; k < cols; ++k) {
+        const int32_t xa = x_from[static_cast<size_t>(k)];
+        const int32_t xb = x_to[static_cast<size_t>(k)];
+        if (xa >= xb) continue;
+        uint64_t r = 0, g = 0, bl = 0;
+        for (int64_t sy = a; sy < b; ++sy) {
+          const uint32_t* in = source.Row(static_cast<int32_t>(sy));
+          for (int32_t sx = xa; sx < xb; ++sx) {
+            const uint32_t c = in[sx];
+            r += (c >> 16) & 0xFF;
+            g += (c >> 8) & 0xFF;
+            bl += c & 0xFF;
+          }
+        }
+        const uint64_t n = static_cast<uint64_t>(b - a) * static_cast<uint64_t>(xb - xa);
+        out[k] = 0xFF000000u | static_cast<uint32_t>((r / n) << 16) | static_cast<uint32_t>((g / n) << 8) | static_cast<uint32_t>(bl / n);
+      }
+    }
+  } else {
+    // Smooth bilinear with 3f^2 - 2f^3 weights: along x on both rows, then along y.
+    std::vector<int32_t> xi, yi;
+    std::vector<uint8_t> xw, yw;
+    BilinearAxis(cols, j0, zoom_, w, flip_h_ != 0, xi, xw);
+    BilinearAxis(d.Height(), d.top - view_.top, zoom_, h, flip_v_ != 0, yi, yw);
+    const int32_t next_x = w > 1 ? 1 : 0;
+    for (int32_t y = d.top; y < d.bottom; ++y) {
+      const size_t r = static_cast<size_t>(y - d.top);
+      const uint32_t* row0 = source.Row(yi[r]);
+      const uint32_t* row1 = h > 1 ? row0 + source.Stride() : row0;
+      const uint32_t fy = yw[r];
+      uint32_t* out = out_row(y);
+      for (int32_t k = 0; k < cols; ++k) {
+        const int32_t sx = xi[static_cast<size_t>(k)];
+        const uint32_t fx = xw[static_cast<size_t>(k)];
+        const uint32_t top = Lerp(row0[sx], row0[sx + next_x], fx);
+        const uint32_t bottom = Lerp(row1[sx], row1[sx + next_x], fx);
+        out[k] = Lerp(top, bottom, fy);
+      }
+    }
+  }
+
+  if (context.tracing) {
+    for (int32_t y = d.top; y < d.bottom; ++y) {
+      uint32_t* out = out_row(y);
+      const int64_t i = flip_v_ ? view_.Height() - 1 - (y - view_.top) : y - view_.top;
+      for (int32_t k = 0; k < cols; ++k) {
+        const int64_t j = flip_h_ ? view_.Width() - 1 - (j0 + k) : j0 + k;
+        out[k] = context.walk.Over(out[k], j, i);
+      }
+    }
+  }
+  return kResultSuccess;
+}
+
+gResult CCanvas::DrawRotatedView(const CRect& dirty, CImage* image) {
+  if (!picture_ || !picture_->HasPixels()) return kResultSuccess;
+  CLockedPixels target(image);
+  CLockedPixels source(picture_);
+  if (!target.Ok() || !source.Ok()) return kResultOutOfMemory;
+  CBackdrop* root = widget_ ? dynamic_cast<CBackdrop*>(widget_->GetRoot()) : nullptr;
+  CLockedPixels tile(root ? root->GetBackgroundImage() : nullptr);
+  CLockedPixels tracing(tracing_shown_ ? tracing_image_ : nullptr);
+  CCanvasDrawContext context;
+  SetupContext(*this, widget_, context, &tile, &tracing);
+  const CRect rect = ClipToTarget(dirty, image, context.origin);
+  if (IsEmptyRect(rect)) return kResultSuccess;
+
+  const int32_t w = width_;
+  const int32_t h = height_;
+  // Inverse turn about the view's centre: target steps through the picture in 16.16.
+  const double a = -2.0 * std::numbers::pi * rotation_;
+  const double cs = std::cos(a);
+  const double sn = std::sin(a);
+  const double vcx = (view_.left + view_.right) * 0.5;
+  const double vcy = (view_.top + view_.bottom) * 0.5;
+  const double sx = flip_h_ ? -1.0 : 1.0;
+  const double sy = flip_v_ ? -1.0 : 1.0;
+  const double pcx = w * 0.5 - 0.5;
+  const double pcy = h * 0.5 - 0.5;
+  // Picture position of target pixel (x, y): p0 + x * dx + y * dy.
+  const int64_t du_x = std::llround(cs / zoom_ * sx * 65536.0);
+  const int64_t dv_x = std::llround(sn / zoom_ * sy * 65536.0);
+  const int64_t du_y = std::llround(-sn / zoom_ * sx * 65536.0);
+  const int64_t dv_y = std::llround(cs / zoom_ * sy * 65536.0);
+  auto base_u = [&](double x, double y) { return std::llround((pcx + ((x - vcx) * cs - (y - vcy) * sn) / zoom_ * sx) * 65536.0); };
+  auto base_v = [&](double x, double y) { return std::llround((pcy + ((y - vcy) * cs + (x - vcx) * sn) / zoom_ * sy) * 65536.0); };
+  // The same turn without scale into the unturned view, for the shadow and the tracing sheet
+  // (8.8 positions relative to the view's top-left).
+  const int64_t su_x = std::llround(cs * 65536.0);
+  const int64_t sv_x = std::llround(sn * 65536.0);
+  const int64_t su_y = std::llround(-sn * 65536.0);
+  const int64_t sv_y = std::llround(cs * 65536.0);
+  auto view_u = [&](double x, double y) { return std::llround((vcx - view_.left + (x - vcx) * cs - (y - vcy) * sn) * 65536.0); };
+  auto view_v = [&](double x, double y) { return std::llround((vcy - view_.top + (y - vcy) * cs + (x - vcx) * sn) * 65536.0); };
+
+  const int32_t n = static_cast<int32_t>(shadow_size_ * 2.4f);
+  const CMemBlockT<uint32_t>& columns = shadow_columns_;
+  const CMemBlockT<uint32_t>& rows = shadow_rows_;
+  const bool shadow = columns.GetCount() == shadow_rect_.Width() && rows.GetCount() == shadow_rect_.Height() &&
+                      shadow_rect_ != view_;
+  // The unturned shadow relative to the view's top-left.
+  const int64_t shadow_left = static_cast<int64_t>(shadow_offset_x_ - n) << 16;
+  const int64_t shadow_top = static_cast<int64_t>(shadow_offset_y_ - n) << 16;
+  const bool box = zoom_ <= 0.5001f;
+  const int64_t foot = box ? std::llround(65536.0 / zoom_) : 0;
+  const bool shaped = view_gesture_ == 0;
+
+  // Pixel centres of the rectangle's first column, stepped down the rows.
+  int64_t row_u = base_u(rect.left + 0.5, rect.top + 0.5);
+  int64_t row_v = base_v(rect.left + 0.5, rect.top + 0.5);
+  int64_t row_vu = view_u(rect.left + 0.5, rect.top + 0.5);
+  int64_t row_vv = view_v(rect.left + 0.5, rect.top + 0.5);
+  for (int32_t y = rect.top; y < rect.bottom; ++y, row_u += du_y, row_v += dv_y, row_vu += su_y, row_vv += sv_y) {
+    uint32_t* out = target.Row(y + context.origin.y) + context.origin.x;
+    int64_t u = row_u;
+    int64_t v = row_v;
+    int64_t vu = row_vu;
+    int64_t vv = row_vv;
+    for (int32_t x = rect.left; x < rect.right; ++x, u += du_x, v += dv_x, vu += su_x, vv += sv_x) {
+      uint32_t pixel = context.background.At(x + context.origin.x, y + context.origin.y);
+      if (shadow) {
+        // Profiles are sampled at cell centres: entry k covers the position k + 0.5.
+        const int64_t cu = vu - shadow_left - 32768;
+        const int64_t cv = vv - shadow_top - 32768;
+        const int64_t ku = cu >> 16;
+        const int64_t kv = cv >> 16;
+        const int64_t m = columns.GetCount();
+        const int64_t k = rows.GetCount();
+        if (ku >= -1 && kv >= -1 && ku < m && kv < k) {
+          auto entry = [](const CMemBlockT<uint32_t>& p, int64_t index) -> uint32_t {
+            return index >= 0 && index < p.GetCount() ? p[static_cast<int32_t>(index)] : 0;
+          };
+          const uint32_t fu = static_cast<uint32_t>(cu >> 8) & 0xFF;
+          const uint32_t fv = static_cast<uint32_t>(cv >> 8) & 0xFF;
+          const uint64_t cw = (static_cast<uint64_t>(entry(columns, ku)) * (256 - fu) + static_cast<uint64_t>(entry(columns, ku + 1)) * fu) >> 8;
+          const uint64_t rw = (static_cast<uint64_t>(entry(rows, kv)) * (256 - fv) + static_cast<uint64_t>(entry(rows, kv + 1)) * fv) >> 8;
+          const uint32_t alpha = static_cast<uint32_t>(std::min<uint64_t>((cw * rw) >> 24, 255));
+          if (alpha == 255) {
+            pixel = (pixel & 0xFF000000) | context.shadow_rgb;
+          } else if (alpha) {
+            pixel = LerpRGB(pixel, context.shadow_rgb, alpha);
+          }
+        }
+      }
+      uint32_t sample = 0;
+      if (box) {
+        // Cell k spans the positions k - 0.5 .. k + 0.5.
+        const int64_t u0 = (u - foot / 2 + 32768) >> 16;
+        const int64_t u1 = (u - foot / 2 + foot + 32768) >> 16;
+        const int64_t v0 = (v - foot / 2 + 32768) >> 16;
+        const int64_t v1 = (v - foot / 2 + foot + 32768) >> 16;
+        if (u1 > 0 && v1 > 0 && u0 < w && v0 < h && u1 > u0 && v1 > v0) {
+          uint64_t r = 0, g = 0, b = 0, al = 0;
+          for (int64_t yy = std::max<int64_t>(v0, 0); yy < std::min<int64_t>(v1, h); ++yy) {
+            const uint32_t* in = source.Row(static_cast<int32_t>(yy));
+            for (int64_t xx = std::max<int64_t>(u0, 0); xx < std::min<int64_t>(u1, w); ++xx) {
+              const uint32_t c = in[xx];
+              const uint32_t ca = c >> 24;
+              r += ((c >> 16) & 0xFF) * ca;
+              g += ((c >> 8) & 0xFF) * ca;
+              b += (c & 0xFF) * ca;
+              al += ca;
+            }
+          }
+          if (al) {
+            const uint64_t cells = static_cast<uint64_t>(u1 - u0) * static_cast<uint64_t>(v1 - v0);
+            sample = static_cast<uint32_t>(al / cells) << 24 | static_cast<uint32_t>(r / al) << 16 |
+                     static_cast<uint32_t>(g / al) << 8 | static_cast<uint32_t>(b / al);
+          }
+        }
+      } else {
+        // Texel centres lie at whole positions.
+        const int64_t x0 = u >> 16;
+        const int64_t y0 = v >> 16;
+        if (x0 >= -1 && y0 >= -1 && x0 < w && y0 < h) {
+          uint32_t fx = static_cast<uint32_t>(u & 0xFFFF);
+          uint32_t fy = static_cast<uint32_t>(v & 0xFFFF);
+          fx = shaped ? ShapeWeight(fx) : fx >> 8;
+          fy = shaped ? ShapeWeight(fy) : fy >> 8;
+          auto cell = [&](int64_t cx, int64_t cy) -> uint32_t {
+            return cx >= 0 && cy >= 0 && cx < w && cy < h ? source.Row(static_cast<int32_t>(cy))[cx] : 0;
+          };
+          const uint32_t c[4] = {cell(x0, y0), cell(x0 + 1, y0), cell(x0, y0 + 1), cell(x0 + 1, y0 + 1)};
+          const uint32_t wt[4] = {(256 - fx) * (256 - fy), fx * (256 - fy), (256 - fx) * fy, fx * fy};
+          uint64_t r = 0, g = 0, b = 0, al = 0;
+          for (int32_t q = 0; q < 4; ++q) {
+            const uint64_t aw = static_cast<uint64_t>(c[q] >> 24) * wt[q];
+            r += ((c[q] >> 16) & 0xFF) * aw;
+            g += ((c[q] >> 8) & 0xFF) * aw;
+            b += (c[q] & 0xFF) * aw;
+            al += aw;
+          }
+          if (al) {
+            sample = static_cast<uint32_t>(al >> 16) << 24 | static_cast<uint32_t>(r / al) << 16 |
+                     static_cast<uint32_t>(g / al) << 8 | static_cast<uint32_t>(b / al);
+          }
+        }
+      }
+      const uint32_t alpha = sample >> 24;
+      if (alpha) {
+        uint32_t laid = LerpRGB(pixel, sample, alpha + (alpha >> 7));
+        if (context.tracing) {
+          const int64_t j = vu >> 16;
+          const int64_t i = vv >> 16;
+          if (j >= 0 && i >= 0 && j < view_.Width() && i < view_.Height()) {
+            laid = context.walk.Over(laid, flip_h_ ? view_.Width() - 1 - j : j, flip_v_ ? view_.Height() - 1 - i : i);
+          }
+        }
+        pixel = laid;
+      }
+      out[x] = pixel;
+    }
+  }
+  return kResultSuccess;
+}
