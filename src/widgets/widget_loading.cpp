@@ -8,8 +8,10 @@
 #include "foundation/resource_file.h"
 #include "widgets/backdrop.h"
 #include "widgets/colour_widget.h"
+#include "widgets/frame_widget.h"
 #include "widgets/image_widget.h"
 #include "widgets/rounded_rect_widget.h"
+#include "widgets/shade_widget.h"
 #include "widgets/widget.h"
 #include "widgets/widget_data.h"
 
@@ -159,11 +161,17 @@ CWidget* NewRoRectWidget(const gCString& name, gCStream* file) {
   return CRoRectWidget::NewFromResName(name, file, nullptr);
 }
 
+CWidget* NewShadWidget(const gCString& name, gCStream* file) { return CShadWidget::NewFromResName(name, file, nullptr); }
+
+CWidget* NewFrameWidget(const gCString& name, gCStream* file) { return CFrameWidget::NewFromResName(name, file, nullptr); }
+
 const CWidgetFactoryRow kFactory[] = {
     {CBackdrop::kTypeBackdrop, NewBackdrop, "Widget Constructor backdrop create failed."},
     {CCoWidget::kTypeColourWidget, NewColourWidget, "Widget Constructor cowidget create failed."},
     {CImWidget::kTypeImageWidget, NewImageWidget, "Widget Constructor imwidget create failed."},
     {CRoRectWidget::kTypeRoRectWidget, NewRoRectWidget, "Widget Constructor rorectwidget create failed."},
+    {CShadWidget::kTypeShadWidget, NewShadWidget, "Widget Constructor shadwidget create failed."},
+    {CFrameWidget::kTypeFrameWidget, NewFrameWidget, "Widget Constructor framewidget create failed."},
     {CWidget::kTypeWidget, NewPlainWidget, "Widget Constructor widget create failed."},
 };
 
