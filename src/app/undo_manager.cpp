@@ -120,13 +120,15 @@ gResult CGSBUndoManager::Clear() {
   first_segment_ = 0;
   stroke_failed_ = 0;
   record_open_ = 0;
+  pending_index_ = -2;
+  pending_.Reset();
   return SendToBackdrop(MsgUndoChanged, this, 0);
 }
 
-bool CGSBUndoManager::CanUndo() const { return position_ > 0 || segment_ > first_segment_; }
+bool CGSBUndoManager::CanUndo() const { return position_ > 0 || segment_ > first_segment_ || HasPending(); }
 
 bool CGSBUndoManager::CanRedo() const {
-  if (segment_ < 0) return false;
+  if (segment_ < 0 || HasPending()) return false;
   return segment_ + 1 < static_cast<int32_t>(names_.size()) || position_ < ends_[segment_];
 }
 
@@ -288,15 +290,21 @@ gCStream* CGSBUndoManager::BeginRecord(int32_t type, int32_t value) {
   }
   fill_ = 0;
   record_open_ = 1;
+  record_type_ = type;
   return &journal_;
 }
 
 gResult CGSBUndoManager::EndRecord() {
   if (!record_open_ || !journal_.IsOpen()) return kResultSuccess;
   record_open_ = 0;
+  gResult result = kResultSuccess;
+  // Layer records end with the current index before the operation, which undo gives back.
+  if (KeepsCurrentIndex(static_cast<uint32_t>(record_type_)) && canvas_ && canvas_->GetLayerManager()) {
+    result = journal_.WriteInt(canvas_->GetLayerManager()->GetCurrentIndex());
+  }
   int64_t end = journal_.GetPosition();
   uint32_t header[3] = {0, 0, static_cast<uint32_t>(end - position_ - kUndoHeaderSize)};
-  gResult result = journal_.Seek(position_);
+  if (result == kResultSuccess) result = journal_.Seek(position_);
   if (result == kResultSuccess) result = journal_.ReadData(header, 8);
   if (result == kResultSuccess) result = journal_.WriteData(&header[2], 4);
   if (result == kResultSuccess) result = journal_.Seek(end);
@@ -460,6 +468,7 @@ gResult CGSBUndoManager::FetchStep(uint8_t** record, gCStream** stream, int32_t 
       return kResultHandled;
     }
     position_ = start;
+    payload_end_ = start + kUndoHeaderSize + payload;
   } else {
     bool fits = ends_[segment_] - position_ >= size && (!whole || GrowBuffer(size));
     if (fits) {
@@ -474,6 +483,7 @@ gResult CGSBUndoManager::FetchStep(uint8_t** record, gCStream** stream, int32_t 
       position_ = ends_[segment_];
       return kResultHandled;
     }
+    payload_end_ = position_ + kUndoHeaderSize + payload;
     if (!whole) position_ += size;
   }
   fill_ = whole ? size : kUndoHeaderSize;
@@ -567,6 +577,17 @@ gResult CGSBUndoManager::ApplyStroke(int32_t undo) {
   return kResultSuccess;
 }
 
+bool CGSBUndoManager::KeepsCurrentIndex(uint32_t type) {
+  return type == 2 || type == 3 || type == 4 || type == 5 || type == 7 || type == 9 || type == 13 || type == 14;
+}
+
+void CGSBUndoManager::RestoreCurrentIndex(gCStream* stream) {
+  CLayerManager* layers = canvas_->GetLayerManager();
+  int32_t current = 0;
+  if (stream->Seek(payload_end_) != kResultSuccess || stream->ReadInt(current) != kResultSuccess) return;
+  layers->SetCurrentIndex(std::clamp(current, 0, std::max(layers->GetCount() - 1, 0)));
+}
+
 void CGSBUndoManager::Step(int32_t undo) {
   if (!canvas_) return;
   FlushPending();
@@ -583,6 +604,14 @@ void CGSBUndoManager::Step(int32_t undo) {
       if (ApplyStroke(undo) != kResultSuccess) return;
       break;
     default:
+      if (HeaderWord(0) > 18) break;
+      if (KeepsCurrentIndex(HeaderWord(0))) payload_end_ -= 4;
+      if (ApplyLayerRecord(HeaderWord(0), static_cast<int32_t>(HeaderWord(1)), stream, undo) != kResultSuccess) {
+        // Applied in neither direction: the history no longer matches the document.
+        ResetHistory(kResultDamaged, kHistoryResetText);
+        return;
+      }
+      if (undo && KeepsCurrentIndex(HeaderWord(0))) RestoreCurrentIndex(stream);
       break;
   }
   if (!undo) SeekToPosition();

@@ -15,10 +15,14 @@
 #include "app/undo_segment_file.h"
 #include "foundation/cmd_target.h"
 #include "foundation/geometry.h"
+#include "foundation/mem_file.h"
 #include "foundation/result.h"
+#include "paint/layer_base.h"
 
 class CImNav8;
+class CLayerBase;
 class CLayerManager;
+class gCProgress;
 class CPaintCellNav;
 
 inline constexpr uint32_t MsgUndoChanged = 0xFF001062;
@@ -96,7 +100,33 @@ class CGSBUndoManager : public gCCmdTarget {
   // Before every record: drops the redo history, starts a new segment when the current one is full
   // and deletes the oldest segments beyond the disk limit.
   virtual gResult PrepareForWrite();
-  virtual gResult FlushPending() { return kResultSuccess; }
+  // Writes a prepared layer-state record as a type 12 record; the prepared payload is emptied.
+  virtual gResult FlushPending();
+
+  // Layer records, written before the operation they undo (see the record type list in
+  // undo_layers.cpp). The lists are the canvas's layer stack.
+  virtual gResult RecordLayerAdded(int32_t index, int32_t kind);
+  virtual gResult RecordLayerInserted(CLayerBase* layer, int32_t index);
+  virtual gResult RecordLayerDeleted(CLayerBase* layer, int32_t index, gCProgress* progress);
+  virtual gResult RecordLayerMoved(int32_t from, int32_t to);
+  virtual gResult RecordLayersMerged(int32_t a, int32_t b, const CLayerList* layers);
+  virtual gResult RecordLayerPair(int32_t first, int32_t second);
+  virtual gResult RecordFlatten(const CLayerList* layers);
+  virtual gResult RecordGroupMerged(int32_t a, int32_t b, const CLayerList* layers);
+  virtual gResult RecordGroupDeleted(int32_t a, int32_t b, const CLayerList* layers);
+  virtual gResult RecordLayerStates(int32_t index, const CLayerList* layers);
+  // As RecordLayerStates, but written only when the next record comes; the same index again
+  // cancels it, so that repeated changes of one control make one step (or none).
+  virtual gResult PrepareLayerStates(int32_t index, const CLayerList* layers);
+  bool HasPending() const { return pending_index_ != -2; }
+
+  // Layer entry: u32 19, u64 length, the layer as its own writer writes it.
+  virtual gResult WriteLayerEntry(CLayerBase* layer, gCStream* stream, gCProgress* progress);
+  // 0, 16 for a bad marker, a length past the record or a reader that stops short; the read error.
+  virtual gResult ReadLayerEntry(CLayerBase* layer, gCStream* stream, gCProgress* progress);
+  // 0 paint layer entry, 2 group entry, -1 anything else; the stream stays where it was.
+  virtual int32_t PeekLayerEntryKind(gCStream* stream);
+  virtual gResult InsertLayerForEntry(int32_t index, int32_t kind);
 
   // Parameters: the size after which a new segment starts and the journal's whole disk use beyond
   // which the oldest segments go; the folder the private folder is made in (empty: the temporary
@@ -124,6 +154,17 @@ class CGSBUndoManager : public gCCmdTarget {
   void ResetHistory(gResult code, const char* text);
   void DeleteSegment(int32_t index);
   gResult ApplyStroke(int32_t undo);
+  // The layer records that end with the current index before their operation, and its restoring.
+  static bool KeepsCurrentIndex(uint32_t type);
+  void RestoreCurrentIndex(gCStream* stream);
+  gResult ApplyLayerRecord(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
+  gResult ApplyStates(gCStream* stream);
+  gResult WriteStates(gCMemFile* out, int32_t index, const CLayerList* layers);
+  gResult WriteEntryList(gCStream* stream, const CLayerList* layers, int32_t first, int32_t last, int32_t step);
+  // Reads `count` entries into new layers at first, first + 1 ... (or all at `first`).
+  gResult ReadEntries(gCStream* stream, int32_t first, int32_t count, int32_t same_index);
+  // The entries a move takes along with the entry at `head`.
+  int32_t BlockSize(int32_t head) const;
   // A record built for the paint layer named by the value, or null.
   class CLayer* StrokeLayer(int32_t value) const;
 
@@ -141,12 +182,18 @@ class CGSBUndoManager : public gCCmdTarget {
   // The oldest segment still kept; undo ends at its start.
   int32_t first_segment_ = 0;
   CUndoCanvas* canvas_ = nullptr;
+  // The prepared layer-state payload and its index (-2: none).
+  gCMemFile pending_;
+  int32_t pending_index_ = -2;
+  // The end of the payload of the record being applied.
+  int64_t payload_end_ = 0;
   int32_t width_ = 0;
   int32_t height_ = 0;
   // A stroke whose blocks could not all be kept: it is not recorded.
   int32_t stroke_failed_ = 0;
   // BeginRecord answered the stream and EndRecord has not closed the record yet.
   int32_t record_open_ = 0;
+  int32_t record_type_ = 0;
   int32_t failure_reported_ = 0;
   int32_t name_counter_ = 0;
   int64_t segment_size_ = kUndoDefaultSegmentSize;

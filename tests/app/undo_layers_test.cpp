@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <map>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/backbone.h"
+#include "app/undo_manager.h"
+#include "foundation/command_messages.h"
+#include "foundation/mem_file.h"
+#include "foundation/wide_string.h"
+#include "paint/layer.h"
+#include "paint/layer_manager.h"
+#include "paint/layer_merge.h"
+#include "paint/layer_messages.h"
+#include "paint/paint_cell_nav.h"
+#include "support/test_host.h"
+
+namespace {
+
+class LayerCore : public CGSBBackbone {
+ public:
+  gResult BeginBlocks(int32_t type, int32_t value) override { return journal->BeginBlocks(type, value); }
+  gResult MarkBlocks(int32_t l, int32_t t, int32_t r, int32_t b) override { return journal->MarkBlocks(l, t, r, b); }
+  gResult EndBlocks() override { return journal->EndBlocks(); }
+  gResult RecordLayerAdded(int32_t index, int32_t kind) override { return journal->RecordLayerAdded(index, kind); }
+  gResult RecordLayerDeleted(CLayerBase* layer, int32_t index, gCProgress* progress) override {
+    return journal->RecordLayerDeleted(layer, index, progress);
+  }
+  gResult RecordLayerMoved(int32_t from, int32_t to) override { return journal->RecordLayerMoved(from, to); }
+  gResult RecordLayersMerged(int32_t a, int32_t b, const CLayerList* layers) override {
+    return journal->RecordLayersMerged(a, b, layers);
+  }
+  gResult RecordFlatten(const CLayerList* layers) override { return journal->RecordFlatten(layers); }
+  gResult RecordGroupMerged(int32_t a, int32_t b, const CLayerList* layers) override {
+    return journal->RecordGroupMerged(a, b, layers);
+  }
+  gResult RecordGroupDeleted(int32_t a, int32_t b, const CLayerList* layers) override {
+    return journal->RecordGroupDeleted(a, b, layers);
+  }
+  gResult RecordLayerStates(int32_t index, const CLayerList* layers) override { return journal->RecordLayerStates(index, layers); }
+  gResult PrepareLayerStates(int32_t index, const CLayerList* layers) override {
+    return journal->PrepareLayerStates(index, layers);
+  }
+  gResult HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set) override {
+    if (stack && id == MsgCurrentLayer) return stack->HandleMessage(id, sender, data, set);
+    return kResultSuccess;
+  }
+  CGSBUndoManager* journal = nullptr;
+  CLayerManager* stack = nullptr;
+};
+
+class Canvas : public CUndoCanvas {
+ public:
+  CLayerManager* GetLayerManager() override { return &stack; }
+  int32_t GetCanvasWidth() const override { return width; }
+  int32_t GetCanvasHeight() const override { return height; }
+  void InvalidateLayerRect(int32_t, const CRect&) override {}
+  CLayerManager stack;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// A deterministic merge: every cell of the range that holds paint, bottom to top, lands in the
+// target.
+gResult TestMerge(CLayer* target, const CLayerList& layers, int32_t first, int32_t second, gCProgress*) {
+  for (int32_t i = first; i <= second; ++i) {
+    auto* layer = dynamic_cast<CLayer*>(layers[i]);
+    if (!layer || layer == target || layer->GetKind() != kLayerKindPaint) continue;
+    CPaintCellNav from(layer->GetMap(), nullptr);
+    CPaintCellNav to(target->GetMap(), nullptr);
+    for (int32_t y = 0; y < from.GetHeight(); ++y) {
+      from.BeginRow(y);
+      to.BeginRow(y);
+      for (int32_t x = 0; x < from.GetWidth(); ++x) {
+        CPaintCell cell = from.Read();
+        if (CellHoldsPaint(cell)) {
+          to.Write(cell, true);
+        } else {
+          to.Skip();
+        }
+      }
+    }
+  }
+  return kResultSuccess;
+}
+
+// The document as compared: every entry's bytes as the journal stores entries, and the current
+// index.
+struct Document {
+  std::vector<std::vector<uint8_t>> entries;
+  int32_t current = 0;
+  bool operator==(const Document&) const = default;
+};
+
+// Kinds bottom first and the current index, for the failure messages.
+std::ostream& operator<<(std::ostream& out, const Document& doc) {
+  for (const auto& entry : doc.entries) out << int(entry.back());
+  return out << " current " << doc.current;
+}
+
+Document Capture(CLayerManager& stack) {
+  Document doc;
+  for (int32_t i = 0; i < stack.GetCount(); ++i) {
+    gCMemFile file;
+    EXPECT_EQ(stack.GetLayer(i)->Write(&file, 0, nullptr), kResultSuccess);
+    doc.entries.emplace_back(file.GetData(), file.GetData() + file.GetSize());
+    CLayerGroupRecord group;
+    stack.GetLayer(i)->GetGroupRecord(group);
+    doc.entries.back().push_back(static_cast<uint8_t>(group.kind));
+  }
+  doc.current = stack.GetCurrentIndex();
+  return doc;
+}
+
+class UndoLayersTest : public lmtest::HeadlessTest {
+ protected:
+  void SetUp() override {
+    lmtest::HeadlessTest::SetUp();
+    core.journal = &journal;
+    core.stack = &canvas.stack;
+    gCCmdTarget::SetCoreTarget(&core);
+    saved_merge = gMergeLayerRange;
+    gMergeLayerRange = TestMerge;
+    char pattern[] = "/tmp/lm-undo-layers-XXXXXX";
+    folder = mkdtemp(pattern) ? pattern : "";
+    journal.SetFolderParent(folder);
+  }
+  void TearDown() override {
+    journal.Clear();
+    rmdir(folder.c_str());
+    gMergeLayerRange = saved_merge;
+    gCCmdTarget::SetCoreTarget(nullptr);
+    lmtest::HeadlessTest::TearDown();
+  }
+  void MakeCanvas(int32_t width, int32_t height, int32_t layers) {
+    canvas.width = width;
+    canvas.height = height;
+    canvas.stack.SetLayerSize(width, height);
+    for (int32_t i = 0; i < layers; ++i) ASSERT_EQ(canvas.stack.InsertNewLayer(i), kResultSuccess);
+    ASSERT_EQ(journal.Init(width, height, &canvas), kResultSuccess);
+  }
+  void Stroke(std::mt19937& random) {
+    int32_t index = canvas.stack.GetCurrentIndex();
+    auto* layer = dynamic_cast<CLayer*>(canvas.stack.GetLayer(index));
+    if (!layer || layer->GetKind() != kLayerKindPaint) return;
+    core.BeginBlocks(0, index);
+    for (int32_t d = 0; d < 3; ++d) {
+      int32_t side = 1 + static_cast<int32_t>(random() % 30);
+      int32_t x = static_cast<int32_t>(random() % static_cast<uint32_t>(canvas.width));
+      int32_t y = static_cast<int32_t>(random() % static_cast<uint32_t>(canvas.height));
+      core.MarkBlocks(x, y, x + side, y + side);
+      CRect dab(x, y, x + side, y + side);
+      CPaintCellNav nav(layer->GetMap(), &dab);
+      for (int32_t row = 0; row < nav.GetHeight(); ++row) {
+        nav.BeginRow(row);
+        for (int32_t col = 0; col < nav.GetWidth(); ++col) {
+          CPaintCell cell;
+          cell.colour = static_cast<uint32_t>(random()) | 0x01000000u;
+          cell.thickness = static_cast<uint16_t>(random());
+          nav.Write(cell, true);
+        }
+      }
+    }
+    core.EndBlocks();
+  }
+  // One random edit through the stack's messages, as the panes send them.
+  std::string Edit(std::mt19937& random) {
+    CLayerManager& stack = canvas.stack;
+    const int32_t count = stack.GetCount();
+    const int32_t pick = static_cast<int32_t>(random() % static_cast<uint32_t>(count));
+    CLayerIndexRecord record;
+    record.index = pick;
+    switch (random() % 13) {
+      case 11: {
+        // Shown and hidden again: the second change of the same layer cancels the prepared record.
+        record.number = stack.GetLayer(pick)->GetVisible() ? 0.0f : 1.0f;
+        stack.HandleMessage(MsgLayerVisible, nullptr, PointerToMessageData(&record), 1);
+        return "visible";
+      }
+      case 12:
+        core.RecordLayerStates(pick, &stack.GetLayers());
+        stack.GetLayer(pick)->SetBlendMode(static_cast<int32_t>(random() % 5));
+        return "blend";
+      case 0:
+      case 1:
+        Stroke(random);
+        return "stroke";
+      case 2:
+        stack.HandleMessage(MsgAddLayer, nullptr, 0, 1);
+        return "add";
+      case 3:
+        stack.HandleMessage(MsgAddLayer, nullptr, 1 + static_cast<int64_t>(random() % 2), 1);
+        return "group";
+      case 4:
+        stack.HandleMessage(MsgDeleteLayer, nullptr, -1, 1);
+        return "delete";
+      case 5: {
+        // A layer or a group with its block; end markers move with their heads only.
+        if (stack.GetLayer(pick)->GetKind() == kLayerKindGroupEnd) return "";
+        CLayerPairRecord pair;
+        pair.first = pick;
+        pair.second = static_cast<int32_t>(random() % static_cast<uint32_t>(count));
+        stack.HandleMessage(MsgMoveLayer, nullptr, PointerToMessageData(&pair), 1);
+        return "move";
+      }
+      case 6: {
+        // Merge down: the current layer into the one below.
+        CLayerPairRecord pair;
+        pair.first = stack.GetCurrentIndex();
+        pair.second = pair.first - 1;
+        if (pair.second < 0 || stack.GetLayer(pair.first)->GetKind() != 0 || stack.GetLayer(pair.second)->GetKind() != 0) return "";
+        stack.HandleMessage(MsgMergeLayers, nullptr, PointerToMessageData(&pair), 1);
+        return "merge";
+      }
+      case 7:
+        if (random() % 4) return "";
+        stack.HandleMessage(MsgFlattenLayers, nullptr, 0, 1);
+        return "flatten";
+      case 8:
+        stack.HandleMessage(MsgMergeGroup, nullptr, pick, 1);
+        return "merge group";
+      case 9:
+        record.number = static_cast<float>(random() % 100) / 100.0f;
+        stack.HandleMessage(MsgLayerOpacity, nullptr, PointerToMessageData(&record), 1);
+        return "opacity";
+      default: {
+        gCString name;
+        name.SetInt(static_cast<int32_t>(random() % 1000));
+        record.text = &name;
+        stack.HandleMessage(MsgLayerName, nullptr, PointerToMessageData(&record), 1);
+        return "name";
+      }
+    }
+  }
+
+  std::string folder;
+  Canvas canvas;
+  CGSBUndoManager journal;
+  LayerCore core;
+  CMergeLayerRangeFn saved_merge = nullptr;
+};
+
+// Random edits interleaved with undos and redos: every undo gives back the document before the
+// step and every redo the one after it; undoing everything gives the first document and redoing
+// everything the last.
+TEST_F(UndoLayersTest, RandomEditsUndoAndRedoExactly) {
+  std::map<std::string, int32_t> made;
+  for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+    SCOPED_TRACE(seed);
+    journal.Clear();
+    while (canvas.stack.GetCount() > 0) canvas.stack.DeleteLayerAt(0);
+    journal.SetSegmentSize(seed % 2 ? 1 : kUndoDefaultSegmentSize);
+    MakeCanvas(53, 37, 2);
+    std::mt19937 random(seed);
+    std::vector<Document> history{Capture(canvas.stack)};
+    std::vector<std::string> steps{"start"};
+    size_t at = 0;
+    for (int32_t n = 0; n < 120; ++n) {
+      uint32_t roll = random() % 10;
+      if (roll < 2 && journal.CanUndo()) {
+        journal.Step(1);
+        ASSERT_GT(at, 0u);
+        --at;
+        ASSERT_EQ(Capture(canvas.stack), history[at]) << "undo of " << steps[at + 1] << " at " << n;
+      } else if (roll < 3 && journal.CanRedo()) {
+        journal.Step(0);
+        ++at;
+        ASSERT_LT(at, history.size());
+        ASSERT_EQ(Capture(canvas.stack), history[at]) << "redo of " << steps[at] << " at " << n;
+      } else {
+        int64_t position = journal.GetPosition();
+        int32_t segment = journal.GetSegment();
+        bool was_pending = journal.HasPending();
+        std::string what = Edit(random);
+        Document now = Capture(canvas.stack);
+        bool written = journal.GetPosition() != position || journal.GetSegment() != segment;
+        bool pending = journal.HasPending();
+        if (was_pending && !pending && !written) {
+          // The prepared record was cancelled: the two changes make no step.
+          --at;
+          history.resize(at + 1);
+          steps.resize(at + 1);
+          ASSERT_EQ(now, history[at]) << "cancelled " << what;
+          continue;
+        }
+        if (!written && !(pending && !was_pending)) {
+          ASSERT_EQ(now, history[at]) << what << " changed the document without a record";
+          continue;
+        }
+        ++made[what];
+        history.resize(at + 1);
+        steps.resize(at + 1);
+        history.push_back(now);
+        steps.push_back(what);
+        ++at;
+      }
+    }
+    while (journal.CanUndo()) {
+      journal.Step(1);
+      ASSERT_GT(at, 0u);
+      --at;
+      ASSERT_EQ(Capture(canvas.stack), history[at]) << "final undo of " << steps[at + 1];
+    }
+    EXPECT_EQ(at, 0u);
+    while (journal.CanRedo()) {
+      journal.Step(0);
+      ++at;
+      ASSERT_EQ(Capture(canvas.stack), history[at]) << "final redo of " << steps[at];
+    }
+    EXPECT_EQ(at, history.size() - 1);
+    EXPECT_TRUE(headless().message_boxes().empty());
+  }
+  // Every kind of edit was recorded and walked over.
+  for (const char* what : {"stroke", "add", "group", "delete", "move", "merge", "flatten", "merge group", "opacity",
+                           "name", "visible", "blend"}) {
+    EXPECT_GT(made[what], 0) << what;
+  }
+}
+
+// A second prepared record for the same layer cancels the first: nothing is pending.
+TEST_F(UndoLayersTest, PreparingTheSameLayerTwiceLeavesNothingPending) {
+  MakeCanvas(20, 20, 2);
+  journal.PrepareLayerStates(1, &canvas.stack.GetLayers());
+  EXPECT_TRUE(journal.HasPending());
+  EXPECT_TRUE(journal.CanUndo());
+  journal.PrepareLayerStates(1, &canvas.stack.GetLayers());
+  EXPECT_FALSE(journal.HasPending());
+  EXPECT_FALSE(journal.CanUndo());
+  // Another layer's prepared record is written when the next one comes, and undoes.
+  journal.PrepareLayerStates(0, &canvas.stack.GetLayers());
+  canvas.stack.GetLayer(0)->SetVisible(0);
+  journal.PrepareLayerStates(1, &canvas.stack.GetLayers());
+  canvas.stack.GetLayer(1)->SetVisible(0);
+  journal.Step(1);
+  EXPECT_EQ(canvas.stack.GetLayer(1)->GetVisible(), 1);
+  EXPECT_EQ(canvas.stack.GetLayer(0)->GetVisible(), 0);
+  journal.Step(1);
+  EXPECT_EQ(canvas.stack.GetLayer(0)->GetVisible(), 1);
+  journal.Step(0);
+  EXPECT_EQ(canvas.stack.GetLayer(0)->GetVisible(), 0);
+}
+
+}  // namespace
