@@ -314,6 +314,7 @@ gResult CCanvas::DrawView(const CRect& dirty, CImage* image) {
       x_from[static_cast<size_t>(k)] = static_cast<int32_t>(a);
       x_to[static_cast<size_t>(k)] = static_cast<int32_t>(b);
     }
+    const bool halving = step == 131072;
     for (int32_t y = d.top; y < d.bottom; ++y) {
       const int64_t i = y - view_.top;
       int64_t a = std::min<int64_t>((i * step) >> 16, h);
@@ -321,6 +322,20 @@ gResult CCanvas::DrawView(const CRect& dirty, CImage* image) {
       if (flip_v_) std::tie(a, b) = std::make_pair(h - b, h - a);
       if (a >= b) continue;
       uint32_t* out = out_row(y);
+      if (halving && b - a == 2) {
+        // Exactly 2 x 2 cells per pixel: the four sums on channel pairs, then a quarter.
+        const uint32_t* in0 = source.Row(static_cast<int32_t>(a));
+        const uint32_t* in1 = source.Row(static_cast<int32_t>(a + 1));
+        for (int32_t k = 0; k < cols; ++k) {
+          const int32_t xa = x_from[static_cast<size_t>(k)];
+          if (x_to[static_cast<size_t>(k)] - xa != 2) continue;
+          const uint32_t p0 = in0[xa], p1 = in0[xa + 1], p2 = in1[xa], p3 = in1[xa + 1];
+          const uint32_t rb = (p0 & kRB) + (p1 & kRB) + (p2 & kRB) + (p3 & kRB);
+          const uint32_t g = (p0 & 0xFF00) + (p1 & 0xFF00) + (p2 & 0xFF00) + (p3 & 0xFF00);
+          out[k] = 0xFF000000u | ((rb >> 2) & kRB) | ((g >> 2) & 0xFF00);
+        }
+        continue;
+      }
       for (int32_t k = 0; k < cols; ++k) {
         const int32_t xa = x_from[static_cast<size_t>(k)];
         const int32_t xb = x_to[static_cast<size_t>(k)];
@@ -346,19 +361,44 @@ gResult CCanvas::DrawView(const CRect& dirty, CImage* image) {
     BilinearAxis(cols, j0, zoom_, w, flip_h_ != 0, xi, xw);
     BilinearAxis(d.Height(), d.top - view_.top, zoom_, h, flip_v_ != 0, yi, yw);
     const int32_t next_x = w > 1 ? 1 : 0;
-    for (int32_t y = d.top; y < d.bottom; ++y) {
-      const size_t r = static_cast<size_t>(y - d.top);
-      const uint32_t* row0 = source.Row(yi[r]);
-      const uint32_t* row1 = h > 1 ? row0 + source.Stride() : row0;
-      const uint32_t fy = yw[r];
-      uint32_t* out = out_row(y);
+    // The mixes along x of a source row are made once and kept while the target rows that share
+    // it are mixed along y (two rows per source row at zoom 2).
+    std::vector<uint32_t> upper(static_cast<size_t>(cols)), lower(static_cast<size_t>(cols));
+    int32_t upper_row = -1;
+    int32_t lower_row = -1;
+    auto along_x = [&](int32_t sy, uint32_t* mixed) {
+      const uint32_t* in = source.Row(sy);
       for (int32_t k = 0; k < cols; ++k) {
         const int32_t sx = xi[static_cast<size_t>(k)];
-        const uint32_t fx = xw[static_cast<size_t>(k)];
-        const uint32_t top = Lerp(row0[sx], row0[sx + next_x], fx);
-        const uint32_t bottom = Lerp(row1[sx], row1[sx + next_x], fx);
-        out[k] = Lerp(top, bottom, fy);
+        mixed[k] = Lerp(in[sx], in[sx + next_x], xw[static_cast<size_t>(k)]);
       }
+    };
+    for (int32_t y = d.top; y < d.bottom; ++y) {
+      const size_t r = static_cast<size_t>(y - d.top);
+      const int32_t y0 = yi[r];
+      const int32_t y1 = h > 1 ? y0 + 1 : y0;
+      if (upper_row != y0) {
+        if (lower_row == y0) {
+          upper.swap(lower);
+          lower_row = -1;
+        } else {
+          along_x(y0, upper.data());
+        }
+        upper_row = y0;
+      }
+      if (lower_row != y1) {
+        if (y1 == y0) {
+          lower = upper;
+        } else {
+          along_x(y1, lower.data());
+        }
+        lower_row = y1;
+      }
+      const uint32_t fy = yw[r];
+      uint32_t* out = out_row(y);
+      const uint32_t* a = upper.data();
+      const uint32_t* b = lower.data();
+      for (int32_t k = 0; k < cols; ++k) out[k] = Lerp(a[k], b[k], fy);
     }
   }
 
