@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "foundation/application_services.h"
 #include "foundation/command_messages.h"
+#include "foundation/string_table.h"
 #include "foundation/progress.h"
 #include "imaging/image.h"
 #include "paint/layer.h"
@@ -111,7 +113,67 @@ gResult CLayerManager::AddLayerAt(int32_t make_current, int32_t kind, int32_t in
     }
     if (layers_.GetCount() > 1) layer->SetPaperOpacity(0.0f);
   }
+  if (kind == kLayerKindPaint) layer->SetName(NewLayerName(gCString()));
   if (make_current) current_ = at;
+  UpdateGroups();
+  return kResultSuccess;
+}
+
+gCString CLayerManager::NewLayerName(const gCString& base) const {
+  if (!name_new_layers_) return gCString();
+  if (base.Trimmed(NameBlanks()).GetLength() > 0) return UniqueLayerName(base);
+  CApplicationServices* app = GetApplicationServices();
+  if (!app) return gCString();
+  return UniqueLayerName(app->GetStringTable().GetText(kNewLayerNameString, 0));
+}
+
+gResult CLayerManager::DuplicateLayer(int32_t source) {
+  if (layers_.GetCount() == 0) return kResultSuccess;
+  const int32_t top = Clamp(source);
+  int32_t bottom = top;
+  if (IsHead(layers_[top])) {
+    bottom = FindGroupEnd(top);
+    if (bottom < 0) return kResultSuccess;
+  } else if (!IsPaint(layers_[top])) {
+    return kResultSuccess;
+  }
+  // The copies are made first, so that a failure leaves the stack as it was.
+  const int32_t n = top - bottom + 1;
+  CLayerList copies;
+  gResult result = kResultSuccess;
+  for (int32_t i = bottom; i <= top && result == kResultSuccess; ++i) {
+    CLayerBase* original = layers_[i];
+    auto* copy = new CLayer;
+    if (!copy) {
+      result = kResultOutOfMemory;
+      break;
+    }
+    if (IsPaint(original)) {
+      result = copy->CopyFrom(original);
+    } else {
+      copy->SetOpacity(original->GetOpacity());
+      copy->SetVisible(original->GetVisible());
+      copy->SetBlendMode(original->GetBlendMode());
+      copy->SetReliefMode(original->GetReliefMode());
+    }
+    copy->SetKind(original->GetKind());
+    if (result == kResultSuccess) result = copy->SetName(NewLayerName(original->GetName()));
+    if (result == kResultSuccess) result = copies.Append(copy);
+    if (result != kResultSuccess) delete copy;
+  }
+  if (result == kResultSuccess) {
+    for (int32_t k = 0; k < n && result == kResultSuccess; ++k) result = layers_.InsertAt(top + 1 + k, copies[k]);
+    if (result != kResultSuccess) {
+      // Take back the copies already in the stack.
+      for (int32_t k = 0; k < n && top + 1 < layers_.GetCount() && layers_[top + 1] == copies[k]; ++k) layers_.RemoveAt(top + 1);
+    }
+  }
+  if (result != kResultSuccess) {
+    for (int32_t k = 0; k < copies.GetCount(); ++k) delete copies[k];
+    return result;
+  }
+  if (CLayerUndo* undo = GetLayerUndo()) undo->RecordLayerDuplicated(top, top + n);
+  current_ = top + n;
   UpdateGroups();
   return kResultSuccess;
 }
@@ -584,6 +646,15 @@ gResult CLayerManager::HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t d
         if (CLayerUndo* undo = GetLayerUndo()) undo->RecordLayerAdded(kind == kLayerKindPaint ? at : at + 1, kind);
       }
       UpdateGroups();
+      SendToCore(MsgRedrawCanvas, this, 1);
+      return result;
+    }
+    case MsgDuplicateLayer: {
+      auto* pair = MessageDataToPointer<CLayerPairRecord>(data);
+      if (!set || !pair) return kResultSuccess;
+      SendToBackdrop(MsgLayersChanged, this, 0);
+      SendToCore(MsgSetModified, this, 0);
+      const gResult result = DuplicateLayer(pair->first);
       SendToCore(MsgRedrawCanvas, this, 1);
       return result;
     }

@@ -18,6 +18,9 @@ struct CLayerPairRecord;
 class CImage;
 class CLayer;
 
+// The name of new layers (numbered to stay unique) while the manager names them.
+inline constexpr uint32_t kNewLayerNameString = 3000000361u;
+
 class CLayerManager : public gCCmdTarget {
  public:
   CLayerManager() = default;
@@ -43,6 +46,11 @@ class CLayerManager : public gCCmdTarget {
   // Takes ownership of `entry` and inserts it at `index` (at or past the count appends), then
   // runs the group update. 0, or 5 with the entry deleted.
   gResult InsertEntry(int32_t index, CLayerBase* entry);
+  // A copy of the paint layer, or of the whole group a head starts, directly above it; the copy's
+  // top becomes current. Names: the unique form of the source's (of string 3000000361 for an
+  // unnamed source while new layers are named). 0, 5 out of memory (the stack unchanged), or the
+  // copy's error.
+  gResult DuplicateLayer(int32_t source);
   void DeleteLayerAt(int32_t index);
   void DeleteGroupAt(int32_t head);
   void MoveLayer(const CLayerPairRecord& pair);
@@ -94,6 +102,8 @@ class CLayerManager : public gCCmdTarget {
   // The index of the end marker that closes the group headed at `head`, or -1.
   int32_t FindGroupEnd(int32_t head) const;
   void RemoveAt(int32_t index);
+  // The name a new or copied layer gets: empty unless new layers are named.
+  gCString NewLayerName(const gCString& base) const;
   // The messages that set a layer's properties and the ones that reach paint layers.
   gResult OnPropertyMessage(uint32_t id, int64_t data, int32_t set);
   gResult OnPaintMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set);

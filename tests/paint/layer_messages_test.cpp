@@ -11,6 +11,9 @@
 #include "paint/layer_messages.h"
 #include "paint/layer_undo.h"
 #include "paint/paint_test_support.h"
+#include "foundation/file.h"
+#include "support/fake_application.h"
+#include "support/resource_test_files.h"
 
 namespace {
 
@@ -29,6 +32,9 @@ class RecordingCore : public gCCmdTarget, public CLayerUndo {
   }
   gResult EndBlocks() override { return Note("end"); }
   gResult RecordLayerAdded(int32_t index, int32_t kind) override { return Note("added " + std::to_string(index) + " " + std::to_string(kind)); }
+  gResult RecordLayerDuplicated(int32_t source, int32_t copy) override {
+    return Note("duplicated " + std::to_string(source) + " " + std::to_string(copy));
+  }
   gResult RecordLayerMoved(int32_t from, int32_t to) override { return Note("moved " + std::to_string(from) + " " + std::to_string(to)); }
   gResult RecordLayersMerged(int32_t a, int32_t b, const CLayerList*) override { return Note("merged " + std::to_string(a) + " " + std::to_string(b)); }
   gResult RecordFlatten(const CLayerList*) override { return Note("flatten"); }
@@ -237,6 +243,75 @@ TEST_F(LayerMessagesTest, AddLayerAboveTheCurrentOneAndEmptyGroups) {
   EXPECT_EQ(core.Undo(), std::vector<std::string>({"added 3 2"}));
   // The current index stays on a paint layer.
   EXPECT_EQ(manager.GetLayer(manager.GetCurrentIndex())->GetKind(), kLayerKindPaint);
+}
+
+TEST_F(LayerMessagesTest, DuplicatingALayerOrAGroupPutsTheCopyDirectlyAbove) {
+  manager.SetNameNewLayers(1);
+  Build("PP");
+  auto* sky = dynamic_cast<CLayer*>(manager.GetLayer(0));
+  ASSERT_EQ(sky->SetName(gCString(u"Sky")), kResultSuccess);
+  sky->SetOpacity(0.5f);
+  painttest::SetCell(*sky->GetMap(), 5, 6, painttest::Cell(0xFF102030, 9));
+  CLayerPairRecord pair{0, 1};
+  ASSERT_EQ(manager.HandleMessage(MsgDuplicateLayer, nullptr, PointerToMessageData(&pair), 1), kResultSuccess);
+  ASSERT_EQ(manager.GetCount(), 3);
+  auto* copy = dynamic_cast<CLayer*>(manager.GetLayer(1));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, sky);
+  EXPECT_EQ(painttest::CellAt(*copy->GetMap(), 5, 6), painttest::Cell(0xFF102030, 9));
+  EXPECT_EQ(copy->GetOpacity(), 0.5f);
+  EXPECT_EQ(std::string(copy->GetName().GetAscii()), "Sky 1");
+  EXPECT_EQ(manager.GetCurrentIndex(), 1);
+  EXPECT_EQ(core.Undo(), std::vector<std::string>({"duplicated 0 1"}));
+  EXPECT_EQ(core.log.front(), "msg " + std::to_string(MsgSetModified - 0xFF000000u));
+  EXPECT_EQ(core.log.back(), "msg " + std::to_string(MsgRedrawCanvas - 0xFF000000u));
+  // The query form does nothing.
+  EXPECT_EQ(manager.HandleMessage(MsgDuplicateLayer, nullptr, PointerToMessageData(&pair), 0), kResultSuccess);
+  EXPECT_EQ(manager.GetCount(), 3);
+}
+
+TEST_F(LayerMessagesTest, DuplicatingAGroupCopiesItsWholeBlock) {
+  Build("EPGP");
+  CLayerPairRecord pair{2, 5};
+  ASSERT_EQ(manager.HandleMessage(MsgDuplicateLayer, nullptr, PointerToMessageData(&pair), 1), kResultSuccess);
+  ASSERT_EQ(manager.GetCount(), 7);
+  const int32_t kinds[] = {kLayerKindGroupEnd, kLayerKindPaint, kLayerKindOpenGroup, kLayerKindGroupEnd, kLayerKindPaint, kLayerKindOpenGroup, kLayerKindPaint};
+  for (int32_t i = 0; i < 7; ++i) EXPECT_EQ(manager.GetLayer(i)->GetKind(), kinds[i]) << i;
+  EXPECT_EQ(manager.GetLayer(3)->GetGroupHead(), 5);
+  EXPECT_EQ(manager.GetLayer(0)->GetGroupHead(), 2);
+  EXPECT_EQ(core.Undo(), std::vector<std::string>({"duplicated 2 5"}));
+  // Names stay empty while new layers are not named; the current layer is a paint layer.
+  EXPECT_EQ(manager.GetLayer(4)->GetName().GetLength(), 0);
+  EXPECT_EQ(manager.GetLayer(manager.GetCurrentIndex())->GetKind(), kLayerKindPaint);
+  // An end marker is no source.
+  pair = {0, 1};
+  core.log.clear();
+  ASSERT_EQ(manager.HandleMessage(MsgDuplicateLayer, nullptr, PointerToMessageData(&pair), 1), kResultSuccess);
+  EXPECT_EQ(manager.GetCount(), 7);
+  EXPECT_TRUE(core.Undo().empty());
+}
+
+TEST_F(LayerMessagesTest, NewLayersAreNamedFromTheStringTableWhenAsked) {
+  CFakeApplication app;
+  lmtest::Bytes table;
+  lmtest::AppendStringRecord(table, kNewLayerNameString, u"", u"Layer");
+  lmtest::TempFolder folder;
+  gCFile strings;
+  ASSERT_EQ(lmtest::OpenForReading(strings, folder.Write("strings.vsf", table)), kResultSuccess);
+  ASSERT_EQ(app.GetStringTable().Load(&strings, 1), kResultSuccess);
+  manager.SetLayerSize(40, 30);
+  Build("P");
+  ASSERT_EQ(manager.HandleMessage(MsgAddLayer, nullptr, 0, 1), kResultSuccess);
+  EXPECT_EQ(manager.GetLayer(1)->GetName().GetLength(), 0);
+  manager.SetNameNewLayers(1);
+  ASSERT_EQ(manager.HandleMessage(MsgAddLayer, nullptr, 0, 1), kResultSuccess);
+  ASSERT_EQ(manager.HandleMessage(MsgAddLayer, nullptr, 0, 1), kResultSuccess);
+  EXPECT_EQ(std::string(manager.GetLayer(2)->GetName().GetAscii()), "Layer");
+  EXPECT_EQ(std::string(manager.GetLayer(3)->GetName().GetAscii()), "Layer 1");
+  // An unnamed source's copy takes the same name.
+  CLayerPairRecord pair{0, 1};
+  ASSERT_EQ(manager.HandleMessage(MsgDuplicateLayer, nullptr, PointerToMessageData(&pair), 1), kResultSuccess);
+  EXPECT_EQ(std::string(manager.GetLayer(1)->GetName().GetAscii()), "Layer 2");
 }
 
 // Merges that record what they were asked and answer a set code.
