@@ -5,6 +5,7 @@
 #include "foundation/application_services.h"
 #include "foundation/command_messages.h"
 #include "foundation/string_table.h"
+#include "host/window_system.h"
 #include "foundation/progress.h"
 #include "imaging/image.h"
 #include "paint/layer.h"
@@ -117,6 +118,11 @@ gResult CLayerManager::AddLayerAt(int32_t make_current, int32_t kind, int32_t in
   if (make_current) current_ = at;
   UpdateGroups();
   return kResultSuccess;
+}
+
+int32_t CLayerManager::ClipboardHasLayer() {
+  host::Image32 picture;
+  return host::GetWindowSystem().GetClipboardImage(picture) == host::ClipboardStatus::kOk ? 1 : 0;
 }
 
 gCString CLayerManager::NewLayerName(const gCString& base) const {
@@ -648,6 +654,21 @@ gResult CLayerManager::HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t d
       UpdateGroups();
       SendToCore(MsgRedrawCanvas, this, 1);
       return result;
+    }
+    case MsgClipboardHasLayer:
+      if (record) record->index = ClipboardHasLayer();
+      return kResultSuccess;
+    case MsgDrawLayerThumbnail: {
+      auto* thumbnail = MessageDataToPointer<CLayerThumbnailRecord>(data);
+      if (!thumbnail || layers_.GetCount() == 0) return kResultSuccess;
+      const int32_t index = thumbnail->index == -1 ? Clamp(current_) : thumbnail->index;
+      auto* layer = index >= 0 && index < layers_.GetCount() && IsPaint(layers_[index]) ? dynamic_cast<CLayer*>(layers_[index]) : nullptr;
+      if (!layer) return kResultSuccess;
+      if (index == current_ && thumbnail_mask_) {
+        thumbnail->scratch = scratch_;
+        thumbnail->mask = thumbnail_mask_;
+      }
+      return layer->RefreshThumbnail(static_cast<float>(layer->GetWidth()), static_cast<float>(layer->GetHeight()));
     }
     case MsgDuplicateLayer: {
       auto* pair = MessageDataToPointer<CLayerPairRecord>(data);

@@ -16,6 +16,7 @@
 struct CCountGroupLayersRecord;
 struct CLayerPairRecord;
 class CImage;
+class CImage8;
 class CLayer;
 
 // The name of new layers (numbered to stay unique) while the manager names them.
@@ -87,6 +88,11 @@ class CLayerManager : public gCCmdTarget {
   // A scratch layer of the size, emptied when it has it already.
   gResult PrepareScratchLayer(int32_t width, int32_t height);
   CLayer* GetScratchLayer() const { return scratch_; }
+  // 1 when the clipboard holds a picture that can be pasted as a layer.
+  static int32_t ClipboardHasLayer();
+  // The canvas's 8-bit mask while its mask is on (null otherwise): thumbnails of the current
+  // layer are drawn through it.
+  void SetThumbnailMask(CImage8* mask) { thumbnail_mask_ = mask; }
   CResourcePool* GetTexturePool() { return &texture_pool_; }
 
   int32_t GetCount() const { return layers_.GetCount(); }
@@ -115,6 +121,7 @@ class CLayerManager : public gCCmdTarget {
 
   CLayerList layers_;
   CLayer* scratch_ = nullptr;
+  CImage8* thumbnail_mask_ = nullptr;
   int32_t current_ = 0;
   int32_t name_new_layers_ = 0;
   CResourcePool texture_pool_;

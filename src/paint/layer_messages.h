@@ -5,6 +5,9 @@
 #include <cstdint>
 
 class gCString;
+class CImage8;
+class CLayer;
+class CWidget;
 
 // The index form: a layer index (clamped to the stack) and the value a message sets or a query
 // fills: an integer (string ids, flags, a second size word), a float (opacity, visibility) or a
@@ -28,4 +31,14 @@ struct CCountGroupLayersRecord {
 struct CLayerPairRecord {
   int32_t first = 0;
   int32_t second = 0;
+};
+
+// MsgDrawLayerThumbnail: the widget to draw into and the layer (-1 the current one); for the
+// current layer of a masked canvas the manager fills in its scratch layer and the canvas's mask.
+struct CLayerThumbnailRecord {
+  CWidget* widget = nullptr;
+  int32_t index = -1;
+  int32_t reserved = 0;
+  CLayer* scratch = nullptr;
+  CImage8* mask = nullptr;
 };

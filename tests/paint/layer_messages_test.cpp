@@ -12,6 +12,7 @@
 #include "paint/layer_undo.h"
 #include "paint/paint_test_support.h"
 #include "foundation/file.h"
+#include "host/window_system.h"
 #include "support/fake_application.h"
 #include "support/resource_test_files.h"
 
@@ -312,6 +313,43 @@ TEST_F(LayerMessagesTest, NewLayersAreNamedFromTheStringTableWhenAsked) {
   CLayerPairRecord pair{0, 1};
   ASSERT_EQ(manager.HandleMessage(MsgDuplicateLayer, nullptr, PointerToMessageData(&pair), 1), kResultSuccess);
   EXPECT_EQ(std::string(manager.GetLayer(1)->GetName().GetAscii()), "Layer 2");
+}
+
+TEST_F(LayerMessagesTest, ClipboardPicturesAndThumbnailRecords) {
+  Build("PEGP");
+  CLayerIndexRecord record;
+  ASSERT_EQ(host::GetWindowSystem().SetClipboardText(u"words"), host::ClipboardStatus::kOk);
+  record.index = 7;
+  ASSERT_EQ(Send(MsgClipboardHasLayer, record, 0), kResultSuccess);
+  EXPECT_EQ(record.index, 0);
+  host::Image32 picture{2, 1, {0xFF000000u, 0xFFFFFFFFu}};
+  ASSERT_EQ(host::GetWindowSystem().SetClipboardImage(picture), host::ClipboardStatus::kOk);
+  ASSERT_EQ(Send(MsgClipboardHasLayer, record, 1), kResultSuccess);
+  EXPECT_EQ(record.index, 1);
+
+  // The scratch layer and the mask go only to the current layer of a masked canvas.
+  ASSERT_EQ(manager.PrepareScratchLayer(40, 30), kResultSuccess);
+  CImage8 mask(40, 30);
+  manager.SetCurrentIndex(3);
+  CLayerThumbnailRecord thumbnail;
+  EXPECT_EQ(manager.HandleMessage(MsgDrawLayerThumbnail, nullptr, PointerToMessageData(&thumbnail), 1), kResultSuccess);
+  EXPECT_EQ(thumbnail.mask, nullptr);
+  manager.SetThumbnailMask(&mask);
+  thumbnail.index = 0;
+  EXPECT_EQ(manager.HandleMessage(MsgDrawLayerThumbnail, nullptr, PointerToMessageData(&thumbnail), 1), kResultSuccess);
+  EXPECT_EQ(thumbnail.mask, nullptr);
+  thumbnail.index = -1;
+  EXPECT_EQ(manager.HandleMessage(MsgDrawLayerThumbnail, nullptr, PointerToMessageData(&thumbnail), 1), kResultSuccess);
+  EXPECT_EQ(thumbnail.mask, &mask);
+  EXPECT_EQ(thumbnail.scratch, manager.GetScratchLayer());
+  // A group entry and an index beyond the stack draw nothing.
+  for (int32_t index : {1, 2, 9}) {
+    CLayerThumbnailRecord other;
+    other.index = index;
+    EXPECT_EQ(manager.HandleMessage(MsgDrawLayerThumbnail, nullptr, PointerToMessageData(&other), 1), kResultSuccess);
+    EXPECT_EQ(other.scratch, nullptr);
+  }
+  manager.SetThumbnailMask(nullptr);
 }
 
 // Merges that record what they were asked and answer a set code.
