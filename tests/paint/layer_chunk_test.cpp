@@ -141,6 +141,62 @@ TEST_F(LayerChunkTest, RoundTripsWithTextureInvertedGrainAndCells) {
   }
 }
 
+TEST_F(LayerChunkTest, WholeLayersKeepLongNamesInBothContainerForms) {
+  TempFolder folder;
+  for (int32_t name_length : {250, 300}) {
+    for (bool on_file : {false, true}) {
+      CLayer layer;
+      Paint(layer, false, 0.4f);
+      std::u16string letters;
+      for (int32_t i = 0; i < name_length; ++i) letters.push_back(static_cast<char16_t>(u'a' + i % 26));
+      const gCString name(letters.c_str());
+      ASSERT_EQ(layer.SetName(name), kResultSuccess);
+      Bytes bytes;
+      if (on_file) {
+        const gCFRef path(folder.Path("named.bin"));
+        gCFile file;
+        ASSERT_EQ(file.Open(&path, gCFile::kAccessWrite), kResultSuccess);
+        ASSERT_EQ(layer.Write(&file, 0, nullptr), kResultSuccess);
+        ASSERT_EQ(file.Close(), kResultSuccess);
+        const std::string text = folder.ReadFile("named.bin");
+        bytes.assign(text.begin(), text.end());
+      } else {
+        bytes = Written(layer);
+      }
+      CLayer back;
+      ASSERT_EQ(back.Resize(60, 40), kResultSuccess);
+      ASSERT_EQ(ReadBytes(back, bytes), kResultSuccess) << name_length << " " << on_file;
+      // The name is cut to 250 characters on the way out.
+      EXPECT_EQ(back.GetName().GetLength(), 250) << name_length << " " << on_file;
+      EXPECT_EQ(std::u16string(back.GetName().GetText()), letters.substr(0, 250));
+      EXPECT_TRUE(painttest::SameCells(*layer.GetMap(), *back.GetMap()));
+      EXPECT_EQ(back.GetGrainDepth(), 0.4f);
+    }
+  }
+}
+
+// Memory that, once armed, swallows one write while saying it was done.
+class DroppingMemory : public gCMemFile {
+ public:
+  gResult WriteData(const void* buffer, int64_t count) override {
+    if (drop_at >= 0 && GetPosition() >= drop_at && count > 0) {
+      drop_at = -1;
+      return kResultSuccess;
+    }
+    return gCMemFile::WriteData(buffer, count);
+  }
+  int64_t drop_at = -1;
+};
+
+TEST_F(LayerChunkTest, AChunkThatComesOutShorterThanAnnouncedAnswersReadWrite) {
+  CLayer layer;
+  Paint(layer, false, 0.5f);
+  DroppingMemory memory;
+  // Past the layer chunk's header: a plane's bytes go missing.
+  memory.drop_at = 200;
+  EXPECT_EQ(layer.Write(&memory, 0, nullptr), kResultReadWrite);
+}
+
 TEST_F(LayerChunkTest, ChunkLayoutAndByteCounts) {
   CLayer layer;
   Paint(layer, false, 0.5f);
