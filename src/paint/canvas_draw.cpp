@@ -468,43 +468,25 @@ gResult CCanvas::DrawRotatedView(const CRect& dirty, CImage* image) {
   const int64_t foot = box ? std::llround(65536.0 / zoom_) : 0;
   const bool shaped = view_gesture_ == 0;
 
-  // Pixel centres of the rectangle's first column, stepped down the rows.
-  int64_t row_u = base_u(rect.left + 0.5, rect.top + 0.5);
-  int64_t row_v = base_v(rect.left + 0.5, rect.top + 0.5);
-  int64_t row_vu = view_u(rect.left + 0.5, rect.top + 0.5);
-  int64_t row_vv = view_v(rect.left + 0.5, rect.top + 0.5);
-  for (int32_t y = rect.top; y < rect.bottom; ++y, row_u += du_y, row_v += dv_y, row_vu += su_y, row_vv += sv_y) {
+  // Pixel centres of the rectangle's top-left pixel; every other one is a whole number of steps
+  // along the rows and down the columns from it. The rectangle is drawn in bands of 64 columns so
+  // that the picture rows a turned walk crosses stay in the cache.
+  const int64_t u00 = base_u(rect.left + 0.5, rect.top + 0.5);
+  const int64_t v00 = base_v(rect.left + 0.5, rect.top + 0.5);
+  const int64_t vu00 = view_u(rect.left + 0.5, rect.top + 0.5);
+  const int64_t vv00 = view_v(rect.left + 0.5, rect.top + 0.5);
+  constexpr int32_t kBand = 64;
+  for (int32_t band = rect.left; band < rect.right; band += kBand) {
+  const int32_t band_end = std::min(band + kBand, rect.right);
+  for (int32_t y = rect.top; y < rect.bottom; ++y) {
     uint32_t* out = target.Row(y + context.origin.y) + context.origin.x;
-    int64_t u = row_u;
-    int64_t v = row_v;
-    int64_t vu = row_vu;
-    int64_t vv = row_vv;
-    for (int32_t x = rect.left; x < rect.right; ++x, u += du_x, v += dv_x, vu += su_x, vv += sv_x) {
-      uint32_t pixel = context.background.At(x + context.origin.x, y + context.origin.y);
-      if (shadow) {
-        // Profiles are sampled at cell centres: entry k covers the position k + 0.5.
-        const int64_t cu = vu - shadow_left - 32768;
-        const int64_t cv = vv - shadow_top - 32768;
-        const int64_t ku = cu >> 16;
-        const int64_t kv = cv >> 16;
-        const int64_t m = columns.GetCount();
-        const int64_t k = rows.GetCount();
-        if (ku >= -1 && kv >= -1 && ku < m && kv < k) {
-          auto entry = [](const CMemBlockT<uint32_t>& p, int64_t index) -> uint32_t {
-            return index >= 0 && index < p.GetCount() ? p[static_cast<int32_t>(index)] : 0;
-          };
-          const uint32_t fu = static_cast<uint32_t>(cu >> 8) & 0xFF;
-          const uint32_t fv = static_cast<uint32_t>(cv >> 8) & 0xFF;
-          const uint64_t cw = (static_cast<uint64_t>(entry(columns, ku)) * (256 - fu) + static_cast<uint64_t>(entry(columns, ku + 1)) * fu) >> 8;
-          const uint64_t rw = (static_cast<uint64_t>(entry(rows, kv)) * (256 - fv) + static_cast<uint64_t>(entry(rows, kv + 1)) * fv) >> 8;
-          const uint32_t alpha = static_cast<uint32_t>(std::min<uint64_t>((cw * rw) >> 24, 255));
-          if (alpha == 255) {
-            pixel = (pixel & 0xFF000000) | context.shadow_rgb;
-          } else if (alpha) {
-            pixel = LerpRGB(pixel, context.shadow_rgb, alpha);
-          }
-        }
-      }
+    const int64_t dx = band - rect.left;
+    const int64_t dy = y - rect.top;
+    int64_t u = u00 + dx * du_x + dy * du_y;
+    int64_t v = v00 + dx * dv_x + dy * dv_y;
+    int64_t vu = vu00 + dx * su_x + dy * su_y;
+    int64_t vv = vv00 + dx * sv_x + dy * sv_y;
+    for (int32_t x = band; x < band_end; ++x, u += du_x, v += dv_x, vu += su_x, vv += sv_x) {
       uint32_t sample = 0;
       if (box) {
         // Cell k spans the positions k - 0.5 .. k + 0.5.
@@ -514,7 +496,18 @@ gResult CCanvas::DrawRotatedView(const CRect& dirty, CImage* image) {
         const int64_t v1 = (v - foot / 2 + foot + 32768) >> 16;
         if (u1 > 0 && v1 > 0 && u0 < w && v0 < h && u1 > u0 && v1 > v0) {
           uint64_t r = 0, g = 0, b = 0, al = 0;
-          for (int64_t yy = std::max<int64_t>(v0, 0); yy < std::min<int64_t>(v1, h); ++yy) {
+          const uint64_t cells = static_cast<uint64_t>(u1 - u0) * static_cast<uint64_t>(v1 - v0);
+          if (u0 >= 0 && v0 >= 0 && u1 <= w && v1 <= h && cells == 4) {
+            // Four cells inside the picture: when all are opaque the alpha weights cancel.
+            const uint32_t* in0 = source.Row(static_cast<int32_t>(v0)) + u0;
+            const uint32_t* in1 = source.Row(static_cast<int32_t>(v0 + 1)) + u0;
+            if (((in0[0] & in0[1] & in1[0] & in1[1]) >> 24) == 255) {
+              const uint32_t rb = (in0[0] & kRB) + (in0[1] & kRB) + (in1[0] & kRB) + (in1[1] & kRB);
+              const uint32_t gg = (in0[0] & 0xFF00) + (in0[1] & 0xFF00) + (in1[0] & 0xFF00) + (in1[1] & 0xFF00);
+              sample = 0xFF000000u | ((rb >> 2) & kRB) | ((gg >> 2) & 0xFF00);
+            }
+          }
+          for (int64_t yy = std::max<int64_t>(v0, 0); !sample && yy < std::min<int64_t>(v1, h); ++yy) {
             const uint32_t* in = source.Row(static_cast<int32_t>(yy));
             for (int64_t xx = std::max<int64_t>(u0, 0); xx < std::min<int64_t>(u1, w); ++xx) {
               const uint32_t c = in[xx];
@@ -525,8 +518,7 @@ gResult CCanvas::DrawRotatedView(const CRect& dirty, CImage* image) {
               al += ca;
             }
           }
-          if (al) {
-            const uint64_t cells = static_cast<uint64_t>(u1 - u0) * static_cast<uint64_t>(v1 - v0);
+          if (!sample && al) {
             sample = static_cast<uint32_t>(al / cells) << 24 | static_cast<uint32_t>(r / al) << 16 |
                      static_cast<uint32_t>(g / al) << 8 | static_cast<uint32_t>(b / al);
           }
@@ -545,17 +537,57 @@ gResult CCanvas::DrawRotatedView(const CRect& dirty, CImage* image) {
           };
           const uint32_t c[4] = {cell(x0, y0), cell(x0 + 1, y0), cell(x0, y0 + 1), cell(x0 + 1, y0 + 1)};
           const uint32_t wt[4] = {(256 - fx) * (256 - fy), fx * (256 - fy), (256 - fx) * fy, fx * fy};
-          uint64_t r = 0, g = 0, b = 0, al = 0;
-          for (int32_t q = 0; q < 4; ++q) {
-            const uint64_t aw = static_cast<uint64_t>(c[q] >> 24) * wt[q];
-            r += ((c[q] >> 16) & 0xFF) * aw;
-            g += ((c[q] >> 8) & 0xFF) * aw;
-            b += (c[q] & 0xFF) * aw;
-            al += aw;
+          if (((c[0] & c[1] & c[2] & c[3]) >> 24) == 255) {
+            // All four opaque: the alpha-weighted mix is the plain one (the weights sum to 65536).
+            uint32_t mixed = 0xFF000000u;
+            for (int32_t shift = 0; shift < 24; shift += 8) {
+              const uint32_t sum = ((c[0] >> shift) & 0xFF) * wt[0] + ((c[1] >> shift) & 0xFF) * wt[1] +
+                                   ((c[2] >> shift) & 0xFF) * wt[2] + ((c[3] >> shift) & 0xFF) * wt[3];
+              mixed |= (sum >> 16) << shift;
+            }
+            sample = mixed;
+          } else {
+            uint64_t r = 0, g = 0, b = 0, al = 0;
+            for (int32_t q = 0; q < 4; ++q) {
+              const uint64_t aw = static_cast<uint64_t>(c[q] >> 24) * wt[q];
+              r += ((c[q] >> 16) & 0xFF) * aw;
+              g += ((c[q] >> 8) & 0xFF) * aw;
+              b += (c[q] & 0xFF) * aw;
+              al += aw;
+            }
+            if (al) {
+              sample = static_cast<uint32_t>(al >> 16) << 24 | static_cast<uint32_t>(r / al) << 16 |
+                       static_cast<uint32_t>(g / al) << 8 | static_cast<uint32_t>(b / al);
+            }
           }
-          if (al) {
-            sample = static_cast<uint32_t>(al >> 16) << 24 | static_cast<uint32_t>(r / al) << 16 |
-                     static_cast<uint32_t>(g / al) << 8 | static_cast<uint32_t>(b / al);
+        }
+      }
+      const uint32_t cover = sample >> 24;
+      uint32_t pixel = context.background.colour;
+      if (cover != 255) {
+        pixel = context.background.At(x + context.origin.x, y + context.origin.y);
+        if (shadow) {
+          // Profiles are sampled at cell centres: entry k covers the position k + 0.5.
+          const int64_t cu = vu - shadow_left - 32768;
+          const int64_t cv = vv - shadow_top - 32768;
+          const int64_t ku = cu >> 16;
+          const int64_t kv = cv >> 16;
+          const int64_t m = columns.GetCount();
+          const int64_t k = rows.GetCount();
+          if (ku >= -1 && kv >= -1 && ku < m && kv < k) {
+            auto entry = [](const CMemBlockT<uint32_t>& p, int64_t index) -> uint32_t {
+              return index >= 0 && index < p.GetCount() ? p[static_cast<int32_t>(index)] : 0;
+            };
+            const uint32_t fu = static_cast<uint32_t>(cu >> 8) & 0xFF;
+            const uint32_t fv = static_cast<uint32_t>(cv >> 8) & 0xFF;
+            const uint64_t cw = (static_cast<uint64_t>(entry(columns, ku)) * (256 - fu) + static_cast<uint64_t>(entry(columns, ku + 1)) * fu) >> 8;
+            const uint64_t rw = (static_cast<uint64_t>(entry(rows, kv)) * (256 - fv) + static_cast<uint64_t>(entry(rows, kv + 1)) * fv) >> 8;
+            const uint32_t alpha = static_cast<uint32_t>(std::min<uint64_t>((cw * rw) >> 24, 255));
+            if (alpha == 255) {
+              pixel = (pixel & 0xFF000000) | context.shadow_rgb;
+            } else if (alpha) {
+              pixel = LerpRGB(pixel, context.shadow_rgb, alpha);
+            }
           }
         }
       }
@@ -573,6 +605,7 @@ gResult CCanvas::DrawRotatedView(const CRect& dirty, CImage* image) {
       }
       out[x] = pixel;
     }
+  }
   }
   return kResultSuccess;
 }
