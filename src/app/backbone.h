@@ -74,6 +74,6 @@ class CGSBBackbone : public gCCmdTarget, public CLayerUndo, public CCanvasCore {
   CCanvas* canvas_ = nullptr;
   CLM3Renderer* renderer_ = nullptr;
   CToolBase* current_tool_ = nullptr;
-  uint32_t colour_ = 0xFF000000;
+  uint32_t colour_ = 0xFF6060FF;
   float paint_value_ = 0.0f;
 };

@@ -97,3 +97,14 @@ inline constexpr uint32_t MsgModalRClickOutside = 0xF0000007;
 
 // To a canvas: the CImage given as data becomes the paint of its current layer.
 inline constexpr uint32_t MsgImportImage = 0xFF000037;
+
+// The tools' messages.
+inline constexpr uint32_t MsgColourChanged = 0xF1000002;
+inline constexpr uint32_t MsgGetToolMinSize = 0xFF000015;
+inline constexpr uint32_t MsgGetToolMaxSize = 0xFF000016;
+inline constexpr uint32_t MsgToolValue2 = 0xFF000026;
+inline constexpr uint32_t MsgToolSize = 0xFF000027;
+inline constexpr uint32_t MsgGetToolControls = 0xFF001050;
+inline constexpr uint32_t MsgToolSetting = 0xFF001051;
+inline constexpr uint32_t MsgResetTool = 0xFF001052;
+inline constexpr uint32_t MsgPaintValue = 0xFF001055;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "tools/tool_base.h"
 
 float gSinCosTable[kSinCosEntries][2];
 uint8_t gGammaTable[256];
@@ -58,10 +57,3 @@ float GetCurvedPressure() {
   return static_cast<float>(p / ((1.0 / b - 2.0) * (1.0 - p) + 1.0));
 }
 
-CToolBase* FindToolById(int32_t id, CToolBase* const* tools, int32_t count) {
-  if (!tools) return nullptr;
-  for (int32_t i = 0; i < count; ++i) {
-    if (tools[i] && tools[i]->GetToolId() == id) return tools[i];
-  }
-  return nullptr;
-}

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-class CToolBase;
 
 // Entry i holds sin and cos of float(i * 2pi / 7999), i = 0..8000. Readers take the integer part
 // of angle * 7999 / 2pi and interpolate towards the next entry, hence one entry past 2pi.
@@ -31,5 +30,13 @@ void SetPenPressure(float p);
 // gPenPressure through Schlick's bias curve with gPressureBias.
 float GetCurvedPressure();
 
-// The first of `count` tools whose GetToolId is `id`; null when none is.
-CToolBase* FindToolById(int32_t id, CToolBase* const* tools, int32_t count);
+// The first of `count` tools whose GetToolId is `id`; null when none is. A template, so that the
+// foundation needs no tool class: any type with GetToolId serves (CToolBase in the program).
+template <class Tool>
+Tool* FindToolById(int32_t id, Tool* const* tools, int32_t count) {
+  if (!tools) return nullptr;
+  for (int32_t i = 0; i < count; ++i) {
+    if (tools[i] && tools[i]->GetToolId() == id) return tools[i];
+  }
+  return nullptr;
+}

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <ctime>
 
+#include <sched.h>
+
 namespace host {
 namespace {
 
@@ -14,6 +16,7 @@ class SystemClock : public Clock {
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
   }
   int64_t CalendarSeconds() override { return static_cast<int64_t>(std::time(nullptr)); }
+  void YieldTimeSlice() override { sched_yield(); }
 };
 
 }  // namespace

@@ -12,6 +12,8 @@ class Clock {
   virtual uint32_t Milliseconds() = 0;
   virtual int64_t Microseconds() = 0;
   virtual int64_t CalendarSeconds() = 0;
+  // Gives up the rest of the thread's time slice (a zero-length sleep).
+  virtual void YieldTimeSlice() = 0;
 };
 
 // A clock that moves only when told to; calendar seconds follow the microseconds.
@@ -20,6 +22,9 @@ class ManualClock : public Clock {
   uint32_t Milliseconds() override { return static_cast<uint32_t>(micros_ / 1000); }
   int64_t Microseconds() override { return micros_; }
   int64_t CalendarSeconds() override { return epoch_ + micros_ / 1000000; }
+  // Counts instead of yielding.
+  void YieldTimeSlice() override { ++yields_; }
+  int64_t GetYieldCount() const { return yields_; }
   void AdvanceMs(int64_t ms) { micros_ += ms * 1000; }
   void AdvanceUs(int64_t us) { micros_ += us; }
   void SetMs(uint32_t ms) { micros_ = static_cast<int64_t>(ms) * 1000; }
@@ -28,6 +33,7 @@ class ManualClock : public Clock {
  private:
   int64_t micros_ = 0;
   int64_t epoch_ = 1700000000;
+  int64_t yields_ = 0;
 };
 
 // The clock in use (host::Services): the system's steady clock unless another is installed.

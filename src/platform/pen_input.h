@@ -17,6 +17,17 @@ struct CPenSample {
   float tilt = 1.0f;      // altitude as a fraction of a right angle: 1.0 upright (and for the mouse)
   float angle = 0.0f;     // azimuth as a fraction of a turn, clockwise from up
   int32_t from_tablet = 0;  // 1 when the sample carries tablet data
+
+  // Copies the six words of another sample.
+  void Assign(const CPenSample& other) { *this = other; }
+  void Set(float px, float py, float p, float t, float a, int32_t flags) {
+    x = px;
+    y = py;
+    pressure = p;
+    tilt = t;
+    angle = a;
+    from_tablet = flags;
+  }
 };
 
 // Non-zero: pen positions come from the system pointer instead of the tablet's own position.

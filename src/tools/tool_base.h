@@ -1,18 +1,251 @@
 #pragma once
-// CToolBase: the base of every tool the user holds over the canvas. Each tool answers its type
-// identifier (4900 to 4915).
+// CToolBase: the base of every tool the user holds over the canvas (ids 4900 to 4915). It owns what
+// a stroke needs between the pen samples and the paint cells: the shared settings, the stroke queue
+// and curve state, the two head records with the paint the head carries, the head profile, timers
+// and the random words. Concrete tools supply sizes, spacing, profile and the dab.
+// Stroke code: tool_stroke.cpp; head steps and the dab path: tool_steps.cpp; head paint:
+// head_paint.cpp; settings record and messages: tool_base.cpp.
 
 #include <cstdint>
 
+#include "foundation/array.h"
 #include "foundation/cmd_target.h"
+#include "foundation/geometry.h"
+#include "foundation/result.h"
+#include "foundation/timer.h"
+#include "paint/paint_cell.h"
+#include "platform/pen_input.h"
+
+class CCanvas;
+class gCStream;
+struct CStrokeTarget;
+
+inline constexpr int32_t kToolOilPaint = 4900;
+inline constexpr int32_t kToolPencil = 4901;
+inline constexpr int32_t kToolCrayon = 4902;
+inline constexpr int32_t kToolChalk = 4903;
+inline constexpr int32_t kToolPen = 4904;
+inline constexpr int32_t kToolPaletteKnife = 4905;
+inline constexpr int32_t kToolEraser = 4906;
+inline constexpr int32_t kToolSmudge = 4907;
+inline constexpr int32_t kToolTube = 4908;
+inline constexpr int32_t kToolSampler = 4909;
+inline constexpr int32_t kToolMove = 4910;
+inline constexpr int32_t kToolRotate = 4911;
+inline constexpr int32_t kToolZoom = 4912;
+inline constexpr int32_t kToolGlitter = 4913;
+inline constexpr int32_t kToolAirbrush = 4914;
+inline constexpr int32_t kToolRoller = 4915;
+
+inline constexpr int32_t kHeadSamples = 120;
+
+// A pen sample in the stroke queue: the six words and the corner flag (the path turns by more
+// than a right angle at the sample before this one).
+struct CStrokeSample : CPenSample {
+  int32_t corner = 0;
+};
+
+// Sample arithmetic on x, y, pressure and tilt. A sum takes the angle of its second operand, a
+// difference the angle of the subtrahend; both OR the flags. Scaling copies angle and flags.
+CStrokeSample SampleAdd(const CStrokeSample& a, const CStrokeSample& b);
+CStrokeSample SampleSubtract(const CStrokeSample& a, const CStrokeSample& b);
+CStrokeSample SampleScale(const CStrokeSample& a, float s);
+CStrokeSample SampleFromPen(const CPenSample& pen);
+// A point used in sample arithmetic: pressure 0, tilt 1, angle 0, flags 0.
+CStrokeSample SampleFromPoint(float x, float y);
+
+// The paint on one of the 120 head samples; alpha below 0x01000000 is no paint.
+struct CHeadPaint {
+  uint32_t colour = 0;
+  uint16_t thickness = 0;
+  uint16_t wetness = 0;
+  uint32_t attr1 = 0;
+  uint32_t attr2 = 0;
+};
+
+// A head record: the pose of one step and the paint on the head.
+struct CToolHead {
+  CStrokeSample sample;
+  CPointF left;
+  CPointF right;
+  CPointF dir;
+  CPointF normal;
+  CHeadPaint paint[kHeadSamples];
+  // The paper-grain range (low, high) of the cells under the head at this step.
+  int32_t grain_low = -1;
+  int32_t grain_high = -1;
+};
+
+// One control of the tool settings panel. The asker of MsgGetToolControls owns the records.
+class CToolProperty : public gCCmdTarget {
+ public:
+  enum : int32_t { kDial = 0, kToggle = 2, kButton = 3, kImageSelector = 4 };
+  CToolProperty(int32_t name_id, int32_t kind, int32_t count = 0, int32_t first_id = 0, int32_t last_id = 0)
+      : name_id_(name_id), kind_(kind), count_(count), first_id_(first_id), last_id_(last_id) {}
+  int32_t name_id_;
+  int32_t kind_;
+  int32_t count_;
+  int32_t first_id_;
+  int32_t last_id_;
+};
+
+// The list MsgGetToolControls fills.
+using CToolPropertyList = CArrayT<CToolProperty*>;
+
+// The record MsgToolSetting carries.
+struct CToolSettingRecord {
+  int32_t string_id = 0;
+  float value = 0.0f;
+};
 
 class CToolBase : public gCCmdTarget {
  public:
-  explicit CToolBase(int32_t tool_id) : tool_id_(tool_id) {}
+  // Step kinds, set before each LayDabs.
+  enum : int32_t { kStepFirst = 0, kStepOrdinary = -1, kStepCornerIn = 2, kStepCornerOut = 3, kStepEnd = 1, kStepTap = 4 };
+  static constexpr int32_t kMaxQueued = 40;
+
+  explicit CToolBase(int32_t tool_id);
   ~CToolBase() override = default;
 
+  gResult HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set) override;
+
+  virtual gResult OnMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set);
+  virtual void ResetSettings();
+  virtual void ResetStrokeCount() { stroke_count_ = 0; }
+  virtual void SettingsChanged();
   virtual int32_t GetToolId() const { return tool_id_; }
+  virtual void SetSize(float size);
+  virtual float GetSize() const { return size_; }
+  virtual float GetHeadSize(float pressure);
+  virtual void ResetPaintLoad();
+  virtual float GetPressureLevel() const { return pressure_level_; }
+  virtual void SetPressureLevel(float level) { pressure_level_ = level; }
+  virtual int32_t CanClean() const { return 0; }
+  virtual int32_t GetAutoClean() const { return auto_clean_; }
+  virtual void SetAutoClean(int32_t flag);
+  virtual float GetTapAspect() const { return 1.0f; }
+  virtual gResult SetStrokeCount(int32_t count) {
+    stroke_count_ = count;
+    return kResultSuccess;
+  }
+  virtual int32_t GetStrokeCount() const { return stroke_count_; }
+  virtual int32_t GetStepCount() const { return step_count_; }
+  virtual int32_t GetSide() const { return side_; }
+  virtual void SetSide(int32_t side) { side_ = side; }
+  virtual gResult WriteSettings(gCStream* stream);
+  virtual gResult WriteExtraSettings(gCStream*) { return kResultSuccess; }
+  // Reads one record; `limit` is the position the record must end by (the enclosing chunk's end),
+  // negative for the stream's end. 16 for another tool's record (nothing read past the id); 17
+  // for a record whose lengths leave it or whose floats are not finite, the tool unchanged.
+  virtual gResult ReadSettings(gCStream* stream, int64_t limit = -1);
+  virtual gResult ReadExtraSettings(gCStream*, int32_t) { return kResultSuccess; }
+  virtual void BuildHeadProfile() = 0;
+  virtual float GetMinSize() = 0;
+  virtual float GetMaxSize() = 0;
+  virtual float GetSpacing(float head_size) = 0;
+  virtual int32_t StepsFinely() { return 0; }
+  virtual int32_t IgnoresDwell() { return 0; }
+  virtual float GetCornerReach() { return 1.0f; }
+  virtual float GetEndReach() { return 1.0f; }
+  virtual float GetStartReach() { return 1.0f; }
+  // The core's colour and paint value; without a core, the core's defaults (0xFF6060FF, 0.0).
+  virtual uint32_t GetPaintColour();
+  virtual float GetPaintValue();
+  virtual int32_t PicksUpPaint() { return 0; }
+  virtual gResult PickUpPaint(CCanvas* canvas, CStrokeTarget* target);
+  virtual void PickUpHook(const CPaintCell*, CHeadPaint*, int32_t) {}
+  virtual gResult StepFirst(CCanvas* canvas, CStrokeTarget* target, CRect* rect);
+  virtual gResult StepNext(CCanvas* canvas, CStrokeTarget* target, CRect* rect);
+  virtual gResult StepLast(CCanvas* canvas, CStrokeTarget* target, CRect* rect);
+  // cell, grain, (u, v), head width there, coverage 0..256.
+  virtual gResult ApplyDab(CPaintCell* cell, int32_t grain, const CPointF& uv, float width, int32_t coverage) = 0;
+  virtual void MarkDirtyRect(CCanvas* canvas, const CRect& rect);
+  virtual void BeforePickUp() {}
+  virtual gResult PickUpStep(CCanvas* canvas, CStrokeTarget* target);
+  virtual void SmoothPaintLoad();
+  virtual void SampleProfile(float* first, float* second, float position, float width);
+  virtual void SamplePaint(CPaintCell* cell, float* weight, float mix, float position, float width);
+  virtual float SampleTable(const float* table, float position, float width);
+  virtual gResult LayDabs(CCanvas* canvas, CStrokeTarget* target, CRect* rect);
+  virtual gResult WriteDabsToLayer(CStrokeTarget* target, int32_t crossing_kind, const CPointF& crossing);
+  virtual int32_t FitCurve(CCanvas* canvas);
+  virtual float GetDirectionInertia() { return 3.0f; }
+  virtual gResult ListProperties(CToolPropertyList*) { return kResultSuccess; }
+  virtual gResult SetProperty(int32_t, float) { return kResultSuccess; }
+  virtual float GetProperty(int32_t) { return 0.0f; }
+  virtual gResult StrokeBegin(CCanvas* canvas, CStrokeTarget* target, const CPenSample& sample);
+  virtual gResult StrokeContinue(CCanvas* canvas, CStrokeTarget* target, const CPenSample& sample, int32_t paced);
+  virtual gResult StrokeEnd(CCanvas* canvas, CStrokeTarget* target, const CPenSample& sample);
+  virtual gResult TrackHover(CCanvas* canvas, const CPenSample& sample);
+  virtual void SetTravel(int32_t travel) { travel_ = travel; }
+  virtual int32_t GetTravel() const { return travel_; }
+
+  // Record B's sample without its corner flag, and its direction.
+  CPenSample GetLastPenSample() const { return b_.sample; }
+  CPointF GetStrokeDirection() const { return b_.dir; }
+  // A tool switch hands the old tool's last pen sample over, so the head overlay keeps its pose.
+  void TakeLastPenSample(const CPenSample& sample);
+
+  // Read access for the overlay, the dabs and tests.
+  const CToolHead& GetHeadA() const { return a_; }
+  const CToolHead& GetHeadB() const { return b_; }
+  int32_t GetStepKind() const { return step_kind_; }
+  int32_t GetMoveCount() const { return move_count_; }
+  float GetPeakPressure() const { return peak_pressure_; }
+  float GetHeadTravel() const { return head_travel_; }
+  int32_t GetReloadFlag() const { return reload_; }
+  const CArrayT<CStrokeSample>& GetQueue() const { return queue_; }
+  const CStrokeSample& GetCurveSample(int32_t i) const { return curve_[i]; }
+  const float* GetProfile() const { return &profile_[0][0]; }
+  uint32_t GetRandomLow() const { return random_[0]; }
+  uint32_t GetRandomHigh() const { return random_[1]; }
 
  protected:
+  // r(record): half the head size at the record's pressure (at most 1).
+  float HalfWidth(const CToolHead& head);
+  void QueueSample(const CStrokeSample& sample);
+  // The direction update at a new dab position (FitCurve step 2.6 and the airbrush hover).
+  void UpdateDirection(const CPointF& d);
+  // Pen-up steps: marks and collects the rectangle of one step.
+  gResult RunStep(CCanvas* canvas, CStrokeTarget* target, int32_t last, CRect* collected);
+  gResult Redraw(CCanvas* canvas, CRect* collected);
+  // Records one dab position of the curve (FitCurve step 2.6).
+  void NewDabPosition(const CStrokeSample& n, bool keep_corner);
+  // The per-step sub-step of StepNext: edges at P along N, pick-up, dabs.
+  gResult SubStep(CCanvas* canvas, CStrokeTarget* target, const CStrokeSample& p, const CPointF& n, float r, CRect* rect);
+  // The head-centre bookkeeping of LayDabs step 3 (every tool but the tube).
+  void TrackHeadCentre();
+  // The grain range of LayDabs step 2.
+  void GrainRange(CStrokeTarget* target);
+
   int32_t tool_id_;
+  float size_ = 0.5f;
+  int32_t side_ = 0;
+  float pressure_level_ = 0.5f;
+  float profile_[kHeadSamples][2] = {};
+  int32_t auto_clean_ = 0;
+  int32_t step_count_ = 0;
+  int32_t stroke_count_ = 0;
+  int32_t hover_primed_ = 0;
+  int32_t reload_ = 0;
+  float peak_pressure_ = 0.0f;
+  int32_t walking_ = 0;
+  CToolHead a_;
+  CToolHead b_;
+  CStrokeSample last_;
+  CStrokeSample before_last_;
+  int32_t move_count_ = 0;
+  float curve_position_ = 0.0f;
+  float since_dab_ = 0.0f;
+  float head_travel_ = 0.0f;
+  CTimer pacing_timer_;
+  CTimer dab_timer_;
+  int32_t step_kind_ = kStepFirst;
+  CArrayT<CStrokeSample> queue_;
+  CStrokeSample curve_[3];
+  uint32_t random_[2] = {0, 0};
+  int32_t travel_ = 0;
+  float centre_distance_ = 0.0f;
+  CPointF previous_centre_;
+  CPointF current_centre_;
 };

@@ -5,7 +5,6 @@
 #include "foundation/resource_object.h"
 #include "foundation/timer.h"
 #include "support/test_host.h"
-#include "tools/tool_base.h"
 
 namespace {
 
@@ -98,10 +97,8 @@ TEST_F(CmdTargetTest, QueriesAndCommandsReachTheirReceiver) {
   EXPECT_EQ(tool, 1);
 }
 
-class FakeTool : public CToolBase {
- public:
-  FakeTool() : CToolBase(4901) {}
-};
+// A command target of its own class, as a tool is.
+class FakeTool : public gCCmdTarget {};
 
 TEST_F(CmdTargetTest, SendersOfAnyClassReachTheSameHandler) {
   RecordingTarget backdrop;

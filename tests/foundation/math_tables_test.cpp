@@ -6,7 +6,6 @@
 
 #include "foundation/random.h"
 #include "support/test_host.h"
-#include "tools/tool_base.h"
 
 namespace {
 
@@ -132,19 +131,24 @@ TEST(RandomTest, SeedFromTimeUsesTheCalendarClock) {
   for (uint32_t expected : kExpected) EXPECT_EQ(random.Next(), expected);
 }
 
-class FakeTool : public CToolBase {
+class FakeTool {
  public:
-  explicit FakeTool(int32_t id) : CToolBase(id) {}
+  explicit FakeTool(int32_t id) : id_(id) {}
+  virtual ~FakeTool() = default;
+  virtual int32_t GetToolId() const { return id_; }
+
+ private:
+  int32_t id_;
 };
 
 TEST(FindToolByIdTest, FirstMatchOrNull) {
   FakeTool pencil(4901), eraser(4906), second_pencil(4901);
-  CToolBase* tools[] = {&eraser, nullptr, &pencil, &second_pencil};
+  FakeTool* tools[] = {&eraser, nullptr, &pencil, &second_pencil};
   EXPECT_EQ(FindToolById(4901, tools, 4), &pencil);
   EXPECT_EQ(FindToolById(4906, tools, 4), &eraser);
   EXPECT_EQ(FindToolById(4912, tools, 4), nullptr);
   EXPECT_EQ(FindToolById(4901, tools, 2), nullptr);
-  EXPECT_EQ(FindToolById(4901, nullptr, 0), nullptr);
+  EXPECT_EQ(FindToolById<FakeTool>(4901, nullptr, 0), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,347 @@
+// The paint a head carries: pick-up from the layer under the head's edge, the smoothing across
+// neighbouring head samples, and the lookups of profile, table and paint at a point of the head.
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "paint/canvas.h"
+#include "paint/paint_cell_nav.h"
+#include "paint/stroke_target.h"
+#include "tools/tool_base.h"
+
+namespace {
+
+inline uint32_t Alpha(uint32_t c) { return c >> 24; }
+inline uint32_t Channel(uint32_t c, int32_t shift) { return (c >> shift) & 255; }
+
+// The window of head entries a lookup averages over, or the interpolation pair of a wide head.
+struct CHeadWindow {
+  bool windowed = false;
+  float n = 0.0f;
+  int32_t first = 0, last = -1;  // entries that count fully
+  int32_t lo_index = 0, hi_index = 0;
+  float lo_weight = 0.0f, hi_weight = 0.0f;
+  int32_t i = 0;  // interpolation: e[i] + (e[i + 1] - e[i]) t
+  float t = 0.0f;
+  int32_t t8 = 0;
+};
+
+CHeadWindow MakeWindow(float position, float width) {
+  CHeadWindow w;
+  const float n = width > 0.0f ? 120.0f / width : 1e9f;
+  const float c = position * 119.0f;
+  if (n > 1.7f) {
+    w.windowed = true;
+    w.n = n;
+    const float lo = std::max(0.0f, c - n / 2);
+    const float hi = std::min(120.0f, c + n / 2);
+    w.first = static_cast<int32_t>(std::nearbyint(lo + 0.5f));
+    w.last = static_cast<int32_t>(std::nearbyint(hi - 0.5f)) - 1;
+    w.lo_index = std::max(w.first - 1, 0);
+    w.lo_weight = 1.0f - (lo - static_cast<float>(w.lo_index));
+    w.hi_index = std::min(static_cast<int32_t>(std::nearbyint(hi - 0.5f)), 119);
+    w.hi_weight = hi - static_cast<float>(w.hi_index);
+    w.first = std::clamp(w.first, 0, 120);
+    w.last = std::clamp(w.last, -1, 119);
+  } else {
+    const int32_t k = std::clamp(static_cast<int32_t>(std::nearbyint((c - 0.5f) * 256.0f)), 0, 30463);
+    w.i = k >> 8;
+    w.t8 = k & 255;
+    w.t = static_cast<float>(w.t8) / 255.0f;
+  }
+  return w;
+}
+
+// Calls visit(entry, weight) over the window.
+template <class Visit>
+void ForWindow(const CHeadWindow& w, Visit visit) {
+  for (int32_t e = w.first; e <= w.last; ++e) visit(e, 1.0f);
+  visit(w.lo_index, w.lo_weight);
+  visit(w.hi_index, w.hi_weight);
+}
+
+// Sums of one record's paint over a window.
+struct CPaintSums {
+  double alpha = 0, weight = 0, r = 0, g = 0, b = 0, thickness = 0, attr1 = 0, attr2 = 0;
+  void Add(const CHeadPaint& p, float w) {
+    const double a = Alpha(p.colour) * static_cast<double>(w);
+    alpha += a;
+    weight += w;
+    r += Channel(p.colour, 16) * a;
+    g += Channel(p.colour, 8) * a;
+    b += Channel(p.colour, 0) * a;
+    thickness += p.thickness * a;
+    attr1 += p.attr1 * static_cast<double>(w);
+    attr2 += p.attr2 * static_cast<double>(w);
+  }
+  // Channels and thickness by the alpha sum, alpha and attributes by the weight sum.
+  void Finish() {
+    if (alpha > 0) {
+      r /= alpha;
+      g /= alpha;
+      b /= alpha;
+      thickness /= alpha;
+    }
+    if (weight > 0) {
+      alpha /= weight;
+      attr1 /= weight;
+      attr2 /= weight;
+    }
+  }
+};
+
+inline uint32_t Pack(double a, double r, double g, double b) {
+  auto c = [](double v) { return static_cast<uint32_t>(std::clamp(std::nearbyint(v), 0.0, 255.0)); };
+  return c(a) << 24 | c(r) << 16 | c(g) << 8 | c(b);
+}
+
+// A corner without paint takes the colour of one with paint, keeping its alpha 0.
+inline uint32_t Borrow(uint32_t c, uint32_t from) { return Alpha(c) == 0 ? (from & 0xFFFFFF) : c; }
+
+inline uint32_t Lerp8(uint32_t a, uint32_t b, int32_t t) {
+  return static_cast<uint32_t>((static_cast<int32_t>(a) * (256 - t) + static_cast<int32_t>(b) * t) >> 8);
+}
+
+inline uint32_t LerpColour(uint32_t a, uint32_t b, int32_t t) {
+  return Lerp8(a >> 24, b >> 24, t) << 24 | Lerp8(Channel(a, 16), Channel(b, 16), t) << 16 |
+         Lerp8(Channel(a, 8), Channel(b, 8), t) << 8 | Lerp8(Channel(a, 0), Channel(b, 0), t);
+}
+
+// A cell of the layer, empty when its tile is missing.
+CPaintCell ReadCell(CPaintCellNav* layer, int32_t x, int32_t y) {
+  const CRect& bounds = layer->GetRect();
+  if (x < bounds.left || y < bounds.top || x >= bounds.right || y >= bounds.bottom) return CPaintCell();
+  int32_t run = 0;
+  const CPaintCell* cells = layer->Span(y - bounds.top, x - bounds.left, false, &run);
+  return cells ? *cells : CPaintCell();
+}
+
+}  // namespace
+
+gResult CToolBase::PickUpStep(CCanvas* canvas, CStrokeTarget* target) {
+  BeforePickUp();
+  if (!PicksUpPaint()) return kResultSuccess;
+  const gResult r = PickUpPaint(canvas, target);
+  if (r != kResultSuccess) return r;
+  SmoothPaintLoad();
+  return kResultSuccess;
+}
+
+gResult CToolBase::PickUpPaint(CCanvas* canvas, CStrokeTarget* target) {
+  std::copy(std::begin(b_.paint), std::end(b_.paint), std::begin(a_.paint));
+  const CPointF span = b_.right.Subtract(b_.left);
+  if (std::sqrt(span.x * span.x + span.y * span.y) < 1.001f) return kResultSuccess;
+  if (!target || !target->layer) return kResultOutOfMemory;
+  const int32_t width = canvas->GetWidth();
+  const int32_t height = canvas->GetHeight();
+  for (int32_t i = 0; i < kHeadSamples; ++i) {
+    const CPointF p = b_.left.Add(span.Scale(static_cast<float>(i) / kHeadSamples));
+    const int32_t entry = side_ ? kHeadSamples - 1 - i : i;
+    const int32_t x = static_cast<int32_t>(std::floor(p.x));
+    const int32_t y = static_cast<int32_t>(std::floor(p.y));
+    if (x < 0 || y < 0 || x >= width - 1 || y >= height - 1) {
+      PickUpHook(nullptr, &b_.paint[entry], entry);
+      continue;
+    }
+    const int32_t fx = static_cast<int32_t>(p.x * 256.0f) & 255;
+    const int32_t fy = static_cast<int32_t>(p.y * 256.0f) & 255;
+    CPaintCell c00 = ReadCell(target->layer, x, y), c10 = ReadCell(target->layer, x + 1, y);
+    CPaintCell c01 = ReadCell(target->layer, x, y + 1), c11 = ReadCell(target->layer, x + 1, y + 1);
+    // Empty corners take a painted neighbour's colour: first along the row, else the other row.
+    const uint32_t top_paint = Alpha(c00.colour) ? c00.colour : c10.colour;
+    const uint32_t bottom_paint = Alpha(c01.colour) ? c01.colour : c11.colour;
+    auto fill = [&](CPaintCell& c, const CPaintCell& row_mate, uint32_t other_row) {
+      if (Alpha(c.colour)) return;
+      c.colour = Borrow(c.colour, Alpha(row_mate.colour) ? row_mate.colour : other_row);
+    };
+    fill(c00, c10, bottom_paint);
+    fill(c10, c00, bottom_paint);
+    fill(c01, c11, top_paint);
+    fill(c11, c01, top_paint);
+    auto lerp16 = [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+      const uint32_t top = (a * (256 - fx) + b * fx) >> 8;
+      const uint32_t bottom = (c * (256 - fx) + d * fx) >> 8;
+      return (top * (256 - fy) + bottom * fy) >> 8;
+    };
+    CPaintCell s;
+    s.colour = LerpColour(LerpColour(c00.colour, c10.colour, fx), LerpColour(c01.colour, c11.colour, fx), fy);
+    s.thickness = static_cast<uint16_t>(lerp16(c00.thickness, c10.thickness, c01.thickness, c11.thickness));
+    s.wetness = static_cast<uint16_t>(lerp16(c00.wetness, c10.wetness, c01.wetness, c11.wetness));
+    s.attr1 = static_cast<uint8_t>(lerp16(c00.attr1, c10.attr1, c01.attr1, c11.attr1));
+    s.attr2 = static_cast<uint8_t>(lerp16(c00.attr2, c10.attr2, c01.attr2, c11.attr2));
+    PickUpHook(&s, &b_.paint[entry], entry);
+  }
+  return kResultSuccess;
+}
+
+void CToolBase::SmoothPaintLoad() {
+  CHeadPaint before[kHeadSamples];
+  std::copy(std::begin(b_.paint), std::end(b_.paint), std::begin(before));
+  for (int32_t i = 0; i < kHeadSamples; ++i) {
+    const CHeadPaint& prev = before[i > 0 ? i - 1 : 0];
+    const CHeadPaint& next = before[i < kHeadSamples - 1 ? i + 1 : i];
+    const CHeadPaint& cur = before[i];
+    CHeadPaint& out = b_.paint[i];
+
+    // Colour, in 16-bit channels.
+    const uint32_t ap = Alpha(prev.colour) * 257, an = Alpha(next.colour) * 257, ac = Alpha(cur.colour) * 257;
+    bool have_x = false;
+    uint32_t xa = 0, xr = 0, xg = 0, xb = 0;
+    if (ap && an) {
+      have_x = true;
+      xa = (ap + an) / 2;
+      for (int32_t k = 0; k < 3; ++k) {
+        const int32_t shift = 16 - 8 * k;
+        const uint64_t v = (static_cast<uint64_t>(Channel(prev.colour, shift) * 257) * ap +
+                            static_cast<uint64_t>(Channel(next.colour, shift) * 257) * an) /
+                           (ap + an);
+        (k == 0 ? xr : k == 1 ? xg : xb) = static_cast<uint32_t>(v);
+      }
+    } else if (ap || an) {
+      have_x = true;
+      const CHeadPaint& one = ap ? prev : next;
+      xa = (ap + an) / 2;
+      xr = Channel(one.colour, 16) * 257;
+      xg = Channel(one.colour, 8) * 257;
+      xb = Channel(one.colour, 0) * 257;
+    }
+    if (have_x || ac) {
+      uint32_t na, nr, ng, nb;
+      if (have_x && ac) {
+        na = ac / 2 + (ap + an) / 4;
+        const uint64_t wc = ac, wx = xa;
+        nr = static_cast<uint32_t>((Channel(cur.colour, 16) * 257 * wc + xr * wx) / (wc + wx));
+        ng = static_cast<uint32_t>((Channel(cur.colour, 8) * 257 * wc + xg * wx) / (wc + wx));
+        nb = static_cast<uint32_t>((Channel(cur.colour, 0) * 257 * wc + xb * wx) / (wc + wx));
+      } else if (ac) {
+        na = ac / 2;
+        nr = Channel(cur.colour, 16) * 257;
+        ng = Channel(cur.colour, 8) * 257;
+        nb = Channel(cur.colour, 0) * 257;
+      } else {
+        na = xa / 2;
+        nr = xr;
+        ng = xg;
+        nb = xb;
+      }
+      out.colour = (std::min(na, 65535u) >> 8) << 24 | (nr >> 8) << 16 | (ng >> 8) << 8 | (nb >> 8);
+    }
+
+    // Wetness and attributes by which neighbours carry paint; entry 0 counts as carrying none.
+    const bool pc = i > 1 && Alpha(prev.colour) > 0;
+    const bool cc = i > 0 && Alpha(cur.colour) > 0;
+    const bool nc = Alpha(next.colour) > 0;
+    auto mix = [&](uint32_t p, uint32_t c, uint32_t n, bool quarter) -> uint32_t {
+      if (cc) {
+        if (pc && nc) return quarter ? p / 4 + c / 2 + n / 4 : (p + 2 * c + n) / 4;
+        if (pc) return (p + 2 * c) / 3;
+        if (nc) return (n + 2 * c) / 3;
+        return c;
+      }
+      if (pc && nc) return (p + n) / 2;
+      if (pc) return quarter ? p / 2 : p;
+      if (nc) return quarter ? n / 2 : n;
+      return c;
+    };
+    out.wetness = static_cast<uint16_t>(mix(prev.wetness, cur.wetness, next.wetness, true));
+    out.attr1 = mix(prev.attr1, cur.attr1, next.attr1, false);
+    out.attr2 = mix(prev.attr2, cur.attr2, next.attr2, false);
+  }
+}
+
+float CToolBase::SampleTable(const float* table, float position, float width) {
+  const CHeadWindow w = MakeWindow(position, width);
+  if (!w.windowed) return table[w.i] + (table[w.i + 1] - table[w.i]) * w.t;
+  float sum = 0.0f;
+  ForWindow(w, [&](int32_t e, float weight) { sum += table[e] * weight; });
+  return sum / w.n;
+}
+
+void CToolBase::SampleProfile(float* first, float* second, float position, float width) {
+  const CHeadWindow w = MakeWindow(position, width);
+  if (!w.windowed) {
+    *first = profile_[w.i][0] + (profile_[w.i + 1][0] - profile_[w.i][0]) * w.t;
+    *second = profile_[w.i][1] + (profile_[w.i + 1][1] - profile_[w.i][1]) * w.t;
+    return;
+  }
+  float s0 = 0.0f, s1 = 0.0f;
+  ForWindow(w, [&](int32_t e, float weight) {
+    s0 += profile_[e][0] * weight;
+    s1 += profile_[e][1] * weight;
+  });
+  *first = s0 / w.n;
+  *second = s1 / w.n;
+}
+
+void CToolBase::SamplePaint(CPaintCell* cell, float* weight, float mix, float position, float width) {
+  float unused = 0.0f;
+  SampleProfile(weight, &unused, position, width);
+  const CHeadWindow w = MakeWindow(position, width);
+  *cell = CPaintCell();
+  if (w.windowed) {
+    CPaintSums sa, sb;
+    ForWindow(w, [&](int32_t e, float wt) {
+      sa.Add(a_.paint[e], wt);
+      sb.Add(b_.paint[e], wt);
+    });
+    sa.Finish();
+    sb.Finish();
+    const double a = mix;
+    double oa, r, g, b, th, t1, t2;
+    if (sa.alpha > 0 && sb.alpha > 0) {
+      auto m = [&](double vb, double va) { return vb + (va - vb) * (1.0 - a); };
+      oa = m(sb.alpha, sa.alpha);
+      r = m(sb.r, sa.r);
+      g = m(sb.g, sa.g);
+      b = m(sb.b, sa.b);
+      th = m(sb.thickness, sa.thickness);
+      t1 = m(sb.attr1, sa.attr1);
+      t2 = m(sb.attr2, sa.attr2);
+    } else if (sb.alpha > 0 || sa.alpha > 0) {
+      const CPaintSums& s = sb.alpha > 0 ? sb : sa;
+      const double f = sb.alpha > 0 ? a : 1.0 - a;
+      oa = s.alpha * f;
+      r = s.r;
+      g = s.g;
+      b = s.b;
+      th = s.thickness * f;
+      t1 = s.attr1 * f;
+      t2 = s.attr2 * f;
+    } else {
+      return;
+    }
+    cell->colour = Pack(oa, r, g, b);
+    cell->thickness = (cell->colour >> 24) ? static_cast<uint16_t>(std::clamp(std::nearbyint(th), 0.0, 65535.0)) : 0;
+    cell->attr1 = static_cast<uint8_t>(std::clamp(std::nearbyint(t1), 0.0, 255.0));
+    cell->attr2 = static_cast<uint8_t>(std::clamp(std::nearbyint(t2), 0.0, 255.0));
+    return;
+  }
+  // Narrow case: neighbouring entries by t, then the two records by u; an empty entry borrows
+  // the colour of its painted neighbour (or of the other record) so only alpha falls off.
+  const int32_t i = w.i;
+  const int32_t t = w.t8;
+  const int32_t u = static_cast<int32_t>(std::nearbyint(mix * 255.0f));
+  auto side = [&](const CHeadPaint* p, uint32_t fallback) {
+    uint32_t c0 = p[i].colour, c1 = p[i + 1].colour;
+    const uint32_t painted = Alpha(c0) ? c0 : Alpha(c1) ? c1 : fallback;
+    c0 = Borrow(c0, painted);
+    c1 = Borrow(c1, painted);
+    CHeadPaint out;
+    out.colour = LerpColour(c0, c1, t);
+    out.thickness = static_cast<uint16_t>(Lerp8(p[i].thickness, p[i + 1].thickness, t));
+    out.attr1 = Lerp8(p[i].attr1, p[i + 1].attr1, t);
+    out.attr2 = Lerp8(p[i].attr2, p[i + 1].attr2, t);
+    return out;
+  };
+  const uint32_t a_paint = Alpha(a_.paint[i].colour) ? a_.paint[i].colour : a_.paint[i + 1].colour;
+  const uint32_t b_paint = Alpha(b_.paint[i].colour) ? b_.paint[i].colour : b_.paint[i + 1].colour;
+  CHeadPaint pa = side(a_.paint, b_paint);
+  CHeadPaint pb = side(b_.paint, a_paint);
+  pa.colour = Borrow(pa.colour, pb.colour);
+  pb.colour = Borrow(pb.colour, pa.colour);
+  cell->colour = LerpColour(pa.colour, pb.colour, u);
+  cell->thickness = (cell->colour >> 24) ? static_cast<uint16_t>(Lerp8(pa.thickness, pb.thickness, u)) : 0;
+  cell->attr1 = static_cast<uint8_t>(Lerp8(pa.attr1, pb.attr1, u));
+  cell->attr2 = static_cast<uint8_t>(Lerp8(pa.attr2, pb.attr2, u));
+}
