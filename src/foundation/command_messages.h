@@ -99,7 +99,6 @@ inline constexpr uint32_t MsgModalRClickOutside = 0xF0000007;
 inline constexpr uint32_t MsgImportImage = 0xFF000037;
 
 // The tools' messages.
-inline constexpr uint32_t MsgColourChanged = 0xF1000002;
 inline constexpr uint32_t MsgGetToolMinSize = 0xFF000015;
 inline constexpr uint32_t MsgGetToolMaxSize = 0xFF000016;
 inline constexpr uint32_t MsgToolValue2 = 0xFF000026;
