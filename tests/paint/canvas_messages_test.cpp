@@ -4,7 +4,6 @@
 
 #include "canvas_test_support.h"
 #include "paint/layer_messages.h"
-#include "tools/tool_base.h"
 
 namespace {
 
@@ -145,10 +144,13 @@ TEST_F(CanvasTest, TracingMessages) {
 }
 
 TEST_F(CanvasTest, ToolsFollowTheCore) {
-  CToolBase tool(4901);
-  core.tool = &tool;
+  // The canvas only keeps the core's tool pointer; the paint suite links no tool, so any address
+  // serves as one.
+  int32_t marker = 0;
+  CToolBase* tool = reinterpret_cast<CToolBase*>(&marker);
+  core.tool = tool;
   EXPECT_EQ(canvas.HandleMessage(MsgSelectTool, nullptr, 0, 1), kResultSuccess);
-  EXPECT_EQ(canvas.GetTool(), &tool);
+  EXPECT_EQ(canvas.GetTool(), tool);
   EXPECT_EQ(canvas.HandleMessage(MsgDropTool, nullptr, 0, 1), kResultSuccess);
   EXPECT_EQ(canvas.GetTool(), nullptr);
 }
