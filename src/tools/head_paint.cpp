@@ -103,6 +103,16 @@ inline uint32_t Lerp8(uint32_t a, uint32_t b, int32_t t) {
   return static_cast<uint32_t>((static_cast<int32_t>(a) * (256 - t) + static_cast<int32_t>(b) * t) >> 8);
 }
 
+// Weights out of 255, so that the full weight gives b exactly.
+inline uint32_t Lerp255(uint32_t a, uint32_t b, int32_t u) {
+  return static_cast<uint32_t>((static_cast<int32_t>(a) * (255 - u) + static_cast<int32_t>(b) * u + 127) / 255);
+}
+
+inline uint32_t LerpColour255(uint32_t a, uint32_t b, int32_t u) {
+  return Lerp255(a >> 24, b >> 24, u) << 24 | Lerp255(Channel(a, 16), Channel(b, 16), u) << 16 |
+         Lerp255(Channel(a, 8), Channel(b, 8), u) << 8 | Lerp255(Channel(a, 0), Channel(b, 0), u);
+}
+
 inline uint32_t LerpColour(uint32_t a, uint32_t b, int32_t t) {
   return Lerp8(a >> 24, b >> 24, t) << 24 | Lerp8(Channel(a, 16), Channel(b, 16), t) << 16 |
          Lerp8(Channel(a, 8), Channel(b, 8), t) << 8 | Lerp8(Channel(a, 0), Channel(b, 0), t);
@@ -340,8 +350,8 @@ void CToolBase::SamplePaint(CPaintCell* cell, float* weight, float mix, float po
   CHeadPaint pb = side(b_.paint, a_paint);
   pa.colour = Borrow(pa.colour, pb.colour);
   pb.colour = Borrow(pb.colour, pa.colour);
-  cell->colour = LerpColour(pa.colour, pb.colour, u);
-  cell->thickness = (cell->colour >> 24) ? static_cast<uint16_t>(Lerp8(pa.thickness, pb.thickness, u)) : 0;
-  cell->attr1 = static_cast<uint8_t>(Lerp8(pa.attr1, pb.attr1, u));
-  cell->attr2 = static_cast<uint8_t>(Lerp8(pa.attr2, pb.attr2, u));
+  cell->colour = LerpColour255(pa.colour, pb.colour, u);
+  cell->thickness = (cell->colour >> 24) ? static_cast<uint16_t>(Lerp255(pa.thickness, pb.thickness, u)) : 0;
+  cell->attr1 = static_cast<uint8_t>(Lerp255(pa.attr1, pb.attr1, u));
+  cell->attr2 = static_cast<uint8_t>(Lerp255(pa.attr2, pb.attr2, u));
 }
