@@ -2,6 +2,7 @@
 // layers from the stored entries) or redoing (repeating the operation) them.
 
 #include <algorithm>
+#include <cstring>
 
 #include "app/undo_manager.h"
 #include "foundation/command_messages.h"
@@ -209,6 +210,48 @@ gResult CGSBUndoManager::RecordGroupDeleted(int32_t a, int32_t b, const CLayerLi
   return EndRecord();
 }
 
+gResult CGSBUndoManager::RecordGroupLayers(const CLayerList* layers, int32_t head, const uint8_t* operation) {
+  if (!layers || layers->GetCount() == 0 || !operation) return kResultSuccess;
+  head = ClampIndex(head, layers->GetCount());
+  const int32_t kind = (*layers)[head]->GetKind();
+  if (kind != kLayerKindOpenGroup && kind != kLayerKindClosedGroup) return kResultSuccess;
+  const int32_t size = BlockSize(head);
+  const int32_t end = head - size + 1;
+  if (size < 2 || (*layers)[end]->GetKind() != kLayerKindGroupEnd) return kResultSuccess;
+  if (gCStream* stream = BeginRecord(10, head)) {
+    if (stream->WriteData(operation, kUndoOperationRecordSize) == kResultSuccess && stream->WriteInt(size) == kResultSuccess) {
+      WriteEntryList(stream, layers, head, end, -1);
+    }
+  }
+  return EndRecord();
+}
+
+gResult CGSBUndoManager::RecordAllLayers(const CLayerList* layers, const uint8_t* operation) {
+  if (!layers || layers->GetCount() == 0 || !operation) return kResultSuccess;
+  if (gCStream* stream = BeginRecord(11, 0)) {
+    if (stream->WriteData(operation, kUndoOperationRecordSize) == kResultSuccess &&
+        stream->WriteInt(layers->GetCount()) == kResultSuccess) {
+      WriteEntryList(stream, layers, 0, layers->GetCount() - 1, 1);
+    }
+  }
+  return EndRecord();
+}
+
+gResult CGSBUndoManager::RecordCanvasResize(const CLayerList* layers, const uint8_t* resize) {
+  if (!layers || layers->GetCount() == 0 || !resize) return kResultSuccess;
+  if (gCStream* stream = BeginRecord(8, 0)) {
+    CLayerBase* bottom = (*layers)[0];
+    if (stream->WriteInt(bottom->GetWidth()) == kResultSuccess && stream->WriteInt(bottom->GetHeight()) == kResultSuccess &&
+        stream->WriteData(resize, kUndoResizeRecordSize) == kResultSuccess &&
+        stream->WriteInt(layers->GetCount()) == kResultSuccess) {
+      WriteEntryList(stream, layers, 0, layers->GetCount() - 1, 1);
+      // Stencils are kept once the stencil list answers for them; none yet.
+      stream->WriteInt(0);
+    }
+  }
+  return EndRecord();
+}
+
 gResult CGSBUndoManager::WriteStates(gCMemFile* out, int32_t index, const CLayerList* layers) {
   const int32_t count = layers->GetCount();
   gResult result = out->WriteInt(count);
@@ -329,6 +372,9 @@ gResult CGSBUndoManager::ApplyLayerRecord(uint32_t type, int32_t value, gCStream
         if (value < 0 || value > count) return kResultBadParameter;
         gResult result = ReadEntries(stream, value, 1, 0);
         if (result != kResultSuccess) return result;
+        // An inserted layer comes (back) as the current one; a deleted one's current index comes
+        // from the record.
+        if (type == 2) layers->SetCurrentIndex(value);
       }
       redraw();
       return kResultSuccess;
@@ -407,6 +453,62 @@ gResult CGSBUndoManager::ApplyLayerRecord(uint32_t type, int32_t value, gCStream
       layers->UpdateGroups();
       redraw();
       return result;
+    }
+    case 8: {
+      int32_t width = 0, height = 0;
+      uint8_t resize[kUndoResizeRecordSize];
+      if (!read_pair(&width, &height) || stream->ReadData(resize, kUndoResizeRecordSize) != kResultSuccess) {
+        return kResultReadWrite;
+      }
+      if (undo) {
+        int32_t stored = 0;
+        if (stream->ReadInt(stored) != kResultSuccess) return kResultReadWrite;
+        stored = std::min(stored, count);
+        if (canvas_->SetCanvasSize(width, height) != kResultSuccess) return kResultOutOfMemory;
+        gCProgress progress(100, gCString(), gCProgress::kDisplayProgressPane);
+        for (int32_t i = 0; i < stored; ++i) {
+          CLayerBase* layer = layers->GetLayer(i);
+          if (layer->Resize(width, height) != kResultSuccess) break;
+          gResult result = ReadLayerEntry(layer, stream, &progress);
+          if (result != kResultSuccess) return result;
+        }
+        ResetBlockMap(width, height);
+      } else {
+        int32_t new_size[2];
+        std::memcpy(new_size, resize, sizeof new_size);
+        if (canvas_->ResizeCanvas(resize) != kResultSuccess) return kResultOutOfMemory;
+        ResetBlockMap(new_size[0], new_size[1]);
+      }
+      layers->UpdateGroups();
+      redraw();
+      return kResultSuccess;
+    }
+    case 10:
+    case 11: {
+      uint8_t operation[kUndoOperationRecordSize];
+      int32_t stored = 0;
+      if (stream->ReadData(operation, kUndoOperationRecordSize) != kResultSuccess || stream->ReadInt(stored) != kResultSuccess) {
+        return kResultReadWrite;
+      }
+      const int32_t first = type == 10 ? value : 0;
+      const int32_t step = type == 10 ? -1 : 1;
+      if (!in_stack(first)) return kResultBadParameter;
+      stored = std::clamp(stored, 0, type == 10 ? first + 1 : count);
+      gCProgress progress(100, gCString(), gCProgress::kDisplayProgressPane);
+      for (int32_t i = 0; i < stored; ++i) {
+        CLayerBase* layer = layers->GetLayer(first + step * i);
+        if (undo) {
+          gResult result = ReadLayerEntry(layer, stream, &progress);
+          if (result != kResultSuccess) return result;
+        } else if (auto* paint = dynamic_cast<CLayer*>(layer); paint && paint->GetKind() == kLayerKindPaint) {
+          // The operation is not repeated: its layers only lose their empty tiles.
+          paint->Compact();
+          paint->AddDirtyRect(CRect(0, 0, paint->GetWidth(), paint->GetHeight()));
+        }
+      }
+      layers->UpdateGroups();
+      redraw();
+      return kResultSuccess;
     }
     case 12:
       return ApplyStates(stream) == kResultSuccess ? (redraw(), kResultSuccess) : kResultReadWrite;

@@ -40,6 +40,10 @@ class CUndoCanvas {
   virtual void InvalidateLayerRect(int32_t index, const CRect& rect) = 0;
   // Repaints the canvas widget at the end of a step.
   virtual void RefreshView() {}
+  // Sizes the canvas (its layers are then read back one by one), and resizes it by a 32-byte
+  // resize record whose first two int32 are the new size, without a new undo record.
+  virtual gResult SetCanvasSize(int32_t, int32_t) { return kResultNotWritten; }
+  virtual gResult ResizeCanvas(const uint8_t*) { return kResultNotWritten; }
 };
 
 // The cells a stroke is about to change: the target navigator and, under a stencil, the second
@@ -53,6 +57,8 @@ struct CUndoStrokeTarget {
 inline constexpr int32_t kUndoHeaderSize = 12;
 inline constexpr int32_t kUndoBlockSide = 16;
 inline constexpr int32_t kUndoBlockSize = 8 + kUndoBlockSide * kUndoBlockSide * 10;
+inline constexpr int32_t kUndoOperationRecordSize = 24;
+inline constexpr int32_t kUndoResizeRecordSize = 32;
 inline constexpr int64_t kUndoDefaultSegmentSize = 0x1400000;
 inline constexpr int64_t kUndoDefaultDiskLimit = int64_t{1} << 30;
 
@@ -115,6 +121,11 @@ class CGSBUndoManager : public gCCmdTarget {
   virtual gResult RecordGroupMerged(int32_t a, int32_t b, const CLayerList* layers);
   virtual gResult RecordGroupDeleted(int32_t a, int32_t b, const CLayerList* layers);
   virtual gResult RecordLayerStates(int32_t index, const CLayerList* layers);
+  // The layers of the group headed at `head` (only for a head with its end marker) or all layers,
+  // with the caller's 24-byte operation record; the canvas's layers with its 32-byte resize record.
+  virtual gResult RecordGroupLayers(const CLayerList* layers, int32_t head, const uint8_t* operation);
+  virtual gResult RecordAllLayers(const CLayerList* layers, const uint8_t* operation);
+  virtual gResult RecordCanvasResize(const CLayerList* layers, const uint8_t* resize);
   // As RecordLayerStates, but written only when the next record comes; the same index again
   // cancels it, so that repeated changes of one control make one step (or none).
   virtual gResult PrepareLayerStates(int32_t index, const CLayerList* layers);

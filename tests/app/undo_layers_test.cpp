@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <ostream>
 #include <random>
@@ -343,6 +346,138 @@ TEST_F(UndoLayersTest, PreparingTheSameLayerTwiceLeavesNothingPending) {
   EXPECT_EQ(canvas.stack.GetLayer(0)->GetVisible(), 1);
   journal.Step(0);
   EXPECT_EQ(canvas.stack.GetLayer(0)->GetVisible(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (FILE* file = std::fopen(path.c_str(), "rb")) {
+    int c;
+    while ((c = std::fgetc(file)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
+    std::fclose(file);
+  }
+  return bytes;
+}
+
+uint32_t Word(const std::vector<uint8_t>& bytes, size_t at) {
+  uint32_t value = 0;
+  if (at + 4 <= bytes.size()) std::memcpy(&value, &bytes[at], 4);
+  return value;
+}
+
+// What the layer writes into a file stream (text in files carries no terminator).
+std::vector<uint8_t> EntryBytes(CLayerBase* layer, const std::string& folder) {
+  std::string path = folder + "/entry";
+  CUndoSegmentFile file;
+  file.Attach(open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600));
+  layer->Write(&file, 0, nullptr);
+  file.Close();
+  std::vector<uint8_t> bytes = FileBytes(path);
+  unlink(path.c_str());
+  return bytes;
+}
+
+// A canvas resize record: the old size, the caller's record as given, and every layer's entry.
+TEST_F(UndoLayersTest, CanvasResizeRecordHoldsTheSizeAndEveryLayer) {
+  MakeCanvas(21, 13, 2);
+  std::mt19937 random(8);
+  Stroke(random);
+  const uint8_t resize[kUndoResizeRecordSize] = {40, 0, 0, 0, 30, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8,
+                                                 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+  ASSERT_EQ(journal.RecordCanvasResize(&canvas.stack.GetLayers(), resize), kResultSuccess);
+  std::vector<uint8_t> bytes = FileBytes(journal.GetSegmentNames().back());
+  // The stroke's record first, then the resize record.
+  size_t at = Word(bytes, 8) * kUndoBlockSize + 24;
+  ASSERT_EQ(Word(bytes, at), 8u);
+  const size_t payload = at + 12;
+  EXPECT_EQ(Word(bytes, payload), 21u);
+  EXPECT_EQ(Word(bytes, payload + 4), 13u);
+  EXPECT_EQ(std::memcmp(&bytes[payload + 8], resize, kUndoResizeRecordSize), 0);
+  EXPECT_EQ(Word(bytes, payload + 40), 2u);
+  size_t entry = payload + 44;
+  for (int32_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(Word(bytes, entry), 19u);
+    uint64_t length = 0;
+    std::memcpy(&length, &bytes[entry + 4], 8);
+    std::vector<uint8_t> expected = EntryBytes(canvas.stack.GetLayer(i), folder);
+    ASSERT_EQ(length, expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin() + static_cast<std::ptrdiff_t>(entry + 12)));
+    EXPECT_EQ(Word(bytes, entry + 12), kTagLayer);
+    entry += 12 + length;
+  }
+  EXPECT_EQ(Word(bytes, entry), 0u);  // no stencils
+  EXPECT_EQ(entry + 4 - payload, Word(bytes, at + 8));
+  EXPECT_EQ(std::memcmp(&bytes[entry + 4], &bytes[at], 12), 0);
+  EXPECT_EQ(entry + 16, bytes.size());
+}
+
+// Group and all-layer records give the layers back on undo; their redo only drops empty tiles.
+TEST_F(UndoLayersTest, GroupAndAllLayerRecordsRestoreTheirLayers) {
+  MakeCanvas(30, 20, 1);
+  canvas.stack.SetCurrentIndex(0);
+  // Stack bottom first: paint, end marker, paint, open head.
+  canvas.stack.HandleMessage(MsgAddLayer, nullptr, 1, 1);  // an open group above layer 0
+  canvas.stack.SetCurrentIndex(1);
+  canvas.stack.HandleMessage(MsgAddLayer, nullptr, 0, 1);  // a paint layer inside it
+  const uint8_t operation[kUndoOperationRecordSize] = {1, 2, 3};
+  int32_t head = -1;
+  for (int32_t i = 0; i < canvas.stack.GetCount(); ++i) {
+    if (canvas.stack.GetLayer(i)->GetKind() == kLayerKindOpenGroup) head = i;
+  }
+  ASSERT_GE(head, 0);
+  std::mt19937 random(6);
+  for (int32_t round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Document before = Capture(canvas.stack);
+    if (round == 0) {
+      ASSERT_EQ(journal.RecordGroupLayers(&canvas.stack.GetLayers(), head, operation), kResultSuccess);
+    } else {
+      ASSERT_EQ(journal.RecordAllLayers(&canvas.stack.GetLayers(), operation), kResultSuccess);
+    }
+    for (int32_t i = 0; i < canvas.stack.GetCount(); ++i) {
+      if (canvas.stack.GetLayer(i)->GetKind() != kLayerKindPaint || (round == 0 && (i > head || i < 1))) continue;
+      // The operation as the caller runs it: every paint layer of the block changes.
+      canvas.stack.SetCurrentIndex(i);
+      auto* layer = dynamic_cast<CLayer*>(canvas.stack.GetLayer(i));
+      CPaintCellNav nav(layer->GetMap(), nullptr);
+      nav.BeginRow(3);
+      CPaintCell cell;
+      cell.colour = 0xFF00FF00u + static_cast<uint32_t>(random() % 100);
+      nav.Write(cell, true);
+    }
+    canvas.stack.SetCurrentIndex(before.current);
+    Document after = Capture(canvas.stack);
+    journal.Step(1);
+    Document undone = Capture(canvas.stack);
+    for (size_t i = 0; i < before.entries.size(); ++i) EXPECT_EQ(undone.entries[i], before.entries[i]) << i;
+    EXPECT_EQ(Capture(canvas.stack), before);
+    journal.Step(0);
+    EXPECT_EQ(Capture(canvas.stack), before);
+  }
+  // A group record needs a head with its end marker.
+  int64_t position = journal.GetPosition();
+  journal.RecordGroupLayers(&canvas.stack.GetLayers(), 0, operation);
+  EXPECT_EQ(journal.GetPosition(), position);
+}
+
+// An inserted layer goes on undo and comes back with its content on redo.
+TEST_F(UndoLayersTest, InsertedLayerUndoAndRedo) {
+  MakeCanvas(25, 18, 1);
+  std::mt19937 random(12);
+  ASSERT_EQ(canvas.stack.InsertNewLayer(1), kResultSuccess);
+  canvas.stack.SetCurrentIndex(1);
+  Stroke(random);
+  journal.Clear();
+  journal.ResetBlockMap(25, 18);
+  Document with = Capture(canvas.stack);
+  ASSERT_EQ(journal.RecordLayerInserted(canvas.stack.GetLayer(1), 1), kResultSuccess);
+  journal.Step(1);
+  EXPECT_EQ(canvas.stack.GetCount(), 1);
+  journal.Step(0);
+  EXPECT_EQ(Capture(canvas.stack), with);
 }
 
 }  // namespace
