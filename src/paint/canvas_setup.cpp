@@ -36,6 +36,7 @@ gResult BuildFirstLayer(CLayerManager& layers, const CProjectInfo& info) {
   }
   result = layers.InsertEntry(0, layer);
   layers.SetCurrentIndex(0);
+  if (result == kResultSuccess) result = layers.PrepareScratchLayer(layer->GetWidth(), layer->GetHeight());
   return result;
 }
 
@@ -51,7 +52,9 @@ Image* NewPicture(int32_t width, int32_t height) {
 
 }  // namespace
 
-gResult TracingToLayer(CLayerManager&, CImage*, int32_t, float, CPoint) { return kResultSuccess; }
+gResult TracingToLayer(CLayerManager& layers, CImage* image, int32_t layout, float scale_control, CPoint offset) {
+  return layers.PlaceImageMode(image, layout, scale_control, offset);
+}
 
 gResult CCanvas::SetupNewCanvas(CProjectInfo* info) {
   UpdateShadow(0);

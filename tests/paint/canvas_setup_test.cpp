@@ -4,6 +4,7 @@
 
 #include "canvas_test_support.h"
 #include "foundation/file_ref.h"
+#include "paint/layer.h"
 
 namespace {
 
@@ -107,6 +108,12 @@ TEST_F(CanvasTest, APreviewCanvasLeavesTheTracingImageAlone) {
   ASSERT_EQ(NewCanvas(32, 32), kResultSuccess);
   EXPECT_EQ(core.Count(MsgRemoveTracingImage), 0);
   EXPECT_EQ(core.Count(MsgLoadTracingImage), 0);
+}
+
+TEST_F(CanvasTest, ANewCanvasHasAScratchLayerOfItsSize) {
+  ASSERT_EQ(NewCanvas(32, 24), kResultSuccess);
+  ASSERT_NE(canvas.GetLayerManager().GetScratchLayer(), nullptr);
+  EXPECT_EQ(canvas.GetLayerManager().GetScratchLayer()->GetSize(), CPoint(32, 24));
 }
 
 TEST_F(CanvasTest, ANewCanvasWithATracingPathLoadsAndShowsIt) {
