@@ -402,8 +402,17 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
     const float span = xr - xl;
     const uint8_t* mask_row = mask && y - mask->GetRect().top < mask->GetHeight() ? mask->Row(y - mask->GetRect().top) : nullptr;
     const int32_t mask_width = mask ? mask->GetWidth() : 0;
+    // The grain rows of this cell row, read once; columns step in 16.16 inside them.
     const int64_t gy = WrapGrain(step * y, period_y);
+    const int32_t grain_w = grain->GetWidth();
+    const int32_t giy = static_cast<int32_t>(gy >> 16);
+    const int32_t gfy = static_cast<int32_t>((gy >> 8) & 255);
+    const uint8_t* g0 = grain->Row(giy);
+    const uint8_t* g1 = grain->Row(giy + 1 < grain->GetHeight() ? giy + 1 : 0);
     int64_t gx = WrapGrain(step * c0, period_x);
+    const float inv_span = span > 0.0f ? 1.0f / span : 0.0f;
+    const float du = euv[1].x - euv[0].x;
+    const float dv = euv[1].y - euv[0].y;
 
     int32_t x = c0;
     while (x <= c1) {
@@ -415,14 +424,23 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
         if (gx >= period_x) gx -= period_x;
         if (mask_row && x < mask_width && mask_row[x] == 255) continue;
         const float cl = static_cast<float>(x), cr = cl + 1.0f;
-        float cover = std::min(cr, xr) - std::max(cl, xl);
-        if (cover <= 0.0f) cover = 0.5f * (std::min(cr, hi) - std::max(cl, lo));
-        const int32_t coverage = std::clamp(static_cast<int32_t>(std::nearbyint(cover * 256.0f)), 0, 256);
-        const float t = span > 0.0f ? std::clamp((cl + 0.5f - xl) / span, 0.0f, 1.0f) : 0.0f;
-        const CPointF uv(std::clamp(euv[0].x + (euv[1].x - euv[0].x) * t, 0.0f, 1.0f),
-                         std::clamp(euv[0].y + (euv[1].y - euv[0].y) * t, 0.0f, 1.0f));
+        int32_t coverage = 256;
+        if (cl < xl || cr > xr) {
+          float cover = std::min(cr, xr) - std::max(cl, xl);
+          if (cover <= 0.0f) cover = 0.5f * (std::min(cr, hi) - std::max(cl, lo));
+          coverage = std::clamp(static_cast<int32_t>(std::nearbyint(cover * 256.0f)), 0, 256);
+        }
+        const float t = std::clamp((cl + 0.5f - xl) * inv_span, 0.0f, 1.0f);
+        const CPointF uv(std::clamp(euv[0].x + du * t, 0.0f, 1.0f), std::clamp(euv[0].y + dv * t, 0.0f, 1.0f));
         const float width = width_a + (width_b - width_a) * uv.x;
-        const int32_t g = GrainAt(*grain, gx, gy, depth);
+        const int32_t ix = static_cast<int32_t>(gx >> 16);
+        const int32_t fx = static_cast<int32_t>((gx >> 8) & 255);
+        const int32_t x1 = ix + 1 < grain_w ? ix + 1 : 0;
+        const int32_t top = g0[ix] * (256 - fx) + g0[x1] * fx;
+        const int32_t bottom = g1[ix] * (256 - fx) + g1[x1] * fx;
+        int32_t g = (top * (256 - gfy) + bottom * gfy) >> 16;
+        if (depth < 0) g -= 255;
+        g = (g * depth) >> 8;
         if (gResult r = ApplyDab(cells, g, uv, width, coverage); r != kResultSuccess) return r;
       }
     }
