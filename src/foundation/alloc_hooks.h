@@ -17,7 +17,7 @@ void* DefaultRealloc(void* block, size_t size);
 void DefaultFree(void* block);
 
 // Class-level allocation for the framework's root classes: a failed allocation yields null
-// instead of throwing, and callers answer 5.
+// instead of throwing, and callers answer kResultOutOfMemory.
 #define LM_HOOKED_NEW                                                                              \
   static void* operator new(size_t size) noexcept { return gMallocHook(size); }                   \
   static void* operator new[](size_t size) noexcept { return gMallocHook(size); }                 \

@@ -53,14 +53,16 @@ class CArrayT {
   T GetAt(int32_t index) const { return items_[index]; }
 
   // 0 frees the storage; new elements are value-initialised (empty strings), dropped ones
-  // destroyed. 0, 6 for a negative count, or 5 with the array unchanged.
+  // destroyed. 0, kResultBadParameter for a negative count, or kResultOutOfMemory with the array
+  // unchanged.
   gResult SetCount(int32_t n);
-  // Inserts before `index` (lowered to the count). 0, or 5 with the array unchanged.
+  // Inserts before `index` (lowered to the count). 0, or kResultOutOfMemory with the array
+  // unchanged.
   gResult InsertAt(int32_t index, const T& value);
   gResult InsertAt(int32_t index, T&& value);
   gResult Append(const T& value) { return InsertAt(count_, value); }
   gResult Append(T&& value) { return InsertAt(count_, std::move(value)); }
-  // Later elements move down one place. 0, or 12 for an index outside the array.
+  // Later elements move down one place. 0, or kResultOutOfRange for an index outside the array.
   gResult RemoveAt(int32_t index);
   // Destroys every element in place, then gives the storage back; growBy is kept.
   void Free();

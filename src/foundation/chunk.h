@@ -16,7 +16,7 @@ struct CChunkHeader {
 inline constexpr int64_t kChunkHeaderSize = 12;
 
 // Each writes the tag, the length and the payload and stops at the first failing write (what was
-// written stays); 6 for a null stream, else 0 or the stream's failure.
+// written stays); kResultBadParameter for a null stream, else 0 or the stream's failure.
 gResult WriteChunkInt(gCStream* stream, uint32_t tag, int32_t value);
 gResult WriteChunkUInt(gCStream* stream, uint32_t tag, uint32_t value);
 gResult WriteChunkFloat(gCStream* stream, uint32_t tag, float value);

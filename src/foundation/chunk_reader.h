@@ -16,8 +16,9 @@ class CChunkReader {
   // True once the chunks have been walked to the end.
   bool IsDone() const { return next_ >= end_; }
   // Steps past the previous chunk, however much of it was read, and reads the next header. 0;
-  // 6 without a stream; 16 when the header is cut short or the walk is done; 17 when the length
-  // is negative or runs past the parent. A failure ends the walk.
+  // kResultBadParameter without a stream; kResultReadWrite when the header is cut short or the walk
+  // is done; kResultInvalidFile when the length is negative or runs past the parent. A failure ends
+  // the walk.
   gResult Next(CChunkHeader& header);
   // Where the current chunk's payload begins.
   int64_t GetPayloadStart() const { return payload_; }
@@ -29,17 +30,18 @@ class CChunkReader {
   int64_t payload_ = 0;
 };
 
-// Fixed-size payloads: 17 when the chunk's length is not the payload's size; 6 without a stream;
-// else the stream's read result.
+// Fixed-size payloads: kResultInvalidFile when the chunk's length is not the payload's size;
+// kResultBadParameter without a stream; else the stream's read result.
 gResult ReadChunkInt(gCStream* stream, const CChunkHeader& header, int32_t& value);
 gResult ReadChunkUInt(gCStream* stream, const CChunkHeader& header, uint32_t& value);
 gResult ReadChunkFloat(gCStream* stream, const CChunkHeader& header, float& value);
 gResult ReadChunkUInt64(gCStream* stream, const CChunkHeader& header, uint64_t& value);
 gResult ReadChunkIntPair(gCStream* stream, const CChunkHeader& header, CPoint& point);
 gResult ReadChunkFloatPair(gCStream* stream, const CChunkHeader& header, CPointF& point);
-// The payload bytes into `block`, resized to the length: 17 when the length runs past the data,
-// 5 when the block cannot hold it.
+// The payload bytes into `block`, resized to the length: kResultInvalidFile when the length runs
+// past the data, kResultOutOfMemory when the block cannot hold it.
 gResult ReadChunkData(gCStream* stream, const CChunkHeader& header, CMemBlock& block);
 // The text of a string chunk, without its CR LF and terminator, read as the stream's text mode
-// wrote it: 17 when the length runs past the data or a UTF-16 payload has an odd length.
+// wrote it: kResultInvalidFile when the length runs past the data or a UTF-16 payload has an odd
+// length.
 gResult ReadChunkString(gCStream* stream, const CChunkHeader& header, gCString& text);

@@ -44,7 +44,8 @@ class gCDictionary : public gCArray<T> {
     compare_ = compare;
     user_data_ = user_data;
   }
-  // Takes the item out of the array (the owner deletes it). 0, or 31 when the key is absent.
+  // Takes the item out of the array (the owner deletes it). 0, or kResultKeyNotFound when the key
+  // is absent.
   virtual gResult RemoveKey(Key key) {
     const int32_t index = Find(key);
     if (index < 0) return kResultKeyNotFound;
@@ -57,9 +58,9 @@ class gCDictionary : public gCArray<T> {
     const Search search{this, key};
     return gDictionaryFind(this->items_.GetCount(), &Search::Compare, &search);
   }
-  // Inserts the item at its place in the order. 0; 29 when an item with the key is present;
-  // 30 when the comparison does not find the item equal to its own key; 8 without a
-  // comparison; 5 out of memory.
+  // Inserts the item at its place in the order. 0; kResultDuplicateKey when an item with the key is
+  // present; kResultBadComparison when the comparison does not find the item equal to its own key;
+  // kResultInvalidObject without a comparison; kResultOutOfMemory.
   gResult Insert(Key key, T item) {
     if (!compare_) return kResultInvalidObject;
     if (compare_(key, item, user_data_) != 0) return kResultBadComparison;

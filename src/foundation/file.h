@@ -20,13 +20,13 @@ class gCFile : public gCStream {
   gCFile& operator=(const gCFile&) = delete;
   ~gCFile() override { Close(); }
 
-  // Closes any open file first. 6 for a null or unset path or an unknown access (reported), 14
-  // when the file cannot be opened or names a folder.
+  // Closes any open file first. 6 for a null or unset path or an unknown access (reported),
+  // kResultFileOpen when the file cannot be opened or names a folder.
   gResult Open(const gCBasePath* path, int32_t access);
   // As Open, but update access creates a missing file.
   gResult OpenOrCreate(const gCBasePath* path, int32_t access);
-  // 0, 15 when the file cannot be closed, 16 when a replacement could not be completed (the
-  // previous file is then kept).
+  // 0, kResultFileClose when the file cannot be closed, kResultReadWrite when a replacement could
+  // not be completed (the previous file is then kept).
   gResult Close();
   bool IsOpen() const { return file_ != nullptr; }
   int64_t GetFileLength() { return GetLength(); }

@@ -20,7 +20,8 @@
 // the chosen path replaces it, and with a list the chosen row's type becomes its default type.
 // Without a list the dialog offers every file.
 gResult AskOpenFile(gCString& path, gCFTypeList* list);
-// The open dialog for a reference: 0 with the chosen file stored in it, 6 when nothing was chosen.
+// The open dialog for a reference: 0 with the chosen file stored in it, kResultBadParameter when
+// nothing was chosen.
 gResult AskOpenFileRef(gCFRef& ref, gCFTypeList* list);
 
 // The save dialog. It keeps nothing between calls.
@@ -32,11 +33,12 @@ class gCFileDlg : public gCBaseObject {
   gResult AskSave(gCFRef& ref, gCFTypeList* list);
 };
 
-// The save dialog for a reference: a dialog error, else 0 when the reference is set, 6 when not.
+// The save dialog for a reference: a dialog error, else 0 when the reference is set,
+// kResultBadParameter when not.
 gResult AskSaveFileRef(gCFRef& ref, gCFTypeList* list);
 
 // Open `file` on the reference with `access` (gCFile::kAccess...), first asking with the open or
-// save dialog when the reference is not set; a dialog error is returned, 6 when it stays unset,
-// else gCFile::OpenOrCreate's result.
+// save dialog when the reference is not set; a dialog error is returned, kResultBadParameter when
+// it stays unset, else gCFile::OpenOrCreate's result.
 gResult OpenFileWithOpenDialog(gCFile& file, gCFRef& ref, gCFTypeList* list, int32_t access);
 gResult OpenFileWithSaveDialog(gCFile& file, gCFRef& ref, gCFTypeList* list, int32_t access);

@@ -46,8 +46,8 @@ class gCFolderRef : public gCBasePath {
   explicit gCFolderRef(const gCString& text) : gCFolderRef() { SetPath(text); }
 
   int32_t Exists() const override;
-  // Creates the folder and every missing parent: 0, 24 when it cannot be made, 2 when there is
-  // no parent to start from.
+  // Creates the folder and every missing parent: 0, kResultCreateObject when it cannot be made,
+  // kResultHandled when there is no parent to start from.
   gResult Create() override;
   // Ensures the trailing separator (an empty text becomes the root "/").
   gResult SetPath(gCString text) override;

@@ -38,7 +38,7 @@ class gCFTypeList : public gCBaseObject {
   // The row's extension pattern; with `bare`, its first extension alone, lower case, without dot.
   gCString GetRowPattern(int32_t row, int32_t bare) const;
   // The open and save dialogs' filter text (file_dialogs.cpp): a display text and a pattern for
-  // every row in row order, each ended by a NUL, then one more NUL. 0, or 5 (kResultOutOfMemory)
+  // every row in row order, each ended by a NUL, then one more NUL. 0, or kResultOutOfMemory
   // with `text` holding what was built.
   gResult BuildFilterString(gCString& text) const;
 

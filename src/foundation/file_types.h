@@ -59,15 +59,15 @@ struct gCFTypeEntry {
   gCCodecId decoder;
   gCCodecId encoder;
 
-  // Copies every field: 0, or 5 with the entry unchanged.
+  // Copies every field: 0, or kResultOutOfMemory with the entry unchanged.
   gResult Set(const gCFTypeEntry& other);
 };
 template <>
 struct gIsRelocatable<gCFTypeEntry> : std::true_type {};
 inline gResult gCopyElement(gCFTypeEntry& target, const gCFTypeEntry& source) { return target.Set(source); }
 
-// Fills the codec lists from the installed codec table (emptied first). 0, or 5 when memory runs
-// out (the lists keep what was appended).
+// Fills the codec lists from the installed codec table (emptied first). 0, or kResultOutOfMemory
+// when memory runs out (the lists keep what was appended).
 gResult BuildFileTypeRegistry();
 void FreeFileTypeRegistry();
 // The codec lists: kFileTypeDecoders, kFileTypeEncoders or kFileTypeBothWays; null for another id.
@@ -81,7 +81,8 @@ gResult GetFileTypeEntry(int32_t id, gCFTypeEntry& entry);
 void CanonicalTypeName(gCString& text);
 // The encoder whose canonical name matches, else static row 7 or 8; 6 when none.
 gResult FindEncoderEntryByName(const gCString& name, gCFTypeEntry& entry);
-// The decoder whose name matches ignoring case (cut at "Image" unless the name holds it); 6 when none.
+// The decoder whose name matches ignoring case (cut at "Image" unless the name holds it);
+// kResultBadParameter when none.
 gResult FindDecoderEntryByName(const gCString& name, gCFTypeEntry& entry);
 // The encoder, else the static row 0 to 20, whose pattern holds the extension; 0 when none.
 int32_t FindImageTypeByExtension(const gCString& extension);

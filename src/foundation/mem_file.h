@@ -21,7 +21,8 @@ class gCMemFile : public gCStream {
   gResult Reset();
   virtual int64_t GetSize();
   // Extends the size by `count` bytes (not cleared), growing the block 2048 bytes beyond what is
-  // needed. 0; 6 without a block or for a negative count; 5 when the block cannot grow.
+  // needed. 0; kResultBadParameter without a block or for a negative count; kResultOutOfMemory when
+  // the block cannot grow.
   virtual gResult GrowBy(int64_t count);
   CMemBlock* GetBlock() { return block_; }
   // The data, or null without a block.

@@ -57,8 +57,8 @@ class gCFPath : public gCBasePath {
   // Store the text unchanged, never through a class's own SetPath conversion. 0.
   virtual gResult SetFullPath(gCString text) { return StorePath(text); }
   virtual gResult ReplacePath(gCString text) { return StorePath(text); }
-  // Component setters: 8 when the path is not set, 6 for an empty argument or a join that would
-  // be too long (the text is then unchanged).
+  // Component setters: kResultInvalidObject when the path is not set, kResultBadParameter for an
+  // empty argument or a join that would be too long (the text is then unchanged).
   virtual gResult SetName(gCString name);
   // The argument's folder part (and drive, when it has one) replaces the path's.
   virtual gResult SetDirectory(gCString folder);

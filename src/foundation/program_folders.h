@@ -4,8 +4,8 @@
 
 #include "foundation/wide_string.h"
 
-// The working folder / the support folder, ending with '/'. 0, or 19 when the system cannot tell
-// where the binary lies.
+// The working folder / the support folder, ending with '/'. 0, or kResultPathName when the system
+// cannot tell where the binary lies.
 gResult GetAppFolder(gCString& folder);
 gResult GetSecondAppFolder(gCString& folder);
 // The working folder for folder flag 0, the support folder for any other.

@@ -28,9 +28,9 @@ class gCProgress : public gCCmdTarget {
   // Sends the end notification, cancelled or not.
   ~gCProgress() override;
 
-  // Reports how far the work has come: 0, 4 once cancelled, or a listener's answer to the show
-  // (which cancels) or step notification (which does not). Once 1.0 is reached later fractions
-  // are ignored.
+  // Reports how far the work has come: 0, kResultCancelled once cancelled, or a listener's answer
+  // to the show (which cancels) or step notification (which does not). Once 1.0 is reached later
+  // fractions are ignored.
   gResult SetFraction(float fraction);
   // Adds work units done and reports done / total (0 while the total is 0).
   gResult Add(int32_t units);

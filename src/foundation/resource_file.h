@@ -72,11 +72,11 @@ class CResourceRecordReader {
   const char* problem_ = "";
 };
 
-// Positions the stream just after the name of the first record, in scan order, with that tag and
-// id (or exactly that name, letter case counting) and gives the object the record's id and name.
-// A null stream means the application's system resource file. 0; 17 when the stream has no open
-// file; 22 when no record matches after one full pass (a damaged record ends the data, so records
-// after it are not found); or the stream's read or seek error.
+// Positions the stream just after the name of the first record, in scan order, with that tag and id
+// (or exactly that name, letter case counting) and gives the object the record's id and name. A
+// null stream means the application's system resource file. 0; kResultInvalidFile when the stream
+// has no open file; kResultResourceNotFound when no record matches after one full pass (a damaged
+// record ends the data, so records after it are not found); or the stream's read or seek error.
 gResult SeekResourceById(gCResourceObject& object, int32_t tag, int32_t id, gCStream* stream);
 gResult SeekResourceByName(gCResourceObject& object, int32_t tag, const gCString& name, gCStream* stream);
 

@@ -26,8 +26,9 @@ class CResourceIndex : public gCBaseObject {
 
   // Appends an entry for every record of the file (the index is not emptied first) and reads the
   // version from its 'vers' record; the stream ends up at the end of the file. 6 for a null stream
-  // or one with no open file; 5 when an entry cannot be allocated; 23, reported, at a damaged
-  // record (the entries before it stay); or the stream's read or seek error.
+  // or one with no open file; kResultOutOfMemory when an entry cannot be allocated;
+  // kResultResourceRead, reported, at a damaged record (the entries before it stay); or the
+  // stream's read or seek error.
   gResult Build(gCStream* stream);
   // The offset of the first entry with the id or exactly the name (letter case counting); -1.
   int32_t FindOffsetById(int32_t id) const;

@@ -22,11 +22,11 @@ class CTextList : public gCResourceObject {
   ~CTextList() override = default;
 
   // Appends the record's rows, in the layout of the version of the file as the index in use gives
-  // it (layout 1 without an index; no rows for a version it does not know). A null stream means
-  // the system resource file with its index. 0; 17, 22 or the stream's code from the seek; the
-  // flag's or count's read error, reported with code 23; 23, reported, for a count that the record
-  // cannot hold; a row's read error, or 23 for a row that runs past the record, unreported (the
-  // rows before it stay); 5 when a row cannot be added.
+  // it (layout 1 without an index; no rows for a version it does not know). A null stream means the
+  // system resource file with its index. 0; kResultInvalidFile, kResultResourceNotFound or the
+  // stream's code from the seek; the flag's or count's read error, reported with code 23; 23,
+  // reported, for a count that the record cannot hold; a row's read error, or 23 for a row that
+  // runs past the record, unreported (the rows before it stay); 5 when a row cannot be added.
   virtual gResult LoadByName(const gCString& name, gCStream* stream, CResourceIndex* index);
   virtual gResult LoadById(int32_t id, gCStream* stream, CResourceIndex* index);
 

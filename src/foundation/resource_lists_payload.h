@@ -15,8 +15,9 @@ class CResourcePayload {
  public:
   // Finds the record of the object's type with that id (or exactly that name) and gives the object
   // the record's id and name, as SeekResourceById and SeekResourceByName do. A null stream means
-  // the system resource file with its index. 0; 17, 22 or the stream's code from the seek; 23 when
-  // the record's frame does not hold its payload.
+  // the system resource file with its index. 0; kResultInvalidFile, kResultResourceNotFound or the
+  // stream's code from the seek; kResultResourceRead when the record's frame does not hold its
+  // payload.
   gResult LocateById(gCResourceObject& object, int32_t id, gCStream* stream, CResourceIndex* index);
   gResult LocateByName(gCResourceObject& object, const gCString& name, gCStream* stream, CResourceIndex* index);
 
@@ -28,16 +29,17 @@ class CResourcePayload {
   // Bytes from the stream's position to the end of the payload; 0 past it or on a stream error.
   int64_t GetRemaining() const;
 
-  // 16 when the payload ends first, or the stream's code.
+  // kResultReadWrite when the payload ends first, or the stream's code.
   gResult ReadInt(int32_t& value);
   // The head of a list's payload: its exclusive flag (nonzero becomes 1) and the count of the
   // entries that follow, each taking at least `least_bytes` (0: the entries are not read, so any
   // count goes). A failure is reported with code 23, "Error reading exclusivity" or "Error reading
-  // number of entries", and answered: 16 or the stream's code for a word that cannot be read, 23
-  // for a negative count or one that the rest of the payload cannot hold.
+  // number of entries", and answered: kResultReadWrite or the stream's code for a word that cannot
+  // be read, kResultResourceRead for a negative count or one that the rest of the payload cannot
+  // hold.
   gResult ReadListHead(int32_t& exclusive, int32_t& count, int32_t least_bytes);
-  // A line as gCStream::ReadWideLine gives it, with its line-end character; 16 when the payload
-  // is used up, 23 when the line runs past it, or the stream's code.
+  // A line as gCStream::ReadWideLine gives it, with its line-end character; kResultReadWrite when
+  // the payload is used up, kResultResourceRead when the line runs past it, or the stream's code.
   gResult ReadLine(gCString& line);
   // The same less its last character, the line end.
   gResult ReadName(gCString& name);

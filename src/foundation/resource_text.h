@@ -16,10 +16,11 @@ class CText : public gCResourceObject {
   CText() : gCResourceObject(kTypeTag) {}
   ~CText() override = default;
 
-  // The record's line into the text, its line-end character kept (as ReadText does). A null
-  // stream means the system resource file. 0; 17, 22 or the stream's code from the seek, without
-  // a report; the line's failure as ReadText answers it, also 23 for a line that runs past its
-  // record. The text is left as it was on failure.
+  // The record's line into the text, its line-end character kept (as ReadText does). A null stream
+  // means the system resource file. 0; kResultInvalidFile, kResultResourceNotFound or the stream's
+  // code from the seek, without a report; the line's failure as ReadText answers it, also
+  // kResultResourceRead for a line that runs past its record. The text is left as it was on
+  // failure.
   virtual gResult LoadByName(const gCString& name, gCStream* stream, CResourceIndex* index);
   virtual gResult LoadById(int32_t id, gCStream* stream, CResourceIndex* index);
 

@@ -26,7 +26,7 @@ class gCStringTable : public gCBaseObject {
   // Adds every record of an open stream. A record whose id (or, with keys kept, key) is already
   // in the table replaces that entry, moving to the end, when `replace` is 1, and is dropped when
   // it is 0. 6 for a null stream or one with no open file; a read error as it comes (the entries
-  // read before it stay); 5 out of memory.
+  // read before it stay); kResultOutOfMemory.
   gResult Load(gCStream* stream, int32_t replace);
   gResult ClearAndLoad(gCStream* stream);
   // The "Folder:name" file below the program folder: loaded into the table / loaded in place of

@@ -18,7 +18,7 @@ class CWideCollector {
     if (count_ == kRun) Flush();
     run_[count_++] = unit;
   }
-  // 0, or 5 when the string could not grow.
+  // 0, or kResultOutOfMemory when the string could not grow.
   gResult Finish();
 
  private:

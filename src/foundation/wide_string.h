@@ -25,14 +25,14 @@ class gCString {
   // Copies the other's text; the string is unchanged when the room cannot be had.
   gCString& Assign(const gCString& other);
   gResult Set(const gCString& other);
-  // Null gives the empty text (with a buffer). 0, or 5.
+  // Null gives the empty text (with a buffer). 0, or kResultOutOfMemory.
   gResult SetText(const char16_t* text);
   // Exactly `count` units of `text` (null or count <= 0: the empty text). 0, or 5.
   gResult SetTextN(const char16_t* text, int32_t count);
-  // From UTF-8; null or "" gives the empty text. 0, or 5.
+  // From UTF-8; null or "" gives the empty text. 0, or kResultOutOfMemory.
   gResult SetAscii(const char* text);
   // From `byte_count` bytes of UTF-8 (negative: up to the terminator); a final 0 byte in the count
-  // is the terminator, not text. Malformed sequences become U+FFFD. 0, or 5.
+  // is the terminator, not text. Malformed sequences become U+FFFD. 0, or kResultOutOfMemory.
   gResult SetAsciiN(const char* text, int32_t byte_count);
   // The text as UTF-8 in a per-thread buffer, cut at 4095 bytes before a whole character; valid
   // until the next GetAscii call on the same thread.
@@ -67,7 +67,8 @@ class gCString {
   gCString SubString(int32_t start, int32_t end) const;
   gCString Trimmed(const gCString& set) const;
 
-  // Editing in place; positions above the length are lowered to it. 0, or 5 with the text unchanged.
+  // Editing in place; positions above the length are lowered to it. 0, or kResultOutOfMemory with
+  // the text unchanged.
   gResult InsertChar(char16_t c, int32_t position);
   gResult Insert(const gCString& other, int32_t position);
   gResult Append(const gCString& other) { return Insert(other, length_); }
@@ -114,7 +115,7 @@ class gCString {
 
   // Splits at the first unit of `separators`, then skips as many units as the set holds; with
   // `drop_last` the right part loses its last unit. 0 split, 1 empty text, 2 no separator (left
-  // is the whole text, right empty), 5 out of memory (outputs untouched). This string may be
+  // is the whole text, right empty), kResultOutOfMemory (outputs untouched). This string may be
   // passed as an output.
   int32_t SplitFirst(gCString& left, gCString& right, const gCString& separators,
                      int32_t drop_last = 0) const;
