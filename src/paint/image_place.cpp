@@ -295,7 +295,7 @@ gResult CLayerManager::PlaceImageMode(CImage* image, int32_t mode, float scale_c
   const int32_t w = layer->GetWidth();
   const int32_t h = layer->GetHeight();
   if (CLayerUndo* undo = GetLayerUndo()) {
-    undo->BeginBlocks(1, current_);
+    undo->BeginBlocks(0, current_);
     undo->MarkBlocks(0, 0, w, h);
     undo->EndBlocks();
   }

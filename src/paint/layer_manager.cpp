@@ -481,7 +481,7 @@ gResult CLayerManager::ClearLayer(int32_t index) {
   if (!layer) return kResultBadParameter;
   SendToBackdrop(MsgLayersChanged, this, 0);
   if (CLayerUndo* undo = GetLayerUndo()) {
-    undo->BeginBlocks(1, Clamp(index));
+    undo->BeginBlocks(0, Clamp(index));
     undo->MarkBlocks(0, 0, layer->GetWidth(), layer->GetHeight());
     undo->EndBlocks();
   }

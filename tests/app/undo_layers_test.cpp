@@ -325,6 +325,25 @@ TEST_F(UndoLayersTest, RandomEditsUndoAndRedoExactly) {
   }
 }
 
+// Clearing a layer records its cells as a stroke would: undo brings the paint back, redo clears it
+// again, and the layer stays where it was.
+TEST_F(UndoLayersTest, ClearedLayerComesBackOnUndo) {
+  MakeCanvas(45, 35, 2);
+  std::mt19937 random(11);
+  Stroke(random);
+  const Document painted = Capture(canvas.stack);
+  ASSERT_EQ(canvas.stack.ClearLayer(canvas.stack.GetCurrentIndex()), kResultSuccess);
+  const Document cleared = Capture(canvas.stack);
+  ASSERT_NE(cleared, painted);
+  ASSERT_TRUE(journal.CanUndo());
+  journal.Step(1);
+  EXPECT_EQ(Capture(canvas.stack), painted);
+  ASSERT_TRUE(journal.CanRedo());
+  journal.Step(0);
+  EXPECT_EQ(Capture(canvas.stack), cleared);
+  EXPECT_TRUE(headless().message_boxes().empty());
+}
+
 // A second prepared record for the same layer cancels the first: nothing is pending.
 TEST_F(UndoLayersTest, PreparingTheSameLayerTwiceLeavesNothingPending) {
   MakeCanvas(20, 20, 2);

@@ -185,7 +185,7 @@ TEST_F(ImagePlaceTest, FitLeavesEmptyBandsAndRecordsTheCellsFirst) {
   CImage picture(80, 30);
   FillPositions(picture);
   ASSERT_EQ(manager.PlaceImageMode(&picture, kPlaceFit, 0.5f, CPoint()), kResultSuccess);
-  EXPECT_EQ(core.log, (std::vector<std::string>{"begin 1 0", "mark 0 0 40 30", "end"}));
+  EXPECT_EQ(core.log, (std::vector<std::string>{"begin 0 0", "mark 0 0 40 30", "end"}));
   // Rows lie at -15 + 2y picture rows: up to one row outside fades, further out is untouched.
   for (int32_t y = 0; y < 30; ++y) {
     const int32_t row = -15 + 2 * y;

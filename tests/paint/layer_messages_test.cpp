@@ -158,7 +158,7 @@ TEST_F(LayerMessagesTest, DeleteAndClear) {
   core.log.clear();
   ASSERT_EQ(manager.HandleMessage(MsgClearLayer, nullptr, -1, 1), kResultSuccess);
   EXPECT_EQ(layer->GetMap()->CountTiles(), 0);
-  EXPECT_EQ(core.Undo(), std::vector<std::string>({"begin 1 0", "mark 0 0 40 30", "end"}));
+  EXPECT_EQ(core.Undo(), std::vector<std::string>({"begin 0 0", "mark 0 0 40 30", "end"}));
   // A group entry cannot be cleared.
   Build("EG");  // on top of the one paint layer left: 1 end marker, 2 head
   EXPECT_EQ(manager.ClearLayer(1), kResultBadParameter);
