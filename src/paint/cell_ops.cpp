@@ -9,6 +9,7 @@
 #include "paint/cell_spans.h"
 #include "paint/paint_cell_map.h"
 #include "paint/paint_cell_nav.h"
+#include "paint/transparent_corners.h"
 
 namespace {
 
@@ -170,25 +171,6 @@ Tap TapAt(int64_t i, int32_t source_count, int64_t step, bool linear) {
     tap.weight = static_cast<int32_t>(((t * t / 65536) * (0x18000 - t) * 2) >> 24);
   }
   return tap;
-}
-
-// Gives transparent samples the RGB of a painted neighbour (horizontal partner first, then the
-// other row), so that they do not pull the colour towards black. False when none is painted.
-inline bool FillTransparent(uint32_t p[4]) {
-  const uint32_t q[4] = {p[0], p[1], p[2], p[3]};
-  if (((q[0] | q[1] | q[2] | q[3]) >> 24) == 0) return false;
-  // Index order: 0 top left, 1 top right, 2 bottom left, 3 bottom right.
-  static constexpr int kOrder[4][3] = {{1, 2, 3}, {0, 3, 2}, {3, 0, 1}, {2, 1, 0}};
-  for (int k = 0; k < 4; ++k) {
-    if (q[k] >> 24) continue;
-    for (int n : kOrder[k]) {
-      if (q[n] >> 24) {
-        p[k] = q[n] & kPixelRGB;
-        break;
-      }
-    }
-  }
-  return true;
 }
 
 inline int32_t Lerp(int32_t a, int32_t b, int32_t w) { return a + (((b - a) * w) >> 8); }

@@ -18,28 +18,11 @@
 #include "paint/layer_undo.h"
 #include "paint/linear_light.h"
 #include "paint/paint_cell_nav.h"
+#include "paint/transparent_corners.h"
 
 namespace {
 
 constexpr int64_t kOne = 65536;
-
-// Transparent corners take the RGB of a painted neighbour (horizontal partner first), so that
-// they do not pull the colour towards black. False when no corner is painted.
-bool FillTransparent(uint32_t p[4]) {
-  const uint32_t q[4] = {p[0], p[1], p[2], p[3]};
-  if (((q[0] | q[1] | q[2] | q[3]) >> 24) == 0) return false;
-  static constexpr int kOrder[4][3] = {{1, 2, 3}, {0, 3, 2}, {3, 0, 1}, {2, 1, 0}};
-  for (int k = 0; k < 4; ++k) {
-    if (q[k] >> 24) continue;
-    for (int n : kOrder[k]) {
-      if (q[n] >> 24) {
-        p[k] = q[n] & kPixelRGB;
-        break;
-      }
-    }
-  }
-  return true;
-}
 
 // One axis of a sample: the two picture columns (rows), the weight 0..255 and the edge fade
 // (65536 = none); false when the position lies more than a pixel outside the picture.

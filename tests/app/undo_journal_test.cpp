@@ -25,8 +25,11 @@
 #include "paint/layer_messages.h"
 #include "paint/paint_cell_nav.h"
 #include "support/test_host.h"
+#include "journal_core.h"
 
 namespace {
+
+using lmtest::JournalCore;
 
 std::vector<std::string> FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
@@ -60,44 +63,6 @@ class ScratchFolder {
 
  private:
   std::string path_;
-};
-
-// The core the layer stack and the canvas reach: its pass-throughs go to the journal, and
-// MsgCurrentLayer goes back to the stack as the real core does.
-class TestCore : public CGSBBackbone {
- public:
-  gResult BeginBlocks(int32_t type, int32_t value) override { return journal->BeginBlocks(type, value); }
-  gResult MarkBlocks(int32_t l, int32_t t, int32_t r, int32_t b) override { return journal->MarkBlocks(l, t, r, b); }
-  gResult EndBlocks() override { return journal->EndBlocks(); }
-  gResult RecordLayerAdded(int32_t index, int32_t kind) override { return journal->RecordLayerAdded(index, kind); }
-  gResult RecordLayerInserted(CLayerBase* layer, int32_t index) override { return journal->RecordLayerInserted(layer, index); }
-  gResult RecordLayerDeleted(CLayerBase* layer, int32_t index, gCProgress* progress) override {
-    return journal->RecordLayerDeleted(layer, index, progress);
-  }
-  gResult RecordLayerMoved(int32_t from, int32_t to) override { return journal->RecordLayerMoved(from, to); }
-  gResult RecordLayersMerged(int32_t a, int32_t b, const CLayerList* layers) override {
-    return journal->RecordLayersMerged(a, b, layers);
-  }
-  gResult RecordLayerPair(int32_t a, int32_t b) override { return journal->RecordLayerPair(a, b); }
-  gResult RecordFlatten(const CLayerList* layers) override { return journal->RecordFlatten(layers); }
-  gResult RecordGroupMerged(int32_t a, int32_t b, const CLayerList* layers) override {
-    return journal->RecordGroupMerged(a, b, layers);
-  }
-  gResult RecordGroupDeleted(int32_t a, int32_t b, const CLayerList* layers) override {
-    return journal->RecordGroupDeleted(a, b, layers);
-  }
-  gResult RecordLayerStates(int32_t index, const CLayerList* layers) override { return journal->RecordLayerStates(index, layers); }
-  gResult PrepareLayerStates(int32_t index, const CLayerList* layers) override {
-    return journal->PrepareLayerStates(index, layers);
-  }
-  gResult HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set) override {
-    if (id == MsgLayerStackRefresh) ++refreshes;
-    if (stack && id == MsgCurrentLayer) return stack->HandleMessage(id, sender, data, set);
-    return kResultSuccess;
-  }
-  CGSBUndoManager* journal = nullptr;
-  CLayerManager* stack = nullptr;
-  int32_t refreshes = 0;
 };
 
 class Backdrop : public gCCmdTarget {
@@ -195,7 +160,7 @@ class UndoJournalTest : public lmtest::HeadlessTest {
   ScratchFolder scratch;
   TestCanvas canvas;
   CGSBUndoManager journal;
-  TestCore core;
+  JournalCore core;
   Backdrop backdrop;
 };
 

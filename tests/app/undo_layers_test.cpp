@@ -22,40 +22,11 @@
 #include "paint/layer_messages.h"
 #include "paint/paint_cell_nav.h"
 #include "support/test_host.h"
+#include "journal_core.h"
 
 namespace {
 
-class LayerCore : public CGSBBackbone {
- public:
-  gResult BeginBlocks(int32_t type, int32_t value) override { return journal->BeginBlocks(type, value); }
-  gResult MarkBlocks(int32_t l, int32_t t, int32_t r, int32_t b) override { return journal->MarkBlocks(l, t, r, b); }
-  gResult EndBlocks() override { return journal->EndBlocks(); }
-  gResult RecordLayerAdded(int32_t index, int32_t kind) override { return journal->RecordLayerAdded(index, kind); }
-  gResult RecordLayerDeleted(CLayerBase* layer, int32_t index, gCProgress* progress) override {
-    return journal->RecordLayerDeleted(layer, index, progress);
-  }
-  gResult RecordLayerMoved(int32_t from, int32_t to) override { return journal->RecordLayerMoved(from, to); }
-  gResult RecordLayersMerged(int32_t a, int32_t b, const CLayerList* layers) override {
-    return journal->RecordLayersMerged(a, b, layers);
-  }
-  gResult RecordFlatten(const CLayerList* layers) override { return journal->RecordFlatten(layers); }
-  gResult RecordGroupMerged(int32_t a, int32_t b, const CLayerList* layers) override {
-    return journal->RecordGroupMerged(a, b, layers);
-  }
-  gResult RecordGroupDeleted(int32_t a, int32_t b, const CLayerList* layers) override {
-    return journal->RecordGroupDeleted(a, b, layers);
-  }
-  gResult RecordLayerStates(int32_t index, const CLayerList* layers) override { return journal->RecordLayerStates(index, layers); }
-  gResult PrepareLayerStates(int32_t index, const CLayerList* layers) override {
-    return journal->PrepareLayerStates(index, layers);
-  }
-  gResult HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set) override {
-    if (stack && id == MsgCurrentLayer) return stack->HandleMessage(id, sender, data, set);
-    return kResultSuccess;
-  }
-  CGSBUndoManager* journal = nullptr;
-  CLayerManager* stack = nullptr;
-};
+using lmtest::JournalCore;
 
 class Canvas : public CUndoCanvas {
  public:
@@ -244,7 +215,7 @@ class UndoLayersTest : public lmtest::HeadlessTest {
   std::string folder;
   Canvas canvas;
   CGSBUndoManager journal;
-  LayerCore core;
+  JournalCore core;
   CMergeLayerRangeFn saved_merge = nullptr;
 };
 
