@@ -264,20 +264,39 @@ CRect ClipToTarget(const CRect& rect, const CImage* image, CPoint origin) {
   return rect.Intersect(CRect(-origin.x, -origin.y, image->GetWidth() - origin.x, image->GetHeight() - origin.y));
 }
 
+// What both view drawings start from: target and picture locked, the backdrop's tile and the
+// tracing image locked, the context set up and the dirty rectangle clipped to the target.
+struct CViewDrawPass {
+  CViewDrawPass(const CCanvas& canvas, CWidget* widget, CImage* picture, CImage* tracing_image, const CRect& dirty,
+                CImage* image)
+      : target(image), source(picture), tile(BackgroundTile(widget)), tracing(tracing_image) {
+    if (!target.Ok() || !source.Ok()) return;
+    SetupContext(canvas, widget, context, &tile, &tracing);
+    rect = ClipToTarget(dirty, image, context.origin);
+  }
+  static CImageBase* BackgroundTile(CWidget* widget) {
+    CBackdrop* root = widget ? dynamic_cast<CBackdrop*>(widget->GetRoot()) : nullptr;
+    return root ? root->GetBackgroundImage() : nullptr;
+  }
+  CLockedPixels target;
+  CLockedPixels source;
+  CLockedPixels tile;
+  CLockedPixels tracing;
+  CCanvasDrawContext context;
+  CRect rect;
+};
+
 }  // namespace
 
 gResult CCanvas::DrawView(const CRect& dirty, CImage* image) {
   if (!picture_ || !picture_->HasPixels()) return kResultSuccess;
-  CLockedPixels target(image);
-  CLockedPixels source(picture_);
-  if (!target.Ok() || !source.Ok()) return kResultOutOfMemory;
-  CBackdrop* root = widget_ ? dynamic_cast<CBackdrop*>(widget_->GetRoot()) : nullptr;
-  CLockedPixels tile(root ? root->GetBackgroundImage() : nullptr);
-  CLockedPixels tracing(tracing_shown_ ? tracing_image_ : nullptr);
-  CCanvasDrawContext context;
-  SetupContext(*this, widget_, context, &tile, &tracing);
-  const CRect rect = ClipToTarget(dirty, image, context.origin);
-  if (IsEmptyRect(rect)) return kResultSuccess;
+  CViewDrawPass pass(*this, widget_, picture_, tracing_shown_ ? tracing_image_ : nullptr, dirty, image);
+  if (!pass.target.Ok() || !pass.source.Ok()) return kResultOutOfMemory;
+  if (IsEmptyRect(pass.rect)) return kResultSuccess;
+  const CLockedPixels& target = pass.target;
+  const CLockedPixels& source = pass.source;
+  const CCanvasDrawContext& context = pass.context;
+  const CRect rect = pass.rect;
 
   CRect pieces[4];
   const int32_t count = RectDifference(rect, view_, pieces);
@@ -417,16 +436,13 @@ gResult CCanvas::DrawView(const CRect& dirty, CImage* image) {
 
 gResult CCanvas::DrawRotatedView(const CRect& dirty, CImage* image) {
   if (!picture_ || !picture_->HasPixels()) return kResultSuccess;
-  CLockedPixels target(image);
-  CLockedPixels source(picture_);
-  if (!target.Ok() || !source.Ok()) return kResultOutOfMemory;
-  CBackdrop* root = widget_ ? dynamic_cast<CBackdrop*>(widget_->GetRoot()) : nullptr;
-  CLockedPixels tile(root ? root->GetBackgroundImage() : nullptr);
-  CLockedPixels tracing(tracing_shown_ ? tracing_image_ : nullptr);
-  CCanvasDrawContext context;
-  SetupContext(*this, widget_, context, &tile, &tracing);
-  const CRect rect = ClipToTarget(dirty, image, context.origin);
-  if (IsEmptyRect(rect)) return kResultSuccess;
+  CViewDrawPass pass(*this, widget_, picture_, tracing_shown_ ? tracing_image_ : nullptr, dirty, image);
+  if (!pass.target.Ok() || !pass.source.Ok()) return kResultOutOfMemory;
+  if (IsEmptyRect(pass.rect)) return kResultSuccess;
+  const CLockedPixels& target = pass.target;
+  const CLockedPixels& source = pass.source;
+  const CCanvasDrawContext& context = pass.context;
+  const CRect rect = pass.rect;
 
   const int32_t w = width_;
   const int32_t h = height_;
