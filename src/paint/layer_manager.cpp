@@ -749,6 +749,7 @@ gResult CLayerManager::HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t d
       }
       const int32_t mode = blend ? BlendOfNameId(static_cast<uint32_t>(record->value)) : ReliefOfNameId(static_cast<uint32_t>(record->value));
       if (mode < 0) return kResultBadParameter;
+      if (CLayerUndo* undo = GetLayerUndo()) undo->RecordLayerStates(Clamp(record->index), &layers_);
       SendToBackdrop(MsgLayersChanged, this, 0);
       SendToCore(MsgSetModified, this, 0);
       if (blend) {

@@ -17,6 +17,7 @@
 #include "foundation/mem_file.h"
 #include "foundation/wide_string.h"
 #include "paint/layer.h"
+#include "paint/layer_blend.h"
 #include "paint/layer_manager.h"
 #include "paint/layer_merge.h"
 #include "paint/layer_messages.h"
@@ -313,6 +314,26 @@ TEST_F(UndoLayersTest, ClearedLayerComesBackOnUndo) {
   journal.Step(0);
   EXPECT_EQ(Capture(canvas.stack), cleared);
   EXPECT_TRUE(headless().message_boxes().empty());
+}
+
+// Blend and relief changes sent by the layers pane are steps of the history like opacity and name.
+TEST_F(UndoLayersTest, BlendAndReliefChangesAreUndone) {
+  MakeCanvas(20, 20, 2);
+  const Document before = Capture(canvas.stack);
+  CLayerIndexRecord record;
+  record.index = 1;
+  record.value = static_cast<int32_t>(LayerBlendNameId(3));
+  ASSERT_EQ(canvas.stack.HandleMessage(MsgLayerBlendModeName, nullptr, PointerToMessageData(&record), 1), kResultSuccess);
+  const Document blended = Capture(canvas.stack);
+  ASSERT_NE(blended, before);
+  record.value = static_cast<int32_t>(ReliefNameId(1));
+  ASSERT_EQ(canvas.stack.HandleMessage(MsgLayerHeightModeName, nullptr, PointerToMessageData(&record), 1), kResultSuccess);
+  ASSERT_NE(Capture(canvas.stack), blended);
+  journal.Step(1);
+  EXPECT_EQ(Capture(canvas.stack), blended);
+  journal.Step(1);
+  EXPECT_EQ(Capture(canvas.stack), before);
+  EXPECT_FALSE(journal.CanUndo());
 }
 
 // A second prepared record for the same layer cancels the first: nothing is pending.
