@@ -25,6 +25,7 @@ struct CKindContext {
   std::vector<std::string>* image_references;
   // Records that widget records name.
   std::vector<CRecordReference>* record_references;
+  std::vector<std::string>* warnings;
 };
 
 using Encoder = bool (*)(const CKindContext&, const Json&, Bytes&, std::string&);
@@ -251,7 +252,8 @@ bool EncodeWidget(const CKindContext& context, const Json& record, Bytes& payloa
   if (record.contains("file")) return EncodeOpaque(context, record, payload, error);
   const std::string name = record.contains("name") && record["name"].is_string() ? record["name"].get<std::string>()
                                                                                   : "id " + record["id"].dump();
-  return EncodeWidgetChunks(kTag, record["chunks"], payload, error, context.record_references, name);
+  return EncodeWidgetChunks(kTag, record["chunks"], payload, error, context.record_references, name,
+                            context.warnings);
 }
 
 // 'grad': the points, or a ready payload from "file".
@@ -277,6 +279,13 @@ const std::vector<CRecordKind>& Kinds() {
       {"wdgt", kResourceTagWidget, {"file", "chunks"}, EncodeWidget<ResourceTag("wdgt")>},
       {"cowg", ResourceTag("cowg"), {"file", "chunks"}, EncodeWidget<ResourceTag("cowg")>},
       {"bkdp", ResourceTag("bkdp"), {"file", "chunks"}, EncodeWidget<ResourceTag("bkdp")>},
+      {"imwg", ResourceTag("imwg"), {"file", "chunks"}, EncodeWidget<ResourceTag("imwg")>},
+      {"mkwg", ResourceTag("mkwg"), {"file", "chunks"}, EncodeWidget<ResourceTag("mkwg")>},
+      {"rrwg", ResourceTag("rrwg"), {"file", "chunks"}, EncodeWidget<ResourceTag("rrwg")>},
+      {"shwg", ResourceTag("shwg"), {"file", "chunks"}, EncodeWidget<ResourceTag("shwg")>},
+      {"fmwg", ResourceTag("fmwg"), {"file", "chunks"}, EncodeWidget<ResourceTag("fmwg")>},
+      {"txwg", ResourceTag("txwg"), {"file", "chunks"}, EncodeWidget<ResourceTag("txwg")>},
+      {"tewg", ResourceTag("tewg"), {"file", "chunks"}, EncodeWidget<ResourceTag("tewg")>},
   };
   return kinds;
 }
@@ -350,6 +359,47 @@ void CheckDuplicates(const std::vector<CPackedRecord>& records, std::vector<std:
   }
 }
 
+// The width and height a PNG's header gives; false for other formats.
+bool PngSize(const Bytes& payload, int32_t& width, int32_t& height) {
+  // The payload's byte count, the signature, the IHDR chunk's length and type, then its size.
+  constexpr size_t kAt = 4 + 8 + 8;
+  if (payload.size() < kAt + 8 || PictureFormat(Bytes(payload.begin() + 4, payload.end())) != "PNG") return false;
+  auto word = [&](size_t at) {
+    return static_cast<int32_t>(static_cast<uint32_t>(payload[at]) << 24 | static_cast<uint32_t>(payload[at + 1]) << 16 |
+                                static_cast<uint32_t>(payload[at + 2]) << 8 | payload[at + 3]);
+  };
+  width = word(kAt);
+  height = word(kAt + 4);
+  return true;
+}
+
+// Image and mask widgets keep a loaded picture only while their frame has its size.
+void CheckPictureFrames(const CResourceManifest& manifest, const std::vector<CRecordReference>& references,
+                        std::vector<std::string>& warnings) {
+  for (const CRecordReference& reference : references) {
+    if (!reference.fits_frame) continue;
+    const std::string frame = "a frame of " +
+                              (reference.frame_width < 0 ? std::string("the parent's width")
+                                                         : std::to_string(static_cast<int64_t>(reference.frame_width))) +
+                              " by " +
+                              (reference.frame_height < 0 ? std::string("the parent's height")
+                                                          : std::to_string(static_cast<int64_t>(reference.frame_height)));
+    for (const CPackedRecord& record : manifest.records) {
+      if (record.tag != reference.tag || ToUtf8(record.name) != reference.name) continue;
+      int32_t width = 0, height = 0;
+      const bool known = PngSize(record.payload, width, height);
+      if (known && reference.frame_width == static_cast<float>(width) &&
+          reference.frame_height == static_cast<float>(height))
+        break;
+      warnings.push_back("record '" + reference.record + "': chunk 'imag' shows '" + reference.name + "'" +
+                         (known ? " (" + std::to_string(width) + " by " + std::to_string(height) + ")" : "") +
+                         " in " + frame + ": the layout replaces the picture by its colour; give 'stim' 1 or the "
+                         "picture's size");
+      break;
+    }
+  }
+}
+
 }  // namespace
 
 bool ParseManifest(const std::string& json_text, const std::string& manifest_path, CResourceManifest& manifest,
@@ -376,8 +426,9 @@ bool ParseManifest(const std::string& json_text, const std::string& manifest_pat
   }
   std::vector<std::string> image_references;
   std::vector<CRecordReference> record_references;
+  std::vector<std::string> warnings;
   const CKindContext context{FolderOf(manifest_path), manifest.version, &manifest.inputs, &image_references,
-                             &record_references};
+                             &record_references, &warnings};
   const Json& records = root["records"];
   for (size_t i = 0; i < records.size(); ++i) {
     CPackedRecord packed;
@@ -409,6 +460,8 @@ bool ParseManifest(const std::string& json_text, const std::string& manifest_pat
                        (reference.tag ? "record of that type" : std::string("widget record")) + " has");
     }
   }
+  CheckPictureFrames(manifest, record_references, warnings);
+  for (const std::string& warning : warnings) manifest.warnings.push_back(manifest_path + ": " + warning);
   return errors.size() == errors_before;
 }
 

@@ -34,6 +34,8 @@ struct CResourceManifest {
   std::vector<CPackedRecord> records;
   // Every file the payloads came from, for the build's dependencies.
   std::vector<std::string> inputs;
+  // What packs but will not show as written.
+  std::vector<std::string> warnings;
 };
 
 // Parses the manifest and reads the payload files; every problem goes to `errors`.

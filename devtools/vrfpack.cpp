@@ -45,6 +45,7 @@ int Pack(const std::string& manifest_path, const std::string& output, const char
   if (!devtools::ReadTextFile(manifest_path, text, error)) return Fail({error});
   devtools::CResourceManifest manifest;
   if (!devtools::ParseManifest(text, manifest_path, manifest, errors)) return Fail(errors);
+  for (const std::string& warning : manifest.warnings) std::fprintf(stderr, "vrfpack: warning: %s\n", warning.c_str());
   error = devtools::ResourceFileProblem(manifest);
   if (!error.empty()) return Fail({manifest_path + ": " + error});
   if (!devtools::WriteFileWith(

@@ -17,11 +17,49 @@ namespace {
 
 using Json = nlohmann::json;
 
-enum class CValue { kInt, kFlag, kFloat, kColour, kString, kHierarchy };
+enum class CValue { kInt, kFlag, kFloat, kColour, kString, kHierarchy, kTextId, kEffect, kPoints };
+
+struct CEffectField;
 
 struct CChunkType {
   const char* tag;
   CValue value;
+  // An effect block's fields, in the order the reader takes them.
+  const CEffectField* fields = nullptr;
+  size_t field_count = 0;
+};
+
+// One field of an effect block; whole numbers are held to [low, high].
+struct CEffectField {
+  const char* name;
+  CValue value;
+  int64_t low = INT32_MIN;
+  int64_t high = INT32_MAX;
+};
+
+constexpr int64_t kSlots = 3;     // four slots a layer
+constexpr int64_t kLayers = 2;    // behind, front, over
+const CEffectField kShadowFields[] = {
+    {"slot", CValue::kInt, 0, kSlots}, {"colour", CValue::kColour}, {"radius", CValue::kFloat},
+    {"x", CValue::kInt},               {"y", CValue::kInt},         {"opacity", CValue::kInt},
+    {"clip", CValue::kInt},            {"layer", CValue::kInt, 0, kLayers},
+};
+const CEffectField kCutoutFields[] = {
+    {"slot", CValue::kInt, 0, kSlots}, {"colour", CValue::kColour}, {"radius", CValue::kFloat},
+    {"x", CValue::kInt},               {"y", CValue::kInt},         {"opacity", CValue::kInt},
+    {"layer", CValue::kInt, 0, kLayers},
+};
+const CEffectField kBorderFields[] = {
+    {"slot", CValue::kInt, 0, kSlots}, {"top", CValue::kColour},       {"left", CValue::kColour},
+    {"right", CValue::kColour},        {"bottom", CValue::kColour},    {"top_active", CValue::kFlag},
+    {"left_active", CValue::kFlag},    {"right_active", CValue::kFlag}, {"bottom_active", CValue::kFlag},
+    {"style", CValue::kInt},           {"width", CValue::kFloat},      {"opacity", CValue::kInt},
+    {"layer", CValue::kInt, 0, kLayers},
+};
+const CEffectField kGradientFields[] = {
+    {"slot", CValue::kInt, 0, kSlots}, {"angle", CValue::kFloat},  {"blend", CValue::kInt, 0, 6},
+    {"type", CValue::kInt, 0, 2},      {"cx", CValue::kFloat},     {"cy", CValue::kFloat},
+    {"points", CValue::kPoints},       {"opacity", CValue::kInt},  {"layer", CValue::kInt, 0, kLayers},
 };
 
 // The base widget's chunks.
@@ -38,24 +76,70 @@ const CChunkType kWidgetChunks[] = {
     // Carried by older records; the reader skips their values.
     {"autt", CValue::kInt},  {"ttrt", CValue::kInt},   {"tfpt", CValue::kInt},   {"ttrg", CValue::kInt},
 };
-const CChunkType kColourChunks[] = {{"colr", CValue::kColour}};
+template <size_t N>
+constexpr CChunkType Effect(const char* tag, const CEffectField (&fields)[N]) {
+  return {tag, CValue::kEffect, fields, N};
+}
+
+// The colour widget's chunks, with the effect blocks every drawn widget class takes.
+const CChunkType kColourChunks[] = {
+    {"colr", CValue::kColour},         Effect("shad", kShadowFields), Effect("glow", kShadowFields),
+    Effect("ctot", kCutoutFields),     Effect("brde", kBorderFields), Effect("grdf", kGradientFields),
+};
 const CChunkType kBackdropChunks[] = {
     {"colr", CValue::kColour}, {"curs", CValue::kString}, {"dcur", CValue::kString}, {"fscr", CValue::kFlag},
     {"grac", CValue::kFlag},   {"grad", CValue::kString}, {"gran", CValue::kFloat},  {"grcx", CValue::kFloat},
     {"grcy", CValue::kFloat},  {"grop", CValue::kInt},    {"imag", CValue::kString}, {"whsb", CValue::kFlag},
 };
+// The picture widgets' own chunks (image and mask widgets alike).
+const CChunkType kPictureChunks[] = {
+    {"imag", CValue::kString}, {"imls", CValue::kString}, {"imlx", CValue::kInt},
+    {"imsh", CValue::kFlag},   {"stim", CValue::kFlag},   {"imcm", CValue::kInt},
+};
+const CChunkType kRoundedRectChunks[] = {
+    {"rrad", CValue::kFloat}, {"rbwd", CValue::kFloat}, {"rtbh", CValue::kFloat}, {"rbcl", CValue::kColour},
+    {"rctl", CValue::kFlag},  {"rctr", CValue::kFlag},  {"rcbl", CValue::kFlag},  {"rcbr", CValue::kFlag},
+};
+const CChunkType kShadeChunks[] = {
+    {"swrd", CValue::kFloat}, {"swst", CValue::kFlag}, {"swsb", CValue::kFlag},
+    {"swsl", CValue::kFlag},  {"swsr", CValue::kFlag},
+};
+const CChunkType kFrameChunks[] = {{"frcl", CValue::kColour}};
+// The text widget's chunks; the text-image widget takes the same but 'txwr'.
+const CChunkType kTextChunks[] = {
+    {"fbld", CValue::kFlag},   {"fita", CValue::kFlag},   {"fudl", CValue::kFlag},  {"fjst", CValue::kString},
+    {"font", CValue::kString}, {"fpsz", CValue::kFloat},  {"fsiz", CValue::kFloat}, {"text", CValue::kString},
+    {"tex+", CValue::kTextId}, {"txls", CValue::kString}, {"txlx", CValue::kInt},   {"txsz", CValue::kFlag},
+    {"txwr", CValue::kFlag},
+};
+const CChunkType kTextEditChunks[] = {{"txcl", CValue::kColour}};
 
 struct CClassChunks {
   const CChunkType* chunks;
   size_t count;
 };
 
+template <size_t N>
+constexpr CClassChunks Level(const CChunkType (&chunks)[N]) {
+  return {chunks, N};
+}
+
 // A class's own chunks, then its bases' in order.
 std::vector<CClassChunks> ChainOf(int32_t tag) {
-  const CClassChunks widget{kWidgetChunks, std::size(kWidgetChunks)};
+  const CClassChunks widget = Level(kWidgetChunks);
+  const CClassChunks colour = Level(kColourChunks);
+  const CClassChunks picture = Level(kPictureChunks);
+  const CClassChunks text = Level(kTextChunks);
+  const CClassChunks text_image{kTextChunks, std::size(kTextChunks) - 1};  // all but 'txwr', the last
   if (tag == ResourceTag("wdgt")) return {widget};
-  if (tag == ResourceTag("cowg")) return {{kColourChunks, std::size(kColourChunks)}, widget};
-  if (tag == ResourceTag("bkdp")) return {{kBackdropChunks, std::size(kBackdropChunks)}, widget};
+  if (tag == ResourceTag("cowg")) return {colour, widget};
+  if (tag == ResourceTag("bkdp")) return {Level(kBackdropChunks), widget};
+  if (tag == ResourceTag("imwg") || tag == ResourceTag("mkwg")) return {picture, colour, widget};
+  if (tag == ResourceTag("rrwg")) return {Level(kRoundedRectChunks), colour, widget};
+  if (tag == ResourceTag("shwg")) return {Level(kShadeChunks), colour, widget};
+  if (tag == ResourceTag("fmwg")) return {Level(kFrameChunks), colour, widget};
+  if (tag == ResourceTag("txwg")) return {text, picture, colour, widget};
+  if (tag == ResourceTag("tewg")) return {Level(kTextEditChunks), text_image, picture, colour, widget};
   return {};
 }
 
@@ -114,8 +198,28 @@ bool AppendChunkString(Bytes& payload, const Json& value, std::string& error) {
   return true;
 }
 
+bool AppendEffect(const CChunkType& type, const Json& value, Bytes& payload, std::string& error);
+bool AppendPoints(const Json& value, Bytes& payload, std::string& error);
+
 bool AppendValue(const CChunkType& type, const Json& value, Bytes& payload, std::string& error) {
   switch (type.value) {
+    case CValue::kTextId: {
+      // A string id of the string tables (ids pass 2^31) and the variant of its text.
+      const bool pair = value.is_array() && value.size() == 2 && value[0].is_number_unsigned() &&
+                        value[0].get<uint64_t>() <= UINT32_MAX && value[1].is_number_integer() &&
+                        value[1].get<int64_t>() >= 0 && value[1].get<int64_t>() <= INT32_MAX;
+      if (!pair) {
+        error = "is [string id, variant]";
+        return false;
+      }
+      AppendInt32(payload, static_cast<uint32_t>(value[0].get<uint64_t>()));
+      AppendInt32(payload, static_cast<uint32_t>(value[1].get<int64_t>()));
+      return true;
+    }
+    case CValue::kEffect:
+      return AppendEffect(type, value, payload, error);
+    case CValue::kPoints:
+      return AppendPoints(value, payload, error);
     case CValue::kFlag:
       if (!(value.is_boolean() || (value.is_number_integer() && (value.get<int64_t>() == 0 || value.get<int64_t>() == 1)))) {
         error = "is a flag: 0 or 1";
@@ -177,6 +281,67 @@ bool AppendValue(const CChunkType& type, const Json& value, Bytes& payload, std:
   return false;
 }
 
+// An effect block: an object giving every field by name, written in the reader's order.
+bool AppendEffect(const CChunkType& type, const Json& value, Bytes& payload, std::string& error) {
+  if (!value.is_object()) {
+    error = "is an effect block: an object of its fields";
+    return false;
+  }
+  for (const auto& [name, field_value] : value.items()) {
+    bool known = false;
+    for (size_t i = 0; i < type.field_count; ++i) known = known || name == type.fields[i].name;
+    if (!known) {
+      error = "has no field \"" + name + "\"";
+      return false;
+    }
+  }
+  for (size_t i = 0; i < type.field_count; ++i) {
+    const CEffectField& field = type.fields[i];
+    const std::string name = field.name;
+    if (!value.contains(name)) {
+      error = "needs the field \"" + name + "\"";
+      return false;
+    }
+    const Json& field_value = value[name];
+    if (field.value == CValue::kInt && field_value.is_number_integer() &&
+        (field_value.get<int64_t>() < field.low || field_value.get<int64_t>() > field.high)) {
+      error = "field \"" + name + "\" must lie in " + std::to_string(field.low) + " to " + std::to_string(field.high);
+      return false;
+    }
+    std::string problem;
+    if (!AppendValue(CChunkType{field.name, field.value}, field_value, payload, problem)) {
+      error = "field \"" + name + "\" " + problem;
+      return false;
+    }
+  }
+  return true;
+}
+
+// A gradient fill's points: the count, then each colour and position (0 to 1).
+bool AppendPoints(const Json& value, Bytes& payload, std::string& error) {
+  if (!value.is_array()) {
+    error = "lists [colour, position] pairs";
+    return false;
+  }
+  AppendInt32(payload, static_cast<uint32_t>(value.size()));
+  for (size_t i = 0; i < value.size(); ++i) {
+    const Json& point = value[i];
+    uint32_t colour = 0;
+    if (!point.is_array() || point.size() != 2 || !GetColour(point[0], colour) || !point[1].is_number()) {
+      error = "point " + std::to_string(i) + ": a point is [colour, position]";
+      return false;
+    }
+    const float position = point[1].get<float>();
+    if (!(position >= 0.0f && position <= 1.0f)) {
+      error = "point " + std::to_string(i) + ": the position must lie in 0 to 1";
+      return false;
+    }
+    AppendInt32(payload, colour);
+    AppendInt32(payload, std::bit_cast<uint32_t>(position));
+  }
+  return true;
+}
+
 // Reads little-endian words and chunk strings out of a payload, refusing to run past its end.
 class CReader {
  public:
@@ -234,6 +399,31 @@ bool DescribeValue(const CChunkType& type, CReader& reader, std::string& out) {
   uint32_t word = 0;
   std::string text;
   switch (type.value) {
+    case CValue::kTextId: {
+      uint32_t variant = 0;
+      if (!reader.Word(word) || !reader.Word(variant)) return false;
+      out += "[" + std::to_string(word) + ", " + std::to_string(static_cast<int32_t>(variant)) + "]";
+      return true;
+    }
+    case CValue::kEffect:
+      out += "{";
+      for (size_t i = 0; i < type.field_count; ++i) {
+        out += std::string(i ? ", \"" : "\"") + type.fields[i].name + "\": ";
+        if (!DescribeValue(CChunkType{type.fields[i].name, type.fields[i].value}, reader, out)) return false;
+      }
+      out += "}";
+      return true;
+    case CValue::kPoints: {
+      if (!reader.Word(word)) return false;
+      out += "[";
+      for (uint32_t i = 0; i < word; ++i) {
+        uint32_t colour = 0, position = 0;
+        if (!reader.Word(colour) || !reader.Word(position)) return false;
+        out += (i ? ", [\"" : "[\"") + ColourText(colour) + "\", " + FloatText(position) + "]";
+      }
+      out += "]";
+      return true;
+    }
     case CValue::kFlag:
     case CValue::kInt:
       if (!reader.Word(word)) return false;
@@ -301,21 +491,10 @@ bool DescribeWidgetChunks(int32_t tag, const Bytes& payload, std::string& text) 
 
 bool DescribeGradientPoints(const Bytes& payload, std::string& text) {
   CReader reader(payload);
-  uint32_t count = 0;
-  if (!reader.Word(count)) {
-    text = "the point count is missing";
+  if (!DescribeValue(CChunkType{"grad", CValue::kPoints}, reader, text)) {
+    text = "the points are cut short";
     return false;
   }
-  std::string out = "[";
-  for (uint32_t i = 0; i < count; ++i) {
-    uint32_t colour = 0, position = 0;
-    if (!reader.Word(colour) || !reader.Word(position)) {
-      text = "point " + std::to_string(i) + " is cut short";
-      return false;
-    }
-    out += (i ? ", [\"" : "[\"") + ColourText(colour) + "\", " + FloatText(position) + "]";
-  }
-  text = out + "]";
   return true;
 }
 
@@ -343,13 +522,52 @@ bool CheckUserData(const Json& value, std::string& problem) {
   return true;
 }
 
+namespace {
+
+bool IsPictureClass(int32_t tag) {
+  return tag == ResourceTag("imwg") || tag == ResourceTag("mkwg") || tag == ResourceTag("txwg") ||
+         tag == ResourceTag("tewg");
+}
+
+// Mask widgets, and the text widget built on them, take 8-bit lists.
+bool TakesGreyPictures(int32_t tag) { return tag == ResourceTag("mkwg") || tag == ResourceTag("txwg"); }
+
+// What the layout does to the frame's size, axis by axis, as the chunks leave it.
+struct CSizeState {
+  float size[2] = {0.0f, 0.0f};
+  bool relative[2] = {false, false};
+  bool parent_minus[2] = {false, false};
+  bool sized_to_image = false;
+
+  void Take(const std::string& name, const Json& value) {
+    const int axis = name[0] == 'x' ? 0 : 1;
+    if (name == "xsiz" || name == "ysiz") size[axis] = value.get<float>();
+    if (name == "stim") sized_to_image = value.is_boolean() ? value.get<bool>() : value.get<int64_t>() == 1;
+    if (name != "xszr" && name != "yszr") return;
+    switch (value.get<int64_t>()) {
+      case 0: relative[axis] = false; break;
+      case 1: relative[axis] = true; break;
+      case 2: parent_minus[axis] = true; break;
+      default: relative[axis] = parent_minus[axis] = false; break;
+    }
+  }
+  // The frame's size in pixels when neither axis follows the parent, else -1.
+  float Absolute(int axis) const { return relative[axis] || parent_minus[axis] ? -1.0f : size[axis]; }
+};
+
+}  // namespace
+
 bool EncodeWidgetChunks(int32_t tag, const Json& chunks, Bytes& payload, std::string& error,
-                        std::vector<CRecordReference>* references, const std::string& record) {
+                        std::vector<CRecordReference>* references, const std::string& record,
+                        std::vector<std::string>* warnings) {
   if (!chunks.is_array()) {
     error = "\"chunks\" must list the widget's chunks as [tag, value] pairs";
     return false;
   }
   Bytes block;
+  std::vector<std::string> cursors, default_cursors;
+  std::vector<CRecordReference> pictures;
+  CSizeState size;
   for (size_t i = 0; i < chunks.size(); ++i) {
     const Json& chunk = chunks[i];
     const std::string where = "chunk " + std::to_string(i);
@@ -373,21 +591,53 @@ bool EncodeWidgetChunks(int32_t tag, const Json& chunks, Bytes& payload, std::st
       error = where + " '" + name + "' " + problem;
       return false;
     }
-    if (!references) continue;
+    size.Take(name, chunk[1]);
+    if (name == "brde" && warnings &&
+        ((chunk[1]["style"].get<int64_t>() >= 1 && chunk[1]["style"].get<int64_t>() <= 4) ||
+         chunk[1]["width"].get<float>() != 1.0f)) {
+      warnings->push_back("record '" + record + "': " + where +
+                          " 'brde': the edge style and width are kept but not drawn: all four edges are drawn "
+                          "solid, one pixel wide");
+    }
     const bool backdrop = tag == ResourceTag("bkdp");
+    if (backdrop && name == "curs") cursors.push_back(chunk[1].get<std::string>().substr(0, chunk[1].get<std::string>().find('|')));
+    if (backdrop && name == "dcur") default_cursors.push_back(chunk[1].get<std::string>());
+    if (!references) continue;
     auto refer = [&](int32_t wanted, const std::string& target) {
       references->push_back({record, name, wanted, target});
     };
     if (name == "hier") {
       for (const Json& child : chunk[1]) refer(TagOf(child[1].get<std::string>()), child[0].get<std::string>());
     } else if (backdrop && name == "curs") {
-      refer(0, chunk[1].get<std::string>().substr(0, chunk[1].get<std::string>().find('|')));
-    } else if (backdrop && name == "dcur") {
-      refer(0, chunk[1].get<std::string>());
+      refer(0, cursors.back());
     } else if (backdrop && name == "grad") {
       refer(ResourceTag("grad"), chunk[1].get<std::string>());
-    } else if (backdrop && name == "imag") {
-      refer(ResourceTag("imag"), chunk[1].get<std::string>());
+    } else if (name == "imag") {
+      if (IsPictureClass(tag)) pictures.push_back({record, name, ResourceTag("imag"), chunk[1].get<std::string>()});
+      else refer(ResourceTag("imag"), chunk[1].get<std::string>());
+    } else if (name == "imls") {
+      refer(TakesGreyPictures(tag) ? ResourceTag("iml8") : ResourceTag("imlt"), chunk[1].get<std::string>());
+    } else if (name == "txls") {
+      refer(ResourceTag("txlt"), chunk[1].get<std::string>());
+    }
+  }
+  // The default cursor is one of the backdrop's own.
+  for (const std::string& name : default_cursors) {
+    if (std::find(cursors.begin(), cursors.end(), name) == cursors.end()) {
+      error = "chunk 'dcur' names '" + name + "', which no 'curs' chunk of the record gives";
+      return false;
+    }
+  }
+  if (references) {
+    // A picture stays only while the frame keeps the picture's size.
+    const bool keeps_size = tag == ResourceTag("imwg") || tag == ResourceTag("mkwg");
+    for (CRecordReference& picture : pictures) {
+      if (keeps_size && !size.sized_to_image) {
+        picture.frame_width = size.Absolute(0);
+        picture.frame_height = size.Absolute(1);
+        picture.fits_frame = true;
+      }
+      references->push_back(picture);
     }
   }
   AppendInt32(payload, static_cast<uint32_t>(block.size()));
@@ -400,23 +650,7 @@ bool EncodeGradientPoints(const Json& points, Bytes& payload, std::string& error
     error = "\"points\" must list [colour, position] pairs";
     return false;
   }
-  AppendInt32(payload, static_cast<uint32_t>(points.size()));
-  for (size_t i = 0; i < points.size(); ++i) {
-    const Json& point = points[i];
-    uint32_t colour = 0;
-    if (!point.is_array() || point.size() != 2 || !GetColour(point[0], colour) || !point[1].is_number()) {
-      error = "point " + std::to_string(i) + ": a point is [colour, position]";
-      return false;
-    }
-    const float position = point[1].get<float>();
-    if (!(position >= 0.0f && position <= 1.0f)) {
-      error = "point " + std::to_string(i) + ": the position must lie in 0 to 1";
-      return false;
-    }
-    AppendInt32(payload, colour);
-    AppendInt32(payload, std::bit_cast<uint32_t>(position));
-  }
-  return true;
+  return AppendPoints(points, payload, error);
 }
 
 }  // namespace devtools

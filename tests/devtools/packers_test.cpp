@@ -354,8 +354,11 @@ TEST_F(PackersTest, ManifestsThatCannotBePackedFaithfullyAreRefused) {
       {R"({"records": [{"type": "wdgt", "id": 1, "chunks": [["usrd", "1|Int|1"]]}]})", "has the type \"real\" or \"int\""},
       {R"({"records": [{"type": "wdgt", "id": 1, "name": "Root", "chunks": [["hier", [["Gone", "cowg"]]]]}]})",
        "record 'Root': chunk 'hier' names 'Gone', which no record of that type has"},
-      {R"({"records": [{"type": "bkdp", "id": 1, "name": "Main", "chunks": [["dcur", "Arrow"]]}]})",
-       "chunk 'dcur' names 'Arrow', which no widget record has"},
+      {R"({"records": [{"type": "bkdp", "id": 1, "name": "Main", "chunks": [["curs", "Arrow|1,1"]]}]})",
+       "chunk 'curs' names 'Arrow', which no widget record has"},
+      {R"({"records": [{"type": "cowg", "id": 2, "name": "Arrow", "chunks": []}, {"type": "bkdp", "id": 1,
+         "chunks": [["dcur", "Arrow"], ["curs", "Hand|1,1"]]}]})",
+       "chunk 'dcur' names 'Arrow', which no 'curs' chunk of the record gives"},
       {R"({"records": [{"type": "bkdp", "id": 1, "name": "Main", "chunks": [["grad", "Sky"]]}]})",
        "chunk 'grad' names 'Sky', which no record of that type has"},
   };
@@ -434,6 +437,199 @@ TEST_F(PackersTest, WidgetRecordsDumpInTheFormTheyArePackedFrom) {
                 .exit_code,
             0);
   EXPECT_EQ(lmtest::ReadBytes(first), lmtest::ReadBytes(second));
+}
+
+}  // namespace
+
+namespace {
+
+// Every class's own chunks, 'tex+' texts and the five effect blocks pack, dump in the manifest's
+// form and pack again to the same bytes.
+TEST_F(PackersTest, EveryWidgetClassAndEffectBlockRoundTrips) {
+  const std::string shadow = R"({"slot": 3, "colour": "0xFF102030", "radius": 7.5, "x": -3, "y": 4,
+    "opacity": 128, "clip": 2, "layer": 0})";
+  const std::string cutout = R"({"slot": 0, "colour": "0x00FFFFFF", "radius": 1.0, "x": 1, "y": -1,
+    "opacity": 255, "layer": 2})";
+  const std::string border = R"({"slot": 1, "top": "0xFFFFFFFF", "left": "0xFFEEEEEE", "right": "0xFF111111",
+    "bottom": "0xFF000000", "top_active": 1, "left_active": 0, "right_active": 1, "bottom_active": 0,
+    "style": 0, "width": 1.0, "opacity": 200, "layer": 1})";
+  const std::string gradient = R"({"slot": 2, "angle": 0.25, "blend": 6, "type": 1, "cx": 0.5, "cy": 0.75,
+    "points": [["0xFF000000", 0.0], ["0x80FF0000", 0.5], ["0xFFFFFFFF", 1.0]], "opacity": 99, "layer": 2})";
+  const std::string effects = R"([["colr", "0xFF3C3C3E"], ["shad", )" + shadow + R"(], ["glow", )" + shadow +
+                              R"(], ["ctot", )" + cutout + R"(], ["brde", )" + border + R"(], ["grdf", )" +
+                              gradient + "]";
+  struct Record {
+    const char* type;
+    std::string chunks;
+  };
+  const std::vector<Record> records = {
+      {"cowg", effects + "]"},
+      {"imwg", effects + R"(, ["imag", "Knob"], ["imlx", 2], ["imsh", 1], ["stim", 1], ["imcm", 7],
+        ["imls", "Knobs"]])"},
+      {"mkwg", R"([["imag", "Knob"], ["stim", 1], ["imls", "Greys"], ["opac", 10]])"},
+      {"rrwg", R"([["rrad", 20.0], ["rbwd", 2.5], ["rtbh", 24.0], ["rbcl", "0xFF000000"], ["rctl", 1], ["rctr", 0],
+        ["rcbl", 1], ["rcbr", 0], ["brde", )" + border + "]]"},
+      {"shwg", R"([["swrd", -1.0], ["swst", 1], ["swsb", 0], ["swsl", 1], ["swsr", 0], ["colr", "0x80000000"]])"},
+      {"fmwg", R"([["frcl", "0xFF202020"], ["glow", )" + shadow + "]]"},
+      {"txwg", R"([["fbld", 1], ["fita", 0], ["fudl", 1], ["fjst", "centre"], ["font", "Helvetica"], ["fpsz", 16.0],
+        ["fsiz", 12.0], ["text", "Caf\u00e9\nau lait"], ["tex+", [3000000100, 2]], ["txls", "Rows"], ["txlx", 1],
+        ["txsz", 0], ["txwr", 1], ["imls", "Greys"]])"},
+      {"tewg", R"([["txcl", "0xFF00FF00"], ["tex+", [4294967295, 0]], ["fjst", "left"], ["imag", "Knob"],
+        ["ctot", )" + cutout + "]]"},
+  };
+  auto manifest = [&](const std::vector<std::string>& chunks) {
+    std::string text = R"({"version": 3, "records": [
+      {"type": "imag", "id": 1, "name": "Knob", "file": "knob.png"},
+      {"type": "imlt", "id": 2, "name": "Knobs", "images": ["Knob"]},
+      {"type": "iml8", "id": 3, "name": "Greys", "images": ["Knob"]},
+      {"type": "txlt", "id": 4, "name": "Rows", "rows": [[3000000100, 0]]})";
+    for (size_t i = 0; i < records.size(); ++i) {
+      text += R"(, {"type": ")" + std::string(records[i].type) + R"(", "id": )" + std::to_string(10 + i) +
+              R"(, "name": "W)" + std::to_string(i) + R"(", "chunks": )" + chunks[i] + "}";
+    }
+    return text + "]}";
+  };
+  folder_.Write("knob.png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0,
+                                  4, 0, 0, 0, 3});
+  std::vector<std::string> chunks;
+  for (const Record& record : records) chunks.push_back(record.chunks);
+  const std::string first = folder_.Path("first.vrf");
+  const CToolRun packed = Run(LM_VRFPACK, {folder_.Write("first.json", manifest(chunks)), first});
+  ASSERT_EQ(packed.exit_code, 0) << packed.err;
+  EXPECT_EQ(packed.err, "");  // every picture is sized to its image and every border is solid
+  const CToolRun dump = Run(LM_VRFDUMP, {first});
+  ASSERT_EQ(dump.exit_code, 0) << dump.err;
+  std::vector<std::string> texts;
+  for (size_t at = 0; at < dump.out.size();) {
+    const size_t end = dump.out.find('\n', at);
+    const std::string line = dump.out.substr(at, end - at);
+    texts.push_back(line.substr(line.rfind('\t') + 1));
+    at = end + 1;
+  }
+  ASSERT_EQ(texts.size(), 5 + records.size());  // the version record, four others, the widgets
+  const std::vector<std::string> dumped(texts.end() - static_cast<std::ptrdiff_t>(records.size()), texts.end());
+  EXPECT_NE(dumped[0].find(R"(["shad", {"slot": 3, "colour": "0xFF102030", "radius": 7.5, "x": -3, "y": 4, )"
+                           R"("opacity": 128, "clip": 2, "layer": 0}])"),
+            std::string::npos)
+      << dumped[0];
+  EXPECT_NE(dumped[6].find(R"(["tex+", [3000000100, 2]])"), std::string::npos) << dumped[6];
+  const std::string second = folder_.Path("second.vrf");
+  ASSERT_EQ(Run(LM_VRFPACK, {folder_.Write("second.json", manifest(dumped)), second}).exit_code, 0);
+  EXPECT_EQ(lmtest::ReadBytes(first), lmtest::ReadBytes(second));
+}
+
+// Effect fields out of their ranges, classes without a chunk and missing targets are refused
+// with the record, chunk and rule; what packs but will not show is a warning.
+TEST_F(PackersTest, WidgetRecordRulesNameTheRecordChunkAndRule) {
+  folder_.Write("knob.png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0,
+                                  4, 0, 0, 0, 3});
+  const std::string knob = R"({"type": "imag", "id": 1, "name": "Knob", "file": "knob.png"}, )";
+  auto shadow = [](const std::string& edit) {
+    std::string block = R"({"slot": 0, "colour": 0, "radius": 7.0, "x": 0, "y": 0, "opacity": 255, "clip": 0,
+      "layer": 0})";
+    return R"({"records": [{"type": "cowg", "id": 1, "name": "Panel", "chunks": [["shad", )" +
+           (edit.empty() ? block : edit) + "]]}]}";
+  };
+  struct Case {
+    std::string manifest;
+    const char* message;
+  } const kErrors[] = {
+      {shadow(R"({"slot": 4, "colour": 0, "radius": 7.0, "x": 0, "y": 0, "opacity": 255, "clip": 0, "layer": 0})"),
+       "record 0: chunk 0 'shad' field \"slot\" must lie in 0 to 3"},
+      {shadow(R"({"slot": 0, "colour": 0, "radius": 7.0, "x": 0, "y": 0, "opacity": 255, "clip": 0, "layer": 3})"),
+       "chunk 0 'shad' field \"layer\" must lie in 0 to 2"},
+      {shadow(R"({"slot": 0, "colour": 0, "radius": 7.0, "x": 0, "y": 0, "opacity": 255, "layer": 0})"),
+       "chunk 0 'shad' needs the field \"clip\""},
+      {shadow(R"({"slot": 0, "colour": 0, "radius": 7.0, "x": 0, "y": 0, "opacity": 255, "clip": 0, "layer": 0,
+         "blur": 1})"),
+       "chunk 0 'shad' has no field \"blur\""},
+      {shadow(R"({"slot": 0, "colour": "grey", "radius": 7.0, "x": 0, "y": 0, "opacity": 255, "clip": 0,
+         "layer": 0})"),
+       "chunk 0 'shad' field \"colour\" must be a colour"},
+      {shadow("[0, 0]"), "chunk 0 'shad' is an effect block: an object of its fields"},
+      {R"({"records": [{"type": "cowg", "id": 1, "chunks": [["grdf", {"slot": 0, "angle": 0.0, "blend": 7,
+         "type": 0, "cx": 0.5, "cy": 0.5, "points": [], "opacity": 255, "layer": 0}]]}]})",
+       "field \"blend\" must lie in 0 to 6"},
+      {R"({"records": [{"type": "cowg", "id": 1, "chunks": [["grdf", {"slot": 0, "angle": 0.0, "blend": 0,
+         "type": 3, "cx": 0.5, "cy": 0.5, "points": [], "opacity": 255, "layer": 0}]]}]})",
+       "field \"type\" must lie in 0 to 2"},
+      {R"({"records": [{"type": "cowg", "id": 1, "chunks": [["grdf", {"slot": 0, "angle": 0.0, "blend": 0,
+         "type": 0, "cx": 0.5, "cy": 0.5, "points": [["0xFF000000", 1.25]], "opacity": 255, "layer": 0}]]}]})",
+       "field \"points\" point 0: the position must lie in 0 to 1"},
+      {R"({"records": [{"type": "cowg", "id": 1, "chunks": [["brde", {"slot": 0, "top": 0, "left": 0, "right": 0,
+         "bottom": 0, "top_active": 2, "left_active": 1, "right_active": 1, "bottom_active": 1, "style": 0,
+         "width": 1.0, "opacity": 255, "layer": 0}]]}]})",
+       "field \"top_active\" is a flag: 0 or 1"},
+      {R"({"records": [{"type": "wdgt", "id": 1, "chunks": [["shad", {}]]}]})",
+       "chunk 0 'shad': no chunk of that tag in this class or its bases"},
+      {R"({"records": [{"type": "rrwg", "id": 1, "chunks": [["imag", "Knob"]]}]})",
+       "chunk 0 'imag': no chunk of that tag in this class or its bases"},
+      {R"({"records": [{"type": "imwg", "id": 1, "chunks": [["txwr", 1]]}]})", "chunk 0 'txwr': no chunk"},
+      {R"({"records": [{"type": "tewg", "id": 1, "chunks": [["txwr", 1]]}]})", "chunk 0 'txwr': no chunk"},
+      {R"({"records": [{"type": "txwg", "id": 1, "chunks": [["tex+", 3000000100]]}]})",
+       "chunk 0 'tex+' is [string id, variant]"},
+      {R"({"records": [{"type": "txwg", "id": 1, "chunks": [["tex+", [3000000100, -1]]]}]})",
+       "chunk 0 'tex+' is [string id, variant]"},
+      {R"({"records": [{"type": "imwg", "id": 1, "name": "Pic", "chunks": [["imls", "Knob"]]}]})",
+       "record 'Pic': chunk 'imls' names 'Knob', which no record of that type has"},
+      {R"({"records": [)" + knob + R"({"type": "imlt", "id": 2, "name": "Knobs", "images": ["Knob"]},
+         {"type": "mkwg", "id": 1, "name": "Mask", "chunks": [["imls", "Knobs"], ["stim", 1]]}]})",
+       "record 'Mask': chunk 'imls' names 'Knobs', which no record of that type has"},  // masks take 'iml8'
+      {R"({"records": [{"type": "txwg", "id": 1, "name": "Label", "chunks": [["txls", "Rows"]]}]})",
+       "record 'Label': chunk 'txls' names 'Rows', which no record of that type has"},
+      {R"({"records": [{"type": "imwg", "id": 1, "name": "Pic", "chunks": [["imag", "Gone"], ["stim", 1]]}]})",
+       "record 'Pic': chunk 'imag' names 'Gone', which no record of that type has"},
+  };
+  for (const Case& c : kErrors) {
+    SCOPED_TRACE(c.manifest);
+    const std::string output = folder_.Path("out.vrf");
+    const CToolRun run = Run(LM_VRFPACK, {folder_.Write("bad.json", c.manifest), output});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(Exists(output));
+  }
+
+  const struct Warning {
+    std::string manifest;
+    const char* message;  // empty: no warning
+  } kWarnings[] = {
+      {R"({"records": [)" + knob + R"({"type": "imwg", "id": 2, "name": "Pic", "chunks": [["imag", "Knob"]]}]})",
+       "record 'Pic': chunk 'imag' shows 'Knob' (4 by 3) in a frame of 0 by 0: the layout replaces the picture"},
+      {R"({"records": [)" + knob + R"({"type": "mkwg", "id": 2, "name": "Pic", "chunks": [["imag", "Knob"],
+         ["xsiz", 1.0], ["xszr", 1], ["ysiz", 3.0]]}]})",
+       "in a frame of the parent's width by 3"},
+      {R"({"records": [)" + knob + R"({"type": "imwg", "id": 2, "name": "Pic", "chunks": [["imag", "Knob"],
+         ["xsiz", 4.0], ["ysiz", 3.0]]}]})",
+       ""},
+      {R"({"records": [)" + knob + R"({"type": "imwg", "id": 2, "name": "Pic", "chunks": [["xszr", 1], ["xszr", 0],
+         ["imag", "Knob"], ["xsiz", 4.0], ["ysiz", 3.0]]}]})",
+       ""},
+      {R"({"records": [)" + knob + R"({"type": "imwg", "id": 2, "name": "Pic", "chunks": [["imag", "Knob"],
+         ["stim", 1]]}]})",
+       ""},
+      {R"({"records": [)" + knob + R"({"type": "txwg", "id": 2, "name": "Label", "chunks": [["imag", "Knob"]]}]})",
+       ""},
+      {R"({"records": [{"type": "cowg", "id": 1, "name": "Panel", "chunks": [["brde", {"slot": 0, "top": 0,
+         "left": 0, "right": 0, "bottom": 0, "top_active": 1, "left_active": 1, "right_active": 1,
+         "bottom_active": 1, "style": 2, "width": 1.0, "opacity": 255, "layer": 0}]]}]})",
+       "record 'Panel': chunk 0 'brde': the edge style and width are kept but not drawn"},
+      {R"({"records": [{"type": "cowg", "id": 1, "name": "Panel", "chunks": [["brde", {"slot": 0, "top": 0,
+         "left": 0, "right": 0, "bottom": 0, "top_active": 1, "left_active": 1, "right_active": 1,
+         "bottom_active": 1, "style": 0, "width": 3.0, "opacity": 255, "layer": 0}]]}]})",
+       "the edge style and width are kept but not drawn"},
+  };
+  for (const Warning& w : kWarnings) {
+    SCOPED_TRACE(w.manifest);
+    const std::string output = folder_.Path("out.vrf");
+    const CToolRun run = Run(LM_VRFPACK, {folder_.Write("warn.json", w.manifest), output});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    if (*w.message) {
+      EXPECT_NE(run.err.find(std::string("vrfpack: warning: ")), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find(w.message), std::string::npos) << run.err;
+    } else {
+      EXPECT_EQ(run.err, "");
+    }
+  }
 }
 
 }  // namespace
