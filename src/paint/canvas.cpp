@@ -55,6 +55,7 @@ void CCanvas::DeletePictures() {
   stencil_mask_ = nullptr;
   half_picture_ = nullptr;
   half_picture2_ = nullptr;
+  UpdateThumbnailMask();
 }
 
 gResult CCanvas::CreateFlatGrain() {

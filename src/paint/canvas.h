@@ -164,7 +164,13 @@ class CCanvas : public gCCmdTarget {
   // Set by the stencil manager: a masking stencil covers the canvas (strokes and compositing use
   // the mask), a guiding stencil lies over it (stroke points follow its edges).
   int32_t GetStencilsOn() const { return mask_stencils_active_; }
-  void SetStencilsOn(int32_t on) { mask_stencils_active_ = on; }
+  void SetStencilsOn(int32_t on) {
+    mask_stencils_active_ = on;
+    UpdateThumbnailMask();
+  }
+  // Hands the layer stack the mask its current layer's thumbnail is drawn through (null while no
+  // masking stencil is on); whatever replaces the mask picture calls it again.
+  void UpdateThumbnailMask() { layer_manager_.SetThumbnailMask(mask_stencils_active_ ? stencil_mask_ : nullptr); }
   int32_t GetEdgeMaskHasContent() const { return guide_stencils_active_; }
   void SetEdgeMaskHasContent(int32_t flag) { guide_stencils_active_ = flag; }
 

@@ -13,32 +13,11 @@
 #include "foundation/progress.h"
 #include "imaging/codecs/codecs.h"
 #include "paint/canvas.h"
-#include "paint/canvas_info.h"
 #include "paint/layer.h"
 #include "widgets/backdrop.h"
 #include "widgets/widget.h"
 
 namespace {
-
-// The layer stack of a new painting: the old layers go, one paint layer of the painting's size
-// with its paper (or the default paper) comes. Stands in until the layer stack builds it itself.
-gResult BuildFirstLayer(CLayerManager& layers, const CProjectInfo& info) {
-  while (layers.GetCount() > 0) layers.DeleteLayerAt(layers.GetCount() - 1);
-  CLayer* layer = new CLayer();
-  gResult result = layer->Resize(std::max(info.width, 0), std::max(info.height, 0));
-  if (result == kResultSuccess) {
-    CCanvasInfo default_paper;
-    result = layer->ApplyCanvasInfo(info.paper ? info.paper : &default_paper);
-  }
-  if (result != kResultSuccess) {
-    delete layer;
-    return result;
-  }
-  result = layers.InsertEntry(0, layer);
-  layers.SetCurrentIndex(0);
-  if (result == kResultSuccess) result = layers.PrepareScratchLayer(layer->GetWidth(), layer->GetHeight());
-  return result;
-}
 
 // A picture of the size, or null when it cannot be had or has no pixels.
 template <class Image>
@@ -84,13 +63,16 @@ gResult CCanvas::SetupNewCanvas(CProjectInfo* info) {
   dirty_first_column_ = INT_MAX;
   dirty_last_column_ = -1;
 
-  gResult result = BuildFirstLayer(layer_manager_, *info);
+  // The panes' previews keep their layers unnamed.
+  layer_manager_.SetNameNewLayers(preview_kind_ == 0 ? 1 : 0);
+  gResult result = layer_manager_.BuildFirstLayer(*info, preview_kind_);
   if (result != kResultSuccess) return result;
 
   picture_ = NewPicture<CImage>(width_, height_);
   if (!picture_) return kResultCreateObject;
   stencil_mask_ = NewPicture<CImage8>(width_, height_);
   if (!stencil_mask_) return kResultCreateObject;
+  UpdateThumbnailMask();
   half_picture_ = NewPicture<CImage>(width_ / 2 + 2, height_ / 2 + 2);
   if (!half_picture_) return kResultCreateObject;
   half_picture2_ = NewPicture<CImage>(width_ / 2 + 2, height_ / 2 + 2);

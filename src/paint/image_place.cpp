@@ -326,6 +326,7 @@ gResult CLayerManager::PrepareScratchLayer(int32_t width, int32_t height) {
 }
 
 gResult CLayerManager::ResizeLayers(const CResizeRecord& record) {
+  SetLayerSize(record.width, record.height);
   gResult first = kResultSuccess;
   for (int32_t i = 0; i < layers_.GetCount(); ++i) {
     const gResult result = layers_[i]->ResizeContent(record);

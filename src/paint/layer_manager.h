@@ -18,9 +18,14 @@ struct CLayerPairRecord;
 class CImage;
 class CImage8;
 class CLayer;
+class CProjectInfo;
 
 // The name of new layers (numbered to stay unique) while the manager names them.
 inline constexpr uint32_t kNewLayerNameString = 3000000361u;
+// The name of a new painting's first layer while the manager names layers.
+inline constexpr uint32_t kFirstLayerNameString = 3000000360u;
+// The default paper grain (an 8-bit image of the system resources).
+inline constexpr int32_t kDefaultGrainImage = 80;
 
 class CLayerManager : public gCCmdTarget {
  public:
@@ -31,6 +36,13 @@ class CLayerManager : public gCCmdTarget {
 
   // The layer messages; others answer 0 untouched.
   gResult HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set) override;
+
+  // The stack of a new painting (layer_first_layer.cpp): every entry and pooled texture goes, one
+  // paint layer of the description's size (named while layers are named) takes its paper, and
+  // the scratch layer gets that size, which new layers take from then on. The texture is the
+  // paper's own, else the file of its path in "Canvases:", else the default grain; a preview's is
+  // never announced to the core. 0, 5 out of memory, or the sizing's error.
+  gResult BuildFirstLayer(const CProjectInfo& info, int32_t preview);
 
   // A new paint layer of the layer size at `index` (at or past the count appends); group update.
   // 0, 5 out of memory, or the sizing's error (nothing inserted then).
@@ -83,7 +95,7 @@ class CLayerManager : public gCCmdTarget {
   // mode (image_place.h) and records the layer's cells for undo first.
   gResult PlaceImage(CImage* image);
   gResult PlaceImageMode(CImage* image, int32_t mode, float scale_control, CPoint offset);
-  // Every entry resized, then the scratch layer; the first error.
+  // Every entry resized, then the scratch layer; new layers take the size. The first error.
   gResult ResizeLayers(const CResizeRecord& record);
   // A scratch layer of the size, emptied when it has it already.
   gResult PrepareScratchLayer(int32_t width, int32_t height);
