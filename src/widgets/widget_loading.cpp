@@ -10,8 +10,10 @@
 #include "widgets/colour_widget.h"
 #include "widgets/frame_widget.h"
 #include "widgets/image_widget.h"
+#include "widgets/mask_widget.h"
 #include "widgets/rounded_rect_widget.h"
 #include "widgets/shade_widget.h"
+#include "widgets/text_widget.h"
 #include "widgets/widget.h"
 #include "widgets/widget_data.h"
 
@@ -165,6 +167,10 @@ CWidget* NewShadWidget(const gCString& name, gCStream* file) { return CShadWidge
 
 CWidget* NewFrameWidget(const gCString& name, gCStream* file) { return CFrameWidget::NewFromResName(name, file, nullptr); }
 
+CWidget* NewMaskWidget(const gCString& name, gCStream* file) { return CMaskWidget::NewFromResName(name, file, nullptr); }
+
+CWidget* NewTextWidget(const gCString& name, gCStream* file) { return CTxWidget::NewFromResName(name, file, nullptr); }
+
 const CWidgetFactoryRow kFactory[] = {
     {CBackdrop::kTypeBackdrop, NewBackdrop, "Widget Constructor backdrop create failed."},
     {CCoWidget::kTypeColourWidget, NewColourWidget, "Widget Constructor cowidget create failed."},
@@ -172,6 +178,8 @@ const CWidgetFactoryRow kFactory[] = {
     {CRoRectWidget::kTypeRoRectWidget, NewRoRectWidget, "Widget Constructor rorectwidget create failed."},
     {CShadWidget::kTypeShadWidget, NewShadWidget, "Widget Constructor shadwidget create failed."},
     {CFrameWidget::kTypeFrameWidget, NewFrameWidget, "Widget Constructor framewidget create failed."},
+    {CMaskWidget::kTypeMaskWidget, NewMaskWidget, "Widget Constructor maskwidget create failed."},
+    {CTxWidget::kTypeTextWidget, NewTextWidget, "Widget Constructor txwidget create failed."},
     {CWidget::kTypeWidget, NewPlainWidget, "Widget Constructor widget create failed."},
 };
 

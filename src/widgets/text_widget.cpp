@@ -1,0 +1,375 @@
+#include "widgets/text_widget.h"
+
+#include <cmath>
+
+#include "foundation/application_services.h"
+#include "foundation/error_report.h"
+#include "foundation/resource_file.h"
+#include "foundation/resource_lists.h"
+#include "foundation/resource_text.h"
+#include "foundation/string_table.h"
+#include "imaging/image.h"
+#include "imaging/image_nav.h"
+
+namespace {
+
+// The text of a string id's variant, as the application's string table gives it.
+gCString StringTableText(uint32_t id, int32_t variant) {
+  CApplicationServices* services = GetApplicationServices();
+  if (!services) return gCString(u"%%String Table Error");
+  return services->GetStringTable().GetText(id, variant);
+}
+
+}  // namespace
+
+CTxWidget::CTxWidget() {
+  type_tag_ = kTypeTextWidget;
+  colour_ = 0xFF000000u;
+}
+
+CTxWidget::~CTxWidget() {
+  if (text_ && !text_->IsPooled()) delete text_;
+  text_ = nullptr;
+  if (text_list_ && !text_list_->IsPooled()) delete text_list_;
+  text_list_ = nullptr;
+}
+
+// ---- Text and lists.
+
+void CTxWidget::GetTextString(gCString& out) const {
+  if (text_) {
+    out.Set(text_->GetText());
+  } else {
+    out.Set(gCString());
+  }
+}
+
+gResult CTxWidget::SetTextString(const gCString& string, int32_t resize, int32_t refresh) {
+  auto* text = new CText;
+  if (!text) return kResultOutOfMemory;
+  text->SetText(string);
+  if (text_ && !text_->IsPooled()) delete text_;
+  text_ = text;
+  if (!mask_) {
+    mask_ = new CImage8(4, 4);
+    if (!mask_ || !mask_->IsValid()) {
+      delete mask_;
+      mask_ = nullptr;
+      return kResultOutOfMemory;
+    }
+  }
+  return suspended_ ? kResultSuccess : RebuildText(resize, refresh);
+}
+
+gResult CTxWidget::SetText(CText* text, int32_t resize, int32_t refresh) {
+  if (text_ != text && text_ && !text_->IsPooled()) delete text_;
+  text_ = text;
+  if (!mask_) {
+    const gResult result = CWidget::SetSize(4, 4, 0);
+    if (result != kResultSuccess) return result;
+  }
+  return RebuildText(resize, refresh);
+}
+
+gResult CTxWidget::SetTextList(CTextList* list) {
+  if (!list) return kResultBadParameter;
+  if (text_list_ && text_list_ != list && !text_list_->IsPooled()) delete text_list_;
+  text_list_ = list;
+  text_list_row_ = 0;
+  return kResultSuccess;
+}
+
+gResult CTxWidget::SetTextFromList(int32_t row, int32_t resize, int32_t refresh) {
+  if (!text_list_ || row >= text_list_->GetRowCount()) return kResultBadParameter;
+  if (row >= 0) text_list_row_ = row;
+  return SetTextString(text_list_->GetRowText(row), resize, refresh);
+}
+
+gResult CTxWidget::NextTextListRow(int32_t resize, int32_t refresh) {
+  if (!text_list_ || text_list_->GetRowCount() < 2) return kResultBadParameter;
+  const int32_t next = text_list_row_ + 1 >= text_list_->GetRowCount() ? 0 : text_list_row_ + 1;
+  return SetTextFromList(next, resize, refresh);
+}
+
+int32_t CTxWidget::GetTextListRow() const { return text_list_ ? text_list_row_ : -1; }
+
+// ---- Style.
+
+gResult CTxWidget::SetFontName(const gCString& name, int32_t resize, int32_t refresh) {
+  renderer_.SetFontName(name);
+  return RebuildText(resize, refresh);
+}
+
+gResult CTxWidget::SetPixelSize(int32_t size, int32_t resize, int32_t refresh) {
+  renderer_.pixel_size = size;
+  renderer_.point_size = 0.0f;
+  return RebuildText(resize, refresh);
+}
+
+gResult CTxWidget::SetPointSize(float size, int32_t resize, int32_t refresh) {
+  renderer_.point_size = size;
+  renderer_.pixel_size = 0;
+  return RebuildText(resize, refresh);
+}
+
+gResult CTxWidget::SetJustification(int32_t justification, int32_t resize, int32_t refresh) {
+  renderer_.justification = justification;
+  return RebuildText(resize, refresh);
+}
+
+gResult CTxWidget::SetStyle(int32_t bold, int32_t italic, int32_t underline, int32_t resize, int32_t refresh) {
+  renderer_.bold = bold;
+  renderer_.italic = italic;
+  renderer_.underline = underline;
+  return RebuildText(resize, refresh);
+}
+
+gResult CTxWidget::SetBold(int32_t flag, int32_t resize, int32_t refresh) {
+  renderer_.bold = flag;
+  return RebuildText(resize, refresh);
+}
+
+gResult CTxWidget::SetItalic(int32_t flag, int32_t resize, int32_t refresh) {
+  renderer_.italic = flag;
+  return RebuildText(resize, refresh);
+}
+
+gResult CTxWidget::SetUnderline(int32_t flag, int32_t resize, int32_t refresh) {
+  renderer_.underline = flag;
+  return RebuildText(resize, refresh);
+}
+
+gResult CTxWidget::SetMultiLine(int32_t flag, int32_t resize, int32_t refresh) {
+  renderer_.multi_line = flag;
+  return RebuildText(resize, refresh);
+}
+
+gResult CTxWidget::SetTextRotation(int32_t rotation, int32_t resize, int32_t refresh) {
+  rotation_ = rotation;
+  return RebuildText(resize, refresh);
+}
+
+gResult CTxWidget::SetCharSpacing(float spacing, int32_t resize, int32_t refresh) {
+  renderer_.advance_factor = spacing;
+  return RebuildText(resize, refresh);
+}
+
+gResult CTxWidget::SetLineSpacing(float spacing, int32_t resize, int32_t refresh) {
+  renderer_.line_spacing = spacing;
+  return RebuildText(resize, refresh);
+}
+
+gResult CTxWidget::SetTextScale(float scale, int32_t resize, int32_t refresh) {
+  renderer_.horizontal_scale = scale;
+  return RebuildText(resize, refresh);
+}
+
+void CTxWidget::SetColour(uint32_t colour, int32_t refresh) {
+  CCoWidget::SetColour(colour, 0);
+  RebuildText(1, refresh);
+}
+
+gResult CTxWidget::OnResized() {
+  const gResult result = CMaskWidget::OnResized();
+  if (result != kResultSuccess) return result;
+  return RebuildText(1, 0);
+}
+
+// ---- Rendering.
+
+gResult CTxWidget::RenderRotated() {
+  const bool turned = rotation_ == 1 || rotation_ == 3;
+  CImage8 upright(turned ? mask_->GetHeight() : mask_->GetWidth(), turned ? mask_->GetWidth() : mask_->GetHeight());
+  if (!upright.IsValid()) return kResultOutOfMemory;
+  gResult result = renderer_.RenderToImage(text_->GetText(), &upright, auto_size_);
+  if (result != kResultSuccess) return result;
+  const int32_t W = turned ? upright.GetHeight() : upright.GetWidth();
+  const int32_t H = turned ? upright.GetWidth() : upright.GetHeight();
+  if (mask_->GetWidth() != W || mask_->GetHeight() != H || !mask_->HasPixels()) {
+    result = mask_->SetSize(W, H);
+    if (result != kResultSuccess) return result;
+  }
+  CImNav8 from(&upright);
+  CImNav8 to(mask_);
+  if (!from.IsLocked() || !to.IsLocked()) return kResultOutOfMemory;
+  for (int32_t y = 0; y < from.GetHeight(); ++y) {
+    const uint8_t* row = from.Row(y);
+    for (int32_t x = 0; x < from.GetWidth(); ++x) {
+      switch (rotation_) {
+        case 1:
+          to.Row(H - 1 - x)[y] = row[x];
+          break;
+        case 2:
+          to.Row(H - 1 - y)[W - 1 - x] = row[x];
+          break;
+        default:
+          to.Row(x)[W - 1 - y] = row[x];
+          break;
+      }
+    }
+  }
+  return kResultSuccess;
+}
+
+gResult CTxWidget::RebuildText(int32_t resize, int32_t refresh) {
+  if (suspended_ || !text_) return kResultSuccess;
+  renderer_.colour = colour_;
+  const uint32_t mean = (((colour_ >> 16) & 0xFFu) + ((colour_ >> 8) & 0xFFu) + (colour_ & 0xFFu)) / 3u;
+  renderer_.light_text = mean > 126 ? 1 : 0;
+  if (mask_) {
+    if (mask_->IsCompressed()) {
+      const gResult result = mask_->Decompress();
+      if (result != kResultSuccess) return result;
+    }
+    gResult result = kResultSuccess;
+    if (rotation_ == 0) {
+      result = renderer_.RenderToImage(text_->GetText(), mask_, auto_size_);
+    } else if (rotation_ >= 1 && rotation_ <= 3) {
+      result = RenderRotated();
+    }
+    if (result != kResultSuccess) return result;
+  }
+  if (!text_ || !mask_) return kResultSuccess;
+  if (resize && auto_size_) {
+    const gResult result = mask_->GetWidth() == GetWidth() && mask_->GetHeight() == GetHeight()
+                               ? RefreshEffects(refresh)
+                               : SizeToImage(refresh);
+    if (result != kResultSuccess) return result;
+  }
+  if (visible_) InvalidateFrame(0);
+  if (refresh) Refresh();
+  return kResultSuccess;
+}
+
+// ---- Loading.
+
+gResult CTxWidget::ParseChunk(int32_t tag, gCStream& block, CWidgetDataHolder& base_holder) {
+  auto* holder = dynamic_cast<CTxWidgetDataHolder*>(&base_holder);
+  if (!holder) return CMaskWidget::ParseChunk(tag, block, base_holder);
+  // A failed read or setter is reported with the chunk's message and answered.
+  auto report = [](gResult result, const char* message) {
+    if (result != kResultSuccess) ReportError(kResultResourceRead, message);
+    return result;
+  };
+  int32_t value = 0;
+  float number = 0.0f;
+  gCString text;
+  if (tag == ResourceTag("fbld") || tag == ResourceTag("fita") || tag == ResourceTag("fudl")) {
+    const char* message = tag == ResourceTag("fbld") ? "TxWidget fbld." : tag == ResourceTag("fita") ? "TxWidget fita." : "TxWidget fudl.";
+    gResult result = report(block.ReadInt(value), message);
+    if (result != kResultSuccess) return result;
+    const int32_t flag = value == 1 ? 1 : 0;
+    result = tag == ResourceTag("fbld") ? SetBold(flag, 0, 0) : tag == ResourceTag("fita") ? SetItalic(flag, 0, 0) : SetUnderline(flag, 0, 0);
+    return report(result, message);
+  }
+  if (tag == ResourceTag("fjst")) {
+    const gResult result = report(ReadWidgetChunkString(block, text), "TxWidget fjst.");
+    if (result != kResultSuccess) return result;
+    int32_t justification = CTextRenderer::kLeft;
+    if (text == gCString(u"right")) justification = CTextRenderer::kRight;
+    if (text == gCString(u"centre") || text == gCString(u"center")) justification = CTextRenderer::kCentre;
+    return SetJustification(justification, 0, 0);
+  }
+  if (tag == ResourceTag("font")) {
+    gResult result = report(ReadWidgetChunkString(block, text), "TxWidget font.");
+    if (result == kResultSuccess) result = report(SetFontName(text, 0, 0), "TxWidget font.");
+    return result;
+  }
+  if (tag == ResourceTag("fpsz")) {
+    const gResult result = block.ReadFloat(number);
+    if (result != kResultSuccess) return result;
+    return report(SetPointSize(number, 0, 0), "TxWidget fpsz.");
+  }
+  if (tag == ResourceTag("fsiz")) {
+    const gResult result = block.ReadFloat(number);
+    if (result != kResultSuccess) return result;
+    return report(SetPixelSize(static_cast<int32_t>(std::lround(number)), 0, 0), "TxWidget fsiz.");
+  }
+  if (tag == ResourceTag("text")) {
+    gResult result = report(ReadWidgetChunkString(block, text), "TxWidget text.");
+    if (result == kResultSuccess) result = report(SetTextString(text, 0, 0), "TxWidget text.");
+    return result;
+  }
+  if (tag == ResourceTag("tex+")) {
+    int32_t variant = 0;
+    gResult result = report(block.ReadInt(value), "TxWidget tex+ - ID.");
+    if (result == kResultSuccess) result = report(block.ReadInt(variant), "TxWidget tex+ - Entry.");
+    if (result != kResultSuccess) return result;
+    return report(SetTextString(StringTableText(static_cast<uint32_t>(value), variant), 0, 0),
+                  "TxWidget tex+ - Failed to set text.");
+  }
+  if (tag == ResourceTag("txls")) return report(ReadWidgetChunkString(block, holder->text_list_name), "TxWidget txls.");
+  if (tag == ResourceTag("txlx")) return report(block.ReadInt(holder->text_list_row), "TxWidget txlx.");
+  if (tag == ResourceTag("txsz")) {
+    const gResult result = report(block.ReadInt(value), "TxWidget txsz.");
+    if (result == kResultSuccess) SetAutoSize(value == 1 ? 1 : 0);
+    return result;
+  }
+  if (tag == ResourceTag("txwr")) {
+    gResult result = report(block.ReadInt(value), "TxWidget txwr.");
+    if (result == kResultSuccess) result = report(SetMultiLine(value != 0 ? 1 : 0, 0, 0), "TxWidget txwr.");
+    return result;
+  }
+  return CMaskWidget::ParseChunk(tag, block, base_holder);
+}
+
+gResult CTxWidget::BuildHierarchy(CWidgetDataHolder& holder, gCStream* resource_file) {
+  return suspended_ ? kResultSuccess : CWidget::BuildHierarchy(holder, resource_file);
+}
+
+gResult CTxWidget::LoadData(gCStream& stream) {
+  suspended_ = 1;
+  CTxWidgetDataHolder holder;
+  gResult result = LoadBlock(stream, holder);
+  if (result != kResultSuccess) {
+    suspended_ = 0;
+    return result;
+  }
+  if (holder.text_list_name.GetLength() > 0) {
+    CTextList* list = CTextList::NewFromName(holder.text_list_name, &stream, nullptr);
+    if (!list) {
+      // The load goes on without the list: the text, layout and children still come.
+      ReportError(kResultCreateObject, "TxWidget text list failed.");
+    } else {
+      result = SetTextList(list);
+      if (result != kResultSuccess) {
+        if (!list->IsPooled()) delete list;
+        ReportError(kResultCreateObject, "TxWidget text list failed.");
+        suspended_ = 0;
+        return result;
+      }
+      result = SetTextFromList(holder.text_list_row, 0, 0);
+      if (result != kResultSuccess) {
+        ReportError(kResultCreateObject, "TxWidget text list entry index failed.");
+        suspended_ = 0;
+        return result;
+      }
+    }
+  }
+  suspended_ = 0;
+  result = Layout(0);
+  if (result != kResultSuccess) return result;
+  result = RebuildText(1, 0);
+  if (result != kResultSuccess) return result;
+  result = CWidget::BuildHierarchy(holder, &stream);
+  if (result != kResultSuccess) ReportError(kResultCreateObject, "Error constructing widget hierarchy.");
+  return result;
+}
+
+CTxWidget* CTxWidget::NewFromResId(int32_t id, gCStream* resource_file, CResourceIndex* index) {
+  auto* widget = new CTxWidget;
+  if (widget && widget->LoadFromResId(id, resource_file, index) != kResultSuccess) {
+    delete widget;
+    return nullptr;
+  }
+  return widget;
+}
+
+CTxWidget* CTxWidget::NewFromResName(const gCString& name, gCStream* resource_file, CResourceIndex* index) {
+  auto* widget = new CTxWidget;
+  if (widget && widget->LoadFromResName(name, resource_file, index) != kResultSuccess) {
+    delete widget;
+    return nullptr;
+  }
+  return widget;
+}
