@@ -1,15 +1,26 @@
 #pragma once
-// CGSBBackbone: the application's core object. Until the core is built this holds only its undo
-// pass-throughs, each doing nothing, and what the canvas asks of it (the renderer, the current tool
-// and colour); the core registers itself as the core target, through which the paint engine's
-// layer stack and canvas reach them (paint/layer_undo.h, paint/canvas.h). Messages it does not
-// finish go on to the canvas, the renderer and the current tool.
+// CGSBBackbone: the application's core. It owns the open painting (the canvas with its layer
+// stack, its description and modified flag), the tools and the tool in the hand, the renderer,
+// the undo journal, the swatches and the recent-file list, and keeps the current colour and paint
+// value. The application registers it as the core target: every command and query sent to the
+// core lands in HandleMessage (backbone_commands.cpp), which does the core's own part first and
+// then passes the message on to the canvas, the renderer, the current tool and the backdrop. The
+// paint engine and the tools reach its other services through the interfaces they declare for it
+// (paint/layer_undo.h, paint/canvas.h); the journal reaches the canvas through CUndoCanvas.
+//
+// backbone.cpp: construction, the canvas, tools and renderer, the undo pass-throughs;
+// backbone_commands.cpp: the messages; project_file_*.cpp: saving and opening ".ptg" files.
 
 #include <cstdint>
 
+#include "app/project_info.h"
+#include "app/swatches.h"
+#include "app/undo_manager.h"
+#include "foundation/array.h"
 #include "foundation/cmd_target.h"
 #include "foundation/geometry.h"
 #include "foundation/result.h"
+#include "foundation/wide_string.h"
 #include "paint/canvas.h"
 #include "paint/layer_base.h"
 #include "paint/layer_undo.h"
@@ -17,28 +28,57 @@
 #include "tools/tool_base.h"
 
 class gCProgress;
+class gCStream;
 
-class CGSBBackbone : public gCCmdTarget, public CLayerUndo, public CCanvasCore {
+// The tool list MsgGetToolList answers.
+using CToolList = CArrayT<CToolBase*>;
+
+// MsgGetRecentFile's record.
+struct CRecentFileRecord {
+  int32_t index = 0;
+  gCString text;
+};
+
+// MsgResizeCanvas's record: the new size, resolution and unit, then how the cells follow.
+struct CCanvasResizeRecord {
+  int32_t width = 0;
+  int32_t height = 0;
+  float resolution = 72.0f;
+  int32_t unit = 0;
+  int32_t mode = 0;
+  int32_t offset_x = 0;
+  int32_t offset_y = 0;
+  int32_t interpolation = 1;
+};
+
+// The sides a painting may have: what the project reader accepts.
+inline constexpr int32_t kMinCanvasSide = 50;
+inline constexpr int32_t kMaxCanvasSide = 32000;
+inline constexpr float kMinResolution = 10.0f;
+inline constexpr float kMaxResolution = 6000.0f;
+inline constexpr int32_t kDefaultRecentLimit = 5;
+inline constexpr int32_t kMaxRecentLimit = 100;
+
+class CGSBBackbone : public gCCmdTarget, public CLayerUndo, public CCanvasCore, public CUndoCanvas {
  public:
-  ~CGSBBackbone() override { delete renderer_; }
+  CGSBBackbone();
+  CGSBBackbone(const CGSBBackbone&) = delete;
+  CGSBBackbone& operator=(const CGSBBackbone&) = delete;
+  // The canvas, the renderer, the tools, the swatches and the recent files, in that order.
+  ~CGSBBackbone() override;
 
-  gResult BeginBlocks(int32_t, int32_t) override { return kResultSuccess; }
-  gResult EndBlocks() override { return kResultSuccess; }
-  gResult MarkBlocks(int32_t, int32_t, int32_t, int32_t) override { return kResultSuccess; }
-  gResult RecordLayerAdded(int32_t, int32_t) override { return kResultSuccess; }
-  virtual gResult RecordLayerInserted(CLayerBase*, int32_t) { return kResultSuccess; }
-  gResult RecordLayerDeleted(CLayerBase*, int32_t, gCProgress*) override { return kResultSuccess; }
-  gResult RecordLayerMoved(int32_t, int32_t) override { return kResultSuccess; }
-  gResult RecordLayersMerged(int32_t, int32_t, const CLayerList*) override { return kResultSuccess; }
-  virtual gResult RecordLayerPair(int32_t, int32_t) { return kResultSuccess; }
-  gResult RecordFlatten(const CLayerList*) override { return kResultSuccess; }
-  gResult RecordGroupMerged(int32_t, int32_t, const CLayerList*) override { return kResultSuccess; }
-  virtual gResult RecordGroupLayers(const CLayerList*, int32_t) { return kResultSuccess; }
-  gResult RecordGroupDeleted(int32_t, int32_t, const CLayerList*) override { return kResultSuccess; }
-  virtual gResult RecordCanvasResize(const CLayerList*, const CRect&) { return kResultSuccess; }
-  virtual gResult RecordAllLayers(const CLayerList*) { return kResultSuccess; }
-  gResult RecordLayerStates(int32_t, const CLayerList*) override { return kResultSuccess; }
-  gResult PrepareLayerStates(int32_t, const CLayerList*) override { return kResultSuccess; }
+  gResult HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set) override;
+
+  // The canvas, the tools and the renderer (once, on MsgCoreStart). 0; 24 when the canvas cannot
+  // be made or the renderer not set up; the canvas's set-up error.
+  virtual gResult CreateCanvas();
+  // A new tool of the id, appended to the tool list; null for an id no class is built for.
+  virtual CToolBase* CreateTool(int32_t id);
+  // A new renderer with its lights, redrawing the canvas; on failure the field is null. 0, 5, or
+  // the lights' or the redraw's error.
+  virtual gResult CreateRenderer();
+  // The first tool of the list with the id, or null.
+  virtual CToolBase* FindTool(int32_t id) const;
 
   // --- The canvas's core services.
   CLM3Renderer* GetRenderer() override { return renderer_; }
@@ -48,32 +88,92 @@ class CGSBBackbone : public gCCmdTarget, public CLayerUndo, public CCanvasCore {
     return kResultSuccess;
   }
   float GetPaintValue() override { return paint_value_; }
+  // Stores both; sends nothing.
   void SetColour(uint32_t colour, float value) override {
     colour_ = colour;
     paint_value_ = value;
   }
-  // A new renderer with its lights in place of the old one; SetupLights' answer.
-  gResult CreateRenderer() {
-    delete renderer_;
-    renderer_ = new CLM3Renderer();
-    return renderer_->SetupLights();
-  }
   void SetCurrentTool(CToolBase* tool) { current_tool_ = tool; }
-  // Not owned.
-  void SetCanvas(CCanvas* canvas) { canvas_ = canvas; }
+
+  // --- Undo pass-throughs: each calls the journal's operation of the same name.
+  gResult BeginBlocks(int32_t type, int32_t value) override;
+  gResult EndBlocks() override;
+  gResult MarkBlocks(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+  gResult RecordLayerAdded(int32_t index, int32_t kind) override;
+  virtual gResult RecordLayerInserted(CLayerBase* layer, int32_t index);
+  gResult RecordLayerDeleted(CLayerBase* layer, int32_t index, gCProgress* progress) override;
+  gResult RecordLayerMoved(int32_t from, int32_t to) override;
+  gResult RecordLayersMerged(int32_t first, int32_t second, const CLayerList* layers) override;
+  virtual gResult RecordLayerPair(int32_t first, int32_t second);
+  gResult RecordFlatten(const CLayerList* layers) override;
+  gResult RecordGroupMerged(int32_t head, int32_t end, const CLayerList* layers) override;
+  virtual gResult RecordGroupLayers(const CLayerList* layers, int32_t head, const uint8_t* operation);
+  gResult RecordGroupDeleted(int32_t head, int32_t end, const CLayerList* layers) override;
+  virtual gResult RecordCanvasResize(const CLayerList* layers, const uint8_t* resize);
+  virtual gResult RecordAllLayers(const CLayerList* layers, const uint8_t* operation);
+  gResult RecordLayerStates(int32_t index, const CLayerList* layers) override;
+  gResult PrepareLayerStates(int32_t index, const CLayerList* layers) override;
+
+  // --- What the journal needs of the canvas.
+  CLayerManager* GetLayerManager() override { return canvas_ ? &canvas_->GetLayerManager() : nullptr; }
+  int32_t GetCanvasWidth() const override { return canvas_ ? canvas_->GetWidth() : 0; }
+  int32_t GetCanvasHeight() const override { return canvas_ ? canvas_->GetHeight() : 0; }
+  void InvalidateLayerRect(int32_t index, const CRect& rect) override;
+  void RefreshView() override;
+
+  // --- Project files (project_file_write.cpp, project_file_read.cpp).
+  // Writes the painting into the record's file (asking for one when it is empty) through a
+  // temporary file that takes the old file's place only when it is whole; the core takes the
+  // record's name and file only then. 0 (also without a canvas, nothing written), 2 cancelled,
+  // or the first error, the old file and the core's name and file as they were.
+  virtual gResult SaveProject(CProjectInfo* info);
+  // Reads the record's file (asking for one when it is empty). The whole file is read and checked
+  // before anything changes; a file that is refused leaves the open painting, its history, name,
+  // file and modified flag as they were. 0, or 1 / 9 / 14 when the file does not open, 17 for a
+  // file that is not a project file or is damaged, 16 for a cut one, 5 out of memory.
+  virtual gResult OpenProject(CProjectInfo* info);
+
+  // --- Swatches.
+  gResult SetSwatch(CSwatchRecord* record);
+  gResult GetSwatch(CSwatchRecord* record) const;
+
+  // --- Read access.
   CCanvas* GetCanvas() const { return canvas_; }
+  const CProjectInfo& GetProjectInfo() const { return project_; }
+  CProjectInfo& GetProjectInfo() { return project_; }
+  const CToolList& GetTools() const { return tools_; }
+  const CSwatchList& GetSwatches() const { return swatches_; }
+  CSwatchList& GetSwatches() { return swatches_; }
+  CGSBUndoManager& GetUndoManager() { return undo_; }
+  const CArrayT<gCString>& GetRecentFiles() const { return recent_files_; }
+  int32_t GetRecentLimit() const { return recent_limit_; }
 
-  gResult HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set) override {
-    gResult result = canvas_ ? canvas_->HandleMessage(id, sender, data, set) : kResultSuccess;
-    if (result == kResultSuccess && renderer_) result = renderer_->HandleMessage(id, sender, data, set);
-    if (result == kResultSuccess && current_tool_) result = current_tool_->HandleMessage(id, sender, data, set);
-    return result;
-  }
+ protected:
+  // The core's own part of a message; `stop` when it is not passed on.
+  gResult OnCoreMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set, bool* stop);
+  // The canvas, the renderer, the current tool, then (a set) the backdrop: the first non-zero.
+  gResult PassOn(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set);
+  gResult NewCanvas(CProjectInfo* info);
+  gResult SelectTool(int32_t id, bool* stop);
+  gResult LayerPaperSettings(gCCmdTarget* sender, int64_t index, int32_t set);
+  gResult ResizeCanvas(CCanvasResizeRecord* record);
+  // Announces a resolution or unit change through the core, then stores it.
+  void TakeResolution(float resolution);
+  void TakeUnit(int32_t unit);
+  void AddRecentFile(const gCString& path);
+  void RemoveRecentFile(const gCString& path);
+  void CutRecentFiles();
+  void RemoveSwatch(int64_t index);
 
- private:
-  CCanvas* canvas_ = nullptr;
-  CLM3Renderer* renderer_ = nullptr;
-  CToolBase* current_tool_ = nullptr;
   uint32_t colour_ = 0xFF6060FF;
   float paint_value_ = 0.0f;
+  CProjectInfo project_;
+  CSwatchList swatches_;
+  CLM3Renderer* renderer_ = nullptr;
+  CCanvas* canvas_ = nullptr;
+  CToolBase* current_tool_ = nullptr;
+  CToolList tools_;
+  CGSBUndoManager undo_;
+  CArrayT<gCString> recent_files_;
+  int32_t recent_limit_ = kDefaultRecentLimit;
 };
