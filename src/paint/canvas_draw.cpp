@@ -11,26 +11,17 @@
 #include <vector>
 
 #include "paint/canvas.h"
+#include "paint/view_pixels.h"
 #include "widgets/backdrop.h"
 #include "widgets/region.h"
 #include "widgets/widget.h"
 
 namespace {
 
-constexpr uint32_t kRB = 0x00FF00FF;
-
-// a + (b - a) * w / 256 per channel, alpha included; w in 0..256.
-inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t w) {
-  const uint32_t v = 256 - w;
-  const uint32_t rb = (((a & kRB) * v + (b & kRB) * w) >> 8) & kRB;
-  const uint32_t ag = (((a >> 8) & kRB) * v + ((b >> 8) & kRB) * w) & ~kRB;
-  return rb | ag;
-}
-
-// The colour channels moved towards `to` by w / 256; the alpha stays.
-inline uint32_t LerpRGB(uint32_t from, uint32_t to, uint32_t w) {
-  return (Lerp(from, to, w) & 0x00FFFFFF) | (from & 0xFF000000);
-}
+using view_pixels::kRB;
+using view_pixels::Lerp;
+using view_pixels::LerpRGB;
+using view_pixels::CTracingWalk;
 
 // 3f^2 - 2f^3 of a 16-bit fraction, as an 8-bit weight.
 inline uint32_t ShapeWeight(uint32_t f) {
@@ -48,7 +39,10 @@ struct CBackground {
 
   uint32_t At(int32_t x, int32_t y) const {
     if (!tile) return colour;
-    const uint32_t t = tile[(y % tile_height) * tile_stride + (x % tile_width)];
+    return Multiplied(tile[(y % tile_height) * tile_stride + (x % tile_width)]);
+  }
+  // The colour multiplied by texel t of the tiled image.
+  uint32_t Multiplied(uint32_t t) const {
     const uint32_t alpha = t >> 24;
     if (alpha == 0) return colour;
     uint32_t multiplied = colour & 0xFF000000;
@@ -86,53 +80,6 @@ class CLockedPixels {
   CImageBase* image_;
   uint32_t* pixels_ = nullptr;
   int32_t stride_ = 0;
-};
-
-// The tracing sheet of one view position relative to the view rectangle, before it is laid over
-// the picture: the texel laid over white at about 47 %, plain white outside the image.
-struct CTracingWalk {
-  const uint32_t* texels = nullptr;
-  int32_t stride = 0;
-  int64_t tw = 0;
-  int64_t th = 0;
-  int64_t kx = 0;
-  int64_t ky = 0;
-  int64_t ox = 0;
-  int64_t oy = 0;
-  bool wrap = false;
-  uint32_t mix = 0;  // M
-
-  uint32_t Sheet(int64_t px, int64_t py) const {
-    if (wrap) {
-      px = ((px % (tw << 16)) + (tw << 16)) % (tw << 16);
-      py = ((py % (th << 16)) + (th << 16)) % (th << 16);
-    }
-    const int64_t ix = px >> 16;
-    const int64_t iy = py >> 16;
-    if (ix < 0 || iy < 0 || ix >= tw || iy >= th) return 0xFFFFFFFF;
-    const uint32_t fx = static_cast<uint32_t>(px >> 8) & 0xFF;
-    const uint32_t fy = static_cast<uint32_t>(py >> 8) & 0xFF;
-    const bool last_x = ix == tw - 1;
-    const bool last_y = iy == th - 1;
-    const uint32_t* row0 = texels + iy * stride + ix;
-    const uint32_t* row1 = last_y ? row0 : row0 + stride;
-    auto pair = [&](const uint32_t* row) {
-      uint32_t a = row[0];
-      uint32_t b = last_x ? a : row[1];
-      if ((a >> 24) == 0) a = b & 0x00FFFFFF;
-      if ((b >> 24) == 0) b = a & 0x00FFFFFF;
-      return Lerp(a, b, fx);
-    };
-    uint32_t top = pair(row0);
-    uint32_t bottom = pair(row1);
-    if ((top >> 24) == 0) top = bottom & 0x00FFFFFF;
-    if ((bottom >> 24) == 0) bottom = top & 0x00FFFFFF;
-    const uint32_t c = Lerp(top, bottom, fy);
-    const uint32_t alpha = (((c >> 24) * ((last_x || last_y) ? 120u : 121u)) >> 8) + 1;
-    return LerpRGB(0xFFFFFFFF, c, alpha);
-  }
-  // The picture pixel moved towards the sheet at view position (j, i).
-  uint32_t Over(uint32_t pixel, int64_t j, int64_t i) const { return LerpRGB(pixel, Sheet(ox + j * kx, oy + i * ky), mix); }
 };
 
 }  // namespace
@@ -198,22 +145,28 @@ void DrawBackgroundRect(const CCanvas& canvas, const CCanvasDrawContext& context
   const CMemBlockT<uint32_t>& columns = canvas.GetShadowColumns();
   const CMemBlockT<uint32_t>& rows = canvas.GetShadowRows();
   const bool profiles = columns.GetCount() == s.Width() && rows.GetCount() == s.Height() && s != canvas.GetViewRect();
+  const CBackground& background = context.background;
   for (int32_t y = rect.top; y < rect.bottom; ++y) {
     uint32_t* out = target.Row(y + context.origin.y) + context.origin.x;
-    const bool shadow_row = profiles && y >= s.top && y < s.bottom;
-    const uint32_t row_weight = shadow_row ? rows[y - s.top] : 0;
-    for (int32_t x = rect.left; x < rect.right; ++x) {
-      uint32_t pixel = context.background.At(x + context.origin.x, y + context.origin.y);
-      if (shadow_row && x >= s.left && x < s.right) {
-        const uint32_t weight = columns[x - s.left] * row_weight;
-        const uint32_t alpha = weight >> 24;
-        if (alpha == 255) {
-          pixel = (pixel & 0xFF000000) | context.shadow_rgb;
-        } else if (alpha) {
-          pixel = LerpRGB(pixel, context.shadow_rgb, alpha);
-        }
+    if (!background.tile) {
+      std::fill(out + rect.left, out + rect.right, background.colour);
+    } else {
+      const uint32_t* texels = background.tile + ((y + context.origin.y) % background.tile_height) * background.tile_stride;
+      int32_t tx = (rect.left + context.origin.x) % background.tile_width;
+      for (int32_t x = rect.left; x < rect.right; ++x) {
+        out[x] = background.Multiplied(texels[tx]);
+        if (++tx == background.tile_width) tx = 0;
       }
-      out[x] = pixel;
+    }
+    if (!profiles || y < s.top || y >= s.bottom) continue;
+    const uint32_t row_weight = rows[y - s.top];
+    for (int32_t x = std::max(rect.left, s.left); x < std::min(rect.right, s.right); ++x) {
+      const uint32_t alpha = (columns[x - s.left] * row_weight) >> 24;
+      if (alpha == 255) {
+        out[x] = (out[x] & 0xFF000000) | context.shadow_rgb;
+      } else if (alpha) {
+        out[x] = LerpRGB(out[x], context.shadow_rgb, alpha);
+      }
     }
   }
 }
@@ -334,6 +287,11 @@ gResult CCanvas::DrawView(const CRect& dirty, CImage* image) {
       x_to[static_cast<size_t>(k)] = static_cast<int32_t>(b);
     }
     const bool halving = step == 131072;
+    // The columns of exactly two cells each form one run (the picture's edge cuts only its end).
+    int32_t pair_first = 0;
+    while (pair_first < cols && x_to[static_cast<size_t>(pair_first)] - x_from[static_cast<size_t>(pair_first)] != 2) ++pair_first;
+    int32_t pair_end = pair_first;
+    while (pair_end < cols && x_to[static_cast<size_t>(pair_end)] - x_from[static_cast<size_t>(pair_end)] == 2) ++pair_end;
     for (int32_t y = d.top; y < d.bottom; ++y) {
       const int64_t i = y - view_.top;
       int64_t a = std::min<int64_t>((i * step) >> 16, h);
@@ -342,16 +300,16 @@ gResult CCanvas::DrawView(const CRect& dirty, CImage* image) {
       if (a >= b) continue;
       uint32_t* out = out_row(y);
       if (halving && b - a == 2) {
-        // Exactly 2 x 2 cells per pixel: the four sums on channel pairs, then a quarter.
+        // Exactly 2 x 2 cells per pixel where both columns lie inside the picture.
         const uint32_t* in0 = source.Row(static_cast<int32_t>(a));
         const uint32_t* in1 = source.Row(static_cast<int32_t>(a + 1));
-        for (int32_t k = 0; k < cols; ++k) {
-          const int32_t xa = x_from[static_cast<size_t>(k)];
-          if (x_to[static_cast<size_t>(k)] - xa != 2) continue;
-          const uint32_t p0 = in0[xa], p1 = in0[xa + 1], p2 = in1[xa], p3 = in1[xa + 1];
-          const uint32_t rb = (p0 & kRB) + (p1 & kRB) + (p2 & kRB) + (p3 & kRB);
-          const uint32_t g = (p0 & 0xFF00) + (p1 & 0xFF00) + (p2 & 0xFF00) + (p3 & 0xFF00);
-          out[k] = 0xFF000000u | ((rb >> 2) & kRB) | ((g >> 2) & 0xFF00);
+        if (pair_end > pair_first) {
+          const int32_t xa = x_from[static_cast<size_t>(pair_first)];
+          if (!flip_h_) {
+            view_pixels::HalveRow(in0 + xa, in1 + xa, out + pair_first, pair_end - pair_first);
+          } else {
+            view_pixels::HalveRowMirrored(in0 + xa + 2, in1 + xa + 2, out + pair_first, pair_end - pair_first);
+          }
         }
         continue;
       }
@@ -386,11 +344,7 @@ gResult CCanvas::DrawView(const CRect& dirty, CImage* image) {
     int32_t upper_row = -1;
     int32_t lower_row = -1;
     auto along_x = [&](int32_t sy, uint32_t* mixed) {
-      const uint32_t* in = source.Row(sy);
-      for (int32_t k = 0; k < cols; ++k) {
-        const int32_t sx = xi[static_cast<size_t>(k)];
-        mixed[k] = Lerp(in[sx], in[sx + next_x], xw[static_cast<size_t>(k)]);
-      }
+      view_pixels::MixAlongRow(source.Row(sy), xi.data(), xw.data(), next_x, mixed, cols);
     };
     for (int32_t y = d.top; y < d.bottom; ++y) {
       const size_t r = static_cast<size_t>(y - d.top);
@@ -417,18 +371,16 @@ gResult CCanvas::DrawView(const CRect& dirty, CImage* image) {
       uint32_t* out = out_row(y);
       const uint32_t* a = upper.data();
       const uint32_t* b = lower.data();
-      for (int32_t k = 0; k < cols; ++k) out[k] = Lerp(a[k], b[k], fy);
+      view_pixels::MixRows(a, b, fy, out, cols);
     }
   }
 
   if (context.tracing) {
+    view_pixels::CTracingColumns columns;
+    context.walk.Columns(j0, cols, flip_h_ != 0, view_.Width(), columns);
     for (int32_t y = d.top; y < d.bottom; ++y) {
-      uint32_t* out = out_row(y);
       const int64_t i = flip_v_ ? view_.Height() - 1 - (y - view_.top) : y - view_.top;
-      for (int32_t k = 0; k < cols; ++k) {
-        const int64_t j = flip_h_ ? view_.Width() - 1 - (j0 + k) : j0 + k;
-        out[k] = context.walk.Over(out[k], j, i);
-      }
+      context.walk.OverRow(out_row(y), cols, columns, i);
     }
   }
   return kResultSuccess;

@@ -85,16 +85,23 @@ TEST_F(CanvasDrawTest, AtZoomHalfEveryPixelAveragesATwoByTwoBlock) {
   ASSERT_EQ(Set<float>(MsgCanvasZoom, 0.5f), kResultSuccess);
   const CRect v = canvas.GetViewRect();
   ASSERT_EQ(v.Width(), 20);
-  const std::vector<uint32_t> screen = Draw();
-  for (int32_t y = 0; y < 15; ++y) {
-    for (int32_t x = 0; x < 20; ++x) {
-      uint32_t expected = 0xFF000000;
-      for (int32_t shift : {0, 8, 16}) {
-        const uint32_t sum = Channel(Picture(2 * x, 2 * y), shift) + Channel(Picture(2 * x + 1, 2 * y), shift) +
-                             Channel(Picture(2 * x, 2 * y + 1), shift) + Channel(Picture(2 * x + 1, 2 * y + 1), shift);
-        expected |= (sum / 4) << shift;
+  for (int32_t flips = 0; flips < 4; ++flips) {
+    ASSERT_EQ(Set<int32_t>(MsgFlipHorizontal, flips & 1), kResultSuccess);
+    ASSERT_EQ(Set<int32_t>(MsgFlipVertical, flips >> 1), kResultSuccess);
+    const std::vector<uint32_t> screen = Draw();
+    for (int32_t y = 0; y < 15; ++y) {
+      for (int32_t x = 0; x < 20; ++x) {
+        // The block's first cell, counted from the mirrored side.
+        const int32_t sx = (flips & 1) ? 38 - 2 * x : 2 * x;
+        const int32_t sy = (flips >> 1) ? 28 - 2 * y : 2 * y;
+        uint32_t expected = 0xFF000000;
+        for (int32_t shift : {0, 8, 16}) {
+          const uint32_t sum = Channel(Picture(sx, sy), shift) + Channel(Picture(sx + 1, sy), shift) +
+                               Channel(Picture(sx, sy + 1), shift) + Channel(Picture(sx + 1, sy + 1), shift);
+          expected |= (sum / 4) << shift;
+        }
+        ASSERT_EQ(screen[(v.top + y) * 800 + v.left + x], expected) << flips << " " << x << "," << y;
       }
-      ASSERT_EQ(screen[(v.top + y) * 800 + v.left + x], expected) << x << "," << y;
     }
   }
 }

@@ -1,0 +1,169 @@
+#include "paint/view_pixels.h"
+
+namespace view_pixels {
+
+namespace {
+
+inline int64_t Wrap(int64_t p, int64_t size) {
+  const int64_t period = size << 16;
+  return ((p % period) + period) % period;
+}
+
+inline uint32_t Quarter(uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3) {
+  const uint32_t rb = (p0 & kRB) + (p1 & kRB) + (p2 & kRB) + (p3 & kRB);
+  const uint32_t g = (p0 & 0xFF00) + (p1 & 0xFF00) + (p2 & 0xFF00) + (p3 & 0xFF00);
+  return 0xFF000000u | ((rb >> 2) & kRB) | ((g >> 2) & 0xFF00);
+}
+
+struct CTracingBlock {
+  static constexpr int32_t kSize = 256;
+  uint32_t a[kSize];
+  uint32_t b[kSize];
+  uint32_t c[kSize];
+  uint32_t d[kSize];
+};
+
+// A transparent texel takes its neighbour's colour (a's fix comes first and b sees it).
+inline void FixPair(uint32_t& a, uint32_t& b) {
+  a = (a >> 24) == 0 ? b & 0x00FFFFFF : a;
+  b = (b >> 24) == 0 ? a & 0x00FFFFFF : b;
+}
+
+// MixQuad and OverWhite of a gathered block, laid over the picture pixels; positions outside the
+// image (ix < 0) take plain white.
+__attribute__((target_clones("avx2", "default"))) void MixTracingBlock(const CTracingBlock& block, const int32_t* ix,
+                                                                        const uint8_t* fx, const uint8_t* last,
+                                                                        uint32_t fy, bool last_y, uint32_t mix,
+                                                                        uint32_t* out, int32_t n) {
+  const uint32_t edge_row = last_y ? 1u : 0u;
+  for (int32_t k = 0; k < n; ++k) {
+    uint32_t a = block.a[k], b = block.b[k], c = block.c[k], d = block.d[k];
+    FixPair(a, b);
+    FixPair(c, d);
+    uint32_t top = Lerp(a, b, fx[k]);
+    uint32_t bottom = Lerp(c, d, fx[k]);
+    FixPair(top, bottom);
+    const uint32_t mixed = Lerp(top, bottom, fy);
+    const uint32_t edge = edge_row | last[k];
+    const uint32_t alpha = (((mixed >> 24) * (edge ? 120u : 121u)) >> 8) + 1;
+    const uint32_t sheet = ix[k] < 0 ? 0xFFFFFFFFu : LerpRGB(0xFFFFFFFF, mixed, alpha);
+    out[k] = LerpRGB(out[k], sheet, mix);
+  }
+}
+
+}  // namespace
+
+__attribute__((target_clones("avx2", "default"))) void HalveRow(const uint32_t* in0, const uint32_t* in1, uint32_t* out,
+                                                                 int32_t n) {
+  for (int32_t k = 0; k < n; ++k) out[k] = Quarter(in0[2 * k], in0[2 * k + 1], in1[2 * k], in1[2 * k + 1]);
+}
+
+__attribute__((target_clones("avx2", "default"))) void HalveRowMirrored(const uint32_t* in0, const uint32_t* in1,
+                                                                         uint32_t* out, int32_t n) {
+  for (int32_t k = 0; k < n; ++k) {
+    out[k] = Quarter(in0[-2 * k - 2], in0[-2 * k - 1], in1[-2 * k - 2], in1[-2 * k - 1]);
+  }
+}
+
+__attribute__((target_clones("avx2", "default"))) void MixAlongRow(const uint32_t* in, const int32_t* index,
+                                                                    const uint8_t* weight, int32_t next,
+                                                                    uint32_t* out, int32_t n) {
+  // The pairs are gathered into blocks first so that the mixes run over plain arrays in vectors.
+  constexpr int32_t kBlock = 256;
+  uint32_t left[kBlock];
+  uint32_t right[kBlock];
+  for (int32_t first = 0; first < n; first += kBlock) {
+    const int32_t m = n - first < kBlock ? n - first : kBlock;
+    for (int32_t k = 0; k < m; ++k) {
+      left[k] = in[index[first + k]];
+      right[k] = in[index[first + k] + next];
+    }
+    for (int32_t k = 0; k < m; ++k) out[first + k] = Lerp(left[k], right[k], weight[first + k]);
+  }
+}
+
+__attribute__((target_clones("avx2", "default"))) void MixRows(const uint32_t* a, const uint32_t* b, uint32_t w,
+                                                                uint32_t* out, int32_t n) {
+  for (int32_t k = 0; k < n; ++k) out[k] = Lerp(a[k], b[k], w);
+}
+
+uint32_t CTracingWalk::Sheet(int64_t px, int64_t py) const {
+  if (wrap) {
+    px = Wrap(px, tw);
+    py = Wrap(py, th);
+  }
+  const int64_t ix = px >> 16;
+  const int64_t iy = py >> 16;
+  if (ix < 0 || iy < 0 || ix >= tw || iy >= th) return 0xFFFFFFFF;
+  const uint32_t fx = static_cast<uint32_t>(px >> 8) & 0xFF;
+  const uint32_t fy = static_cast<uint32_t>(py >> 8) & 0xFF;
+  const bool last_x = ix == tw - 1;
+  const bool last_y = iy == th - 1;
+  const uint32_t* row0 = texels + iy * stride + ix;
+  const uint32_t* row1 = last_y ? row0 : row0 + stride;
+  auto pair = [&](const uint32_t* row) {
+    uint32_t a = row[0];
+    uint32_t b = last_x ? a : row[1];
+    if ((a >> 24) == 0) a = b & 0x00FFFFFF;
+    if ((b >> 24) == 0) b = a & 0x00FFFFFF;
+    return Lerp(a, b, fx);
+  };
+  uint32_t top = pair(row0);
+  uint32_t bottom = pair(row1);
+  if ((top >> 24) == 0) top = bottom & 0x00FFFFFF;
+  if ((bottom >> 24) == 0) bottom = top & 0x00FFFFFF;
+  const uint32_t c = Lerp(top, bottom, fy);
+  const uint32_t alpha = (((c >> 24) * ((last_x || last_y) ? 120u : 121u)) >> 8) + 1;
+  return LerpRGB(0xFFFFFFFF, c, alpha);
+}
+
+void CTracingWalk::Columns(int64_t j0, int32_t n, bool mirrored, int64_t view_width, CTracingColumns& columns) const {
+  columns.ix.resize(static_cast<size_t>(n));
+  columns.fx.resize(static_cast<size_t>(n));
+  columns.last.resize(static_cast<size_t>(n));
+  for (int32_t k = 0; k < n; ++k) {
+    const int64_t j = mirrored ? view_width - 1 - (j0 + k) : j0 + k;
+    int64_t px = ox + j * kx;
+    if (wrap) px = Wrap(px, tw);
+    const int64_t ix = px >> 16;
+    const size_t s = static_cast<size_t>(k);
+    columns.ix[s] = ix < 0 || ix >= tw ? -1 : static_cast<int32_t>(ix);
+    columns.fx[s] = static_cast<uint8_t>(px >> 8);
+    columns.last[s] = ix == tw - 1;
+  }
+}
+
+void CTracingWalk::OverRow(uint32_t* out, int32_t n, const CTracingColumns& columns, int64_t i) const {
+  int64_t py = oy + i * ky;
+  if (wrap) py = Wrap(py, th);
+  const int64_t iy = py >> 16;
+  if (iy < 0 || iy >= th) {
+    for (int32_t k = 0; k < n; ++k) out[k] = LerpRGB(out[k], 0xFFFFFFFF, mix);
+    return;
+  }
+  const uint32_t fy = static_cast<uint32_t>(py >> 8) & 0xFF;
+  const bool last_y = iy == th - 1;
+  const uint32_t* row0 = texels + iy * stride;
+  const uint32_t* row1 = last_y ? row0 : row0 + stride;
+  const int32_t* ix = columns.ix.data();
+  const uint8_t* last = columns.last.data();
+  // The four texels of each position are gathered into blocks; the mixes then run over plain
+  // arrays without branches (in vectors where the machine has them).
+  CTracingBlock block;
+  for (int32_t first = 0; first < n; first += CTracingBlock::kSize) {
+    const int32_t m = n - first < CTracingBlock::kSize ? n - first : CTracingBlock::kSize;
+    for (int32_t k = 0; k < m; ++k) {
+      // Outside the image the texels are not used: the first one stands in.
+      const bool outside = ix[first + k] < 0;
+      const int32_t x = outside ? 0 : ix[first + k];
+      const int32_t x1 = outside || last[first + k] ? x : x + 1;
+      block.a[k] = row0[x];
+      block.b[k] = row0[x1];
+      block.c[k] = row1[x];
+      block.d[k] = row1[x1];
+    }
+    MixTracingBlock(block, ix + first, columns.fx.data() + first, last + first, fy, last_y, mix, out + first, m);
+  }
+}
+
+}  // namespace view_pixels

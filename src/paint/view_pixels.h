@@ -1,0 +1,69 @@
+#pragma once
+// Pixel mixes and row kernels of the canvas's screen drawing, and the tracing sheet laid over the
+// view. 8-bit channels are mixed on pairs of channels; walks are 16.16 fixed point in 64 bits
+// (pictures may be 30000 pixels wide).
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace view_pixels {
+
+constexpr uint32_t kRB = 0x00FF00FF;
+
+// a + (b - a) * w / 256 per channel, alpha included; w in 0..256.
+inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t w) {
+  const uint32_t v = 256 - w;
+  const uint32_t rb = (((a & kRB) * v + (b & kRB) * w) >> 8) & kRB;
+  const uint32_t ag = (((a >> 8) & kRB) * v + ((b >> 8) & kRB) * w) & ~kRB;
+  return rb | ag;
+}
+
+// The colour channels moved towards `to` by w / 256; the alpha stays.
+inline uint32_t LerpRGB(uint32_t from, uint32_t to, uint32_t w) {
+  return (Lerp(from, to, w) & 0x00FFFFFF) | (from & 0xFF000000);
+}
+
+// out[k] = the opaque mean of the 2 x 2 cells in0[2k], in0[2k + 1], in1[2k], in1[2k + 1].
+void HalveRow(const uint32_t* in0, const uint32_t* in1, uint32_t* out, int32_t n);
+// The same with the cells taken right to left: out[k] from in0[-2k - 2] and in0[-2k - 1] (and in1).
+void HalveRowMirrored(const uint32_t* in0, const uint32_t* in1, uint32_t* out, int32_t n);
+// out[k] = Lerp(in[index[k]], in[index[k] + next], weight[k]).
+void MixAlongRow(const uint32_t* in, const int32_t* index, const uint8_t* weight, int32_t next, uint32_t* out,
+                 int32_t n);
+// out[k] = Lerp(a[k], b[k], w).
+void MixRows(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out, int32_t n);
+
+// Where the columns of a run of view positions fall on the tracing image.
+struct CTracingColumns {
+  std::vector<int32_t> ix;    // texel column, -1 outside the image
+  std::vector<uint8_t> fx;    // 8-bit fraction towards the next column
+  std::vector<uint8_t> last;  // the image's last column: no next one
+};
+
+// The tracing sheet of one view position relative to the view rectangle, before it is laid over
+// the picture: the texel laid over white at about 47 %, plain white outside the image.
+struct CTracingWalk {
+  const uint32_t* texels = nullptr;
+  int32_t stride = 0;
+  int64_t tw = 0;
+  int64_t th = 0;
+  int64_t kx = 0;
+  int64_t ky = 0;
+  int64_t ox = 0;
+  int64_t oy = 0;
+  bool wrap = false;
+  uint32_t mix = 0;  // M
+
+  // One position, step by step: the model the row form is checked against.
+  uint32_t Sheet(int64_t px, int64_t py) const;
+  // The picture pixel moved towards the sheet at view position (j, i).
+  uint32_t Over(uint32_t pixel, int64_t j, int64_t i) const { return LerpRGB(pixel, Sheet(ox + j * kx, oy + i * ky), mix); }
+
+  // The columns of view positions j0 .. j0 + n - 1 (taken from the right when mirrored).
+  void Columns(int64_t j0, int32_t n, bool mirrored, int64_t view_width, CTracingColumns& columns) const;
+  // Over() of n pixels of view row i whose columns were found by Columns().
+  void OverRow(uint32_t* out, int32_t n, const CTracingColumns& columns, int64_t i) const;
+};
+
+}  // namespace view_pixels
