@@ -84,7 +84,13 @@ __attribute__((target_clones("avx2", "default"))) void MixAlongRow(const uint32_
 
 __attribute__((target_clones("avx2", "default"))) void MixRows(const uint32_t* a, const uint32_t* b, uint32_t w,
                                                                 uint32_t* out, int32_t n) {
-  for (int32_t k = 0; k < n; ++k) out[k] = Lerp(a[k], b[k], w);
+  // Byte by byte in 16 bits: the same results as Lerp's channel pairs, in narrower vector lanes.
+  const uint8_t* a8 = reinterpret_cast<const uint8_t*>(a);
+  const uint8_t* b8 = reinterpret_cast<const uint8_t*>(b);
+  uint8_t* out8 = reinterpret_cast<uint8_t*>(out);
+  const uint16_t wa = static_cast<uint16_t>(256 - w);
+  const uint16_t wb = static_cast<uint16_t>(w);
+  for (int32_t k = 0; k < 4 * n; ++k) out8[k] = static_cast<uint8_t>((a8[k] * wa + b8[k] * wb) >> 8);
 }
 
 uint32_t CTracingWalk::Sheet(int64_t px, int64_t py) const {
