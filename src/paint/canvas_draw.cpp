@@ -444,17 +444,16 @@ gResult CCanvas::DrawRotatedView(const CRect& dirty, CImage* image) {
   const int64_t vu00 = view_u(rect.left + 0.5, rect.top + 0.5);
   const int64_t vv00 = view_v(rect.left + 0.5, rect.top + 0.5);
   constexpr int32_t kBand = 64;
-  for (int32_t band = rect.left; band < rect.right; band += kBand) {
-  const int32_t band_end = std::min(band + kBand, rect.right);
-  for (int32_t y = rect.top; y < rect.bottom; ++y) {
-    uint32_t* out = target.Row(y + context.origin.y) + context.origin.x;
-    const int64_t dx = band - rect.left;
-    const int64_t dy = y - rect.top;
-    int64_t u = u00 + dx * du_x + dy * du_y;
-    int64_t v = v00 + dx * dv_x + dy * dv_y;
-    int64_t vu = vu00 + dx * su_x + dy * su_y;
-    int64_t vv = vv00 + dx * sv_x + dy * sv_y;
-    for (int32_t x = band; x < band_end; ++x, u += du_x, v += dv_x, vu += su_x, vv += sv_x) {
+  // The tracing sheet over a laid pixel at view position (vu, vv).
+  auto trace = [&](uint32_t laid, int64_t vu, int64_t vv) {
+    const int64_t j = vu >> 16;
+    const int64_t i = vv >> 16;
+    if (j < 0 || i < 0 || j >= view_.Width() || i >= view_.Height()) return laid;
+    return context.walk.Over(laid, flip_h_ ? view_.Width() - 1 - j : j, flip_v_ ? view_.Height() - 1 - i : i);
+  };
+
+  // One target pixel, every case: picture edges, translucent cells, background and shadow.
+  auto draw_pixel = [&](uint32_t* out, int32_t x, int32_t y, int64_t u, int64_t v, int64_t vu, int64_t vv) {
       uint32_t sample = 0;
       if (box) {
         // Cell k spans the positions k - 0.5 .. k + 0.5.
@@ -562,16 +561,67 @@ gResult CCanvas::DrawRotatedView(const CRect& dirty, CImage* image) {
       const uint32_t alpha = sample >> 24;
       if (alpha) {
         uint32_t laid = LerpRGB(pixel, sample, alpha + (alpha >> 7));
-        if (context.tracing) {
-          const int64_t j = vu >> 16;
-          const int64_t i = vv >> 16;
-          if (j >= 0 && i >= 0 && j < view_.Width() && i < view_.Height()) {
-            laid = context.walk.Over(laid, flip_h_ ? view_.Width() - 1 - j : j, flip_v_ ? view_.Height() - 1 - i : i);
-          }
-        }
-        pixel = laid;
+        pixel = context.tracing ? trace(laid, vu, vv) : laid;
       }
       out[x] = pixel;
+  };
+  // Most target pixels take four opaque cells inside the picture (bilinear, or a footprint of
+  // exactly 2 x 2 cells at zoom 0.5): those are gathered and mixed over a block, the others take
+  // the full path. The mix of four opaque cells is the plain weighted sum either way (a 2 x 2
+  // footprint is the bilinear mix at half weights).
+  const bool quads = !box || foot == 131072;
+  view_pixels::CQuadBlock block;
+  uint32_t samples[kBand];
+  const uint32_t alpha_of_background = context.background.colour & 0xFF000000;
+  for (int32_t band = rect.left; band < rect.right; band += kBand) {
+  const int32_t band_end = std::min(band + kBand, rect.right);
+  const int32_t m = band_end - band;
+  for (int32_t y = rect.top; y < rect.bottom; ++y) {
+    uint32_t* out = target.Row(y + context.origin.y) + context.origin.x;
+    const int64_t dx = band - rect.left;
+    const int64_t dy = y - rect.top;
+    const int64_t u = u00 + dx * du_x + dy * du_y;
+    const int64_t v = v00 + dx * dv_x + dy * dv_y;
+    const int64_t vu = vu00 + dx * su_x + dy * su_y;
+    const int64_t vv = vv00 + dx * sv_x + dy * sv_y;
+    if (quads) {
+      for (int32_t k = 0; k < m; ++k) {
+        const int64_t pu = u + k * du_x;
+        const int64_t pv = v + k * dv_x;
+        const int64_t x0 = box ? (pu - foot / 2 + 32768) >> 16 : pu >> 16;
+        const int64_t y0 = box ? (pv - foot / 2 + 32768) >> 16 : pv >> 16;
+        uint8_t ok = x0 >= 0 && y0 >= 0 && x0 + 1 < w && y0 + 1 < h;
+        if (ok) {
+          const uint32_t* in0 = source.Row(static_cast<int32_t>(y0)) + x0;
+          const uint32_t* in1 = source.Row(static_cast<int32_t>(y0 + 1)) + x0;
+          block.c0[k] = in0[0];
+          block.c1[k] = in0[1];
+          block.c2[k] = in1[0];
+          block.c3[k] = in1[1];
+          ok = ((in0[0] & in0[1] & in1[0] & in1[1]) >> 24) == 255;
+        } else {
+          block.c0[k] = block.c1[k] = block.c2[k] = block.c3[k] = 0;
+        }
+        block.ok[k] = ok;
+        if (box) {
+          block.fx[k] = block.fy[k] = 128;
+        } else {
+          const uint32_t fx = static_cast<uint32_t>(pu & 0xFFFF);
+          const uint32_t fy = static_cast<uint32_t>(pv & 0xFFFF);
+          block.fx[k] = shaped ? ShapeWeight(fx) : fx >> 8;
+          block.fy[k] = shaped ? ShapeWeight(fy) : fy >> 8;
+        }
+      }
+      view_pixels::MixOpaqueQuads(block, samples, m);
+    }
+    for (int32_t k = 0; k < m; ++k) {
+      const int32_t x = band + k;
+      if (quads && block.ok[k]) {
+        const uint32_t laid = alpha_of_background | (samples[k] & 0x00FFFFFF);
+        out[x] = context.tracing ? trace(laid, vu + k * su_x, vv + k * sv_x) : laid;
+      } else {
+        draw_pixel(out, x, y, u + k * du_x, v + k * dv_x, vu + k * su_x, vv + k * sv_x);
+      }
     }
   }
   }

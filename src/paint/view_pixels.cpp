@@ -93,6 +93,21 @@ __attribute__((target_clones("avx2", "default"))) void MixRows(const uint32_t* a
   for (int32_t k = 0; k < 4 * n; ++k) out8[k] = static_cast<uint8_t>((a8[k] * wa + b8[k] * wb) >> 8);
 }
 
+__attribute__((target_clones("avx2", "default"))) void MixOpaqueQuads(const CQuadBlock& block, uint32_t* out,
+                                                                       int32_t n) {
+  for (int32_t k = 0; k < n; ++k) {
+    const uint32_t fx = block.fx[k], fy = block.fy[k];
+    const uint32_t w0 = (256 - fx) * (256 - fy), w1 = fx * (256 - fy), w2 = (256 - fx) * fy, w3 = fx * fy;
+    uint32_t mixed = 0xFF000000u;
+    for (int32_t shift = 0; shift < 24; shift += 8) {
+      const uint32_t sum = ((block.c0[k] >> shift) & 0xFF) * w0 + ((block.c1[k] >> shift) & 0xFF) * w1 +
+                           ((block.c2[k] >> shift) & 0xFF) * w2 + ((block.c3[k] >> shift) & 0xFF) * w3;
+      mixed |= (sum >> 16) << shift;
+    }
+    out[k] = mixed;
+  }
+}
+
 uint32_t CTracingWalk::Sheet(int64_t px, int64_t py) const {
   if (wrap) {
     px = Wrap(px, tw);

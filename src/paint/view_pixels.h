@@ -34,6 +34,17 @@ void MixAlongRow(const uint32_t* in, const int32_t* index, const uint8_t* weight
 // out[k] = Lerp(a[k], b[k], w).
 void MixRows(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out, int32_t n);
 
+// Four cells per target pixel (top-left, top-right, bottom-left, bottom-right) and the 8-bit
+// weights towards the right and the lower ones; ok marks the pixels whose four cells are opaque.
+struct CQuadBlock {
+  static constexpr int32_t kSize = 64;
+  uint32_t c0[kSize], c1[kSize], c2[kSize], c3[kSize];
+  uint32_t fx[kSize], fy[kSize];
+  uint8_t ok[kSize];
+};
+// out[k] = the opaque weighted mix of the four cells of pixel k (its alpha 255).
+void MixOpaqueQuads(const CQuadBlock& block, uint32_t* out, int32_t n);
+
 // Where the columns of a run of view positions fall on the tracing image.
 struct CTracingColumns {
   std::vector<int32_t> ix;    // texel column, -1 outside the image
