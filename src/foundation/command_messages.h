@@ -158,3 +158,14 @@ inline constexpr uint32_t MsgGetRecentCount = 0xFF001094;
 inline constexpr uint32_t MsgGetRecentFile = 0xFF001095;
 inline constexpr uint32_t MsgRecentLimit = 0xFF001096;
 inline constexpr uint32_t MsgClearRecentFiles = 0xFF001097;
+
+// Around a stroke on the canvas, to the backdrop: hide the panes under a point (data: the
+// CPenSample in canvas-widget coordinates), note where the panes are before the stroke, show the
+// notice that the target layer is hidden, hide or show every pane. MsgStrokeDone (data -1) tells
+// the core that the stroke ended, so the hidden panes come back and the document is changed.
+inline constexpr uint32_t MsgHidePanesAtPoint = 0xFF00000F;
+inline constexpr uint32_t MsgCollectPaneRects = 0xFF000010;
+inline constexpr uint32_t MsgTogglePanes = 0xFF000018;
+inline constexpr uint32_t MsgShowTimedOverlay = 0xFF001098;
+// Option of the cursor manager, through the backdrop: paint with the alternative cursor.
+inline constexpr uint32_t MsgAltPaintCursor = 0xFF001041;

@@ -314,6 +314,13 @@ gResult CCanvas::HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, i
     case MsgDropTool:
       current_tool_ = nullptr;
       break;
+    case MsgPenEvent:
+      return OnPenEvent();
+    case MsgRefreshCursor: {
+      const gResult result = OnRefreshCursor();
+      if (result != kResultSuccess) return result;
+      break;
+    }
     case MsgRedrawCanvas:
       if (picture_ && widget_) {
         if (CLM3Renderer* renderer = GetRenderer()) {

@@ -17,6 +17,7 @@
 #include "foundation/geometry.h"
 #include "foundation/result.h"
 #include "imaging/image.h"
+#include "paint/canvas_tool.h"
 #include "paint/layer_manager.h"
 #include "platform/pen_input.h"
 
@@ -24,7 +25,6 @@ class CCanvas;
 class CLM3Renderer;
 class CProjectInfo;
 class CRegion;
-class CToolBase;
 class CWidget;
 class gCFRef;
 struct CStrokeTarget;
@@ -52,6 +52,13 @@ class CCanvasHost {
   // The stencil constraint, or null while there is none.
   virtual CStencilConstraint* GetStencilConstraint() = 0;
   virtual CToolHeadOverlay* GetToolHeadOverlay() { return nullptr; }
+  // The backdrop's animation: a press on the canvas only ends it.
+  virtual int32_t IsAnimationMode() { return 0; }
+  virtual void EndAnimationMode() {}
+  // The cursor option that paints with the alternative cursor (41 instead of 34).
+  virtual int32_t UsesAltPaintCursor() { return 0; }
+  // Sets the cursor for the widget under the pointer.
+  virtual void UpdateCursorFor(CWidget* /*widget*/) {}
 };
 
 // What the canvas asks of the application's core besides messages (the backbone implements it).
@@ -59,10 +66,12 @@ class CCanvasCore {
  public:
   virtual ~CCanvasCore() = default;
   virtual CLM3Renderer* GetRenderer() = 0;
-  virtual CToolBase* GetCurrentTool() = 0;
+  virtual CCanvasTool* GetCurrentTool() = 0;
   virtual gResult GetColour(uint32_t* colour) = 0;
   virtual float GetPaintValue() = 0;
   virtual void SetColour(uint32_t colour, float value) = 0;
+  // The first tool of the core's tool list with the id, or null.
+  virtual CCanvasTool* FindTool(int32_t /*id*/) const { return nullptr; }
 };
 
 // The registered core as the canvas's core, or null.
@@ -96,7 +105,7 @@ class CCanvas : public gCCmdTarget {
 
   // Owner of the layer manager and the 4 x 4 flat grain; the size operation's result.
   virtual gResult CreateFlatGrain();
-  virtual void SetOtherEndTool(CToolBase* tool) { other_end_tool_ = tool; }
+  virtual void SetOtherEndTool(CCanvasTool* tool) { other_end_tool_ = tool; }
   // Binds to the widget (null: the root backdrop's descendant of id 5) on the first call; later
   // calls refit the view. 0, 6 without a widget, or a compositor error.
   virtual gResult AttachWidget(CWidget* widget);
@@ -137,8 +146,8 @@ class CCanvas : public gCCmdTarget {
   int32_t GetHeight() const { return height_; }
   CWidget* GetWidget() const { return widget_; }
   void SetWidget(CWidget* widget) { widget_ = widget; }
-  CToolBase* GetTool() const { return current_tool_; }
-  CToolBase* GetOtherEndTool() const { return other_end_tool_; }
+  CCanvasTool* GetTool() const { return current_tool_; }
+  CCanvasTool* GetOtherEndTool() const { return other_end_tool_; }
   CImage* GetPicture() const { return picture_; }
   CImage* GetHalfPicture() const { return half_picture_; }
   CImage* GetHalfPicture2() const { return half_picture2_; }
@@ -239,6 +248,21 @@ class CCanvas : public gCCmdTarget {
   static gResult OnPointerMove(void* user, CWidget* widget, intptr_t* taken, CPoint* point);
   static gResult DragView(void* user, CWidget* widget, intptr_t* taken, CPoint* point);
   static gResult OnWheel(void* user, CWidget* widget, intptr_t* taken, CPoint* point, int32_t first, int32_t second);
+  // The press: a stroke through the current tool, or a gesture. Every way out restores the idle
+  // and stroke flags, releases the capture and leaves the pen input flushed; once the tool's
+  // stroke has begun it also closes the undo record and sends MsgStrokeDone, also after an error.
+  gResult PointerDown(CWidget* widget, intptr_t* taken, CPoint point);
+  // Hover: the pen moving without a stroke goes to the tool.
+  gResult PointerMove();
+  // The presses that do not paint (canvas_gestures.cpp): each loops until the button is up.
+  gResult RunDragView(CWidget* widget, intptr_t* taken);
+  gResult RunMoveTool(CCanvasTool* tool);
+  gResult RunRotateTool(CCanvasTool* tool);
+  gResult RunZoomTool(CCanvasTool* tool);
+  gResult RunColourSampler();
+  gResult Wheel(CWidget* widget, intptr_t* taken, int32_t delta);
+  // Pressure of the last sample handed to the tool.
+  float GetStrokePressure() const { return stroke_pressure_; }
 
   // Until the compositor exists InvalidateLayerRect only counts its requests and keeps their
   // union (grown by one cell).
@@ -246,6 +270,13 @@ class CCanvas : public gCCmdTarget {
   const CRect& GetInvalidatedUnion() const { return invalidated_; }
 
  protected:
+  // MsgPenEvent and MsgRefreshCursor.
+  gResult OnPenEvent();
+  gResult OnRefreshCursor();
+  // Reads the next pen sample with its angle relative to the view; a mouse sample (answer
+  // non-zero) is moved from screen into the widget's coordinates.
+  int32_t ReadPenSample(CPenSample* sample);
+  void MapToCanvas(CPenSample* sample) const;
   // The view-fitting half of AttachWidget and MsgFitView's shared steps.
   gResult FitToWidget();
   // The tracing rows; `done` when the answer is the message's answer (the others go on to the
@@ -261,8 +292,8 @@ class CCanvas : public gCCmdTarget {
 
   int32_t preview_kind_ = 0;
   CWidget* widget_ = nullptr;
-  CToolBase* current_tool_ = nullptr;
-  CToolBase* other_end_tool_ = nullptr;
+  CCanvasTool* current_tool_ = nullptr;
+  CCanvasTool* other_end_tool_ = nullptr;
   float stroke_pressure_ = 0.0f;
   int32_t width_ = 0;
   int32_t height_ = 0;

@@ -13,6 +13,7 @@
 #include "foundation/geometry.h"
 #include "foundation/result.h"
 #include "foundation/timer.h"
+#include "paint/canvas_tool.h"
 #include "paint/paint_cell.h"
 #include "platform/pen_input.h"
 
@@ -98,7 +99,7 @@ struct CToolSettingRecord {
   float value = 0.0f;
 };
 
-class CToolBase : public gCCmdTarget {
+class CToolBase : public gCCmdTarget, public CCanvasTool {
  public:
   // Step kinds, set before each LayDabs.
   enum : int32_t { kStepFirst = 0, kStepOrdinary = -1, kStepCornerIn = 2, kStepCornerOut = 3, kStepEnd = 1, kStepTap = 4 };
@@ -199,6 +200,36 @@ class CToolBase : public gCCmdTarget {
   const float* GetProfile() const { return &profile_[0][0]; }
   uint32_t GetRandomLow() const { return random_[0]; }
   uint32_t GetRandomHigh() const { return random_[1]; }
+
+  // --- What the canvas and its preview strokes ask besides the stroke calls (canvas_tool.h):
+  // neutral unless a tool keeps the state. The flag word is the side word of the settings.
+  float GetPressureBias() override { return pressure_level_; }
+  int32_t GetFlag() override { return side_; }
+  void SetFlag(int32_t value) override { side_ = value; }
+  float GetNoiseOffset() override { return 0.0f; }
+  void SetNoiseOffset(float) override {}
+  void SaveLastPenSample(CPenSample* sample, int32_t* after) override {
+    sample->Assign(b_.sample);
+    *after = b_.sample.corner;
+  }
+  void RestoreLastPenSample(const CPenSample& sample, int32_t after) override {
+    b_.sample.Assign(sample);
+    b_.sample.corner = after;
+  }
+  void GetRandomState(uint32_t* low, uint32_t* high) override {
+    *low = random_[0];
+    *high = random_[1];
+  }
+  void SetRandomState(uint32_t low, uint32_t high) override {
+    random_[0] = low;
+    random_[1] = high;
+  }
+  void SetHoverFilled(int32_t filled) override { hover_primed_ = filled; }
+  void SetReloadFlag(int32_t reload) override { reload_ = reload; }
+  void ClearHeadMotion() override {
+    a_.dir = b_.dir = CPointF();
+    a_.normal = b_.normal = CPointF();
+  }
 
  protected:
   // r(record): half the head size at the record's pressure (at most 1).

@@ -147,7 +147,7 @@ TEST_F(CanvasTest, ToolsFollowTheCore) {
   // The canvas only keeps the core's tool pointer; the paint suite links no tool, so any address
   // serves as one.
   int32_t marker = 0;
-  CToolBase* tool = reinterpret_cast<CToolBase*>(&marker);
+  CCanvasTool* tool = reinterpret_cast<CCanvasTool*>(&marker);
   core.tool = tool;
   EXPECT_EQ(canvas.HandleMessage(MsgSelectTool, nullptr, 0, 1), kResultSuccess);
   EXPECT_EQ(canvas.GetTool(), tool);

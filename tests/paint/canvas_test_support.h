@@ -29,7 +29,7 @@ struct SentMessage {
 class RecordingCore : public gCCmdTarget, public CCanvasCore {
  public:
   CLM3Renderer* GetRenderer() override { return renderer; }
-  CToolBase* GetCurrentTool() override { return tool; }
+  CCanvasTool* GetCurrentTool() override { return tool; }
   gResult GetColour(uint32_t* out) override {
     *out = colour;
     return kResultSuccess;
@@ -49,7 +49,7 @@ class RecordingCore : public gCCmdTarget, public CCanvasCore {
 
   CCanvas* canvas = nullptr;
   CLM3Renderer* renderer = nullptr;
-  CToolBase* tool = nullptr;
+  CCanvasTool* tool = nullptr;
   uint32_t colour = 0;
   bool forward = true;
   std::vector<SentMessage> sent;
