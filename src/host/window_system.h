@@ -68,6 +68,9 @@ class WindowSystem : public EventSource {
   // within a frame.
   virtual void Present(NativeWindow* window, const uint32_t* pixels, int32_t width, int32_t height,
                        int32_t stride, const Rect& area) = 0;
+  // Moves the client pixels of `area` by `offset` on screen (overlap-safe, see MovePixels), as a
+  // scrolled pane's pixels move before the newly drawn parts are presented over them.
+  virtual void MoveClientPixels(NativeWindow* window, const Rect& area, Point offset) = 0;
   // Adds a client rectangle to the part waiting for kWmPaint; one kWmPaint is queued at a time.
   void Invalidate(NativeWindow* window, const Rect& area);
   // The invalid part (false when none), which becomes valid; a queued kWmPaint goes with it.

@@ -35,6 +35,11 @@ Rect UnionRect(const Rect& a, const Rect& b);
 // The common part, empty when they do not meet.
 Rect IntersectRect(const Rect& a, const Rect& b);
 
+// Moves the pixels of `area` by `offset` within rows of 32-bit pixels (`stride` pixels a row), as
+// if through a buffer where source and destination overlap; only the part whose source and
+// destination both lie inside width x height moves. Answers the destination rectangle.
+Rect MovePixels(uint32_t* pixels, int32_t width, int32_t height, int32_t stride, const Rect& area, Point offset);
+
 // A monitor in screen coordinates: its whole rectangle, and the part not taken by panels and docks.
 struct MonitorArea {
   Rect geometry;

@@ -4,6 +4,7 @@
 
 #include "foundation/command_messages.h"
 #include "foundation/error_report.h"
+#include "host/window_system.h"
 #include "imaging/composite.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
@@ -92,15 +93,9 @@ void CBackdrop::Invalidate(const CRect& rect, int32_t refresh) {
 
 void CBackdrop::Refresh() {
   if (!refresh_enabled_ || refresh_suspended_) return;
-  // The window shows the off-screen image: what moved and what was drawn is repainted there.
-  auto* window = dynamic_cast<CWinWindow*>(window_);
-  if (window) {
-    for (int32_t i = 0; i < scroll_blits_.GetCount(); ++i) {
-      window->Invalidate(scroll_blits_[i].rect.AddPoint(scroll_blits_[i].offset).Intersect(frame_));
-    }
-  }
   // Rectangles that fail to render stay dirty for the next refresh; the others are presented.
   CRegion failed;
+  CArrayT<CRect> drawn;
   gResult reported = kResultSuccess;
   for (int32_t i = 0; i < dirty_region_.GetRectCount(); ++i) {
     const CRect rect = dirty_region_.GetRect(i);
@@ -115,11 +110,39 @@ void CBackdrop::Refresh() {
       continue;
     }
     if (cursor_widget_) cursor_widget_->RenderSubtree(rect, offscreen_image_, 255);
-    if (window) window->Invalidate(rect);
+    // Out of memory the rectangle stays dirty and is presented by the next refresh.
+    if (drawn.Append(rect) != kResultSuccess) failed.AddRect(rect);
   }
+  PresentToWindow(drawn);
   scroll_blits_.Free();
   dirty_region_.Set(failed);
   ++draw_count_;
+}
+
+void CBackdrop::PresentToWindow(const CArrayT<CRect>& drawn) {
+  auto* window = dynamic_cast<CWinWindow*>(window_);
+  host::WindowSystem& windows = host::GetWindowSystem();
+  host::NativeWindow* native = window ? window->GetNative() : nullptr;
+  if (!windows.IsWindow(native) || !offscreen_image_) return;
+  // The queued moves first, so that what was drawn lands on the moved pixels.
+  for (int32_t i = 0; i < scroll_blits_.GetCount(); ++i) {
+    const CRect& rect = scroll_blits_[i].rect;
+    windows.MoveClientPixels(native, {rect.left, rect.top, rect.Width(), rect.Height()},
+                             {scroll_blits_[i].offset.x, scroll_blits_[i].offset.y});
+  }
+  const CPoint saved = offscreen_image_->GetOrigin();
+  offscreen_image_->SetOrigin(CPoint());
+  {
+    CImNav nav(offscreen_image_);
+    if (nav.IsLocked()) {
+      for (int32_t i = 0; i < drawn.GetCount(); ++i) {
+        const CRect& rect = drawn[i];
+        windows.Present(native, reinterpret_cast<const uint32_t*>(nav.GetFirstPixel()), nav.GetWidth(),
+                        nav.GetHeight(), nav.GetPixelStride(), {rect.left, rect.top, rect.Width(), rect.Height()});
+      }
+    }
+  }
+  offscreen_image_->SetOrigin(saved);
 }
 
 void CBackdrop::RedrawDirtyRects() {

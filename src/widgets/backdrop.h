@@ -219,6 +219,9 @@ class CBackdrop : public CWidget, public CWindowContent {
   float gradient_centre_y_ = 0.5f;
 
  private:
+  // The queued moves, then one copy of each drawn rectangle, on the window's screen; nothing
+  // without a live native window.
+  void PresentToWindow(const CArrayT<CRect>& drawn);
   gResult PushModalWith(CWidget* widget, int32_t keep_heartbeat);
   // A pointer event for the top modal widget: the point in its parent's coordinates.
   CPoint ToModal(CWidget* modal, const CPoint& point) const;

@@ -311,6 +311,20 @@ void GtkWindowSystem::Present(NativeWindow* window, const uint32_t* pixels, int3
   gtk_widget_queue_draw_area(w->area, part.x, part.y, part.width, part.height);
 }
 
+void GtkWindowSystem::MoveClientPixels(NativeWindow* window, const Rect& area, Point offset) {
+  GtkNativeWindow* w = Live(window);
+  if (!w) return;
+  cairo_surface_flush(w->backing);  // as in Present: cairo may hold a snapshot of the surface
+  // RGB24 keeps one 32-bit word a pixel, and cairo's strides are whole words.
+  auto* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(w->backing));
+  const Rect moved = MovePixels(data, cairo_image_surface_get_width(w->backing),
+                                cairo_image_surface_get_height(w->backing),
+                                cairo_image_surface_get_stride(w->backing) / 4, area, offset);
+  if (moved.IsEmpty()) return;
+  cairo_surface_mark_dirty_rectangle(w->backing, moved.x, moved.y, moved.width, moved.height);
+  gtk_widget_queue_draw_area(w->area, moved.x, moved.y, moved.width, moved.height);
+}
+
 MonitorArea GtkWindowSystem::GetMonitorArea(NativeWindow* window) {
   GdkDisplay* display = gdk_display_get_default();
   if (!display) return {};

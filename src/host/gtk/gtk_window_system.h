@@ -58,6 +58,7 @@ class GtkWindowSystem : public WindowSystem {
   bool IsMinimized(NativeWindow* window) override;
   void Present(NativeWindow* window, const uint32_t* pixels, int32_t width, int32_t height, int32_t stride,
                const Rect& area) override;
+  void MoveClientPixels(NativeWindow* window, const Rect& area, Point offset) override;
   MonitorArea GetMonitorArea(NativeWindow* window) override;
 
   // --- Input (gtk_input.cpp).

@@ -324,6 +324,15 @@ void HeadlessWindowSystem::Present(NativeWindow* window, const uint32_t* pixels,
     for (int32_t x = 0; x < part.width; ++x) target[x] = source[x] | kOpaque;
   }
   ++record->present_count;
+  record->screen_log.push_back({ScreenStep::kPresent, part, {}});
+}
+
+void HeadlessWindowSystem::MoveClientPixels(NativeWindow* window, const Rect& area, Point offset) {
+  HeadlessWindow* record = Live(window);
+  if (!record) return;
+  Image32& screen = record->screen;
+  MovePixels(screen.pixels.data(), screen.width, screen.height, screen.width, area, offset);
+  record->screen_log.push_back({ScreenStep::kMove, area, offset});
 }
 
 MonitorArea HeadlessWindowSystem::GetMonitorArea(NativeWindow*) { return monitor_; }

@@ -6,10 +6,20 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "host/window_system.h"
 
 namespace host {
+
+// One change of a headless window's screen, in the order they came.
+struct ScreenStep {
+  enum Kind { kPresent, kMove };
+  Kind kind = kPresent;
+  Rect area;     // what was presented, or the moved source, within the client area
+  Point offset;  // of a move
+  bool operator==(const ScreenStep&) const = default;
+};
 
 struct HeadlessWindow : NativeWindow {
   std::u16string title;
@@ -25,6 +35,7 @@ struct HeadlessWindow : NativeWindow {
   Image32 icon;
   Image32 screen;  // the client area as it is on screen: opaque, black until presented
   int present_count = 0;
+  std::vector<ScreenStep> screen_log;  // every present and move since the window was made
 };
 
 class HeadlessWindowSystem : public WindowSystem {
@@ -90,6 +101,7 @@ class HeadlessWindowSystem : public WindowSystem {
   bool IsMinimized(NativeWindow* window) override;
   void Present(NativeWindow* window, const uint32_t* pixels, int32_t width, int32_t height, int32_t stride,
                const Rect& area) override;
+  void MoveClientPixels(NativeWindow* window, const Rect& area, Point offset) override;
   MonitorArea GetMonitorArea(NativeWindow* window) override;
   bool AreButtonsSwapped() override { return swapped_; }
   void SetPointerPosition(Point screen) override { pointer_ = screen; }
