@@ -152,7 +152,10 @@ gResult CToolBase::StepNext(CCanvas* canvas, CStrokeTarget* target, CRect* rect)
 gResult CToolBase::StepLast(CCanvas* canvas, CStrokeTarget* target, CRect* rect) {
   const bool tap = step_count_ == 0;
   if (tap) {
-    a_.sample.pressure = b_.sample.pressure = peak_pressure_;
+    // A pen that went down and up without moving has raised no peak: its pen-down pressure stands
+    // (the marker -10000 would make a head of negative size).
+    const float peak = peak_pressure_ < 0.0f ? std::max(b_.sample.pressure, 0.0f) : peak_pressure_;
+    a_.sample.pressure = b_.sample.pressure = peak;
     head_travel_ = 10000.0f;
   }
   const float r = HalfWidth(b_);

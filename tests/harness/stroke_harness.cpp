@@ -159,6 +159,22 @@ void RecordingTool::PickUpHook(const CPaintCell* cell, CHeadPaint*, int32_t inde
   }
 }
 
+void FillCells(CPaintCellMap* map, const CRect& rect, const CPaintCell& value) {
+  CPaintCellNav nav(map, &rect);
+  for (int32_t y = 0; y < nav.GetHeight(); ++y) {
+    nav.BeginRow(y);
+    for (int32_t x = 0; x < nav.GetWidth(); ++x) nav.Write(value, true);
+  }
+}
+
+CPaintCell CellAt(CPaintCellMap* map, int32_t x, int32_t y) {
+  const CRect one(x, y, x + 1, y + 1);
+  CPaintCellNav nav(map, &one);
+  if (nav.GetWidth() < 1 || nav.GetHeight() < 1) return CPaintCell();
+  nav.BeginRow(0);
+  return nav.Read();
+}
+
 uint64_t HashPlanes(CPaintCellMap* map) {
   uint64_t h = 1469598103934665603ull;
   auto mix = [&](const void* p, size_t n) {

@@ -168,6 +168,10 @@ class RecordingTool : public CToolBase {
   CPaintCellMap* map_ = nullptr;
 };
 
+// Every cell of a rectangle set to one value, and one cell read back (a missing tile reads empty).
+void FillCells(CPaintCellMap* map, const CRect& rect, const CPaintCell& value);
+CPaintCell CellAt(CPaintCellMap* map, int32_t x, int32_t y);
+
 // FNV-1a over the five planes of every cell, row by row (missing tiles read as empty).
 uint64_t HashPlanes(CPaintCellMap* map);
 

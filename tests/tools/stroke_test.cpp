@@ -426,3 +426,18 @@ TEST(StrokeScriptTest, ParsesLinesAndRejectsBadOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StrokeTest, ATapWithoutMovesLaysItsDabAtThePenDownPressure) {
+  StrokeCanvas canvas;
+  RecordingTool tool;
+  StrokeScript script = {At(1000, 50, 60, 0.6f), At(1020, 50, 60, 0.0f)};
+  ASSERT_EQ(RunStroke(&tool, &canvas, script, &clock()), kResultSuccess);
+  ASSERT_EQ(tool.steps.size(), 1u);
+  EXPECT_EQ(tool.steps[0].kind, CToolBase::kStepTap);
+  EXPECT_FLOAT_EQ(tool.GetHeadB().sample.pressure, 0.6f);
+  EXPECT_FLOAT_EQ(tool.GetHeadA().sample.pressure, 0.6f);
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#pragma once
+// Arithmetic the wet-paint tools share in their pick-up and dab: rounding, moving colours and
+// attributes by 256ths, the 16-bit reserve word, and the paper-grain band of a step.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "paint/paint_cell.h"
+#include "tools/tool_base.h"
+
+// Nearest integer, ties to even; saturates at the int32 range (NaN gives 0).
+inline int32_t RoundToInt(float v) {
+  const float r = std::nearbyint(v);
+  if (r >= 2147483648.0f) return INT32_MAX;
+  if (r >= -2147483648.0f) return static_cast<int32_t>(r);
+  return r < 0.0f ? INT32_MIN : 0;
+}
+
+// The colour with its alpha byte replaced by `alpha` clamped to 0..255.
+inline uint32_t WithAlpha(uint32_t colour, int32_t alpha) {
+  return (colour & 0xFFFFFFu) | static_cast<uint32_t>(std::clamp(alpha, 0, 255)) << 24;
+}
+
+// Each of the four channels moves floor((toward - c) x q / 256) of the way.
+inline uint32_t MoveColour(uint32_t colour, uint32_t toward, int32_t q) {
+  uint32_t out = 0;
+  for (int32_t shift = 0; shift < 32; shift += 8) {
+    const int32_t c = static_cast<int32_t>((colour >> shift) & 255u);
+    const int32_t t = static_cast<int32_t>((toward >> shift) & 255u);
+    out |= static_cast<uint32_t>(std::clamp(c + (((t - c) * q) >> 8), 0, 255)) << shift;
+  }
+  return out;
+}
+
+// A bristle's reserve runs in steps of 20 and is stored divided by 20 in 16 bits: it saturates
+// there rather than wrapping to a nearly empty bristle.
+inline uint16_t ReserveWord(int32_t reserve) { return static_cast<uint16_t>(std::clamp(reserve / 20, 0, 65535)); }
+
+// A bristle's attributes move floor((cell - own + 1) x q / 256) toward a picked-up cell's; a
+// bristle without paint copies them.
+inline void MoveAttributes(CHeadPaint* entry, const CPaintCell& s, int32_t q, uint32_t had_alpha) {
+  if (!had_alpha) {
+    entry->attr1 = s.attr1;
+    entry->attr2 = s.attr2;
+    return;
+  }
+  auto move = [q](uint32_t own, uint32_t cell) {
+    const int32_t o = static_cast<int32_t>(own);
+    return static_cast<uint32_t>(std::clamp(o + (((static_cast<int32_t>(cell) - o + 1) * q) >> 8), 0, 255));
+  };
+  entry->attr1 = move(entry->attr1, s.attr1);
+  entry->attr2 = move(entry->attr2, s.attr2);
+}
+
+// The paper-grain band under the head at s (0 at record A, 1 at record B, eased), and the cell's
+// grain held inside it, a dry cell's own relief counting half as extra height.
+struct CGrainBand {
+  int32_t lo = 0;
+  int32_t hi = 0;
+  int32_t level = 0;
+};
+
+inline CGrainBand GrainBand(const CToolHead& a, const CToolHead& b, float s, int32_t wet, int32_t t0, int32_t grain) {
+  const int32_t k = RoundToInt(256.0f * s * s * (3.0f - 2.0f * s));
+  CGrainBand band;
+  band.lo = a.grain_low + (((b.grain_low - a.grain_low) * k) >> 8);
+  band.hi = a.grain_high + (((b.grain_high - a.grain_high) * k) >> 8);
+  band.level = std::max(band.lo, std::min(grain, band.hi)) + (((256 - wet) * t0) >> 9);
+  return band;
+}
+
+// The strength of thin paint (share n = amount / 32 below 1) follows the grain: more on the band's
+// peaks, evenly from n = 1 on.
+inline int32_t FollowGrain(int32_t strength, float n, const CGrainBand& band) {
+  const float fi = static_cast<float>(strength);
+  const float o = fi + (256.0f - fi) * n;
+  const float fg = static_cast<float>(band.level - band.lo) /
+                   static_cast<float>(std::max(1, std::max(band.level, band.hi) - band.lo));
+  return RoundToInt(fi * o * ((1.0f - n) * fg + n)) >> 8;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// COilPaintNew (4900): the wet-paint brush. It loads paint into its bristles at pen down, picks
+// wet paint up from the layer as it moves, and lays colour, relief and wetness: relief piles up at
+// the head's rim and settles into the paper's valleys, colours mix in linear light.
+
+#include "tools/tool_base.h"
+
+inline constexpr int32_t kPressureProperty = static_cast<int32_t>(3000000154u);
+inline constexpr int32_t kThinningProperty = static_cast<int32_t>(3000000155u);
+inline constexpr int32_t kPaintLoadProperty = static_cast<int32_t>(3000000156u);
+inline constexpr int32_t kAutoCleanProperty = static_cast<int32_t>(3000000166u);
+inline constexpr int32_t kDryPaintProperty = static_cast<int32_t>(3000000167u);
+inline constexpr int32_t kResetToolProperty = static_cast<int32_t>(3000000168u);
+
+class COilPaintNew : public CToolBase {
+ public:
+  COilPaintNew();
+
+  void ResetSettings() override;
+  float GetHeadSize(float pressure) override;
+  void ResetPaintLoad() override;
+  int32_t CanClean() const override { return 1; }
+  float GetTapAspect() const override { return 0.5f; }
+  gResult WriteExtraSettings(gCStream* stream) override;
+  // Two floats, thinning and paint load, each kept in 0..1; a value that is not a number answers
+  // kResultInvalidFile with the fields unchanged.
+  gResult ReadExtraSettings(gCStream* stream, int32_t length) override;
+  void BuildHeadProfile() override;
+  float GetMinSize() override { return 1.6f; }
+  float GetMaxSize() override { return 120.0f; }
+  float GetSpacing(float head_size) override { return head_size / 10.0f + 0.6f; }
+  int32_t PicksUpPaint() override { return 1; }
+  gResult PickUpPaint(CCanvas* canvas, CStrokeTarget* target) override;
+  void PickUpHook(const CPaintCell* cell, CHeadPaint* entry, int32_t index) override;
+  gResult ApplyDab(CPaintCell* cell, int32_t grain, const CPointF& uv, float width, int32_t coverage) override;
+  gResult ListProperties(CToolPropertyList* list) override;
+  gResult SetProperty(int32_t string_id, float value) override;
+  float GetProperty(int32_t string_id) override;
+
+  // How much paint a reload puts into the head, 0..1 (0 is a dry brush).
+  float paintLoad = 0.5f;
+  // Thins the paint, 0..1: less transfer and relief; above 0.5 also lower alpha.
+  float thinning = 0.25f;
+  // From a bristle's index to the noise coordinate across the bristles.
+  float bristleNoiseScale = 0.0f;
+  // Ignore the canvas's wetness and lay dry paint.
+  int32_t dryPaint = 0;
+
+ private:
+  // The paint colour, asked of the core once per pick-up rather than once per bristle.
+  uint32_t pick_colour_ = 0;
+};

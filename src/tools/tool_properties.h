@@ -1,0 +1,15 @@
+#pragma once
+// Building the list of tool-settings controls a tool answers MsgGetToolControls with.
+
+#include "tools/tool_base.h"
+
+// Appends one control; the list owns it afterwards. kResultOutOfMemory when it cannot grow.
+inline gResult AppendProperty(CToolPropertyList* list, int32_t name_id, int32_t kind, int32_t count = 0,
+                              int32_t first_id = 0, int32_t last_id = 0) {
+  CToolProperty* p = new CToolProperty(name_id, kind, count, first_id, last_id);
+  if (list->Append(p) != kResultSuccess) {
+    delete p;
+    return kResultOutOfMemory;
+  }
+  return kResultSuccess;
+}

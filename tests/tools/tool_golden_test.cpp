@@ -1,0 +1,62 @@
+// Golden hashes of the five cell planes after scripted strokes of the wet-paint tools on a
+// 200 x 200 canvas with a generated grain, under the manual clock. A changed hash means the paint
+// changed: its commit says why.
+
+#include <gtest/gtest.h>
+
+#include "foundation/command_messages.h"
+#include "stroke_harness.h"
+#include "support/test_host.h"
+#include "tools/oil_paint.h"
+
+namespace {
+
+class GoldenTest : public lmtest::HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    clock().SetMs(1000);
+  }
+  harness::ScopedCore core_;
+};
+
+harness::StrokeScript Tap(float x, float y, float pressure) {
+  harness::StrokeScript script(3);
+  for (int32_t i = 0; i < 3; ++i) {
+    script[i].t_ms = 10u * static_cast<uint32_t>(i);
+    script[i].pen.Set(x, y, pressure, 1.0f, 0.0f, 1);
+  }
+  return script;
+}
+
+// A sine stroke, a crossing line in a second colour and a tap, each starting at a later time.
+uint64_t PaintScene(CToolBase* tool, harness::FakeCore* core, host::ManualClock* clock) {
+  harness::CanvasOptions options;
+  options.grain_seed = 5;
+  options.grain_side = 64;
+  harness::StrokeCanvas canvas(options);
+  const harness::StrokeScript strokes[] = {
+      harness::SineScript(20, 100, 160, 40, 120, 60, 16, 0.6f, 1),
+      harness::LineScript(100, 30, 110, 170, 50, 16, 0.8f, 1),
+      Tap(50, 50, 0.7f),
+  };
+  const uint32_t colours[] = {0xFFC03020, 0xFF20C040, 0xFF3040E0};
+  uint32_t start = 1000;
+  for (int32_t i = 0; i < 3; ++i) {
+    core->colour = colours[i];
+    tool->HandleMessage(MsgColourChanged, nullptr, colours[i], 1);
+    harness::StrokeScript script = strokes[i];
+    for (harness::ScriptSample& s : script) s.t_ms += start;
+    EXPECT_EQ(harness::RunStroke(tool, &canvas, script, clock), kResultSuccess);
+    start = clock->Milliseconds() + 500;
+  }
+  return harness::HashPlanes(canvas.layer->GetCellMap());
+}
+
+TEST_F(GoldenTest, OilPaint) {
+  COilPaintNew oil;
+  oil.SetSize(0.3f);
+  EXPECT_EQ(PaintScene(&oil, &core_.core, &clock()), 835185980927637144ull);
+}
+
+}  // namespace
