@@ -31,6 +31,15 @@ int64_t Fixed(float v) { return static_cast<int64_t>(std::nearbyint(std::clamp(v
 
 }  // namespace
 
+bool RotatedBounds(float cx, float cy, float hw, float hh, float s, float c, float wt, float ht, CRect& rect) {
+  const float ex = std::max(std::fabs(hw * c - hh * s), std::fabs(-hw * c - hh * s));
+  const float ey = std::max(std::fabs(hh * c + hw * s), std::fabs(hh * c - hw * s));
+  if (!std::isfinite(cx + cy + ex + ey)) return false;
+  auto side = [](float v, float limit) { return static_cast<int32_t>(std::nearbyint(std::clamp(v, 0.0f, limit))); };
+  rect = CRect(side(cx - ex - 2.0f, wt), side(cy - ey - 2.0f, ht), side(cx + ex + 2.0f, wt), side(cy + ey + 2.0f, ht));
+  return true;
+}
+
 CPixel SampleRotated(const CSourcePixels& source, int64_t u, int64_t v) {
   const int64_t ix = u >> 16;
   const int64_t iy = v >> 16;
@@ -92,12 +101,8 @@ gResult DrawImageRotatedEx(CImage* target, CImage* source, float angle, float sc
   const float cy = centre_y * ht;
   const float hw = scale * static_cast<float>(ws) * 0.5f;
   const float hh = scale * static_cast<float>(hs) * 0.5f;
-  const float ex = std::max(std::fabs(hw * c - hh * s), std::fabs(-hw * c - hh * s));
-  const float ey = std::max(std::fabs(hh * c + hw * s), std::fabs(hh * c - hw * s));
   // Any value that is not a number leaves nothing to draw.
-  if (!std::isfinite(cx + cy + ex + ey + inv)) return kResultSuccess;
-  auto side = [](float v, float limit) { return static_cast<int32_t>(std::nearbyint(std::clamp(v, 0.0f, limit))); };
-  rect = CRect(side(cx - ex - 2.0f, wt), side(cy - ey - 2.0f, ht), side(cx + ex + 2.0f, wt), side(cy + ey + 2.0f, ht));
+  if (!std::isfinite(inv) || !RotatedBounds(cx, cy, hw, hh, s, c, wt, ht, rect)) return kResultSuccess;
   if (touched) *touched = rect;
   if (rect.left >= rect.right || rect.top >= rect.bottom) return kResultSuccess;
   const CPoint origin = target->GetOrigin();

@@ -20,6 +20,11 @@ gResult DrawImageRotatedEx(CImage* target, CImage* source, float angle, float sc
 gResult DrawImageRotated(CImage* target, CImage* source, float angle, float scale, float centre_x, float centre_y,
                          CRect* touched);
 
+// The target area a picture of half-sizes hw x hh, turned by (sin, cos) about (cx, cy), may
+// change: its rotated extent with a 2-pixel margin, clamped to wt x ht and rounded. False when a
+// value is not a number (nothing to draw).
+bool RotatedBounds(float cx, float cy, float hw, float hh, float s, float c, float wt, float ht, CRect& rect);
+
 // A source picture as rows of pixels.
 struct CSourcePixels {
   const uint8_t* first;
