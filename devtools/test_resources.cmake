@@ -4,7 +4,7 @@
 set(LM_TEST_RESOURCES_DIR ${CMAKE_BINARY_DIR}/test_resources)
 set(test_resource_sources ${PROJECT_SOURCE_DIR}/tests/fixtures/resources)
 set(packed_test_resources)
-foreach(name lists_v1 lists_v2 lists_v3 fonts)
+foreach(name lists_v1 lists_v2 lists_v3 fonts widgets)
   set(output ${LM_TEST_RESOURCES_DIR}/${name}.vrf)
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${LM_TEST_RESOURCES_DIR}
