@@ -91,6 +91,12 @@ inline constexpr uint32_t MsgColourChanged = 0xF1000002;
 // Notices of the widget toolkit, sent to a widget's owner, the application or the modal widget.
 inline constexpr uint32_t MsgFocusGained = 0xF0000000;
 inline constexpr uint32_t MsgFocusLost = 0xF0000001;
+// A text field's notices to its owner, and the clipboard edits it takes by message.
+inline constexpr uint32_t MsgEditEnter = 0xF0000003;
+inline constexpr uint32_t MsgEditEscape = 0xF0000004;
+inline constexpr uint32_t MsgEditCut = 0xF000000A;
+inline constexpr uint32_t MsgEditCopy = 0xF000000B;
+inline constexpr uint32_t MsgEditPaste = 0xF000000C;
 inline constexpr uint32_t MsgModalClickOutside = 0xF0000005;
 inline constexpr uint32_t MsgModalMClickOutside = 0xF0000006;
 inline constexpr uint32_t MsgModalRClickOutside = 0xF0000007;

@@ -13,6 +13,7 @@
 #include "widgets/mask_widget.h"
 #include "widgets/rounded_rect_widget.h"
 #include "widgets/shade_widget.h"
+#include "widgets/text_edit_widget.h"
 #include "widgets/text_widget.h"
 #include "widgets/widget.h"
 #include "widgets/widget_data.h"
@@ -171,6 +172,10 @@ CWidget* NewMaskWidget(const gCString& name, gCStream* file) { return CMaskWidge
 
 CWidget* NewTextWidget(const gCString& name, gCStream* file) { return CTxWidget::NewFromResName(name, file, nullptr); }
 
+CWidget* NewTextEditWidget(const gCString& name, gCStream* file) {
+  return CTxEdWidget::NewFromResName(name, file, nullptr);
+}
+
 const CWidgetFactoryRow kFactory[] = {
     {CBackdrop::kTypeBackdrop, NewBackdrop, "Widget Constructor backdrop create failed."},
     {CCoWidget::kTypeColourWidget, NewColourWidget, "Widget Constructor cowidget create failed."},
@@ -180,6 +185,7 @@ const CWidgetFactoryRow kFactory[] = {
     {CFrameWidget::kTypeFrameWidget, NewFrameWidget, "Widget Constructor framewidget create failed."},
     {CMaskWidget::kTypeMaskWidget, NewMaskWidget, "Widget Constructor maskwidget create failed."},
     {CTxWidget::kTypeTextWidget, NewTextWidget, "Widget Constructor txwidget create failed."},
+    {CTxEdWidget::kTypeTextEditWidget, NewTextEditWidget, "Widget Constructor txedwidget create failed."},
     {CWidget::kTypeWidget, NewPlainWidget, "Widget Constructor widget create failed."},
 };
 
