@@ -1,6 +1,10 @@
 #include "host/headless/headless_window_system.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "host/clock.h"
 #include "host/messages.h"
@@ -38,6 +42,36 @@ HeadlessWindow* HeadlessWindowSystem::Live(NativeWindow* window) const {
 
 const HeadlessWindow* HeadlessWindowSystem::Record(NativeWindow* window) const { return Live(window); }
 
+// With LM_HEADLESS_SCREEN_DIR set, a window's last screen is written there when it goes, as a
+// binary PPM named by the window's title (characters outside ASCII, and '/', become '_'): the
+// end-to-end tests compare what a headless run of the program showed with what it shows under a
+// real X server.
+namespace {
+
+void WriteLastScreen(const HeadlessWindow& window) {
+  const char* folder = std::getenv("LM_HEADLESS_SCREEN_DIR");
+  if (!folder || !*folder || window.screen.pixels.empty()) return;
+  std::string name;
+  for (const char16_t unit : window.title) name += unit < 0x80 && unit != u'/' ? static_cast<char>(unit) : '_';
+  const std::string path = std::string(folder) + "/" + (name.empty() ? "untitled" : name) + ".ppm";
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return;
+  std::fprintf(file, "P6\n%d %d\n255\n", window.screen.width, window.screen.height);
+  std::vector<unsigned char> row(static_cast<size_t>(window.screen.width) * 3);
+  for (int32_t y = 0; y < window.screen.height; ++y) {
+    for (int32_t x = 0; x < window.screen.width; ++x) {
+      const uint32_t pixel = window.screen.pixels[static_cast<size_t>(y) * window.screen.width + x];
+      row[static_cast<size_t>(x) * 3] = static_cast<unsigned char>(pixel >> 16);
+      row[static_cast<size_t>(x) * 3 + 1] = static_cast<unsigned char>(pixel >> 8);
+      row[static_cast<size_t>(x) * 3 + 2] = static_cast<unsigned char>(pixel);
+    }
+    std::fwrite(row.data(), 1, row.size(), file);
+  }
+  std::fclose(file);
+}
+
+}  // namespace
+
 std::unique_ptr<NativeWindow> HeadlessWindowSystem::CreateNative(const WindowOptions& options) {
   if (options.client.IsEmpty()) return nullptr;
   auto window = std::make_unique<HeadlessWindow>();
@@ -53,6 +87,7 @@ std::unique_ptr<NativeWindow> HeadlessWindowSystem::CreateNative(const WindowOpt
 void HeadlessWindowSystem::DestroyNative(NativeWindow* window) {
   if (focus_ == window) focus_ = nullptr;
   auto* record = static_cast<HeadlessWindow*>(window);
+  WriteLastScreen(*record);
   record->visible = false;
   record->screen = {};
   record->icon = {};
