@@ -84,6 +84,8 @@ inline constexpr uint32_t MsgRotateHalfTurn = 0xFF00104D;
 inline constexpr uint32_t MsgFitView = 0xFF00104E;
 // To the core around a change of the view: data 0 before, 1 after.
 inline constexpr uint32_t MsgViewChanging = 0xFF001079;
+// To the backdrop before a canvas resize (data: the resize record), so the stencils follow.
+inline constexpr uint32_t MsgStencilsCanvasResized = 0xFF00107D;
 inline constexpr uint32_t MsgCanvasOffset = 0xFF003023;
 // A paint colour for the current tool (data: the ARGB colour).
 inline constexpr uint32_t MsgColourChanged = 0xF1000002;

@@ -106,7 +106,7 @@ gResult CCanvas::AttachWidget(CWidget* widget) {
   widget->SetVisible(1, 0);
   if (picture_) {
     if (CLM3Renderer* renderer = GetRenderer()) {
-      const gResult result = renderer->ComposeCanvas(this, -1, nullptr);
+      const gResult result = renderer->ComposeCanvas(-1, picture_, this, true, nullptr, false);
       if (result != kResultSuccess) return result;
     }
   }
@@ -323,8 +323,8 @@ gResult CCanvas::HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, i
     }
     case MsgRedrawCanvas:
       if (picture_ && widget_) {
-        if (CLM3Renderer* renderer = GetRenderer()) {
-          const gResult result = renderer->ComposeCanvas(this, -1, nullptr);
+        if (GetRenderer()) {
+          const gResult result = RenderLayers(-1, 0);
           if (result != kResultSuccess) return result;
           RedrawView(1);
         }

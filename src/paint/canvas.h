@@ -27,6 +27,7 @@ class CProjectInfo;
 class CRegion;
 class CWidget;
 class gCFRef;
+class gCStream;
 struct CStrokeTarget;
 
 // Splits one pen move into the points along stencil edges (the stencil manager implements it).
@@ -59,6 +60,8 @@ class CCanvasHost {
   virtual int32_t UsesAltPaintCursor() { return 0; }
   // Sets the cursor for the widget under the pointer.
   virtual void UpdateCursorFor(CWidget* /*widget*/) {}
+  // Shows the view transform panel for the layer; nothing where there is none.
+  virtual void ShowViewTransformPanel(int32_t /*layer*/) {}
 };
 
 // What the canvas asks of the application's core besides messages (the backbone implements it).
@@ -112,12 +115,19 @@ class CCanvas : public gCCmdTarget {
 
   // --- Compositing, export and resize slots (canvas_render.cpp).
   virtual CLM3Renderer* GetRenderer();
-  // Asks the compositor to redo a rectangle of the current layer and to show it.
+  // Recomposes the dirty rows (a changed rectangle, corners inclusive, grown by the relief's reach
+  // while relief is lit), shows the rectangle and marks it stale in the current layer's thumbnail.
   virtual gResult InvalidateLayerRect(const CRect& rect, int32_t refresh);
-  virtual gResult RenderLayers(int32_t layer);
+  // The whole picture: every layer (-1 over the checkerboard, -2 without), or one layer of the
+  // stack alone at full opacity (6 for an index outside it).
+  virtual gResult RenderLayers(int32_t index, int32_t keep);
+  // One layer (clamped into the stack) alone into a canvas-sized image, its paper opaque when
+  // `with_paper`.
   virtual gResult RenderLayerToImage(int32_t layer, CImage* image, int32_t with_paper);
-  virtual gResult ExportImage(gCFRef* file, int32_t type);
-  virtual gResult RenderRegion(const CRect& rect);
+  // Writes the flattened picture as the file type; 6 without layers or picture.
+  virtual gResult ExportImage(gCStream* stream, int32_t type);
+  // Recomposes what the layer covers: everything when it has paper, else its tiles.
+  virtual gResult RenderRegion(CLayerBase* layer);
   // Hands a step's rectangle to the core's undo recorder before the step changes its cells;
   // nothing for a preview canvas.
   virtual gResult MarkUndoRect(const CRect& rect, const CStrokeTarget* target);
@@ -125,6 +135,16 @@ class CCanvas : public gCCmdTarget {
   virtual gResult EndStroke();
   virtual gResult StepZoom(int32_t inwards);
   virtual gResult OpenTransformPanel();
+  // The view tools' drags of the renderer's transform record; each redraws the view. 0.
+  gResult DragTransformOffset(CPointF motion, CPointF start);
+  gResult DragTransformScale(CPointF motion, float start_scale);
+  gResult SetTransformAngle(float angle);
+  // A canvas resize with its progress: the pictures, then every layer by the record. The view is
+  // told of the change before and after, whatever fails.
+  gResult ResizeWithProgress(const CResizeRecord& record, bool record_undo);
+  // New pictures and dirty rows of the size, made before the old ones go, so a failure keeps the
+  // canvas as it was: 6 for a size below 1 x 1, 24 when a picture cannot be made, 5 out of memory.
+  gResult SetSize(int32_t width, int32_t height);
   virtual void RecordLayerState(int32_t index);
   virtual int32_t GetPreviewKind() const { return preview_kind_; }
   virtual void SetPreviewKind(int32_t kind) { preview_kind_ = kind; }
@@ -264,8 +284,7 @@ class CCanvas : public gCCmdTarget {
   // Pressure of the last sample handed to the tool.
   float GetStrokePressure() const { return stroke_pressure_; }
 
-  // Until the compositor exists InvalidateLayerRect only counts its requests and keeps their
-  // union (grown by one cell).
+  // InvalidateLayerRect's requests: their count and the union of their rectangles (grown by one).
   int32_t GetInvalidateCount() const { return invalidate_count_; }
   const CRect& GetInvalidatedUnion() const { return invalidated_; }
 

@@ -1,7 +1,655 @@
-// The compositor: paint cells and paper of all layers into the canvas's picture. Until it is
-// built here, composing answers 0 and leaves the picture as it is.
+// The compositor: the paint cells and papers of a canvas's layers into its picture, row by row
+// and only where the dirty rows say, with relief heights gathered through the stack and lit by
+// the renderer's lights. Per layer and row the blend and the relief combiner are chosen once and
+// run over the span.
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "imaging/image_nav.h"
 #include "paint/canvas.h"
+#include "paint/compositor_rows.h"
+#include "paint/layer.h"
+#include "paint/layer_blend.h"
+#include "paint/linear_light.h"
+#include "paint/paint_cell_nav.h"
 #include "paint/renderer.h"
 
-gResult CLM3Renderer::ComposeCanvas(CCanvas*, int32_t, const CRect*) { return kResultSuccess; }
+namespace {
+
+using compose::CPaperOver;
+
+inline int32_t RoundInt(float v) { return static_cast<int32_t>(std::nearbyint(v)); }
+
+inline bool IsHeadKind(int32_t kind) { return kind == kLayerKindOpenGroup || kind == kLayerKindClosedGroup; }
+
+// What a call knows of one stack entry before the rows start.
+struct CLayerPlan {
+  CLayerBase* layer;
+  CLayer* paint;
+  int32_t kind;
+  int32_t takes_part;
+  int32_t blend;
+  int32_t width;
+  // Paint layers only.
+  int32_t p255;
+  int32_t step;
+  int32_t depth;
+  CPixel paper;
+  uint32_t gloss_pair;
+  const uint8_t* grain;
+  int64_t grain_stride;
+  int32_t grain_width;
+  int32_t grain_height;
+  int32_t masked;
+};
+
+// Working storage kept between calls (user-interface thread only).
+struct CComposeWork {
+  CMemBlockT<CLayerPlan> plans;
+  CMemBlockT<uint8_t> opened;
+  CMemBlockT<CPixel> out;
+};
+CComposeWork gWork;
+
+bool Reserve(CComposeWork& work, int32_t layers, int32_t width) {
+  if (work.plans.GetCount() < layers && !work.plans.Resize(layers, 0)) return false;
+  if (work.opened.GetCount() < layers && !work.opened.Resize(layers, 0)) return false;
+  if (work.out.GetCount() < width && !work.out.Resize(width, 0)) return false;
+  return true;
+}
+
+// Calls visit(x, n, cells) over columns x0..x1 of row y of a map, tile span by tile span; cells is
+// null where the tile is missing (and for columns or rows outside the map).
+template <class Visit>
+void ForCellSpans(CPaintCellNav& nav, int32_t y, int32_t x0, int32_t x1, Visit visit) {
+  const int32_t w = nav.GetWidth();
+  const bool row_inside = y >= 0 && y < nav.GetHeight();
+  int32_t x = x0;
+  while (x <= x1) {
+    if (!row_inside || x >= w) {
+      visit(x, x1 - x + 1, static_cast<const CPaintCell*>(nullptr));
+      return;
+    }
+    int32_t count = 0;
+    const CPaintCell* cells = nav.Span(y, x, false, &count);
+    count = std::min(count, x1 - x + 1);
+    if (count <= 0) {
+      visit(x, x1 - x + 1, static_cast<const CPaintCell*>(nullptr));
+      return;
+    }
+    visit(x, count, cells);
+    x += count;
+  }
+}
+
+// The cell under the stencil mask: the layer's and the scratch layer's cells mixed by the mask
+// value m (1..254) for the colour pass. `has` says whether either cell exists.
+struct CMixedCell {
+  CPixel colour;
+  uint32_t pair;
+  bool has;
+};
+
+inline CMixedCell MixForColour(const CPaintCell* own, const CPaintCell* scratch, int32_t m) {
+  CMixedCell r{own ? own->colour : 0u, own ? (static_cast<uint32_t>(own->attr1) << 16 | own->attr2) : 0u, own != nullptr};
+  if (m < 1 || m > 254 || !scratch) return r;
+  r.has = true;
+  const CPixel lc = own ? own->colour : 0u;
+  const CPixel sc = scratch->colour;
+  const uint32_t la = lc >> 24;
+  const uint32_t sa = sc >> 24;
+  if (la != 0 && sa != 0) {
+    CPixel out = 0;
+    for (int s = 0; s < 32; s += 8) {
+      const int32_t l = static_cast<int32_t>((lc >> s) & 0xFF);
+      const int32_t v = static_cast<int32_t>((sc >> s) & 0xFF);
+      out |= static_cast<uint32_t>((l + (((v - l) * m) >> 8)) & 0xFF) << s;
+    }
+    r.colour = out;
+  } else if (la != 0) {
+    r.colour = (lc & 0x00FFFFFF) | (((la * static_cast<uint32_t>(256 - m)) >> 8) << 24);
+  } else if (sa != 0) {
+    r.colour = (sc & 0x00FFFFFF) | (((sa * static_cast<uint32_t>(m)) >> 8) << 24);
+  }
+  const int32_t g = own ? own->attr1 : 0;
+  const int32_t a2 = own ? own->attr2 : 0;
+  const int32_t g1 = g + (((scratch->attr1 - g) * (m + 1)) >> 8);
+  const int32_t a21 = a2 + (((scratch->attr2 - a2) * (m + 1)) >> 8);
+  r.pair = static_cast<uint32_t>(g1 & 0xFF) << 16 | static_cast<uint32_t>(a21 & 0xFF);
+  return r;
+}
+
+// One composing call's state.
+class CComposer {
+ public:
+  CComposer(CLM3Renderer* renderer, CCanvas* canvas, CImage* target, int32_t index, bool full, CPaintCell* out_cell,
+            bool keep)
+      : renderer_(renderer), canvas_(canvas), target_(target), full_(full), out_cell_(out_cell) {
+    layers_ = &canvas->GetLayerManager().GetLayers();
+    count_ = layers_->GetCount();
+    single_ = index >= 0 && index < count_;
+    last_ = single_ ? index : count_ - 1;
+    first_ = single_ && !keep ? index : 0;
+    checker_ = index == -1;
+    width_ = canvas->GetWidth();
+    height_ = canvas->GetHeight();
+    lit_ = renderer->relief_on != 0;
+  }
+
+  gResult Run();
+
+ private:
+  gResult Plan();
+  void ReliefPass(const CLayerPlan& plan, int32_t li, int32_t k256, int32_t kp, uint32_t* height, uint32_t* grain);
+  void ColourPass(const CLayerPlan& plan, int32_t li, int32_t k256, int32_t seed, CPixel* dest, uint32_t* gloss);
+  void FinishRow(CPixel* row, const uint32_t* const heights[3], const uint32_t* const grains[3], const uint32_t* gloss);
+
+  CLM3Renderer* renderer_;
+  CCanvas* canvas_;
+  CImage* target_;
+  const CLayerList* layers_ = nullptr;
+  bool full_;
+  CPaintCell* out_cell_;
+  int32_t count_ = 0;
+  bool single_ = false;
+  int32_t last_ = -1;
+  int32_t first_ = 0;
+  bool checker_ = false;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  bool lit_ = true;
+  int32_t current_ = -1;
+  // Row state.
+  int32_t y_ = 0;
+  int32_t xmin_ = 0;
+  int32_t xmax_ = -1;
+  int32_t xlo_ = 0;
+  int32_t xhi_ = -1;
+  const uint8_t* mask_row_ = nullptr;
+  const uint8_t* mask_next_ = nullptr;
+  CPaintCellNav* scratch_ = nullptr;
+};
+
+gResult CComposer::Plan() {
+  CLayerPlan* plans = gWork.plans.GetData();
+  const int32_t current = canvas_->GetLayerManager().GetCurrentIndex();
+  current_ = current;
+  for (int32_t li = 0; li < count_; ++li) {
+    CLayerPlan& p = plans[li];
+    std::memset(&p, 0, sizeof(p));
+    CLayerBase* layer = (*layers_)[li];
+    p.layer = layer;
+    if (!layer) continue;
+    p.kind = layer->GetKind();
+    if (p.kind < kLayerKindPaint || p.kind > kLayerKindGroupEnd) continue;
+    p.takes_part = (layer->GetInheritedVisible() && layer->GetInheritedOpacity() != 0.0f) || (single_ && li == last_);
+    p.blend = layer->GetBlendMode();
+    p.width = layer->GetWidth();
+    if (IsHeadKind(p.kind) && p.blend != eBlendPassThrough && layer->CLayerBase::GetWidth() < width_) {
+      // A group composes its members into a row of its own, made once the canvas's width.
+      if (layer->CLayerBase::Resize(width_, layer->CLayerBase::GetHeight()) != kResultSuccess) return kResultOutOfMemory;
+    }
+    if (p.kind != kLayerKindPaint) continue;
+    auto* paint = dynamic_cast<CLayer*>(layer);
+    if (!paint) {
+      p.takes_part = 0;
+      continue;
+    }
+    p.paint = paint;
+    p.p255 = RoundInt(paint->GetPaperOpacity() * 255.0f);
+    p.step = compose::GrainStep(paint->GetGrainScale());
+    p.depth = RoundInt(paint->GetGrainDepth() * 512.0f);
+    uint32_t paper = 0;
+    paint->GetPaperColour(&paper);
+    p.paper = compose::ScaledPaper(paper, p.p255);
+    p.gloss_pair = static_cast<uint32_t>(RoundInt(static_cast<float>(p.p255) * paint->GetPaperGloss()) & 0xFF) << 16 |
+                   static_cast<uint32_t>(RoundInt(static_cast<float>(p.p255) * paint->GetPaperAttribute2()) & 0xFF);
+    p.masked = li == current && mask_row_ != nullptr ? 1 : 0;
+    if (lit_ && p.p255 > 0 && p.takes_part && li >= first_ && li <= last_) {
+      CImage8* grain = paint->GetPaperTexture();
+      if (!grain) grain = canvas_->GetFlatGrain();
+      uint8_t* first = nullptr;
+      if (!grain || grain->GetWidth() < 1 || grain->GetHeight() < 1 || grain->LockAll(&first) != kResultSuccess || !first)
+        return kResultOutOfMemory;
+      p.grain = first;
+      p.grain_stride = grain->GetByteStride();
+      p.grain_width = grain->GetWidth();
+      p.grain_height = grain->GetHeight();
+      grain->UnlockAll();
+    }
+  }
+  return kResultSuccess;
+}
+
+void CComposer::ReliefPass(const CLayerPlan& p, int32_t li, int32_t k256, int32_t kp, uint32_t* height,
+                           uint32_t* grain) {
+  const int32_t yn = y_ + 1;
+  const int32_t x0 = xlo_;
+  const int32_t x1 = xhi_;
+  if (x0 > x1) return;
+  if (p.p255 > 0 && p.grain) {
+    const compose::CGrainRows rows = compose::GrainRowsAt(p.grain, p.grain_stride, p.grain_width, p.grain_height, yn, p.step);
+    const uint64_t wrap = static_cast<uint64_t>(p.grain_width) << 16;
+    const uint64_t step = static_cast<uint64_t>(p.step) % wrap;
+    uint64_t u = (static_cast<uint64_t>(x0) * static_cast<uint64_t>(p.step)) % wrap;
+    const int64_t depth = p.depth;
+    const int64_t kpl = kp;
+    for (int32_t x = x0; x <= x1; ++x) {
+      int64_t value = rows.Sample(u);
+      if (depth < 0) value -= 255;
+      const int64_t g = static_cast<int32_t>(grain[x]);
+      grain[x] = static_cast<uint32_t>(static_cast<int32_t>(g + (((value * depth - g + 1) * kpl) >> 8)));
+      u += step;
+      if (u >= wrap) u -= wrap;
+    }
+  }
+  SelectReliefCombiner(p.layer->GetReliefMode());
+  const CReliefCombineFn combine = gReliefCombine;
+  const int32_t p255 = p.p255;
+  const int32_t pc = (p255 * k256) >> 8;
+  const bool masked = p.masked && mask_next_ != nullptr;
+  CPaintCellNav nav(p.paint->GetCellMap(), nullptr);
+  auto height_of = [&](int32_t x, const CPaintCell* cell, bool masked_case) {
+    int32_t h = static_cast<int32_t>(height[x]);
+    if (p255 > 0) {
+      const int32_t lowered = static_cast<int32_t>((static_cast<int64_t>(h) * (256 - pc)) >> 8);
+      if (cell) {
+        int32_t cov = (((256 - p255) * static_cast<int32_t>(cell->colour >> 24)) >> 8) + p255;
+        cov = (cov * k256) >> 8;
+        h = combine(lowered, static_cast<int32_t>(cell->thickness) * cov, cov);
+      } else {
+        h = combine(lowered, 0, pc);
+      }
+    } else if (cell) {
+      const int32_t cov = (static_cast<int32_t>(cell->colour >> 24) * k256) >> 8;
+      h = combine(h, static_cast<int32_t>(cell->thickness) * cov, cov);
+    } else {
+      if (masked_case) h &= 0x00FFFFFF;
+      h = combine(h, 0, 0);
+    }
+    height[x] = static_cast<uint32_t>(h);
+  };
+  if (!masked) {
+    ForCellSpans(nav, yn, x0, x1, [&](int32_t x, int32_t n, const CPaintCell* cells) {
+      if (cells) {
+        for (int32_t i = 0; i < n; ++i) height_of(x + i, cells + i, false);
+      } else {
+        for (int32_t i = 0; i < n; ++i) height_of(x + i, nullptr, false);
+      }
+    });
+    return;
+  }
+  CPaintCellNav& scratch = *scratch_;
+  ForCellSpans(nav, yn, x0, x1, [&](int32_t x, int32_t n, const CPaintCell* cells) {
+    ForCellSpans(scratch, yn, x, x + n - 1, [&](int32_t sx, int32_t sn, const CPaintCell* scells) {
+      for (int32_t i = 0; i < sn; ++i) {
+        const int32_t cx = sx + i;
+        const CPaintCell* own = cells ? cells + (cx - x) : nullptr;
+        const int32_t m = mask_next_[cx];
+        const CPaintCell* other = scells ? scells + i : nullptr;
+        if (m >= 1 && m <= 254 && other) {
+          CPaintCell mixed;
+          int32_t a = own ? static_cast<int32_t>(own->colour >> 24) : 0;
+          int32_t t = own ? own->thickness : 0;
+          a += ((static_cast<int32_t>(other->colour >> 24) - a + 1) * m) >> 8;
+          t += ((static_cast<int32_t>(other->thickness) - t + 1) * m) >> 8;
+          mixed.colour = static_cast<uint32_t>(a & 0xFF) << 24;
+          mixed.thickness = static_cast<uint16_t>(t);
+          height_of(cx, &mixed, true);
+        } else {
+          height_of(cx, own, m >= 1 && m <= 254);
+        }
+      }
+    });
+  });
+  (void)li;
+}
+
+void CComposer::ColourPass(const CLayerPlan& p, int32_t li, int32_t k256, int32_t seed, CPixel* dest, uint32_t* gloss) {
+  const int32_t x0 = xmin_;
+  const int32_t x1 = xmax_;
+  CPixel* out = gWork.out.GetData();
+  const CPaperOver paper(p.paper);
+  const uint32_t pg = p.gloss_pair;
+  const uint32_t paper_w = static_cast<uint32_t>((p.p255 * k256) >> 8);
+  const bool paper_shows = (p.paper >> 24) != 0;
+  // The paper alone, as laid over nothing: its alpha scaled.
+  const CPixel bare = compose::ScaleAlpha(p.paper, static_cast<uint32_t>(k256));
+  const bool masked = p.masked && mask_row_ != nullptr;
+  CPaintCellNav nav(p.paint->GetCellMap(), nullptr);
+  auto paint_pixel = [&](int32_t x, CPixel c, uint32_t pair) {
+    const CPixel o = paper.Over(c);
+    const uint32_t wa = compose::Weight256(c >> 24);
+    const uint32_t oa = o >> 24;
+    const uint32_t wo = ((oa * 257 + oa / 2) * static_cast<uint32_t>(k256)) >> 16;
+    const uint32_t v = pg + (((pair - pg) * wa) >> 8);
+    gloss[x] = compose::MovePair(gloss[x], v, wo);
+    out[x] = compose::ScaleAlpha(o, static_cast<uint32_t>(k256));
+  };
+  auto bare_pixel = [&](int32_t x) {
+    if (paper_shows) gloss[x] = compose::MovePair(gloss[x], pg, paper_w);
+    out[x] = bare;
+  };
+  if (!masked) {
+    ForCellSpans(nav, y_, x0, x1, [&](int32_t x, int32_t n, const CPaintCell* cells) {
+      if (cells) {
+        for (int32_t i = 0; i < n; ++i) {
+          const CPaintCell& cell = cells[i];
+          paint_pixel(x + i, cell.colour, static_cast<uint32_t>(cell.attr1) << 16 | cell.attr2);
+        }
+      } else {
+        for (int32_t i = 0; i < n; ++i) bare_pixel(x + i);
+      }
+    });
+  } else {
+    CPaintCellNav& scratch = *scratch_;
+    ForCellSpans(nav, y_, x0, x1, [&](int32_t x, int32_t n, const CPaintCell* cells) {
+      ForCellSpans(scratch, y_, x, x + n - 1, [&](int32_t sx, int32_t sn, const CPaintCell* scells) {
+        for (int32_t i = 0; i < sn; ++i) {
+          const int32_t cx = sx + i;
+          const CMixedCell c = MixForColour(cells ? cells + (cx - x) : nullptr, scells ? scells + i : nullptr, mask_row_[cx]);
+          if (c.has) {
+            paint_pixel(cx, c.colour, c.pair);
+          } else {
+            bare_pixel(cx);
+          }
+        }
+      });
+    });
+  }
+  if (single_) {
+    if (li != last_) return;
+    for (int32_t x = x0; x <= x1; ++x) {
+      if (out[x] >> 24) dest[x] = out[x];
+    }
+    return;
+  }
+  gDissolveCounter = static_cast<int32_t>(static_cast<uint32_t>(seed) + static_cast<uint32_t>(x0));
+  gLayerBlendRow(dest + x0, dest + x0, out + x0, x1 - x0 + 1, &gLinearLightTables);
+}
+
+void CComposer::FinishRow(CPixel* row, const uint32_t* const heights[3], const uint32_t* const grains[3],
+                          const uint32_t* gloss) {
+  if (xmin_ > xmax_) return;
+  if (checker_) {
+    const int32_t y = y_ + height_ / 2;
+    for (int32_t x = xmin_; x <= xmax_; ++x) {
+      const CPixel c = row[x];
+      const uint32_t a = c >> 24;
+      if (a == 255) continue;
+      const CPixel k = (((x + width_ / 2) ^ y) & 8) ? 0xFFF0F0F0u : 0xFFE0E0E0u;
+      if (a == 0) {
+        row[x] = k;
+        continue;
+      }
+      CPixel mixed = 0xFF000000u;
+      for (int s = 0; s < 24; s += 8) {
+        const int32_t kc = static_cast<int32_t>((k >> s) & 0xFF);
+        const int32_t cc = static_cast<int32_t>((c >> s) & 0xFF);
+        mixed |= static_cast<uint32_t>((kc + (((cc - kc + 1) * static_cast<int32_t>(a)) >> 8)) & 0xFF) << s;
+      }
+      row[x] = mixed;
+    }
+  }
+  if (lit_) {
+    renderer_->LightRow(heights, grains, gloss, row, width_, xmin_, xmax_);
+  } else if (out_cell_) {
+    out_cell_->colour = row[xmin_];
+    out_cell_->attr2 = static_cast<uint8_t>(gloss[xmin_] & 0xFF);
+  }
+}
+
+gResult CComposer::Run() {
+  if (width_ < 1 || height_ < 1) return kResultSuccess;
+  if (target_->GetWidth() < width_ || target_->GetHeight() < height_) return kResultBadParameter;
+  CLayerManager& manager = canvas_->GetLayerManager();
+  // 1. The row images, sized once to the canvas's width.
+  if (renderer_->height_rows.GetWidth() < width_ || renderer_->height_rows.GetHeight() < 3) {
+    gResult result = renderer_->height_rows.SetSize(width_, 3);
+    if (result == kResultSuccess) result = renderer_->gloss_row.SetSize(width_, 1);
+    if (result == kResultSuccess) result = renderer_->grain_rows.SetSize(width_, 3);
+    if (result != kResultSuccess) return result;
+  }
+  if (!Reserve(gWork, count_, width_)) return kResultOutOfMemory;
+
+  // 2. Locks.
+  CImNav target(target_);
+  CImNav heights(&renderer_->height_rows);
+  CImNav grains(&renderer_->grain_rows);
+  CImNav gloss_nav(&renderer_->gloss_row);
+  CImage* half = canvas_->GetHalfPicture();
+  CImNav half_nav(half);
+  if (!target.IsLocked() || !heights.IsLocked() || !grains.IsLocked() || !gloss_nav.IsLocked() || !half_nav.IsLocked())
+    return kResultOutOfMemory;
+  CLayer* scratch_layer = manager.GetScratchLayer();
+  if (!scratch_layer || !scratch_layer->GetCellMap()) return kResultOutOfMemory;
+  CPaintCellNav scratch(scratch_layer->GetCellMap(), nullptr);
+  scratch_ = &scratch;
+  CImage8* mask = canvas_->GetStencilsOn() ? canvas_->GetStencilMask() : nullptr;
+  CImNav8 mask_nav(mask);
+  if (mask && !mask_nav.IsLocked()) return kResultOutOfMemory;
+  const bool use_mask = mask && mask->GetWidth() >= width_ && mask->GetHeight() >= height_;
+  // Marks the plans of the current layer as masked.
+  mask_row_ = use_mask ? mask_nav.Row(0) : nullptr;
+  const gResult planned = Plan();
+  if (planned != kResultSuccess) return planned;
+  mask_row_ = nullptr;
+
+  // 3. Rows and columns.
+  int32_t y0 = 0;
+  int32_t y1 = height_ - 1;
+  xlo_ = 0;
+  xhi_ = width_ - 1;
+  if (!full_) {
+    y0 = std::max(canvas_->GetDirtyFirstRow(), 0);
+    y1 = std::min(canvas_->GetDirtyLastRow(), height_ - 1);
+    // The column range covers every row's span, whoever widened what.
+    int32_t lo = canvas_->GetDirtyFirstColumn();
+    int32_t hi = canvas_->GetDirtyLastColumn();
+    for (int32_t y = y0; y <= y1; ++y) {
+      if (canvas_->GetRowMinX(y) > canvas_->GetRowMaxX(y)) continue;
+      lo = std::min(lo, canvas_->GetRowMinX(y));
+      hi = std::max(hi, canvas_->GetRowMaxX(y));
+    }
+    xlo_ = std::max(lo == INT_MAX ? INT_MAX : lo - 1, 0);
+    xhi_ = std::min(hi + 1, width_ - 1);
+  }
+  if (y0 > y1) return kResultSuccess;
+
+  // 4. The half-size picture is blacked out where it is stale.
+  if (lit_) {
+    CRect black = full_ ? CRect(-3, -3, width_ / 2 + 4, height_ / 2 + 4)
+                        : CRect(xlo_ / 2 - 3, y0 / 2 - 3, xhi_ / 2 + 4, y1 / 2 + 4);
+    black = black.Intersect(half->GetBounds());
+    for (int32_t y = black.top; y < black.bottom; ++y) std::fill_n(half_nav.Row(y) + black.left, black.Width(), 0xFF000000u);
+  }
+
+  uint32_t* ring_h[3] = {heights.Row(0), heights.Row(1), heights.Row(2)};
+  uint32_t* ring_g[3] = {grains.Row(0), grains.Row(1), grains.Row(2)};
+  uint32_t* gloss = gloss_nav.Row(0);
+  int32_t prev = 0, cur = 0, next = 0, slot = 0;
+  CLayerPlan* plans = gWork.plans.GetData();
+  uint8_t* opened = gWork.opened.GetData();
+
+  for (int32_t y = std::max(y0 - 2, -1); y <= y1; ++y) {
+    y_ = y;
+    mask_row_ = use_mask && y >= 0 ? mask_nav.Row(y) : nullptr;
+    mask_next_ = use_mask && y + 1 < height_ ? mask_nav.Row(y + 1) : nullptr;
+    const bool composing = y >= y0;
+    CPixel* row = composing ? target.Row(y) : nullptr;
+    if (composing) {
+      if (full_) {
+        xmin_ = 0;
+        xmax_ = width_ - 1;
+      } else {
+        xmin_ = std::max(canvas_->GetRowMinX(y), 0);
+        xmax_ = std::min(canvas_->GetRowMaxX(y), width_ - 1);
+      }
+      if (xmin_ <= xmax_) {
+        std::fill_n(row + xmin_, xmax_ - xmin_ + 1, 0u);
+        std::fill_n(gloss + xmin_, xmax_ - xmin_ + 1, 0u);
+      }
+    } else {
+      xmin_ = 0;
+      xmax_ = -1;
+    }
+    prev = cur;
+    cur = next;
+    const bool relief = y < height_ - 1 && lit_;
+    if (relief) {
+      next = slot;
+      slot = (slot + 1) % 3;
+      if (xlo_ <= xhi_) {
+        std::fill_n(ring_h[next] + xlo_, xhi_ - xlo_ + 1, 0u);
+        std::fill_n(ring_g[next] + xlo_, xhi_ - xlo_ + 1, 0u);
+      }
+    }
+    const bool span = composing && xmin_ <= xmax_;
+
+    // 5. The layers, bottom to top.
+    float running = 1.0f;
+    CPixel* dest = row;
+    std::memset(opened, 0, static_cast<size_t>(count_));
+    for (int32_t li = first_; li <= last_; ++li) {
+      const CLayerPlan& p = plans[li];
+      if (!p.layer || !p.takes_part) continue;
+      SelectLayerBlend(2, p.blend);
+      const int32_t seed = DissolveRowSeed(p.width, y, li);
+      if (p.kind == kLayerKindGroupEnd) {
+        const int32_t hi = p.layer->GetGroupHead();
+        if (hi < 0 || hi >= count_ || !plans[hi].layer || !IsHeadKind(plans[hi].kind)) continue;
+        CLayerBase* head = plans[hi].layer;
+        opened[hi] = 1;
+        if (head->GetBlendMode() == eBlendPassThrough) {
+          head->SetRunningOpacity(running);
+          running *= head->GetOpacity();
+        } else {
+          head->SetRowPointer(dest);
+          dest = head->GetPixelRow();
+          if (span) std::fill_n(dest + xmin_, xmax_ - xmin_ + 1, 0u);
+        }
+        continue;
+      }
+      if (IsHeadKind(p.kind)) {
+        // A head whose end marker was not walked this row has nothing of its own to close.
+        if (!opened[li]) continue;
+        CLayerBase* head = p.layer;
+        if (p.blend == eBlendPassThrough) {
+          running = head->GetRunningOpacity();
+          continue;
+        }
+        CPixel* outer = head->GetRowPointer();
+        const CPixel* group = head->GetPixelRow();
+        if (span && outer) {
+          const uint32_t k = static_cast<uint32_t>(std::clamp(RoundInt(head->GetOpacity() * 256.0f * running), 0, 256));
+          CPixel* scaled = gWork.out.GetData();
+          for (int32_t x = xmin_; x <= xmax_; ++x) scaled[x] = compose::ScaleAlpha(group[x], k);
+          if (single_) {
+            if (li == last_) {
+              for (int32_t x = xmin_; x <= xmax_; ++x) {
+                if (scaled[x] >> 24) outer[x] = scaled[x];
+              }
+            }
+          } else {
+            gDissolveCounter = static_cast<int32_t>(static_cast<uint32_t>(seed) + static_cast<uint32_t>(xmin_));
+            gLayerBlendRow(outer + xmin_, outer + xmin_, scaled + xmin_, xmax_ - xmin_ + 1, &gLinearLightTables);
+          }
+        }
+        dest = outer;
+        continue;
+      }
+      // A paint layer.
+      const float opacity = p.layer->GetOpacity();
+      const int32_t k256 = std::clamp(RoundInt(opacity * 256.0f * running), 0, 256);
+      if (relief) {
+        const float paper_opacity = p.paint->GetPaperOpacity();
+        const int32_t kp = std::clamp(RoundInt(paper_opacity * 255.0f * opacity * running), 0, 255);
+        ReliefPass(p, li, k256, kp, ring_h[next], ring_g[next]);
+      }
+      if (span && dest) ColourPass(p, li, k256, seed, dest, gloss);
+    }
+    if (single_ && span && last_ >= 0 && plans[last_].layer) {
+      // The layer asked for is shown through its enclosing groups.
+      int32_t hi = plans[last_].layer->GetGroupHead();
+      for (int32_t steps = 0; hi >= 0 && hi < count_ && steps <= last_; ++steps) {
+        CLayerBase* head = plans[hi].layer;
+        if (!head) break;
+        if (IsHeadKind(plans[hi].kind) && opened[hi]) {
+          if (plans[hi].blend == eBlendPassThrough) {
+            running = head->GetRunningOpacity();
+          } else if (CPixel* outer = head->GetRowPointer()) {
+            const uint32_t k = static_cast<uint32_t>(std::clamp(RoundInt(head->GetOpacity() * 256.0f * running), 0, 256));
+            const CPixel* group = head->GetPixelRow();
+            for (int32_t x = xmin_; x <= xmax_; ++x) outer[x] = compose::ScaleAlpha(group[x], k);
+          }
+        }
+        hi = head->GetGroupHead();
+      }
+    }
+    if (composing) {
+      const uint32_t* hrows[3] = {ring_h[prev], ring_h[cur], ring_h[next]};
+      const uint32_t* grows[3] = {ring_g[prev], ring_g[cur], ring_g[next]};
+      FinishRow(row, hrows, grows, gloss);
+    }
+  }
+  return kResultSuccess;
+}
+
+}  // namespace
+
+gResult CLM3Renderer::ComposeCanvas(int32_t index, CImage* target, CCanvas* canvas, bool full, CPaintCell* out_cell,
+                                    bool keep) {
+  if (suspended) return kResultSuccess;
+  if (!canvas || !target) return kResultBadParameter;
+  CComposer composer(this, canvas, target, index, full, out_cell, keep);
+  return composer.Run();
+}
+
+void CLM3Renderer::SampleCanvas(CPointF point, CCanvas* canvas, CPaintCell* out_cell, CImage* target,
+                                bool current_only, bool lit) {
+  *out_cell = CPaintCell();
+  if (!canvas || !target || target->GetWidth() < 1 || target->GetHeight() < 1) return;
+  const int32_t x = std::clamp(RoundInt(point.x), 0, target->GetWidth() - 1);
+  const int32_t y = std::clamp(RoundInt(point.y), 0, target->GetHeight() - 1);
+  const int32_t current = canvas->ClampCurrentLayerIndex();
+  // The 7 x 7 pixels around the point, put back afterwards.
+  const CRect block = CRect(x - 3, y - 3, x + 4, y + 4).Intersect(target->GetBounds());
+  CPixel saved[49];
+  {
+    CImNav nav(target);
+    if (!nav.IsLocked()) return;
+    for (int32_t r = block.top; r < block.bottom; ++r) {
+      std::memcpy(saved + (r - block.top) * 7, nav.Row(r) + block.left, sizeof(CPixel) * static_cast<size_t>(block.Width()));
+    }
+  }
+  const int32_t saved_relief = relief_on;
+  relief_on = lit ? 1 : 0;
+  if (lit) {
+    for (int32_t r = block.top; r < block.bottom; ++r) canvas->WidenDirtyRow(r, block.left, block.right - 1);
+    canvas->WidenDirtyRange(block.left, block.right - 1);
+    if (ComposeCanvas(current_only ? current : -2, target, canvas, false, nullptr, false) == kResultSuccess) {
+      CImNav nav(target);
+      if (nav.IsLocked()) out_cell->colour = nav.Row(y)[x];
+    }
+  } else if (current_only) {
+    auto* layer = dynamic_cast<CLayer*>(canvas->GetLayer(current));
+    if (layer && layer->GetKind() == kLayerKindPaint && x < layer->GetWidth() && y < layer->GetHeight()) {
+      CPaintCellNav nav(layer->GetCellMap(), nullptr);
+      int32_t count = 0;
+      if (const CPaintCell* cell = nav.Span(y, x, false, &count)) *out_cell = *cell;
+    }
+  } else {
+    canvas->WidenDirtyRow(y, x, x);
+    canvas->WidenDirtyRange(x, x);
+    ComposeCanvas(-2, target, canvas, false, out_cell, false);
+  }
+  relief_on = saved_relief;
+  CImNav nav(target);
+  if (!nav.IsLocked()) return;
+  for (int32_t r = block.top; r < block.bottom; ++r) {
+    std::memcpy(nav.Row(r) + block.left, saved + (r - block.top) * 7, sizeof(CPixel) * static_cast<size_t>(block.Width()));
+  }
+}

@@ -38,6 +38,12 @@ class CLayerUndo {
   // record comes, so that repeated changes of one control make one step.
   virtual gResult RecordLayerStates(int32_t index, const CLayerList* layers) = 0;
   virtual gResult PrepareLayerStates(int32_t index, const CLayerList* layers) = 0;
+  // The whole stack about to be resized by the record. Does nothing unless the recorder keeps
+  // canvas resizes.
+  virtual gResult RecordCanvasResize(const CLayerList* /*layers*/, const CResizeRecord& /*record*/,
+                                     gCProgress* /*progress*/) {
+    return kResultSuccess;
+  }
 };
 
 // The core's recorder, or null.

@@ -67,9 +67,20 @@ class CLM3Renderer : public gCCmdTarget {
   void LightRow(const uint32_t* const heights[3], const uint32_t* const grains[3], const uint32_t* gloss,
                 uint32_t* target, int32_t width, int32_t xmin, int32_t xmax) const;
 
-  // Recomposes the canvas's picture: all layers (-1) or one, over the rectangle or (null) the
-  // whole canvas (compositor.cpp).
-  gResult ComposeCanvas(class CCanvas* canvas, int32_t layer, const CRect* rect);
+  // Composes the canvas's layers into `target` (the canvas's size) (compositor.cpp): index -1
+  // every layer over a checkerboard, -2 every layer, 0..count - 1 that layer alone through its
+  // groups (with `keep`, lit with the relief of the layers below it); `full` every row, else the
+  // canvas's dirty spans. Without lighting `out_cell` takes the colour and second attribute of the
+  // first pixel of the last row composed. 0; 5 when an image cannot be locked or the scratch layer
+  // is missing; 6 for a target smaller than the canvas; a row buffer's resize error.
+  gResult ComposeCanvas(int32_t index, CImage* target, class CCanvas* canvas, bool full, struct CPaintCell* out_cell,
+                        bool keep);
+  // The colour sampler: the cell at the point (rounded, clamped): lit, the colour of the picture
+  // composed there (the current layer alone or every layer); unlit, the current layer's cell or
+  // the colour and second attribute of every layer composed. The target's pixels around the point
+  // and the relief switch are left as they were.
+  void SampleCanvas(CPointF point, class CCanvas* canvas, struct CPaintCell* out_cell, CImage* target, bool current_only,
+                    bool lit);
 
   int32_t GetLightCount() const { return lights_.GetCount(); }
   const CLightRecord& GetLight(int32_t index) const { return lights_[index]; }

@@ -1,0 +1,103 @@
+#pragma once
+// Row kernels shared by the compositor, the layer merge and the thumbnails: paint laid over its
+// paper in linear light, alpha scaled by an opacity factor, the packed gloss pairs moved towards a
+// value, the grain sampled with wrap. Each loop is the per-pixel rule applied over a span, with
+// the paper's constants taken out of the loop.
+
+#include <cstdint>
+#include <cmath>
+#include <cstring>
+
+#include "imaging/pixel.h"
+#include "paint/linear_light.h"
+#include "paint/paint_cell.h"
+
+namespace compose {
+
+constexpr uint32_t kPairMask = 0x00FF00FF;
+
+// A colour with its alpha scaled: ((c >> 8) x k) >> 24, k in 0..256; the colour bytes stay.
+inline CPixel ScaleAlpha(CPixel c, uint32_t k) { return (c & 0x00FFFFFF) | ((((c >> 8) * k) >> 24) << 24); }
+
+// 0..256 from an 8-bit alpha: (a x 257 + a / 2) >> 8.
+inline uint32_t Weight256(uint32_t a) { return (a * 257 + a / 2) >> 8; }
+
+// `to` moved towards `from` by w / 256, both packed pairs under 0x00FF00FF.
+inline uint32_t MovePair(uint32_t to, uint32_t from, uint32_t w) { return (to + (((from & kPairMask) - to) * w >> 8)) & kPairMask; }
+
+// The paper under paint, and the constants of laying paint over it.
+struct CPaperOver {
+  explicit CPaperOver(CPixel paper) : p(paper), pa(paper >> 24) {
+    for (int i = 0; i < 3; ++i) lp[i] = static_cast<int32_t>(gLinear[(paper >> (8 * i)) & 0xFF]);
+  }
+  // C over P in linear light; alpha 0 gives the paper, opaque paint or a transparent paper the paint.
+  CPixel Over(CPixel c) const {
+    const uint32_t ca = c >> 24;
+    if (ca == 0) return p;
+    if (ca == 255 || pa == 0) return c;
+    const int32_t a = static_cast<int32_t>(ca * 257);
+    if (pa == 255) {
+      CPixel out = 0xFF000000u;
+      for (int i = 0; i < 3; ++i) {
+        const int32_t lc = gLinear[(c >> (8 * i)) & 0xFF];
+        out |= static_cast<uint32_t>(gGamma[lp[i] + (((lc - lp[i]) * a) >> 16)]) << (8 * i);
+      }
+      return out;
+    }
+    const uint32_t ua = static_cast<uint32_t>(a);
+    const uint32_t paa = pa * 257;
+    const uint32_t aout = 65535 - (((65535 - paa) * (65535 - ua)) >> 16);
+    const uint32_t wp = ((65536 - ua) * paa) >> 16;
+    CPixel out = (aout >> 8) << 24;
+    for (int i = 0; i < 3; ++i) {
+      const uint32_t lc = gLinear[(c >> (8 * i)) & 0xFF];
+      out |= static_cast<uint32_t>(gGamma[(lc * ua + static_cast<uint32_t>(lp[i]) * wp) / aout]) << (8 * i);
+    }
+    return out;
+  }
+  CPixel p;
+  uint32_t pa;
+  int32_t lp[3];
+};
+
+// A paper colour with its alpha scaled by (p255 + 1) / 256: ((P >> 8) x (p255 + 1)) >> 24.
+inline CPixel ScaledPaper(CPixel paper, int32_t p255) {
+  return (paper & 0x00FFFFFF) | ((((paper >> 8) * static_cast<uint32_t>(p255 + 1)) >> 24) << 24);
+}
+
+// An 8.8 bilinear sample of an 8-bit texture row pair, wrapping at the last column: returns the
+// value before the depth's sign is applied.
+struct CGrainRows {
+  const uint8_t* r0;
+  const uint8_t* r1;
+  int32_t fy;
+  int32_t width;
+  inline int32_t Sample(uint64_t u) const {
+    const int32_t c = static_cast<int32_t>(u >> 16);
+    const int32_t c1 = c + 1 == width ? 0 : c + 1;
+    const int32_t fx = static_cast<int32_t>((u >> 8) & 255);
+    const int32_t a0 = r0[c];
+    const int32_t b0 = r1[c];
+    const int32_t top = a0 + ((fx * (r0[c1] - a0)) >> 8);
+    const int32_t bottom = b0 + ((fx * (r1[c1] - b0)) >> 8);
+    return (top + ((fy * (bottom - top)) >> 8)) & 255;
+  }
+};
+
+// The grain rows of texture row position (row x step) mod (height x 65536), in 64 bits.
+inline CGrainRows GrainRowsAt(const uint8_t* pixels, int64_t stride, int32_t width, int32_t height, int64_t row,
+                              int32_t step) {
+  const uint64_t v = (static_cast<uint64_t>(row) * static_cast<uint64_t>(step)) % (static_cast<uint64_t>(height) << 16);
+  const int32_t r = static_cast<int32_t>(v >> 16);
+  const int32_t r1 = r + 1 == height ? 0 : r + 1;
+  return CGrainRows{pixels + r * stride, pixels + r1 * stride, static_cast<int32_t>((v >> 8) & 255), width};
+}
+
+// The grain step of a scale control: 0.5x at 0, 1x at 0.5, 4x at 1, as 65536 / factor.
+inline int32_t GrainStep(float scale) {
+  const float t = scale * scale;
+  const float f = t < 0.25f ? 2.0f * t + 0.5f : 1.0f + 3.0f * (t - 0.25f) / 0.75f;
+  return static_cast<int32_t>(std::nearbyint(65536.0f / f));
+}
+
+}  // namespace compose
