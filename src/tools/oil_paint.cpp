@@ -6,9 +6,8 @@
 
 #include "foundation/stream.h"
 #include "imaging/noise/value_noise.h"
-#include "tools/linear_light_deposit.h"
 #include "tools/dab_math.h"
-#include "tools/tool_properties.h"
+#include "tools/linear_light_deposit.h"
 
 namespace {
 

@@ -4,13 +4,12 @@
 // the head's rim and settles into the paper's valleys, colours mix in linear light.
 
 #include "tools/tool_base.h"
+#include "tools/tool_properties.h"
 
-inline constexpr int32_t kPressureProperty = static_cast<int32_t>(3000000154u);
 inline constexpr int32_t kThinningProperty = static_cast<int32_t>(3000000155u);
 inline constexpr int32_t kPaintLoadProperty = static_cast<int32_t>(3000000156u);
 inline constexpr int32_t kAutoCleanProperty = static_cast<int32_t>(3000000166u);
 inline constexpr int32_t kDryPaintProperty = static_cast<int32_t>(3000000167u);
-inline constexpr int32_t kResetToolProperty = static_cast<int32_t>(3000000168u);
 
 class COilPaintNew : public CToolBase {
  public:
