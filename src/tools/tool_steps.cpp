@@ -354,6 +354,10 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
     float ex[2];
     CPointF euv[2];
     int32_t found = 0;
+    // An end on A's or B's edge lies on the line the next or previous step shares: a cell there
+    // goes to the step that holds its centre, so no cell is laid twice at part strength (two
+    // partial coverages would composite to less than one). Ends on the sides keep their share.
+    bool shared[2] = {false, false};
     for (int32_t i = 0; i < count && found < 2; ++i) {
       const CSweepEdge& e = edges[i];
       if (e.p0.y == e.p1.y) continue;
@@ -361,6 +365,7 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
       const float t = (yc - e.p0.y) / (e.p1.y - e.p0.y);
       ex[found] = e.p0.x + (e.p1.x - e.p0.x) * t;
       euv[found] = e.uv0.Add(e.uv1.Subtract(e.uv0).Scale(t));
+      shared[found] = i <= 1;
       ++found;
     }
     // The area's extent within the row's band [y, y + 1], for the widening of thin spans.
@@ -392,9 +397,11 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
       ex[1] = ex[0];
       euv[1] = euv[0];
     }
+    if (found < 2) shared[0] = shared[1] = false;
     if (ex[1] < ex[0]) {
       std::swap(ex[0], ex[1]);
       std::swap(euv[0], euv[1]);
+      std::swap(shared[0], shared[1]);
     }
     const float xl = ex[0], xr = ex[1];
     const float lo = band_lo <= band_hi ? std::min(xl, std::max(band_lo, xl - 1.5f)) : xl;
@@ -429,7 +436,9 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
         const float cl = static_cast<float>(x), cr = cl + 1.0f;
         int32_t coverage = 256;
         if (cl < xl || cr > xr) {
-          float cover = std::min(cr, xr) - std::max(cl, xl);
+          const float centre = cl + 0.5f;
+          if ((cl < xl && shared[0] && centre < xl) || (cr > xr && shared[1] && centre >= xr)) continue;
+          float cover = (shared[1] ? cr : std::min(cr, xr)) - (shared[0] ? cl : std::max(cl, xl));
           if (cover <= 0.0f) cover = 0.5f * (std::min(cr, hi) - std::max(cl, lo));
           coverage = std::clamp(static_cast<int32_t>(std::nearbyint(cover * 256.0f)), 0, 256);
         }

@@ -81,7 +81,7 @@ TEST_F(KnifeTest, ADragOverWetPaintLaysTheCarriedPaintOnOpaque) {
     opaque += Alpha(CellAt(map, x, 100).colour) >= 250;
   }
   EXPECT_GT(painted, 60 * 24);
-  EXPECT_GT(opaque, 60 / 2);
+  EXPECT_GT(opaque, 60 * 9 / 10);
   for (const CHeadPaint& p : knife.GetHeadB().paint) EXPECT_EQ(p.colour, 0xFFFF0000u);
 }
 

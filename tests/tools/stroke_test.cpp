@@ -374,7 +374,7 @@ TEST_F(StrokeTest, PenUpFlushRedrawsEveryHundredMilliseconds) {
   RecordingTool tool;
   tool.spacing = 0.5f;
   tool.clock = &clock();
-  tool.us_per_dab = 3000;
+  tool.us_per_dab = 8000;
   tool.max_size = 3.0f;  // a few cells per step, so each step takes a few ms
   StrokeScript script = harness::LineScript(10, 60, 190, 60, 30, 20, 0.5f, 1);
   CPenSample s = script[0].pen;
@@ -411,6 +411,9 @@ TEST_F(StrokeTest, StrokeGoldenHash) {
   ASSERT_EQ(RunStroke(&tool2, &again, harness::SineScript(20, 100, 160, 30, 80, 60, 20, 0.7f, 1), &clock()),
             kResultSuccess);
   EXPECT_EQ(harness::HashPlanes(again.layer->GetCellMap()), first);
+  // Pinned: the recording tool marks each cell with its coverage and step, so this holds the dab
+  // path's scan conversion.
+  EXPECT_EQ(first, 8878844272380107274ull);
   EXPECT_GT(tool.dabs.size(), 1000u);
 }
 

@@ -8,6 +8,7 @@
 #include "stroke_harness.h"
 #include "support/test_host.h"
 #include "tools/oil_paint.h"
+#include "tools/palette_knife.h"
 
 namespace {
 
@@ -56,7 +57,36 @@ uint64_t PaintScene(CToolBase* tool, harness::FakeCore* core, host::ManualClock*
 TEST_F(GoldenTest, OilPaint) {
   COilPaintNew oil;
   oil.SetSize(0.3f);
-  EXPECT_EQ(PaintScene(&oil, &core_.core, &clock()), 835185980927637144ull);
+  EXPECT_EQ(PaintScene(&oil, &core_.core, &clock()), 4056046628686454366ull);
+}
+
+// The knife smears the oil's scene: the scene first, then the knife over it in each mode.
+uint64_t KnifeOverOil(int32_t mode, harness::FakeCore* core, host::ManualClock* clock) {
+  harness::CanvasOptions options;
+  options.grain_seed = 5;
+  harness::StrokeCanvas canvas(options);
+  COilPaintNew oil;
+  oil.SetSize(0.4f);
+  core->colour = 0xFFC03020;
+  EXPECT_EQ(harness::RunStroke(&oil, &canvas, harness::LineScript(40, 60, 40, 160, 40, 16, 0.9f, 1), clock),
+            kResultSuccess);
+  core->colour = 0xFF2050D0;
+  oil.HandleMessage(MsgColourChanged, nullptr, 0, 1);
+  harness::StrokeScript second = harness::LineScript(70, 60, 70, 160, 40, 16, 0.9f, 1);
+  for (harness::ScriptSample& s : second) s.t_ms += clock->Milliseconds() + 500;
+  EXPECT_EQ(harness::RunStroke(&oil, &canvas, second, clock), kResultSuccess);
+  CPaletteKnifeNew knife;
+  knife.SetProperty(kKnifeModeProperty, static_cast<float>(mode));
+  knife.SetSize(0.25f);
+  harness::StrokeScript drag = harness::SineScript(20, 110, 150, 25, 100, 50, 16, 0.8f, 1);
+  for (harness::ScriptSample& s : drag) s.t_ms += clock->Milliseconds() + 500;
+  EXPECT_EQ(harness::RunStroke(&knife, &canvas, drag, clock), kResultSuccess);
+  return harness::HashPlanes(canvas.layer->GetCellMap());
+}
+
+TEST_F(GoldenTest, PaletteKnifeInEachMode) {
+  const uint64_t want[3] = {4763564720453119399ull, 13077703767130244608ull, 16222819186362503827ull};
+  for (int32_t mode = 0; mode < 3; ++mode) EXPECT_EQ(KnifeOverOil(mode, &core_.core, &clock()), want[mode]) << mode;
 }
 
 }  // namespace
