@@ -155,6 +155,8 @@ gResult CGSBUndoManager::RecordLayerMoved(int32_t from, int32_t to) {
   return EndRecord();
 }
 
+gResult CGSBUndoManager::RecordLayerDuplicated(int32_t source, int32_t copy) { return RecordLayerPair(source, copy); }
+
 gResult CGSBUndoManager::RecordLayerPair(int32_t first, int32_t second) {
   if (gCStream* stream = BeginRecord(6, first)) {
     if (stream->WriteInt(first) == kResultSuccess) stream->WriteInt(second);
@@ -416,13 +418,23 @@ gResult CGSBUndoManager::ApplyLayerRecord(uint32_t type, int32_t value, gCStream
       redraw();
       return result;
     }
-    case 6:
+    case 6: {
+      // A duplicate: {source, the copy's top}. Undo deletes the copy (a head takes its group
+      // along); redo copies the source again, which lands where it landed when the source's block
+      // is the one it was.
       if (!read_pair(&a, &b)) return kResultReadWrite;
-      if (undo && in_stack(b)) {
+      if (undo) {
+        if (!in_stack(b) || b <= a || BlockSize(b) != BlockSize(a)) return kResultBadParameter;
         layers->DeleteLayerAt(b);
-        redraw();
+      } else {
+        if (!in_stack(a) || b != a + BlockSize(a)) return kResultBadParameter;
+        if (layers->GetLayer(a)->GetKind() == kLayerKindGroupEnd) return kResultBadParameter;
+        gResult result = layers->DuplicateLayer(a, 0);
+        if (result != kResultSuccess) return result;
       }
+      redraw();
       return kResultSuccess;
+    }
     case 7: {
       if (!undo) {
         if (count > 1) layers->Flatten();

@@ -578,7 +578,7 @@ gResult CGSBUndoManager::ApplyStroke(int32_t undo) {
 }
 
 bool CGSBUndoManager::KeepsCurrentIndex(uint32_t type) {
-  return type == 3 || type == 4 || type == 5 || type == 7 || type == 9 || type == 13 || type == 14;
+  return type == 3 || type == 4 || type == 5 || type == 6 || type == 7 || type == 9 || type == 13 || type == 14;
 }
 
 void CGSBUndoManager::RestoreCurrentIndex(gCStream* stream) {

@@ -117,6 +117,9 @@ class CGSBUndoManager : public gCCmdTarget {
   virtual gResult RecordLayerMoved(int32_t from, int32_t to);
   virtual gResult RecordLayersMerged(int32_t a, int32_t b, const CLayerList* layers);
   virtual gResult RecordLayerPair(int32_t first, int32_t second);
+  // A copy of the entry (or group) at `source` about to go in with its top at `copy`: a pair
+  // record whose undo deletes the copy and whose redo duplicates again.
+  virtual gResult RecordLayerDuplicated(int32_t source, int32_t copy);
   virtual gResult RecordFlatten(const CLayerList* layers);
   virtual gResult RecordGroupMerged(int32_t a, int32_t b, const CLayerList* layers);
   virtual gResult RecordGroupDeleted(int32_t a, int32_t b, const CLayerList* layers);

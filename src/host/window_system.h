@@ -107,6 +107,10 @@ class WindowSystem : public EventSource {
   virtual ClipboardStatus GetClipboardText(std::u16string& text) = 0;
   virtual ClipboardStatus SetClipboardImage(const Image32& image) = 0;
   virtual ClipboardStatus GetClipboardImage(Image32& image) = 0;
+  // What the clipboard offers, asked without taking it: an image in any form, or data of the
+  // named type (a MIME type such as a program's private one).
+  virtual bool ClipboardHasImage() = 0;
+  virtual bool ClipboardOffers(const std::string& type) = 0;
 
   // --- The registry's stand-in.
   virtual SettingsStore& Settings() = 0;

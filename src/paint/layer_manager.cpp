@@ -121,8 +121,8 @@ gResult CLayerManager::AddLayerAt(int32_t make_current, int32_t kind, int32_t in
 }
 
 int32_t CLayerManager::ClipboardHasLayer() {
-  host::Image32 picture;
-  return host::GetWindowSystem().GetClipboardImage(picture) == host::ClipboardStatus::kOk ? 1 : 0;
+  host::WindowSystem& windows = host::GetWindowSystem();
+  return windows.ClipboardOffers(kLayerClipboardType) || windows.ClipboardHasImage() ? 1 : 0;
 }
 
 gCString CLayerManager::NewLayerName(const gCString& base) const {
@@ -133,7 +133,7 @@ gCString CLayerManager::NewLayerName(const gCString& base) const {
   return UniqueLayerName(app->GetStringTable().GetText(kNewLayerNameString, 0));
 }
 
-gResult CLayerManager::DuplicateLayer(int32_t source) {
+gResult CLayerManager::DuplicateLayer(int32_t source, int32_t record) {
   if (layers_.GetCount() == 0) return kResultSuccess;
   const int32_t top = Clamp(source);
   int32_t bottom = top;
@@ -149,7 +149,7 @@ gResult CLayerManager::DuplicateLayer(int32_t source) {
   gResult result = kResultSuccess;
   for (int32_t i = bottom; i <= top && result == kResultSuccess; ++i) {
     CLayerBase* original = layers_[i];
-    auto* copy = new CLayer;
+    CLayerBase* copy = dynamic_cast<CLayer*>(original) ? new CLayer : new CLayerBase;
     if (!copy) {
       result = kResultOutOfMemory;
       break;
@@ -157,6 +157,8 @@ gResult CLayerManager::DuplicateLayer(int32_t source) {
     if (IsPaint(original)) {
       result = copy->CopyFrom(original);
     } else {
+      // Of the original's size, as every entry of the stack is, so that it stores alike.
+      result = copy->Resize(original->GetWidth(), original->GetHeight());
       copy->SetOpacity(original->GetOpacity());
       copy->SetVisible(original->GetVisible());
       copy->SetBlendMode(original->GetBlendMode());
@@ -167,18 +169,18 @@ gResult CLayerManager::DuplicateLayer(int32_t source) {
     if (result == kResultSuccess) result = copies.Append(copy);
     if (result != kResultSuccess) delete copy;
   }
-  if (result == kResultSuccess) {
-    for (int32_t k = 0; k < n && result == kResultSuccess; ++k) result = layers_.InsertAt(top + 1 + k, copies[k]);
-    if (result != kResultSuccess) {
-      // Take back the copies already in the stack.
-      for (int32_t k = 0; k < n && top + 1 < layers_.GetCount() && layers_[top + 1] == copies[k]; ++k) layers_.RemoveAt(top + 1);
-    }
-  }
+  // Room for the copies is made before the record, so that what is recorded then happens.
+  const int32_t count = layers_.GetCount();
+  if (result == kResultSuccess) result = layers_.SetCount(count + n);
+  if (result == kResultSuccess) result = layers_.SetCount(count);
   if (result != kResultSuccess) {
     for (int32_t k = 0; k < copies.GetCount(); ++k) delete copies[k];
     return result;
   }
-  if (CLayerUndo* undo = GetLayerUndo()) undo->RecordLayerDuplicated(top, top + n);
+  if (record) {
+    if (CLayerUndo* undo = GetLayerUndo()) undo->RecordLayerDuplicated(top, top + n);
+  }
+  for (int32_t k = 0; k < n; ++k) layers_.InsertAt(top + 1 + k, copies[k]);
   current_ = top + n;
   UpdateGroups();
   return kResultSuccess;

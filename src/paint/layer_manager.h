@@ -24,6 +24,8 @@ class CProjectInfo;
 inline constexpr uint32_t kNewLayerNameString = 3000000361u;
 // The name of a new painting's first layer while the manager names layers.
 inline constexpr uint32_t kFirstLayerNameString = 3000000360u;
+// The clipboard type of layers copied by this program.
+inline constexpr const char* kLayerClipboardType = "application/x-lumivor-layer";
 // The default paper grain (an 8-bit image of the system resources).
 inline constexpr int32_t kDefaultGrainImage = 80;
 
@@ -61,9 +63,9 @@ class CLayerManager : public gCCmdTarget {
   gResult InsertEntry(int32_t index, CLayerBase* entry);
   // A copy of the paint layer, or of the whole group a head starts, directly above it; the copy's
   // top becomes current. Names: the unique form of the source's (of string 3000000361 for an
-  // unnamed source while new layers are named). 0, 5 out of memory (the stack unchanged), or the
-  // copy's error.
-  gResult DuplicateLayer(int32_t source);
+  // unnamed source while new layers are named). With `record`, the copy is recorded for undo just
+  // before it goes in. 0, 5 out of memory (the stack unchanged), or the copy's error.
+  gResult DuplicateLayer(int32_t source, int32_t record = 1);
   void DeleteLayerAt(int32_t index);
   void DeleteGroupAt(int32_t head);
   void MoveLayer(const CLayerPairRecord& pair);
@@ -100,7 +102,8 @@ class CLayerManager : public gCCmdTarget {
   // A scratch layer of the size, emptied when it has it already.
   gResult PrepareScratchLayer(int32_t width, int32_t height);
   CLayer* GetScratchLayer() const { return scratch_; }
-  // 1 when the clipboard holds a picture that can be pasted as a layer.
+  // 1 when the clipboard offers a picture or a layer of this program's (its private type), either
+  // of which can be pasted as a layer.
   static int32_t ClipboardHasLayer();
   // The canvas's 8-bit mask while its mask is on (null otherwise): thumbnails of the current
   // layer are drawn through it.

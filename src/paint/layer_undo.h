@@ -21,8 +21,9 @@ class CLayerUndo {
   virtual gResult EndBlocks() = 0;
   // A layer (kind 0) or an empty group (its head's kind 1 or 2) just added at `index`.
   virtual gResult RecordLayerAdded(int32_t index, int32_t kind) = 0;
-  // A copy of the layer (or of the group) at `source` was inserted with its top at `copy`. Does
-  // nothing unless the recorder keeps duplicates.
+  // A copy of the layer (or of the group) at `source` is about to go in directly above it, its
+  // top landing at `copy`; the current index is still the one before. Does nothing unless the
+  // recorder keeps duplicates.
   virtual gResult RecordLayerDuplicated(int32_t /*source*/, int32_t /*copy*/) { return kResultSuccess; }
   // Stack operations about to run: a move {from, to}, a merge of two layers, the flattening, a
   // group merge {head, end marker}.

@@ -25,6 +25,7 @@ class JournalCore : public CGSBBackbone {
     return journal->RecordLayersMerged(a, b, layers);
   }
   gResult RecordLayerPair(int32_t a, int32_t b) override { return journal->RecordLayerPair(a, b); }
+  gResult RecordLayerDuplicated(int32_t source, int32_t copy) override { return journal->RecordLayerDuplicated(source, copy); }
   gResult RecordFlatten(const CLayerList* layers) override { return journal->RecordFlatten(layers); }
   gResult RecordGroupMerged(int32_t a, int32_t b, const CLayerList* layers) override {
     return journal->RecordGroupMerged(a, b, layers);

@@ -150,7 +150,15 @@ class UndoLayersTest : public lmtest::HeadlessTest {
     const int32_t pick = static_cast<int32_t>(random() % static_cast<uint32_t>(count));
     CLayerIndexRecord record;
     record.index = pick;
-    switch (random() % 13) {
+    switch (random() % 14) {
+      case 13: {
+        // A layer or a whole group copied above itself; end markers copy nothing.
+        CLayerPairRecord pair;
+        pair.first = pick;
+        pair.second = pick + 1;
+        stack.HandleMessage(MsgDuplicateLayer, nullptr, PointerToMessageData(&pair), 1);
+        return "duplicate";
+      }
       case 11: {
         // Shown and hidden again: the second change of the same layer cancels the prepared record.
         record.number = stack.GetLayer(pick)->GetVisible() ? 0.0f : 1.0f;
@@ -292,7 +300,7 @@ TEST_F(UndoLayersTest, RandomEditsUndoAndRedoExactly) {
   }
   // Every kind of edit was recorded and walked over.
   for (const char* what : {"stroke", "add", "group", "delete", "move", "merge", "flatten", "merge group", "opacity",
-                           "name", "visible", "blend"}) {
+                           "name", "visible", "blend", "duplicate"}) {
     EXPECT_GT(made[what], 0) << what;
   }
 }

@@ -12,6 +12,7 @@
 #include "paint/layer_undo.h"
 #include "paint/paint_test_support.h"
 #include "foundation/file.h"
+#include "host/headless/headless_window_system.h"
 #include "host/window_system.h"
 #include "support/fake_application.h"
 #include "support/resource_test_files.h"
@@ -326,6 +327,15 @@ TEST_F(LayerMessagesTest, ClipboardPicturesAndThumbnailRecords) {
   ASSERT_EQ(host::GetWindowSystem().SetClipboardImage(picture), host::ClipboardStatus::kOk);
   ASSERT_EQ(Send(MsgClipboardHasLayer, record, 1), kResultSuccess);
   EXPECT_EQ(record.index, 1);
+  // A layer another instance copied, under our private type; another program's private data is not.
+  host::GetHeadlessWindowSystem().OfferClipboardType(kLayerClipboardType);
+  record.index = 0;
+  ASSERT_EQ(Send(MsgClipboardHasLayer, record, 1), kResultSuccess);
+  EXPECT_EQ(record.index, 1);
+  host::GetHeadlessWindowSystem().OfferClipboardType("application/x-other-program");
+  ASSERT_EQ(Send(MsgClipboardHasLayer, record, 1), kResultSuccess);
+  EXPECT_EQ(record.index, 0);
+  host::GetHeadlessWindowSystem().OfferClipboardType("");
 
   // The scratch layer and the mask go only to the current layer of a masked canvas.
   ASSERT_EQ(manager.PrepareScratchLayer(40, 30), kResultSuccess);

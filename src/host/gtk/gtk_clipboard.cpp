@@ -50,6 +50,12 @@ ClipboardStatus GtkWindowSystem::GetClipboardImage(Image32& image) {
   return ok ? ClipboardStatus::kOk : ClipboardStatus::kFailed;
 }
 
+bool GtkWindowSystem::ClipboardHasImage() { return gtk_clipboard_wait_is_image_available(Clipboard()) != FALSE; }
+
+bool GtkWindowSystem::ClipboardOffers(const std::string& type) {
+  return !type.empty() && gtk_clipboard_wait_is_target_available(Clipboard(), gdk_atom_intern(type.c_str(), FALSE)) != FALSE;
+}
+
 void GtkWindowSystem::StoreClipboard() { gtk_clipboard_store(Clipboard()); }
 
 }  // namespace host

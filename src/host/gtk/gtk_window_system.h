@@ -75,6 +75,8 @@ class GtkWindowSystem : public WindowSystem {
   ClipboardStatus GetClipboardText(std::u16string& text) override;
   ClipboardStatus SetClipboardImage(const Image32& image) override;
   ClipboardStatus GetClipboardImage(Image32& image) override;
+  bool ClipboardHasImage() override;
+  bool ClipboardOffers(const std::string& type) override;
   // Leaves the clipboard's contents to a clipboard manager, when one runs, before the program ends.
   void StoreClipboard();
 

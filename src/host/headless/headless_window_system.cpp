@@ -104,6 +104,7 @@ void HeadlessWindowSystem::Reset() {
   cursor_visible_ = true;
   clipboard_text_.reset();
   clipboard_image_.reset();
+  clipboard_type_.clear();
   settings_.Clear();
   input().Reset();
   queue().Clear();
@@ -389,6 +390,7 @@ void HeadlessWindowSystem::SetCapture(NativeWindow* window) { set_capture(Live(w
 
 ClipboardStatus HeadlessWindowSystem::SetClipboardText(const std::u16string& text) {
   clipboard_image_.reset();
+  clipboard_type_.clear();
   clipboard_text_ = text;
   return ClipboardStatus::kOk;
 }
@@ -402,6 +404,7 @@ ClipboardStatus HeadlessWindowSystem::GetClipboardText(std::u16string& text) {
 ClipboardStatus HeadlessWindowSystem::SetClipboardImage(const Image32& image) {
   if (!IsValidImage(image)) return ClipboardStatus::kFailed;
   clipboard_text_.reset();
+  clipboard_type_.clear();
   clipboard_image_ = image;
   return ClipboardStatus::kOk;
 }

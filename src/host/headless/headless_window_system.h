@@ -114,6 +114,14 @@ class HeadlessWindowSystem : public WindowSystem {
   ClipboardStatus GetClipboardText(std::u16string& text) override;
   ClipboardStatus SetClipboardImage(const Image32& image) override;
   ClipboardStatus GetClipboardImage(Image32& image) override;
+  bool ClipboardHasImage() override { return clipboard_image_.has_value(); }
+  bool ClipboardOffers(const std::string& type) override { return clipboard_type_ == type; }
+  // As another program would: the clipboard then offers data of that type alone.
+  void OfferClipboardType(const std::string& type) {
+    clipboard_text_.reset();
+    clipboard_image_.reset();
+    clipboard_type_ = type;
+  }
   SettingsStore& Settings() override { return settings_; }
 
  protected:
@@ -148,6 +156,7 @@ class HeadlessWindowSystem : public WindowSystem {
   bool cursor_visible_ = true;
   std::optional<std::u16string> clipboard_text_;
   std::optional<Image32> clipboard_image_;
+  std::string clipboard_type_;
   SettingsStore settings_;
 };
 
