@@ -1,11 +1,13 @@
 // vrfpack: builds a resource file (".vrf") from a JSON manifest and the files it names.
-//   vrfpack [--depfile FILE.d] MANIFEST.json OUTPUT.vrf
-// The depfile names every payload file, so the build packs again when one changes.
+//   vrfpack [--depfile FILE.d] [--strings STRINGS.txt] MANIFEST.json OUTPUT.vrf
+// The depfile names every payload file, so the build packs again when one changes. With the
+// English string table's source, the string ids text records show are checked against it.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "devtools/record_texts.h"
 #include "devtools/resource_file_writer.h"
 #include "devtools/resource_manifest.h"
 #include "devtools/tool_support.h"
@@ -38,13 +40,32 @@ bool WriteDepfile(const std::string& depfile, const std::string& output, const s
       depfile, [&](gCStream& file) { return file.WriteData(rule.data(), static_cast<int64_t>(rule.size())); }, error);
 }
 
-int Pack(const std::string& manifest_path, const std::string& output, const char* depfile) {
+// The faces and string ids the text records name; problems go to `errors`.
+bool CheckTextRecords(const std::string& manifest_text, const std::string& manifest_path, const char* strings,
+                      std::vector<std::string>& errors) {
+  const size_t before = errors.size();
+  devtools::CheckTextRecordFonts(manifest_text, manifest_path, errors);
+  if (strings) {
+    std::string source;
+    std::string error;
+    std::vector<devtools::CStringEntry> english;
+    if (!devtools::ReadTextFile(strings, source, error)) {
+      errors.push_back(error);
+    } else if (devtools::ParseStringSource(source, strings, english, errors)) {
+      devtools::CheckTextRecordStrings(manifest_text, manifest_path, english, errors);
+    }
+  }
+  return errors.size() == before;
+}
+
+int Pack(const std::string& manifest_path, const std::string& output, const char* depfile, const char* strings) {
   std::vector<std::string> errors;
   std::string text;
   std::string error;
   if (!devtools::ReadTextFile(manifest_path, text, error)) return Fail({error});
   devtools::CResourceManifest manifest;
   if (!devtools::ParseManifest(text, manifest_path, manifest, errors)) return Fail(errors);
+  if (!CheckTextRecords(text, manifest_path, strings, errors)) return Fail(errors);
   for (const std::string& warning : manifest.warnings) std::fprintf(stderr, "vrfpack: warning: %s\n", warning.c_str());
   error = devtools::ResourceFileProblem(manifest);
   if (!error.empty()) return Fail({manifest_path + ": " + error});
@@ -58,8 +79,20 @@ int Pack(const std::string& manifest_path, const std::string& output, const char
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3) return Pack(argv[1], argv[2], nullptr);
-  if (argc == 5 && std::strcmp(argv[1], "--depfile") == 0) return Pack(argv[3], argv[4], argv[2]);
-  std::fprintf(stderr, "usage: vrfpack [--depfile FILE.d] MANIFEST.json OUTPUT.vrf\n");
+  const char* depfile = nullptr;
+  const char* strings = nullptr;
+  int next = 1;
+  while (next + 1 < argc && argv[next][0] == '-') {
+    if (std::strcmp(argv[next], "--depfile") == 0 && !depfile) {
+      depfile = argv[next + 1];
+    } else if (std::strcmp(argv[next], "--strings") == 0 && !strings) {
+      strings = argv[next + 1];
+    } else {
+      break;
+    }
+    next += 2;
+  }
+  if (argc - next == 2) return Pack(argv[next], argv[next + 1], depfile, strings);
+  std::fprintf(stderr, "usage: vrfpack [--depfile FILE.d] [--strings STRINGS.txt] MANIFEST.json OUTPUT.vrf\n");
   return 2;
 }
