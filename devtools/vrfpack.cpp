@@ -1,7 +1,8 @@
 // vrfpack: builds a resource file (".vrf") from a JSON manifest and the files it names.
 //   vrfpack [--depfile FILE.d] [--strings STRINGS.txt] MANIFEST.json OUTPUT.vrf
 // The depfile names every payload file, so the build packs again when one changes. With the
-// English string table's source, the string ids text records show are checked against it.
+// English string table's source the text records are checked as the program will show them: their
+// faces must be font records of the file and their string ids in the table.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -44,8 +45,8 @@ bool WriteDepfile(const std::string& depfile, const std::string& output, const s
 bool CheckTextRecords(const std::string& manifest_text, const std::string& manifest_path, const char* strings,
                       std::vector<std::string>& errors) {
   const size_t before = errors.size();
-  devtools::CheckTextRecordFonts(manifest_text, manifest_path, errors);
   if (strings) {
+    devtools::CheckTextRecordFonts(manifest_text, manifest_path, errors);
     std::string source;
     std::string error;
     std::vector<devtools::CStringEntry> english;

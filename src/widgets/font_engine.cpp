@@ -7,6 +7,9 @@
 #include "foundation/alloc_hooks.h"
 #include "foundation/application_services.h"
 #include "foundation/error_report.h"
+#include "foundation/file.h"
+#include "foundation/file_system.h"
+#include "foundation/path.h"
 #include "foundation/resource_lists_app.h"
 #include "host/font_locator.h"
 #include "imaging/image.h"
@@ -231,6 +234,16 @@ std::string Utf8(const gCString& text) {
 
 gResult LoadFontResource(int32_t id, gCStream* stream, CResourceIndex* index) {
   return LoadPooled([&](gCFont& font) { return font.LoadFromResId(id, stream, index); });
+}
+
+gResult LoadStartupFont(const gCBasePath& path) {
+  if (!FileExists(path)) return kResultSuccess;
+  gCFile file;
+  gResult result = OpenFileAtPath(file, path, gCFile::kAccessRead);
+  if (result != kResultSuccess) return result;
+  result = LoadFontResource(kStartupFontId, &file, nullptr);
+  file.Close();
+  return result;
 }
 
 gResult LoadFontByName(const gCString& name) {

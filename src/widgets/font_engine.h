@@ -15,6 +15,7 @@
 #include "platform/font_engine.h"
 
 class CImage8;
+class gCBasePath;
 
 // One rendered glyph of the cache; a fresh entry has no image and an unknown advance.
 struct CGlyphCacheEntry {
@@ -117,6 +118,11 @@ class gCFont : public gCResourceObject {
 // The application's font resource of that id (the provider file's font 4050), added to the font
 // pool: 0, the loader's or the pool's failure (5 when the font cannot be made).
 gResult LoadFontResource(int32_t id, gCStream* stream, CResourceIndex* index);
+// The font the application loads at start-up from an optional resource file of its own.
+inline constexpr int32_t kStartupFontId = 4050;
+// When a file is at `path`, its font kStartupFontId goes into the font pool: 0 (also when there is
+// no file), the open's failure, or LoadFontResource's.
+gResult LoadStartupFont(const gCBasePath& path);
 // The same by name from the application's resource file.
 gResult LoadFontByName(const gCString& name);
 // A font over the file the host's font locator gives for `name`, else its fallback, pooled under

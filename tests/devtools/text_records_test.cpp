@@ -74,10 +74,10 @@ TEST(TextRecordsTest, FacesAndStringIdsMustBeThere) {
       EXPECT_NE(err.find(c.message), std::string::npos) << err;
     }
   }
-  // Without a string table only the faces are checked.
+  // Without a string table the text records are not checked.
   const std::string manifest = folder.Write(
-      "ids.json", std::string(R"({"version": 3, "records": [)") + kFonts +
-                      R"(, {"type": "txwg", "id": 5, "chunks": [["tex+", [3000000999, 0]]]}]})");
+      "ids.json", std::string(R"({"version": 3, "records": [)") +
+                      R"({"type": "txwg", "id": 5, "chunks": [["tex+", [3000000999, 0]], ["font", "Serif"]]}]})");
   EXPECT_EQ(Pack(folder, {manifest, folder.Path("out.vrf")}).first, 0);
   EXPECT_EQ(Pack(folder, {"--strings", folder.Path("absent.txt"), manifest, folder.Path("out.vrf")}).first, 1);
 }

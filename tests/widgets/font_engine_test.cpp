@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/file.h"
+#include "foundation/file_ref.h"
 #include "foundation/mem_file.h"
 #include "foundation/resource_index.h"
 #include "host/font_locator.h"
@@ -193,6 +194,39 @@ TEST_F(FontEngineTest, ProviderFontsLoadByIdIntoThePool) {
   ASSERT_EQ(pool().GetCount(), 1);
   EXPECT_EQ(lmtest::Std(pool().GetAt(0)->GetName()), u"Helvetica");
   EXPECT_EQ(LoadFontResource(4050, &file_, &index_), kResultResourceNotFound);
+  EXPECT_EQ(pool().GetCount(), 1);
+}
+
+// A resource file of its own with the start-up font: the record frame, id 4050, the name, the
+// font's byte count and bytes.
+TEST_F(FontEngineTest, TheStartupFontComesFromItsFileWhenThereIsOne) {
+  const Bytes font = EmbeddedFontBytes();
+  ASSERT_FALSE(font.empty());
+  Bytes body;
+  lmtest::AppendInt32(body, static_cast<uint32_t>(kStartupFontId));
+  lmtest::AppendUnits(body, u"Provider Sans\r\n");
+  lmtest::AppendInt32(body, static_cast<uint32_t>(font.size()));
+  body.insert(body.end(), font.begin(), font.end());
+  Bytes record;
+  lmtest::AppendInt32(record, static_cast<uint32_t>(gCFont::kTypeTag));
+  lmtest::AppendInt32(record, static_cast<uint32_t>(body.size()));
+  record.insert(record.end(), body.begin(), body.end());
+  auto reference = [](const std::string& path) {
+    gCString text;
+    text.SetAscii(path.c_str());
+    return gCFRef(text);
+  };
+  const gCFRef there = reference(folder_.Write("provider.vrf", record));
+  const gCFRef absent = reference(folder_.Path("absent.vrf"));
+  EXPECT_EQ(LoadStartupFont(absent), kResultSuccess);
+  EXPECT_EQ(pool().GetCount(), 0);
+  ASSERT_EQ(LoadStartupFont(there), kResultSuccess);
+  ASSERT_EQ(pool().GetCount(), 1);
+  EXPECT_EQ(lmtest::Std(pool().GetAt(0)->GetName()), u"Provider Sans");
+  EXPECT_EQ(pool().GetAt(0)->GetId(), kStartupFontId);
+  // A file without the font is an error the start-up reports.
+  const gCFRef other = reference(PackedFonts());
+  EXPECT_EQ(LoadStartupFont(other), kResultResourceNotFound);
   EXPECT_EQ(pool().GetCount(), 1);
 }
 
