@@ -21,8 +21,10 @@ constexpr int32_t kToolOrder[] = {kToolOilPaint, kToolPencil, kToolCrayon, kTool
                                   kToolPaletteKnife, kToolEraser, kToolGlitter, kToolTube, kToolMove,
                                   kToolRotate, kToolZoom, kToolSampler, kToolAirbrush, kToolRoller};
 
-// A new tool of the id, or null while its class is not built.
-CToolBase* NewTool(int32_t id) {
+}  // namespace
+
+// Null while the id's class is not built.
+CToolBase* CGSBBackbone::NewToolObject(int32_t id) {
   switch (id) {
     case kToolSampler: return new CSampleTool();
     case kToolMove: return new CMoveTool();
@@ -31,8 +33,6 @@ CToolBase* NewTool(int32_t id) {
     default: return nullptr;
   }
 }
-
-}  // namespace
 
 CGSBBackbone::CGSBBackbone() { BuildFalloffTable(); }
 
@@ -78,7 +78,7 @@ gResult CGSBBackbone::CreateCanvas() {
 }
 
 CToolBase* CGSBBackbone::CreateTool(int32_t id) {
-  CToolBase* tool = NewTool(id);
+  CToolBase* tool = NewToolObject(id);
   if (!tool) return nullptr;
   tool->SettingsChanged();
   if (tools_.Append(tool) != kResultSuccess) {

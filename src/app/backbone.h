@@ -74,6 +74,8 @@ class CGSBBackbone : public gCCmdTarget, public CLayerUndo, public CCanvasCore, 
   virtual gResult CreateCanvas();
   // A new tool of the id, appended to the tool list; null for an id no class is built for.
   virtual CToolBase* CreateTool(int32_t id);
+  // A new tool of the id outside the list (the caller owns it), or null.
+  static CToolBase* NewToolObject(int32_t id);
   // A new renderer with its lights, redrawing the canvas; on failure the field is null. 0, 5, or
   // the lights' or the redraw's error.
   virtual gResult CreateRenderer();
@@ -164,6 +166,8 @@ class CGSBBackbone : public gCCmdTarget, public CLayerUndo, public CCanvasCore, 
   void RemoveRecentFile(const gCString& path);
   void CutRecentFiles();
   void RemoveSwatch(int64_t index);
+  // The open's second half: applies a file that was read and checked whole (project_file_read.cpp).
+  gResult ApplyStage(struct CProjectStage& stage, const CProjectInfo& info, const gCFRef& file);
 
   uint32_t colour_ = 0xFF6060FF;
   float paint_value_ = 0.0f;
@@ -176,4 +180,6 @@ class CGSBBackbone : public gCCmdTarget, public CLayerUndo, public CCanvasCore, 
   CGSBUndoManager undo_;
   CArrayT<gCString> recent_files_;
   int32_t recent_limit_ = kDefaultRecentLimit;
+  // While an open reads its file: the layers read aside keep their textures to themselves.
+  int32_t staging_ = 0;
 };

@@ -252,6 +252,10 @@ gResult CGSBBackbone::OnCoreMessage(uint32_t id, gCCmdTarget* sender, int64_t da
       RemoveSwatch(data);
       SendToCore(MsgSetModified, this, 1);
       return kResultSuccess;
+    case MsgPaperTextureAdded:
+      // A layer read aside by an open keeps its texture until the layer joins the stack.
+      *stop = staging_ != 0;
+      return kResultSuccess;
     case MsgCanUndo:
     case MsgCanRedo:
       if (int32_t* out = At<int32_t>(data)) *out = (id == MsgCanUndo ? undo_.CanUndo() : undo_.CanRedo()) ? 1 : 0;
@@ -302,8 +306,10 @@ gResult CGSBBackbone::NewCanvas(CProjectInfo* info) {
   info->resolution = ClampResolution(info->resolution);
   project_.width = info->width;
   project_.height = info->height;
-  project_.name = info->name;
-  project_.file_ref = info->file_ref;
+  if (info != &project_) {
+    project_.name = info->name;
+    project_.file_ref = info->file_ref;
+  }
   TakeResolution(info->resolution);
   TakeUnit(info->unit);
   for (int32_t i = 0; i < tools_.GetCount(); ++i) {

@@ -68,22 +68,26 @@ gResult gCFile::OpenWithMode(const gCBasePath* path, int32_t access, bool create
     return kResultBadParameter;
   }
   const std::string name = ToNativePath(path->GetPath());
-  if (access == kAccessWrite && IsRegularFile(name)) {
+  if (access == kAccessWrite) {
     // A file that may not be written is not replaced either.
-    if (::access(name.c_str(), W_OK) != 0) return kResultFileOpen;
-    return OpenReplacement(name) ? kResultSuccess : kResultFileOpen;
+    const bool exists = IsRegularFile(name);
+    if (exists && ::access(name.c_str(), W_OK) != 0) return kResultFileOpen;
+    struct stat info {};
+    if (exists || (stat(name.c_str(), &info) != 0 && errno == ENOENT)) {
+      return OpenReplacement(name, exists) ? kResultSuccess : kResultFileOpen;
+    }
   }
   file_ = OpenNative(name, mode);
   if (!file_ && create && access == kAccessUpdate) file_ = OpenNative(name, "w+b");
   return file_ ? kResultSuccess : kResultFileOpen;
 }
 
-bool gCFile::OpenReplacement(const std::string& target) {
+bool gCFile::OpenReplacement(const std::string& target, bool exists) {
   // Replace the file a link points to, not the link.
   char resolved[PATH_MAX];
-  const std::string real = realpath(target.c_str(), resolved) ? std::string(resolved) : target;
+  const std::string real = exists && realpath(target.c_str(), resolved) ? std::string(resolved) : target;
   struct stat info {};
-  if (stat(real.c_str(), &info) != 0) return false;
+  if (exists && stat(real.c_str(), &info) != 0) return false;
   const size_t slash = real.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : real.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? real : real.substr(slash + 1);
@@ -91,12 +95,13 @@ bool gCFile::OpenReplacement(const std::string& target) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temp =
         folder + "." + base + "." + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // A new file gets the permissions the process gives new files; a replacement the old one's.
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return false;
     }
-    fchmod(fd, info.st_mode & 07777);
+    if (exists) fchmod(fd, info.st_mode & 07777);
     file_ = fdopen(fd, "wb");
     if (!file_) {
       ::close(fd);
@@ -129,6 +134,20 @@ gResult gCFile::Close() {
   replace_temp_.clear();
   replace_target_.clear();
   return complete ? kResultSuccess : kResultReadWrite;
+}
+
+void gCFile::Discard() {
+  if (!file_) return;
+  if (replace_temp_.empty()) {
+    Close();
+    return;
+  }
+  std::fclose(file_);
+  file_ = nullptr;
+  direction_ = Direction::kNone;
+  unlink(replace_temp_.c_str());
+  replace_temp_.clear();
+  replace_target_.clear();
 }
 
 void gCFile::Turn(Direction direction) {

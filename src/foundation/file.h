@@ -1,7 +1,8 @@
 #pragma once
-// gCFile: a stream over a file on disk, opened by a path object. Replacing an existing file
-// (write access) goes through a temporary file in the same folder that takes the old file's place
-// only when it has been written whole, so a failed save keeps the previous file.
+// gCFile: a stream over a file on disk, opened by a path object. Writing a file (write access,
+// a new file or one replaced) goes through a temporary file in the same folder that takes the
+// file's place only when it has been written whole and closed, so a failed save keeps the
+// previous file and leaves no new one; Discard drops the temporary file instead.
 
 #include <cstdio>
 #include <string>
@@ -28,6 +29,9 @@ class gCFile : public gCStream {
   // 0, kResultFileClose when the file cannot be closed, kResultReadWrite when a replacement could
   // not be completed (the previous file is then kept).
   gResult Close();
+  // Closes without taking the file's place: a write-access file is left as it was before the
+  // open (a new one is not made). Other files are simply closed.
+  void Discard();
   bool IsOpen() const { return file_ != nullptr; }
   int64_t GetFileLength() { return GetLength(); }
   // Up to `count` bytes; `read` tells how many came. 6 without a file, 16 on a read error;
@@ -55,7 +59,7 @@ class gCFile : public gCStream {
 
   gResult OpenWithMode(const gCBasePath* path, int32_t access, bool create);
   // Opens a temporary file beside `target` for a replacing write; false when it cannot be made.
-  bool OpenReplacement(const std::string& target);
+  bool OpenReplacement(const std::string& target, bool exists);
   // Switching between reading and writing needs a seek in between.
   void Turn(Direction direction);
   // Feeds the scanner from the position block by block, then stands just after what it took.

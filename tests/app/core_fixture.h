@@ -11,6 +11,7 @@
 
 #include "app/backbone.h"
 #include "foundation/command_messages.h"
+#include "imaging/codecs/codecs.h"
 #include "paint/canvas.h"
 #include "platform/app_base.h"
 #include "support/test_host.h"
@@ -75,6 +76,7 @@ class CoreTest : public lmtest::HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
+    InstallImageCodecs();
     ASSERT_EQ(app.Init(), kResultSuccess);
     ASSERT_EQ(backdrop.SetSize(800, 600, 0), kResultSuccess);
     widget = new CWidget();

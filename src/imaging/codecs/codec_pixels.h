@@ -43,4 +43,6 @@ void UnpremultiplyRow(uint8_t* pixels, int32_t width);
 // Encoder parameters chosen from the target file type. A quality of 0 leaves the library's default.
 struct CEncodeOptions {
   int32_t quality = 0;
+  // PNG's deflate level, 0..9; -1 leaves the codec's own.
+  int32_t deflate_level = -1;
 };

@@ -169,3 +169,15 @@ gResult WriteImageByTypeName(gCStream* stream, CImageBase* image, const gCString
 }
 
 gResult WriteImageByTypeId(gCStream* stream, CImageBase* image, int32_t id) { return SaveImageByTypeId(stream, image, id); }
+
+gResult WritePngAtLevel(gCStream* stream, CImageBase* image, int32_t level) {
+  if (!stream || !image || image->IsCompressed()) return kResultBadParameter;
+  const int32_t bytes = image->GetBitsPerPixel() / 8;
+  if (bytes != 4 && bytes != 1) return kResultBadParameter;
+  CEncodeOptions options;
+  options.deflate_level = level;
+  CImNavBase nav(image, nullptr);
+  if (!nav.IsLocked() || nav.IsEmpty()) return kResultOutOfMemory;
+  CStreamer out(stream, true);
+  return kCodecs[kCodecPng].encode(out, nav, options);
+}

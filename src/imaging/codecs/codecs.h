@@ -47,3 +47,6 @@ gResult SaveImageByTypeName(gCStream* stream, CImageBase* image, const gCString&
 gResult SaveImageByTypeId(gCStream* stream, CImageBase* image, int32_t id);
 gResult WriteImageByTypeName(gCStream* stream, CImageBase* image, const gCString& name);
 gResult WriteImageByTypeId(gCStream* stream, CImageBase* image, int32_t id);
+// A PNG of the image at deflate `level` (0..9) with the Up filter: the pictures inside project
+// files are written at level 1, for speed; the same image and level give the same bytes.
+gResult WritePngAtLevel(gCStream* stream, CImageBase* image, int32_t level);

@@ -99,9 +99,9 @@ bool ReadPixels(png_structp png, png_bytepp rows, bool interlaced, png_uint_32* 
   return true;
 }
 
-bool WritePixels(png_structp png, png_infop info, const CImNavBase* source, int colour, const CEncodeOptions*) {
+bool WritePixels(png_structp png, png_infop info, const CImNavBase* source, int colour, const CEncodeOptions* options) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_set_compression_level(png, kSaveLevel);
+  png_set_compression_level(png, options->deflate_level >= 0 && options->deflate_level <= 9 ? options->deflate_level : kSaveLevel);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, kSaveFilters);
   png_set_IHDR(png, info, static_cast<png_uint_32>(source->GetWidth()), static_cast<png_uint_32>(source->GetHeight()), 8,
                colour, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);

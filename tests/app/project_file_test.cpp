@@ -1,0 +1,74 @@
+// Project files: a painting saved and opened again is the same painting, a second save gives the
+// same bytes, and the file's own rules (header lines, the canvas record, bounds) hold.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/project_file.h"
+#include "project_fixture.h"
+
+namespace {
+
+using projecttest::Chunks;
+using projecttest::Digest;
+using projecttest::FindChunk;
+using projecttest::FirstDifference;
+using projecttest::ProjectTest;
+
+TEST_F(ProjectTest, APaintingComesBackAsItWasSaved) {
+  BuildPainting();
+  ASSERT_EQ(SaveAs("a.ptg"), kResultSuccess);
+  const std::string saved = Digest(core);
+  EXPECT_EQ(core.GetProjectInfo().modified, 0);
+  Replace();
+  ASSERT_NE(Digest(core), saved);
+  ASSERT_EQ(OpenFile("a.ptg"), kResultSuccess);
+  EXPECT_EQ(FirstDifference(Digest(core), saved), "");
+  EXPECT_EQ(core.GetCanvas()->GetLayerManager().GetCount(), 8);
+  // The file is the first recent file.
+  ASSERT_GE(core.GetRecentFiles().GetCount(), 1);
+  EXPECT_EQ(core.GetRecentFiles()[0], folder.Path("a.ptg"));
+}
+
+TEST_F(ProjectTest, AFittedPaintingSavedOpenedAndSavedAgainGivesTheSameBytes) {
+  BuildPainting();
+  ASSERT_EQ(SaveAs("first.ptg"), kResultSuccess);
+  Replace();
+  ASSERT_EQ(OpenFile("first.ptg"), kResultSuccess);
+  ASSERT_EQ(SaveAs("second.ptg"), kResultSuccess);
+  const std::string first = folder.ReadFile("first.ptg");
+  ASSERT_FALSE(first.empty());
+  EXPECT_TRUE(first == folder.ReadFile("second.ptg"));
+}
+
+TEST_F(ProjectTest, TheFileCarriesItsChunksInOrder) {
+  BuildPainting();
+  ASSERT_EQ(SaveAs("a.ptg"), kResultSuccess);
+  const std::string bytes = folder.ReadFile("a.ptg");
+  EXPECT_EQ(bytes.rfind("Oriskel Project file. \r\nLumivor Studio\r\n", 0), 0u);
+  const auto chunks = Chunks(bytes);
+  ASSERT_FALSE(chunks.empty());
+  EXPECT_EQ(chunks.front().tag, kTagCanvasSize);
+  EXPECT_EQ(chunks.back().tag, kTagRendererFlag);
+  EXPECT_EQ(chunks.back().End(), bytes.size());
+  int32_t tools = 0, entries = 0;
+  for (const auto& chunk : chunks) {
+    tools += chunk.tag == kTagToolSettings ? 1 : 0;
+    entries += chunk.tag == kTagLayerEntry ? 1 : 0;
+  }
+  EXPECT_EQ(tools, core.GetTools().GetCount());
+  EXPECT_EQ(entries, 8);
+  // The colour is stored opaque; without swatches there is no swatch chunk.
+  const auto* colour = FindChunk(chunks, kTagColour);
+  ASSERT_NE(colour, nullptr);
+  uint32_t stored = 0;
+  std::memcpy(&stored, bytes.data() + colour->start + 12, 4);
+  EXPECT_EQ(stored, 0xFF123456u);
+  EXPECT_NE(FindChunk(chunks, kTagSwatchList), nullptr);
+  Send(MsgRemoveSwatch, -1);
+  ASSERT_EQ(SaveAs("b.ptg"), kResultSuccess);
+  EXPECT_EQ(FindChunk(Chunks(folder.ReadFile("b.ptg")), kTagSwatchList), nullptr);
+}
+
+}  // namespace
