@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <string>
 #include <vector>
@@ -411,6 +412,43 @@ TEST_F(TextEditWidgetTest, TheSelectionAndTheCaretAreDrawnInverted) {
   CImNav(&image).Fill(0xFF123456u);
   ASSERT_EQ(field_->DrawCaret(all, &image), 0);
   EXPECT_EQ(CImNav(&image).Row(32)[x], 0xFF123456u);
+}
+
+// The backdrop's repaint inverts the selection once, over the field and its text.
+TEST_F(TextEditWidgetTest, TheBackdropsRepaintInvertsTheSelectionOnce) {
+  Start(u"invert", 0);
+  backdrop_.EnableRefresh();
+  auto repaint = [&] {
+    backdrop_.Invalidate(CRect(0, 0, 300, 100), 1);
+    std::vector<CPixel> pixels;
+    CImNav nav(backdrop_.GetOffscreenImage());
+    for (int32_t y = 0; y < 100; ++y) pixels.insert(pixels.end(), nav.Row(y), nav.Row(y) + 300);
+    return pixels;
+  };
+  backdrop_.SetFocusedWidget(nullptr);
+  const std::vector<CPixel> plain = repaint();
+  backdrop_.SetFocusedWidget(field_);
+  ASSERT_EQ(field_->SetCaret(4, 1, 0), 0);
+  const std::vector<CPixel> selected = repaint();
+  const int32_t left = 10 + field_->GetTextWidget()->GetFrame().left;
+  const int32_t right = left + field_->GetPositions()[4];
+  int32_t top = 0, bottom = 0;
+  for (int32_t y = 0; y < 100; ++y) {
+    for (int32_t x = 0; x < 300; ++x) {
+      const CPixel a = plain[static_cast<size_t>(y * 300 + x)];
+      const CPixel b = selected[static_cast<size_t>(y * 300 + x)];
+      if (b == a) continue;
+      ASSERT_EQ(b, a ^ 0x00FFFFFFu) << x << "," << y;
+      ASSERT_GE(x, left);
+      ASSERT_LT(x, right);
+      if (!top) top = y;
+      bottom = y + 1;
+    }
+  }
+  // The box is the line's height, centred in the field.
+  const float line = field_->GetTextRenderer()->GetLineHeight();
+  EXPECT_EQ(top, 20 + static_cast<int32_t>(std::lround((24 - line) * 0.5)));
+  EXPECT_EQ(bottom, 20 + static_cast<int32_t>(std::lround((24 + line) * 0.5)));
 }
 
 TEST_F(TextEditWidgetTest, LosingTheFocusCollapsesTheSelection) {
