@@ -81,8 +81,21 @@ class CLayer : public CLayerBase {
   // Grows the out-of-date part of the thumbnail; an empty one takes the rectangle as it is.
   void AddDirtyRect(const CRect& rect);
   const CRect& GetDirtyRect() const { return dirty_; }
-  // Brings the thumbnail up to date over the layer's extent (layer_thumbnail.cpp).
+  // Thumbnails (layer_thumbnail.cpp). The whole thumbnail rendered for a layer extent of the size.
   gResult RefreshThumbnail(float width, float height);
+  // A rectangle of the thumbnail: the paint over the paper and a checkerboard, scaled from the
+  // cells (bilinear near full size, box averages well below), the stroke in progress mixed in
+  // through the mask where both pieces fit the layer. 0, or 5 when the thumbnail cannot be locked.
+  gResult RenderPaperPreview(const CRect& rect, float width, float height, CImage8* mask, CLayer* mask_layer);
+  // Renders the stale part (all of it while gLayersChanged is set, none for a copy-only request)
+  // and copies it into the request's image widget. 0; 5 when a picture cannot be locked.
+  gResult RefreshThumbnailRect(const struct CLayerThumbnailRecord& request, float width, float height);
+  // The alpha of the painted cells' bounding box with `margin` cells around it; the box's origin
+  // (margin included) in `origin`. Null without paint or memory.
+  CImage8* CellsToImage(int32_t margin, CPoint* origin);
+  // Composes row y of this paint layer, colour only, onto `row` (the layer's width) with the
+  // running opacity; nothing for a hidden or fully transparent layer (layer_merge.cpp).
+  void CompositePaintRow(int32_t index, int32_t y, CPixel* row, float running);
 
   // Storage (layer_chunk.cpp). Write: the layer chunk (paper record, texture, five planes, grain
   // flag) and then the property container; 16 when a length check fails. WriteState: the

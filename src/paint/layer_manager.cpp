@@ -670,7 +670,7 @@ gResult CLayerManager::HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t d
         thumbnail->scratch = scratch_;
         thumbnail->mask = thumbnail_mask_;
       }
-      return layer->RefreshThumbnail(static_cast<float>(layer->GetWidth()), static_cast<float>(layer->GetHeight()));
+      return layer->RefreshThumbnailRect(*thumbnail, static_cast<float>(layer->GetWidth()), static_cast<float>(layer->GetHeight()));
     }
     case MsgDuplicateLayer: {
       auto* pair = MessageDataToPointer<CLayerPairRecord>(data);

@@ -383,7 +383,7 @@ class LayerMergeTest : public LayerMessagesTest {
     manager.SetLayerSize(40, 30);
   }
   void TearDown() override {
-    gMergeLayerRange = MergeLayerRangeNotWritten;
+    gMergeLayerRange = MergeLayerRange;
     FakeMerge::answer = kResultSuccess;
     LayerMessagesTest::TearDown();
   }
