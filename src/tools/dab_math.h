@@ -9,9 +9,20 @@
 #include "paint/paint_cell.h"
 #include "tools/tool_base.h"
 
+// std::nearbyint under the default rounding (ties to even) without its library call: adding and
+// taking away 1.5 x 2^23 (2^52 for doubles) leaves the nearest integer for |v| < 2^22 (2^51).
+inline float RoundEven(float v) {
+  if (!(std::fabs(v) < 4194304.0f)) return std::nearbyint(v);
+  return (v + 12582912.0f) - 12582912.0f;
+}
+inline double RoundEven(double v) {
+  if (!(std::fabs(v) < 2251799813685248.0)) return std::nearbyint(v);
+  return (v + 6755399441055744.0) - 6755399441055744.0;
+}
+
 // Nearest integer, ties to even; saturates at the int32 range (NaN gives 0).
 inline int32_t RoundToInt(float v) {
-  const float r = std::nearbyint(v);
+  const float r = RoundEven(v);
   if (r >= 2147483648.0f) return INT32_MAX;
   if (r >= -2147483648.0f) return static_cast<int32_t>(r);
   return r < 0.0f ? INT32_MIN : 0;

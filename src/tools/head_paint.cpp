@@ -8,6 +8,7 @@
 #include "paint/canvas.h"
 #include "paint/paint_cell_nav.h"
 #include "paint/stroke_target.h"
+#include "tools/dab_math.h"
 #include "tools/tool_base.h"
 
 namespace {
@@ -36,16 +37,16 @@ CHeadWindow MakeWindow(float position, float width) {
     w.n = n;
     const float lo = std::max(0.0f, c - n / 2);
     const float hi = std::min(120.0f, c + n / 2);
-    w.first = static_cast<int32_t>(std::nearbyint(lo + 0.5f));
-    w.last = static_cast<int32_t>(std::nearbyint(hi - 0.5f)) - 1;
+    w.first = static_cast<int32_t>(RoundEven(lo + 0.5f));
+    w.last = static_cast<int32_t>(RoundEven(hi - 0.5f)) - 1;
     w.lo_index = std::max(w.first - 1, 0);
     w.lo_weight = 1.0f - (lo - static_cast<float>(w.lo_index));
-    w.hi_index = std::min(static_cast<int32_t>(std::nearbyint(hi - 0.5f)), 119);
+    w.hi_index = std::min(static_cast<int32_t>(RoundEven(hi - 0.5f)), 119);
     w.hi_weight = hi - static_cast<float>(w.hi_index);
     w.first = std::clamp(w.first, 0, 120);
     w.last = std::clamp(w.last, -1, 119);
   } else {
-    const int32_t k = std::clamp(static_cast<int32_t>(std::nearbyint((c - 0.5f) * 256.0f)), 0, 30463);
+    const int32_t k = std::clamp(static_cast<int32_t>(RoundEven((c - 0.5f) * 256.0f)), 0, 30463);
     w.i = k >> 8;
     w.t8 = k & 255;
     w.t = static_cast<float>(w.t8) / 255.0f;
@@ -92,7 +93,7 @@ struct CPaintSums {
 };
 
 inline uint32_t Pack(double a, double r, double g, double b) {
-  auto c = [](double v) { return static_cast<uint32_t>(std::clamp(std::nearbyint(v), 0.0, 255.0)); };
+  auto c = [](double v) { return static_cast<uint32_t>(std::clamp(RoundEven(v), 0.0, 255.0)); };
   return c(a) << 24 | c(r) << 16 | c(g) << 8 | c(b);
 }
 
@@ -127,6 +128,20 @@ CPaintCell ReadCell(CPaintCellNav* layer, int32_t x, int32_t y) {
   return cells ? *cells : CPaintCell();
 }
 
+// Cells (x, y) and (x + 1, y) of the layer, from one span when they share a tile.
+void ReadPair(CPaintCellNav* layer, int32_t x, int32_t y, CPaintCell* first, CPaintCell* second) {
+  const CRect& bounds = layer->GetRect();
+  if (x < bounds.left || y < bounds.top || x >= bounds.right || y >= bounds.bottom) {
+    *first = CPaintCell();
+    *second = ReadCell(layer, x + 1, y);
+    return;
+  }
+  int32_t run = 0;
+  const CPaintCell* cells = layer->Span(y - bounds.top, x - bounds.left, false, &run);
+  *first = cells ? cells[0] : CPaintCell();
+  *second = cells && run >= 2 ? cells[1] : ReadCell(layer, x + 1, y);
+}
+
 }  // namespace
 
 gResult CToolBase::PickUpStep(CCanvas* canvas, CStrokeTarget* target) {
@@ -156,8 +171,9 @@ gResult CToolBase::PickUpPaint(CCanvas* canvas, CStrokeTarget* target) {
     }
     const int32_t fx = static_cast<int32_t>(p.x * 256.0f) & 255;
     const int32_t fy = static_cast<int32_t>(p.y * 256.0f) & 255;
-    CPaintCell c00 = ReadCell(target->layer, x, y), c10 = ReadCell(target->layer, x + 1, y);
-    CPaintCell c01 = ReadCell(target->layer, x, y + 1), c11 = ReadCell(target->layer, x + 1, y + 1);
+    CPaintCell c00, c10, c01, c11;
+    ReadPair(target->layer, x, y, &c00, &c10);
+    ReadPair(target->layer, x, y + 1, &c01, &c11);
     // Empty corners take a painted neighbour's colour: first along the row, else the other row.
     const uint32_t top_paint = Alpha(c00.colour) ? c00.colour : c10.colour;
     const uint32_t bottom_paint = Alpha(c01.colour) ? c01.colour : c11.colour;
@@ -285,16 +301,19 @@ void CToolBase::SampleProfile(float* first, float* second, float position, float
 }
 
 void CToolBase::SamplePaint(CPaintCell* cell, float* weight, float mix, float position, float width) {
-  float unused = 0.0f;
-  SampleProfile(weight, &unused, position, width);
+  // One window for the profile and both records (the profile as SampleProfile reads it).
   const CHeadWindow w = MakeWindow(position, width);
   *cell = CPaintCell();
+  if (!w.windowed) *weight = profile_[w.i][0] + (profile_[w.i + 1][0] - profile_[w.i][0]) * w.t;
   if (w.windowed) {
     CPaintSums sa, sb;
+    float profile = 0.0f;
     ForWindow(w, [&](int32_t e, float wt) {
+      profile += profile_[e][0] * wt;
       sa.Add(a_.paint[e], wt);
       sb.Add(b_.paint[e], wt);
     });
+    *weight = profile / w.n;
     sa.Finish();
     sb.Finish();
     const double a = mix;
@@ -322,16 +341,16 @@ void CToolBase::SamplePaint(CPaintCell* cell, float* weight, float mix, float po
       return;
     }
     cell->colour = Pack(oa, r, g, b);
-    cell->thickness = (cell->colour >> 24) ? static_cast<uint16_t>(std::clamp(std::nearbyint(th), 0.0, 65535.0)) : 0;
-    cell->attr1 = static_cast<uint8_t>(std::clamp(std::nearbyint(t1), 0.0, 255.0));
-    cell->attr2 = static_cast<uint8_t>(std::clamp(std::nearbyint(t2), 0.0, 255.0));
+    cell->thickness = (cell->colour >> 24) ? static_cast<uint16_t>(std::clamp(RoundEven(th), 0.0, 65535.0)) : 0;
+    cell->attr1 = static_cast<uint8_t>(std::clamp(RoundEven(t1), 0.0, 255.0));
+    cell->attr2 = static_cast<uint8_t>(std::clamp(RoundEven(t2), 0.0, 255.0));
     return;
   }
   // Narrow case: neighbouring entries by t, then the two records by u; an empty entry borrows
   // the colour of its painted neighbour (or of the other record) so only alpha falls off.
   const int32_t i = w.i;
   const int32_t t = w.t8;
-  const int32_t u = static_cast<int32_t>(std::nearbyint(mix * 255.0f));
+  const int32_t u = static_cast<int32_t>(RoundEven(mix * 255.0f));
   auto side = [&](const CHeadPaint* p, uint32_t fallback) {
     uint32_t c0 = p[i].colour, c1 = p[i + 1].colour;
     const uint32_t painted = Alpha(c0) ? c0 : Alpha(c1) ? c1 : fallback;

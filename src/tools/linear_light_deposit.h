@@ -27,9 +27,10 @@ inline uint32_t TowardOpaque(uint32_t d, uint32_t s, int32_t n) {
 }
 
 // One channel of a translucent destination, weights wd and n over out.
+// 4095 x 65536 x 2 stays below 2^32, so the division is a 32-bit one.
 inline uint32_t Weighted(uint32_t d, uint32_t s, uint32_t wd, uint32_t n, uint32_t out) {
-  const uint64_t v = (static_cast<uint64_t>(gLinear[d]) * wd + static_cast<uint64_t>(gLinear[s]) * n) / out;
-  return gGamma[std::min<uint64_t>(v, 4095)];
+  const uint32_t v = (static_cast<uint32_t>(gLinear[d]) * wd + static_cast<uint32_t>(gLinear[s]) * n) / out;
+  return gGamma[std::min<uint32_t>(v, 4095)];
 }
 
 // The colour of a deposit of `source` (RGB) with strength 0..255 onto `dest`; `head_weight`
@@ -80,8 +81,7 @@ inline uint32_t DepositAttribute(uint32_t attr, uint32_t a, const CDepositWeight
       return static_cast<uint32_t>(static_cast<int32_t>(attr) +
                                    ((static_cast<int32_t>(a) - static_cast<int32_t>(attr)) * static_cast<int32_t>(w.n) >> 16));
     case 3:
-      return std::min<uint32_t>(255u, static_cast<uint32_t>((static_cast<uint64_t>(attr) * w.wd +
-                                                             static_cast<uint64_t>(a) * w.n) / w.out));
+      return std::min<uint32_t>(255u, (attr * w.wd + a * w.n) / w.out);
     default:
       return attr;
   }
@@ -95,8 +95,8 @@ inline uint32_t DepositAttribute(uint32_t attr, uint32_t a, const CDepositWeight
 inline void LinearLightDeposit(CPaintCell* cell, uint32_t source, int32_t strength, uint32_t attr1, uint32_t attr2) {
   deposit_detail::CDepositWeights w;
   cell->colour = deposit_detail::DepositColour(cell->colour, source, strength, false, &w);
-  cell->attr1 = static_cast<uint8_t>(deposit_detail::DepositAttribute(cell->attr1, attr1, w));
-  cell->attr2 = static_cast<uint8_t>(deposit_detail::DepositAttribute(cell->attr2, attr2, w));
+  cell->attr1 = static_cast<uint8_t>(deposit_detail::DepositAttribute(cell->attr1, attr1 & 255u, w));
+  cell->attr2 = static_cast<uint8_t>(deposit_detail::DepositAttribute(cell->attr2, attr2 & 255u, w));
 }
 
 // The colour part alone, as head paint mixes a picked-up colour into a bristle's.

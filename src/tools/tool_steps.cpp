@@ -9,6 +9,7 @@
 #include "paint/linear_light.h"
 #include "paint/paint_cell_nav.h"
 #include "paint/stroke_target.h"
+#include "tools/dab_math.h"
 #include "tools/tool_base.h"
 
 namespace {
@@ -27,25 +28,6 @@ bool IsEmpty(const CRect& r) { return r.left == r.right || r.top == r.bottom; }
 void AddRect(CRect* into, const CRect& r) {
   if (IsEmpty(r)) return;
   *into = IsEmpty(*into) ? r : into->Union(r);
-}
-
-// The bilinear paper grain at a 16.16 grain position (already wrapped into the image), depth
-// scaled. Rows wrap at the image's height, columns at its width.
-inline int32_t GrainAt(const CImNav8& grain, int64_t gx, int64_t gy, int32_t depth) {
-  const int32_t w = grain.GetWidth();
-  const int32_t h = grain.GetHeight();
-  const int32_t ix = static_cast<int32_t>(gx >> 16);
-  const int32_t iy = static_cast<int32_t>(gy >> 16);
-  const int32_t fx = static_cast<int32_t>((gx >> 8) & 255);
-  const int32_t fy = static_cast<int32_t>((gy >> 8) & 255);
-  const uint8_t* r0 = grain.Row(iy);
-  const uint8_t* r1 = grain.Row(iy + 1 < h ? iy + 1 : 0);
-  const int32_t x1 = ix + 1 < w ? ix + 1 : 0;
-  const int32_t top = r0[ix] * (256 - fx) + r0[x1] * fx;
-  const int32_t bottom = r1[ix] * (256 - fx) + r1[x1] * fx;
-  int32_t g = (top * (256 - fy) + bottom * fy) >> 16;
-  if (depth < 0) g -= 255;
-  return (g * depth) >> 8;
 }
 
 inline int64_t WrapGrain(int64_t g, int64_t period) {
@@ -82,7 +64,7 @@ gResult CToolBase::StepFirst(CCanvas* canvas, CStrokeTarget* target, CRect* rect
   gResult r = PickUpStep(canvas, target);
   if (r == kResultSuccess) r = LayDabs(canvas, target, rect);
   if (r != kResultSuccess) return r;
-  travel_ += static_cast<int32_t>(std::nearbyint(w + 5.5f));
+  travel_ += static_cast<int32_t>(RoundEven(w + 5.5f));
   return kResultSuccess;
 }
 
@@ -145,7 +127,7 @@ gResult CToolBase::StepNext(CCanvas* canvas, CStrokeTarget* target, CRect* rect)
   } else {
     if ((result = SubStep(canvas, target, b_.sample, nb, r, rect)) != kResultSuccess) return result;
   }
-  travel_ += static_cast<int32_t>(std::nearbyint(20.0f * b_.sample.pressure + 5.5f));
+  travel_ += static_cast<int32_t>(RoundEven(20.0f * b_.sample.pressure + 5.5f));
   return kResultSuccess;
 }
 
@@ -225,19 +207,30 @@ void CToolBase::GrainRange(CStrokeTarget* target) {
     const int64_t gy = WrapGrain(step * y, period_y);
     int64_t gx = WrapGrain(step * cx0, period_x);
     const int64_t step_x = step % period_x;
+    // The grain rows of this cell row, read once; the columns step in 16.16 inside them.
+    const int32_t grain_w = grain->GetWidth();
+    const int32_t giy = static_cast<int32_t>(gy >> 16);
+    const int32_t gfy = static_cast<int32_t>((gy >> 8) & 255);
+    const uint8_t* g0 = grain->Row(giy);
+    const uint8_t* g1 = grain->Row(giy + 1 < grain->GetHeight() ? giy + 1 : 0);
     for (int32_t x = cx0; x <= cx1; ++x, gx += step_x) {
       if (gx >= period_x) gx -= period_x;
       const float dx = (static_cast<float>(x) - centre.x) * k;
-      const int32_t d2 = static_cast<int32_t>(std::nearbyint(dx * dx + dy2));
+      const int32_t d2 = static_cast<int32_t>(RoundEven(dx * dx + dy2));
       if (d2 >= 10000) continue;
-      const int32_t value = GrainAt(*grain, gx, gy, depth);
+      const int32_t ix = static_cast<int32_t>(gx >> 16);
+      const int32_t fx = static_cast<int32_t>((gx >> 8) & 255);
+      const int32_t ix1 = ix + 1 < grain_w ? ix + 1 : 0;
+      int32_t g = ((g0[ix] * (256 - fx) + g0[ix1] * fx) * (256 - gfy) + (g1[ix] * (256 - fx) + g1[ix1] * fx) * gfy) >> 16;
+      if (depth < 0) g -= 255;
+      const int32_t value = (g * depth) >> 8;
       counted = true;
       if (high == 0) {
         high = low = value;
         continue;
       }
       if (value > high || value < low) {
-        const int32_t weight = static_cast<int32_t>(std::nearbyint(gFalloff[d2] * 256.0f));
+        const int32_t weight = static_cast<int32_t>(RoundEven(gFalloff[d2] * 256.0f));
         if (value > high) high += (weight * (value - high)) >> 8;
         if (value < low) low += (weight * (value - low)) >> 8;
       }
@@ -275,8 +268,8 @@ gResult CToolBase::LayDabs(CCanvas* canvas, CStrokeTarget* target, CRect* rect) 
   const float max_x = *std::max_element(xs, xs + 4);
   const float min_y = *std::min_element(ys, ys + 4);
   const float max_y = *std::max_element(ys, ys + 4);
-  const CRect bounds(static_cast<int32_t>(std::nearbyint(min_x - 1)), static_cast<int32_t>(std::nearbyint(min_y - 1)),
-                     static_cast<int32_t>(std::nearbyint(max_x + 1)), static_cast<int32_t>(std::nearbyint(max_y + 1)));
+  const CRect bounds(static_cast<int32_t>(RoundEven(min_x - 1)), static_cast<int32_t>(RoundEven(min_y - 1)),
+                     static_cast<int32_t>(RoundEven(max_x + 1)), static_cast<int32_t>(RoundEven(max_y + 1)));
   gResult result = kResultSuccess;
   if (bounds.right >= 0 && bounds.bottom >= 0 && bounds.left < canvas->GetWidth() && bounds.top < canvas->GetHeight()) {
     *rect = bounds;
@@ -440,7 +433,7 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
           if ((cl < xl && shared[0] && centre < xl) || (cr > xr && shared[1] && centre >= xr)) continue;
           float cover = (shared[1] ? cr : std::min(cr, xr)) - (shared[0] ? cl : std::max(cl, xl));
           if (cover <= 0.0f) cover = 0.5f * (std::min(cr, hi) - std::max(cl, lo));
-          coverage = std::clamp(static_cast<int32_t>(std::nearbyint(cover * 256.0f)), 0, 256);
+          coverage = std::clamp(static_cast<int32_t>(RoundEven(cover * 256.0f)), 0, 256);
         }
         const float t = std::clamp((cl + 0.5f - xl) * inv_span, 0.0f, 1.0f);
         const CPointF uv(std::clamp(euv[0].x + du * t, 0.0f, 1.0f), std::clamp(euv[0].y + dv * t, 0.0f, 1.0f));
