@@ -122,6 +122,101 @@ inline CMixedCell MixForColour(const CPaintCell* own, const CPaintCell* scratch,
   return r;
 }
 
+// Relief combiners inlined for the span loops; the same sums as the selectable functions.
+template <int32_t Mode>
+inline int32_t Combine(int32_t lower, int32_t upper, int32_t coverage) {
+  if constexpr (Mode == eReliefMix) {
+    return static_cast<int32_t>(lower + ((static_cast<int64_t>(upper) - lower + 1) * coverage >> 8));
+  } else if constexpr (Mode == eReliefAdd) {
+    return static_cast<int32_t>(static_cast<uint32_t>(lower) + static_cast<uint32_t>(upper));
+  } else {
+    return std::max(lower, upper);
+  }
+}
+
+// The heights of a span of one paint layer's row without the stencil mask: cells null for a
+// missing tile.
+template <int32_t Mode, bool Paper>
+void HeightSpan(uint32_t* height, const CPaintCell* cells, int32_t n, int32_t p255, int32_t k256) {
+  const int32_t pc = (p255 * k256) >> 8;
+  if (!cells) {
+    if constexpr (Mode == eReliefMix || Mode == eReliefAdd) {
+      // Mixing in nothing at no coverage, or adding nothing, keeps the height.
+      if constexpr (!Paper) return;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+      int32_t h = static_cast<int32_t>(height[i]);
+      if constexpr (Paper) {
+        h = Combine<Mode>(static_cast<int32_t>((static_cast<int64_t>(h) * (256 - pc)) >> 8), 0, pc);
+      } else {
+        h = Combine<Mode>(h, 0, 0);
+      }
+      height[i] = static_cast<uint32_t>(h);
+    }
+    return;
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    const CPaintCell& cell = cells[i];
+    const int32_t a = static_cast<int32_t>(cell.colour >> 24);
+    int32_t h = static_cast<int32_t>(height[i]);
+    if constexpr (Paper) {
+      const int32_t lowered = static_cast<int32_t>((static_cast<int64_t>(h) * (256 - pc)) >> 8);
+      const int32_t cov = (((((256 - p255) * a) >> 8) + p255) * k256) >> 8;
+      h = Combine<Mode>(lowered, static_cast<int32_t>(cell.thickness) * cov, cov);
+    } else {
+      const int32_t cov = (a * k256) >> 8;
+      h = Combine<Mode>(h, static_cast<int32_t>(cell.thickness) * cov, cov);
+    }
+    height[i] = static_cast<uint32_t>(h);
+  }
+}
+
+using CHeightSpanFn = void (*)(uint32_t*, const CPaintCell*, int32_t, int32_t, int32_t);
+
+CHeightSpanFn HeightSpanFor(int32_t mode, bool paper) {
+  if (mode == eReliefMix) return paper ? HeightSpan<eReliefMix, true> : HeightSpan<eReliefMix, false>;
+  if (mode == eReliefAdd) return paper ? HeightSpan<eReliefAdd, true> : HeightSpan<eReliefAdd, false>;
+  return paper ? HeightSpan<eReliefMax, true> : HeightSpan<eReliefMax, false>;
+}
+
+// The colour pass over a span of existing cells without the stencil mask: the paint over its
+// paper, the gloss pairs moved, the paint's alpha scaled by k. `Clear`: the paper is fully
+// transparent; `Full`: k is 256.
+template <bool Clear, bool Full>
+void PaintSpan(const compose::CPaperOver& paper, uint32_t pg, uint32_t k256, const CPaintCell* cells, int32_t n,
+               CPixel* out, uint32_t* gloss) {
+  for (int32_t i = 0; i < n; ++i) {
+    const CPaintCell& cell = cells[i];
+    const CPixel c = cell.colour;
+    const uint32_t ca = c >> 24;
+    CPixel o;
+    if constexpr (Clear) {
+      if (ca == 0) {
+        // The bare paper: nothing shows and the gloss stays.
+        out[i] = paper.p;
+        continue;
+      }
+      o = c;
+    } else {
+      o = paper.Over(c);
+    }
+    const uint32_t wa = compose::Weight256(ca);
+    const uint32_t oa = o >> 24;
+    const uint32_t wo = Full ? (oa * 257 + oa / 2) >> 8 : ((oa * 257 + oa / 2) * k256) >> 16;
+    const uint32_t pair = static_cast<uint32_t>(cell.attr1) << 16 | cell.attr2;
+    const uint32_t v = pg + (((pair - pg) * wa) >> 8);
+    gloss[i] = compose::MovePair(gloss[i], v, wo);
+    out[i] = Full ? o : compose::ScaleAlpha(o, k256);
+  }
+}
+
+using CPaintSpanFn = void (*)(const compose::CPaperOver&, uint32_t, uint32_t, const CPaintCell*, int32_t, CPixel*, uint32_t*);
+
+CPaintSpanFn PaintSpanFor(bool clear, bool full) {
+  if (clear) return full ? PaintSpan<true, true> : PaintSpan<true, false>;
+  return full ? PaintSpan<false, true> : PaintSpan<false, false>;
+}
+
 // One composing call's state.
 class CComposer {
  public:
@@ -273,13 +368,9 @@ void CComposer::ReliefPass(const CLayerPlan& p, int32_t li, int32_t k256, int32_
     height[x] = static_cast<uint32_t>(h);
   };
   if (!masked) {
-    ForCellSpans(nav, yn, x0, x1, [&](int32_t x, int32_t n, const CPaintCell* cells) {
-      if (cells) {
-        for (int32_t i = 0; i < n; ++i) height_of(x + i, cells + i, false);
-      } else {
-        for (int32_t i = 0; i < n; ++i) height_of(x + i, nullptr, false);
-      }
-    });
+    const CHeightSpanFn span = HeightSpanFor(p.layer->GetReliefMode(), p255 > 0);
+    ForCellSpans(nav, yn, x0, x1,
+                 [&](int32_t x, int32_t n, const CPaintCell* cells) { span(height + x, cells, n, p255, k256); });
     return;
   }
   CPaintCellNav& scratch = *scratch_;
@@ -334,14 +425,14 @@ void CComposer::ColourPass(const CLayerPlan& p, int32_t li, int32_t k256, int32_
     out[x] = bare;
   };
   if (!masked) {
+    const CPaintSpanFn span = PaintSpanFor(paper.pa == 0, k256 == 256);
     ForCellSpans(nav, y_, x0, x1, [&](int32_t x, int32_t n, const CPaintCell* cells) {
       if (cells) {
-        for (int32_t i = 0; i < n; ++i) {
-          const CPaintCell& cell = cells[i];
-          paint_pixel(x + i, cell.colour, static_cast<uint32_t>(cell.attr1) << 16 | cell.attr2);
-        }
-      } else {
+        span(paper, pg, static_cast<uint32_t>(k256), cells, n, out + x, gloss + x);
+      } else if (paper_shows) {
         for (int32_t i = 0; i < n; ++i) bare_pixel(x + i);
+      } else {
+        std::fill_n(out + x, n, bare);
       }
     });
   } else {

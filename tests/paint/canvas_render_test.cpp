@@ -8,6 +8,7 @@
 #include "compositor_test_support.h"
 #include "foundation/file_types.h"
 #include "foundation/mem_file.h"
+#include "imaging/codec_test_support.h"
 #include "imaging/codecs/codecs.h"
 #include "paint/canvas_units.h"
 #include "paint/layer_undo.h"
@@ -113,6 +114,36 @@ TEST_F(CanvasRenderTest, ExportKeepsTransparencyWherePngCanAndBuildsABaseElsewhe
   // The layer's settings and the picture on screen are back as they were.
   EXPECT_EQ(layer->GetPaperOpacity(), 0.0f);
   EXPECT_EQ(FirstDifference(Pixels(canvas.GetPicture()), Reference(-1), 16), "");
+}
+
+TEST_F(CanvasRenderTest, AnExportedPngOpensInImageMagickWithItsTransparency) {
+  SKIP_WITHOUT(codectest::kConvert);
+  Make(24, 10);
+  CLayer* layer = Paint(0);
+  layer->SetPaperOpacity(0.0f);
+  std::mt19937 rng(31);
+  Daub(layer, CRect(5, 2, 19, 8), rng, 4);
+  gCMemFile file;
+  ASSERT_EQ(canvas.ExportImage(&file, TypeId(u"png")), kResultSuccess);
+  TempFolder folder;
+  folder.WriteFile("export.png", codectest::BytesOf(file));
+  ASSERT_EQ(codectest::RunCommand(std::string(codectest::kConvert) + " " + folder.Native("export.png") + " -depth 8 rgba:" +
+                                  folder.Native("export.rgba") + " 2>&1"),
+            0);
+  CImage seen;
+  ASSERT_TRUE(codectest::ImageOfRgba(folder.ReadFile("export.rgba"), 24, 10, seen));
+  // What the export composed: every layer without checkerboard, lit.
+  const std::vector<uint32_t> expected = reference::Compose(&canvas, &renderer, -2).picture;
+  const std::vector<uint32_t> theirs = Pixels(&seen);
+  ASSERT_EQ(theirs.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    // Fully transparent pixels may come back with any colour.
+    if ((expected[i] >> 24) == 0) {
+      EXPECT_EQ(theirs[i] >> 24, 0u) << i;
+    } else {
+      EXPECT_EQ(theirs[i], expected[i]) << i;
+    }
+  }
 }
 
 TEST_F(CanvasRenderTest, AnOpaqueLayerExportsThePictureAsShownLightingIncluded) {
