@@ -36,6 +36,8 @@ CPoint CBackdrop::GetLayoutSize() {
 }
 
 CBackdrop::~CBackdrop() {
+  for (CRefreshLock* lock = refresh_locks_; lock; lock = lock->next_) lock->backdrop_ = nullptr;
+  refresh_locks_ = nullptr;
   delete offscreen_image_;
   offscreen_image_ = nullptr;
   DeleteUnlessPooled(cursor_widget_);
@@ -467,12 +469,22 @@ CRefreshLock::CRefreshLock(CBackdrop* backdrop) : backdrop_(backdrop) {
   if (!backdrop_) return;
   saved_ = backdrop_->IsRefreshSuspended();
   backdrop_->SetRefreshSuspended(1);
+  next_ = backdrop_->refresh_locks_;
+  backdrop_->refresh_locks_ = this;
 }
 
 // Restored whenever the backdrop is still there, main window or not: a lock that outlives the
-// window's teardown order must not leave the backdrop suspended for good.
+// window's teardown order must not leave the backdrop suspended for good, and one that outlives
+// its backdrop must not touch it.
 CRefreshLock::~CRefreshLock() {
-  if (backdrop_) backdrop_->SetRefreshSuspended(saved_);
+  if (!backdrop_) return;
+  for (CRefreshLock** link = &backdrop_->refresh_locks_; *link; link = &(*link)->next_) {
+    if (*link == this) {
+      *link = next_;
+      break;
+    }
+  }
+  backdrop_->SetRefreshSuspended(saved_);
   backdrop_ = nullptr;
 }
 

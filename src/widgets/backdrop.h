@@ -14,6 +14,7 @@
 
 class CGradient;
 class CImage;
+class CRefreshLock;
 class CWindowBase;
 
 class CBackdrop : public CWidget, public CWindowContent {
@@ -219,6 +220,8 @@ class CBackdrop : public CWidget, public CWindowContent {
   float gradient_centre_y_ = 0.5f;
 
  private:
+  friend class CRefreshLock;
+  CRefreshLock* refresh_locks_ = nullptr;
   // The queued moves, then one copy of each drawn rectangle, on the window's screen; nothing
   // without a live native window.
   void PresentToWindow(const CArrayT<CRect>& drawn);
@@ -239,8 +242,11 @@ class CRefreshLock {
   CRefreshLock& operator=(const CRefreshLock&) = delete;
 
  private:
+  friend class CBackdrop;
   int32_t saved_ = 0;
   CBackdrop* backdrop_;
+  // The backdrop's other live locks: a backdrop deleted first lets go of every lock it has.
+  CRefreshLock* next_ = nullptr;
 };
 
 // Makes widget drawing composite "over" while it lives, for rendering into a transparent image.

@@ -218,6 +218,22 @@ TEST_F(BackdropPresentTest, AResizedWindowLaysTheBackdropOutAgainAndPresentsIt) 
   EXPECT_EQ(Screen().screen.pixels[static_cast<size_t>(79) * 240 + 119], 0xFF303050u);
 }
 
+// A lock that outlives its backdrop lets go of it; the others still restore what they found.
+TEST(RefreshLockTest, ALockOutlivingItsBackdropLeavesItAlone) {
+  auto* backdrop = new CBackdrop;
+  auto* outer = new CRefreshLock(backdrop);
+  {
+    CRefreshLock inner(backdrop);
+    EXPECT_EQ(backdrop->IsRefreshSuspended(), 1);
+  }
+  EXPECT_EQ(backdrop->IsRefreshSuspended(), 1);
+  auto* last = new CRefreshLock(backdrop);
+  delete outer;  // out of order: it restores what it found, even while a later lock lives
+  EXPECT_EQ(backdrop->IsRefreshSuspended(), 0);
+  delete backdrop;
+  delete last;  // nothing is left to restore
+}
+
 // The screen's move against a copy through a buffer, over overlapping, clipped and far moves.
 TEST(MovePixelsTest, MovesAsIfThroughABufferAndOnlyInsideTheImage) {
   constexpr int32_t kWidth = 23, kHeight = 17, kStride = 29;
