@@ -3,10 +3,14 @@
 
 #include "app/backbone.h"
 
+#include <cstring>
+
 #include "foundation/command_messages.h"
 #include "paint/layer.h"
 #include "paint/linear_light.h"
 #include "platform/app_base.h"
+#include "tools/oil_paint.h"
+#include "tools/palette_knife.h"
 #include "tools/sample_tool.h"
 #include "tools/view_tools.h"
 
@@ -26,6 +30,8 @@ constexpr int32_t kToolOrder[] = {kToolOilPaint, kToolPencil, kToolCrayon, kTool
 // Null while the id's class is not built.
 CToolBase* CGSBBackbone::NewToolObject(int32_t id) {
   switch (id) {
+    case kToolOilPaint: return new COilPaintNew();
+    case kToolPaletteKnife: return new CPaletteKnifeNew();
     case kToolSampler: return new CSampleTool();
     case kToolMove: return new CMoveTool();
     case kToolRotate: return new CRotateTool();
@@ -138,6 +144,14 @@ gResult CGSBBackbone::RecordGroupDeleted(int32_t head, int32_t end, const CLayer
 gResult CGSBBackbone::RecordCanvasResize(const CLayerList* layers, const uint8_t* resize) {
   return undo_.RecordCanvasResize(layers, resize);
 }
+gResult CGSBBackbone::RecordCanvasResize(const CLayerList* layers, const CResizeRecord& record, gCProgress*) {
+  uint8_t resize[kUndoResizeRecordSize];
+  const int32_t words[8] = {record.width, record.height, 0, project_.unit, record.mode, record.offset_x, record.offset_y, record.interpolation};
+  std::memcpy(resize, words, sizeof words);
+  std::memcpy(resize + 8, &project_.resolution, 4);
+  return undo_.RecordCanvasResize(layers, resize);
+}
+gResult CGSBBackbone::RecordLayerDuplicated(int32_t source, int32_t copy) { return undo_.RecordLayerDuplicated(source, copy); }
 gResult CGSBBackbone::RecordAllLayers(const CLayerList* layers, const uint8_t* operation) {
   return undo_.RecordAllLayers(layers, operation);
 }
@@ -156,4 +170,33 @@ void CGSBBackbone::InvalidateLayerRect(int32_t index, const CRect& rect) {
 
 void CGSBBackbone::RefreshView() {
   if (canvas_) canvas_->RedrawView(1);
+}
+
+gResult CGSBBackbone::SetCanvasSize(int32_t width, int32_t height) {
+  if (!canvas_) return kResultBadParameter;
+  gResult result = canvas_->SetSize(width, height);
+  if (result == kResultSuccess) result = canvas_->GetLayerManager().PrepareScratchLayer(width, height);
+  if (result != kResultSuccess) return result;
+  canvas_->GetLayerManager().SetLayerSize(width, height);
+  project_.width = width;
+  project_.height = height;
+  return kResultSuccess;
+}
+
+gResult CGSBBackbone::ResizeCanvas(const uint8_t* resize) {
+  if (!canvas_ || !resize) return kResultBadParameter;
+  int32_t words[8];
+  std::memcpy(words, resize, sizeof words);
+  CResizeRecord record;
+  record.width = words[0];
+  record.height = words[1];
+  record.mode = words[4];
+  record.offset_x = words[5];
+  record.offset_y = words[6];
+  record.interpolation = words[7];
+  const gResult result = canvas_->ResizeWithProgress(record, false);
+  if (result != kResultSuccess) return result;
+  project_.width = record.width;
+  project_.height = record.height;
+  return kResultSuccess;
 }

@@ -112,6 +112,9 @@ class CGSBBackbone : public gCCmdTarget, public CLayerUndo, public CCanvasCore, 
   virtual gResult RecordGroupLayers(const CLayerList* layers, int32_t head, const uint8_t* operation);
   gResult RecordGroupDeleted(int32_t head, int32_t end, const CLayerList* layers) override;
   virtual gResult RecordCanvasResize(const CLayerList* layers, const uint8_t* resize);
+  // The canvas's resize, as the journal's 32-byte record with the document's resolution and unit.
+  gResult RecordCanvasResize(const CLayerList* layers, const CResizeRecord& record, gCProgress* progress) override;
+  gResult RecordLayerDuplicated(int32_t source, int32_t copy) override;
   virtual gResult RecordAllLayers(const CLayerList* layers, const uint8_t* operation);
   gResult RecordLayerStates(int32_t index, const CLayerList* layers) override;
   gResult PrepareLayerStates(int32_t index, const CLayerList* layers) override;
@@ -122,6 +125,10 @@ class CGSBBackbone : public gCCmdTarget, public CLayerUndo, public CCanvasCore, 
   int32_t GetCanvasHeight() const override { return canvas_ ? canvas_->GetHeight() : 0; }
   void InvalidateLayerRect(int32_t index, const CRect& rect) override;
   void RefreshView() override;
+  // For an undone resize: the canvas's pictures and the size of new layers (the journal sizes the
+  // layers it reads back); for a redone one: the resize by the 32-byte record, without a record.
+  gResult SetCanvasSize(int32_t width, int32_t height) override;
+  gResult ResizeCanvas(const uint8_t* resize) override;
 
   // --- Project files (project_file_write.cpp, project_file_read.cpp).
   // Writes the painting into the record's file (asking for one when it is empty) through a
@@ -158,7 +165,7 @@ class CGSBBackbone : public gCCmdTarget, public CLayerUndo, public CCanvasCore, 
   gResult NewCanvas(CProjectInfo* info);
   gResult SelectTool(int32_t id, bool* stop);
   gResult LayerPaperSettings(gCCmdTarget* sender, int64_t index, int32_t set);
-  gResult ResizeCanvas(CCanvasResizeRecord* record);
+  gResult ResizeCanvasByRecord(CCanvasResizeRecord* record);
   // Announces a resolution or unit change through the core, then stores it.
   void TakeResolution(float resolution);
   void TakeUnit(int32_t unit);

@@ -40,6 +40,8 @@ float ClampResolution(float resolution) {
   return std::min(resolution, kMaxResolution);
 }
 
+constexpr uint32_t kResizeFailedString = 3000000306u;
+
 int32_t ClampSide(int32_t side) { return std::clamp(side, kMinCanvasSide, kMaxCanvasSide); }
 
 bool IsQuitting() {
@@ -124,7 +126,7 @@ gResult CGSBBackbone::OnCoreMessage(uint32_t id, gCCmdTarget* sender, int64_t da
       *stop = true;
       return LayerPaperSettings(sender, data, set);
     case MsgResizeCanvas:
-      return ResizeCanvas(At<CCanvasResizeRecord>(data));
+      return ResizeCanvasByRecord(At<CCanvasResizeRecord>(data));
     case MsgResolution:
       if (float* value = At<float>(data)) {
         if (set) {
@@ -367,13 +369,47 @@ gResult CGSBBackbone::LayerPaperSettings(gCCmdTarget* sender, int64_t index, int
   return layer->HandleMessage(MsgLayerPaperSettings, sender, index, set ? 1 : 0);
 }
 
-gResult CGSBBackbone::ResizeCanvas(CCanvasResizeRecord* record) {
+gResult CGSBBackbone::ResizeCanvasByRecord(CCanvasResizeRecord* record) {
   if (!record || !canvas_) return kResultSuccess;
   // A size the project reader refuses changes nothing.
   if (record->width < kMinCanvasSide || record->width > kMaxCanvasSide || record->height < kMinCanvasSide ||
       record->height > kMaxCanvasSide) {
     return kResultBadParameter;
   }
+  SendToBackdrop(MsgLayersChanged, this, 0);
+  CResizeRecord resize;
+  resize.width = record->width;
+  resize.height = record->height;
+  resize.mode = record->mode;
+  resize.offset_x = record->offset_x;
+  resize.offset_y = record->offset_y;
+  resize.interpolation = record->interpolation;
+  const int32_t segment = undo_.GetSegment();
+  const int64_t position = undo_.GetPosition();
+  gResult result = canvas_->ResizeWithProgress(resize, true);
+  if (result == kResultSuccess) {
+    project_.width = record->width;
+    project_.height = record->height;
+    record->resolution = ClampResolution(record->resolution);
+    TakeResolution(record->resolution);
+    TakeUnit(record->unit);
+    result = undo_.ResetBlockMap(record->width, record->height);
+  }
+  if (result != kResultSuccess) {
+    if (CAppBase* app = CAppBase::GetApp()) {
+      gCString text;
+      app->ShowMessageBox(result, app->GetString(text, kResizeFailedString, 0));
+    }
+    // Back by the resize's own record only: when none was written, a step back would undo the
+    // user's previous change instead.
+    if (undo_.GetSegment() != segment || undo_.GetPosition() != position) undo_.Step(1);
+    SendToBackdrop(MsgNewCanvas, this, PointerToMessageData(&project_));
+    SendToBackdrop(MsgViewChanging, this, 1);
+    return result;
+  }
+  SendToBackdrop(MsgNewCanvas, this, PointerToMessageData(&project_));
+  SendToBackdrop(MsgRefreshStencils, this, 0);
+  SendToCore(MsgSetModified, this, 1);
   return kResultSuccess;
 }
 

@@ -66,6 +66,9 @@ enum : uint32_t {
 // The sides of the thumbnail the preview picture is fitted into.
 inline constexpr int32_t kProjectThumbnailSide = 200;
 
+// The tool id an older file's tool index stands for.
+int32_t OlderProjectToolId(int32_t index);
+
 // Writes the canvas's flattened picture into the file (asking for one with the picture types
 // when none is given), in the type of its extension. 0 also when the user cancels; the open's or
 // the canvas's error.

@@ -198,12 +198,6 @@ bool GroupsBalance(const std::vector<CLayer*>& layers) {
   return depth == 0;
 }
 
-// The older files' tool index as a tool id.
-int32_t OlderToolId(int32_t index) {
-  static constexpr int32_t kIds[] = {kToolOilPaint, kToolPencil, kToolOilPaint, kToolChalk,
-                                     kToolCrayon,   kToolEraser, kToolPaletteKnife, kToolPen};
-  return index >= 0 && index < 8 ? kIds[index] : kToolOilPaint;
-}
 
 // One byte plane of an older file's layer picture into the cells: colour (the whole pixel),
 // thickness (low 16 bits / 3) or first attribute (alpha). Tiles are made only for a value that is
@@ -366,7 +360,7 @@ class CStager {
       case kTagCurrentTool: {
         int32_t index = 0;
         result = in.Int(index);
-        if (result == kResultSuccess) stage_.tool_steps.push_back({CProjectStage::ToolStep::kSelect, OlderToolId(index), 0.0f});
+        if (result == kResultSuccess) stage_.tool_steps.push_back({CProjectStage::ToolStep::kSelect, OlderProjectToolId(index), 0.0f});
         return result;
       }
       case kTagOldToolSize: {
@@ -518,6 +512,12 @@ class CStager {
 };
 
 }  // namespace
+
+int32_t OlderProjectToolId(int32_t index) {
+  static constexpr int32_t kIds[] = {kToolOilPaint, kToolPencil, kToolOilPaint, kToolChalk,
+                                     kToolCrayon,   kToolEraser, kToolPaletteKnife, kToolPen};
+  return index >= 0 && index < 8 ? kIds[index] : kToolOilPaint;
+}
 
 gResult CGSBBackbone::OpenProject(CProjectInfo* info) {
   if (!info) return kResultBadParameter;

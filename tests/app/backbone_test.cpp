@@ -396,3 +396,48 @@ TEST_F(CoreTest, LayerPaperSettingsGoToTheLayerAndStop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CoreTest, AResizeChangesTheSizeAndUndoesAndRedoes) {
+  StartWithCanvas(120, 80);
+  auto resize = [&](int32_t width, int32_t height) {
+    CCanvasResizeRecord record;
+    record.width = width;
+    record.height = height;
+    record.resolution = 5.0f;
+    record.unit = 1;
+    const gResult result = Send(MsgResizeCanvas, PointerToMessageData(&record));
+    if (result == kResultSuccess) {
+      EXPECT_EQ(record.resolution, 10.0f);
+    }
+    return result;
+  };
+  // Sizes a project file could not hold change nothing.
+  for (auto [w, h] : {std::pair{49, 80}, std::pair{120, 32001}, std::pair{0, 0}}) {
+    EXPECT_EQ(resize(w, h), kResultBadParameter);
+    EXPECT_EQ(core.GetCanvas()->GetWidth(), 120);
+    EXPECT_EQ(core.GetProjectInfo().height, 80);
+  }
+  EXPECT_FALSE(core.GetUndoManager().CanUndo());
+
+  ASSERT_EQ(resize(200, 60), kResultSuccess);
+  EXPECT_EQ(core.GetCanvas()->GetWidth(), 200);
+  EXPECT_EQ(core.GetCanvas()->GetHeight(), 60);
+  EXPECT_EQ(core.GetProjectInfo().width, 200);
+  EXPECT_EQ(core.GetProjectInfo().resolution, 10.0f);
+  EXPECT_EQ(core.GetProjectInfo().unit, 1);
+  EXPECT_EQ(core.GetProjectInfo().modified, 1);
+  EXPECT_EQ(core.GetCanvas()->GetLayer(0)->GetWidth(), 200);
+  ASSERT_TRUE(core.GetUndoManager().CanUndo());
+
+  Send(MsgUndo, 0);
+  EXPECT_EQ(core.GetCanvas()->GetWidth(), 120);
+  EXPECT_EQ(core.GetCanvas()->GetLayer(0)->GetHeight(), 80);
+  EXPECT_EQ(core.GetProjectInfo().width, 120);
+  Send(MsgRedo, 0);
+  EXPECT_EQ(core.GetCanvas()->GetWidth(), 200);
+  EXPECT_EQ(core.GetCanvas()->GetLayer(0)->GetWidth(), 200);
+}
+
+}  // namespace
