@@ -14,6 +14,7 @@
 #include "support/fake_application.h"
 #include "support/resource_test_files.h"
 #include "support/test_host.h"
+#include "widgets/text_fixture.h"
 
 namespace {
 
@@ -42,29 +43,13 @@ bool SawMessage(host::HeadlessBackend& headless, const std::u16string& text) {
   return false;
 }
 
-class FontEngineTest : public lmtest::HeadlessTest {
+class FontEngineTest : public lmtest::TextFixture<CFakeApplication> {
  protected:
-  void SetUp() override {
-    HeadlessTest::SetUp();
-    ASSERT_EQ(InitFontEngine(), kResultSuccess);
-    ASSERT_EQ(lmtest::OpenForReading(file_, PackedFonts()), kResultSuccess);
-    ASSERT_EQ(index_.Build(&file_), kResultSuccess);
-    SetSystemResourceSource({&file_, &index_});
-  }
-  void TearDown() override {
-    SetSystemResourceSource({});
-    app_.GetResourcePool(CApplicationServices::kPoolFonts).DeleteAll();
-    DoneFontEngine();
-    HeadlessTest::TearDown();
-  }
   CResourcePool& pool() { return app_.GetResourcePool(CApplicationServices::kPoolFonts); }
   host::ScriptedFontLocator& locator() { return host::GetHeadlessFontLocator(); }
   // The embedded font written out as a system font file.
   std::string SystemFontFile() { return folder_.Write("sans.ttf", EmbeddedFontBytes()); }
 
-  CFakeApplication app_;
-  gCFile file_;
-  CResourceIndex index_;
   lmtest::TempFolder folder_;
 };
 

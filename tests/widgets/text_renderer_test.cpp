@@ -12,28 +12,20 @@
 #include "support/fake_application.h"
 #include "support/resource_test_files.h"
 #include "support/test_host.h"
+#include "widgets/text_fixture.h"
 
 namespace {
 
 using lmtest::Wide;
 
 // The renderers draw with the test resources' "Helvetica" (DejaVu Sans).
-class TextRendererTest : public lmtest::HeadlessTest {
+class TextRendererTest : public lmtest::TextFixture<CFakeApplication> {
  protected:
   void SetUp() override {
-    HeadlessTest::SetUp();
-    ASSERT_EQ(InitFontEngine(), kResultSuccess);
-    ASSERT_EQ(lmtest::OpenForReading(file_, std::string(LM_TEST_RESOURCES) + "/fonts.vrf"), kResultSuccess);
-    ASSERT_EQ(index_.Build(&file_), kResultSuccess);
-    SetSystemResourceSource({&file_, &index_});
+    TextFixture::SetUp();
+    if (HasFatalFailure()) return;
     renderer_.pixel_size = 12;
     ASSERT_EQ(renderer_.ResolveFont(face_), kResultSuccess);
-  }
-  void TearDown() override {
-    SetSystemResourceSource({});
-    app_.GetResourcePool(CApplicationServices::kPoolFonts).DeleteAll();
-    DoneFontEngine();
-    HeadlessTest::TearDown();
   }
   int32_t Width(const std::u16string& text) {
     return renderer_.MeasureWidth(face_, text.data(), static_cast<int32_t>(text.size()), 0);
@@ -68,9 +60,6 @@ class TextRendererTest : public lmtest::HeadlessTest {
     return {left, right};
   }
 
-  CFakeApplication app_;
-  gCFile file_;
-  CResourceIndex index_;
   CTextRenderer renderer_;
   FT_Face face_ = nullptr;
 };

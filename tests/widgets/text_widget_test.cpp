@@ -17,6 +17,7 @@
 #include "support/resource_test_files.h"
 #include "support/test_host.h"
 #include "widgets/effects/effect_test_support.h"
+#include "widgets/text_fixture.h"
 #include "widgets/widget_data.h"
 #include "widgets/widget_records.h"
 
@@ -37,21 +38,8 @@ int32_t InkCount(CImage8* mask) {
 }
 
 // The text widgets draw with the test resources' "Helvetica" (DejaVu Sans).
-class TextWidgetTest : public lmtest::HeadlessTest {
+class TextWidgetTest : public lmtest::TextFixture<CFakeApplication> {
  protected:
-  void SetUp() override {
-    HeadlessTest::SetUp();
-    ASSERT_EQ(InitFontEngine(), kResultSuccess);
-    ASSERT_EQ(lmtest::OpenForReading(file_, std::string(LM_TEST_RESOURCES) + "/fonts.vrf"), kResultSuccess);
-    ASSERT_EQ(index_.Build(&file_), kResultSuccess);
-    SetSystemResourceSource({&file_, &index_});
-  }
-  void TearDown() override {
-    SetSystemResourceSource({});
-    app_.GetResourcePool(CApplicationServices::kPoolFonts).DeleteAll();
-    DoneFontEngine();
-    HeadlessTest::TearDown();
-  }
   // The width the widget's renderer gives one line.
   static int32_t LineWidth(CTxWidget& widget, const std::u16string& line) {
     return widget.GetTextRenderer()->GetTextWidth(Wide(line));
@@ -61,10 +49,6 @@ class TextWidgetTest : public lmtest::HeadlessTest {
     file.Record(CTxWidget::kTypeTextWidget, 7, u"label", chunks.Block());
     return CTxWidget::NewFromResName(Wide(u"label"), file.Open(), nullptr);
   }
-
-  CFakeApplication app_;
-  gCFile file_;
-  CResourceIndex index_;
 };
 
 TEST_F(TextWidgetTest, AutoSizeTakesTheWiderLineAndTheLinesHeight) {

@@ -1,83 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "foundation/mem_file.h"
 #include "foundation/resource_file.h"
 #include "support/test_host.h"
 #include "widgets/backdrop.h"
 #include "widgets/widget.h"
 #include "widgets/widget_data.h"
+#include "widgets/widget_records.h"
 
 namespace {
 
-// Chunks of a data block, written as a resource compiler writes them.
-class Chunks {
- public:
-  Chunks& Tag(const char (&tag)[5]) { return Word(ResourceTag(tag)); }
-  Chunks& Int(const char (&tag)[5], int32_t value) { return Tag(tag).Word(value); }
-  Chunks& Float(const char (&tag)[5], float value) { return Tag(tag).Word(std::bit_cast<int32_t>(value)); }
-  // The text, one extra unit the reader drops, then the terminator.
-  Chunks& Text(const std::u16string& text) {
-    for (char16_t c : text) Unit(c);
-    Unit(u'\n');
-    return Unit(0);
-  }
-  Chunks& String(const char (&tag)[5], const std::u16string& text) { return Tag(tag).Text(text); }
-  Chunks& Hier(const std::vector<std::pair<std::u16string, int32_t>>& children) {
-    Tag("hier").Word(static_cast<int32_t>(children.size()));
-    for (const auto& [name, type] : children) Text(name).Word(type);
-    return *this;
-  }
-  Chunks& Word(int32_t value) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i)));
-    return *this;
-  }
-  Chunks& Unit(char16_t unit) {
-    bytes.push_back(static_cast<uint8_t>(unit));
-    bytes.push_back(static_cast<uint8_t>(unit >> 8));
-    return *this;
-  }
-  // The data block: the byte count, then the chunks.
-  // The byte count written may lie.
-  static constexpr int32_t kTrueSize = INT32_MIN;
-  std::vector<uint8_t> Block(int32_t size = kTrueSize) const {
-    Chunks block;
-    block.Word(size == kTrueSize ? static_cast<int32_t>(bytes.size()) : size);
-    block.bytes.insert(block.bytes.end(), bytes.begin(), bytes.end());
-    return block.bytes;
-  }
-  std::vector<uint8_t> bytes;
-};
-
-// A resource file in memory: records of tag, length, id, name with CR LF, payload.
-class ResourceFile {
- public:
-  ResourceFile& Record(int32_t tag, int32_t id, const std::u16string& name, const std::vector<uint8_t>& payload) {
-    Chunks body;
-    body.Word(id);
-    for (char16_t c : name) body.Unit(c);
-    body.Unit(u'\r').Unit(u'\n');
-    body.bytes.insert(body.bytes.end(), payload.begin(), payload.end());
-    Chunks frame;
-    frame.Word(tag).Word(static_cast<int32_t>(body.bytes.size()));
-    bytes_.insert(bytes_.end(), frame.bytes.begin(), frame.bytes.end());
-    bytes_.insert(bytes_.end(), body.bytes.begin(), body.bytes.end());
-    return *this;
-  }
-  gCStream* Open() {
-    stream_.WriteData(bytes_.data(), static_cast<int64_t>(bytes_.size()));
-    stream_.Rewind();
-    return &stream_;
-  }
-
- private:
-  std::vector<uint8_t> bytes_;
-  gCMemFile stream_;
-};
+using Chunks = lmtest::RecordChunks;
+using ResourceFile = lmtest::MemoryResourceFile;
 
 constexpr int32_t kWidget = CWidget::kTypeWidget;
 

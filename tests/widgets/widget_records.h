@@ -3,6 +3,7 @@
 // chunks of a data block, and a resource file in memory holding records of any type.
 
 #include <bit>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -44,10 +45,11 @@ class RecordChunks {
     for (char16_t c : text) Unit(c);
     return Unit(u'\r').Unit(u'\n');
   }
-  // The data block: the byte count, then the chunks.
-  std::vector<uint8_t> Block() const {
+  // The data block: the byte count, then the chunks. The byte count written may lie.
+  static constexpr int32_t kTrueSize = INT32_MIN;
+  std::vector<uint8_t> Block(int32_t size = kTrueSize) const {
     RecordChunks block;
-    block.Word(static_cast<int32_t>(bytes.size()));
+    block.Word(size == kTrueSize ? static_cast<int32_t>(bytes.size()) : size);
     block.bytes.insert(block.bytes.end(), bytes.begin(), bytes.end());
     return block.bytes;
   }
