@@ -479,13 +479,18 @@ gResult CToolBase::TrackHover(CCanvas* canvas, const CPenSample& pen) {
     before_last_ = last_;
     last_ = s;
     CStrokeSample& s0 = curve_[0];
-    const CStrokeSample& s1 = curve_[1];
+    CStrokeSample& s1 = curve_[1];
     CStrokeSample& s2 = curve_[2];
     if (Dist2(s2, s0) < Dist2(s1, s0) + Dist2(s2, s1) && step_count_ > 0) s2.corner = 1;
     CPointF d;
     if (s0.corner || s1.corner || s2.corner) {
       d = CPointF(s0.x - b_.sample.x, s0.y - b_.sample.y);
     } else {
+      // As a new dab position of the curve: the middle sample is smoothed between its neighbours.
+      const int32_t flags = s0.from_tablet | s1.from_tablet | s2.from_tablet;
+      s1 = SampleScale(SampleAdd(s0, s2), 0.5f);
+      s1.from_tablet = flags;
+      s1.corner = 0;
       d = CPointF(s0.x - b_.sample.x, s0.y - b_.sample.y).Add(b_.dir.Scale(8.0f));
     }
     UpdateDirection(d);

@@ -197,6 +197,23 @@ TEST_F(StrokeTest, ZigZagCornersFlipTheSideOnceAndOvershoot) {
   EXPECT_EQ(out, 2);
   // Two corners flip the side twice: back where it started.
   EXPECT_EQ(tool.GetSide(), 0);
+
+  // The curve into the first corner is straight (its far end point mirrored), not bent toward
+  // the next leg; the first corner half reaches on along the old direction by r (reach 1).
+  const float r = 0.5f * tool.GetHeadSize(0.5f);
+  size_t first_corner = 0;
+  while (tool.steps[first_corner].kind != CToolBase::kStepCornerIn) ++first_corner;
+  for (size_t i = 0; i < first_corner; ++i) EXPECT_NEAR(tool.steps[i].b.y, 100.0f, 1e-3f) << i;
+  const harness::StepRecord& half = tool.steps[first_corner];
+  const CPointF a_mid((half.a_left.x + half.a_right.x) / 2, (half.a_left.y + half.a_right.y) / 2);
+  const CPointF b_mid((half.b_left.x + half.b_right.x) / 2, (half.b_left.y + half.b_right.y) / 2);
+  EXPECT_NEAR(b_mid.x - a_mid.x, r, 1e-3f);
+  EXPECT_NEAR(b_mid.y - a_mid.y, 0.0f, 1e-3f);
+  // The second half starts behind the corner along the new direction, by r as well.
+  const harness::StepRecord& second = tool.steps[first_corner + 1];
+  const float back = std::hypot((second.b_left.x + second.b_right.x) / 2 - (second.a_left.x + second.a_right.x) / 2,
+                                (second.b_left.y + second.b_right.y) / 2 - (second.a_left.y + second.a_right.y) / 2);
+  EXPECT_NEAR(back, r, 1e-3f);
 }
 
 // A tool whose records are placed by hand, for the step geometry.
@@ -441,6 +458,23 @@ TEST_F(StrokeTest, ATapWithoutMovesLaysItsDabAtThePenDownPressure) {
   EXPECT_EQ(tool.steps[0].kind, CToolBase::kStepTap);
   EXPECT_FLOAT_EQ(tool.GetHeadB().sample.pressure, 0.6f);
   EXPECT_FLOAT_EQ(tool.GetHeadA().sample.pressure, 0.6f);
+}
+
+TEST_F(StrokeTest, AHoveringAirbrushSmoothsTheMiddleCurveSample) {
+  StrokeCanvas canvas;
+  RecordingTool airbrush(kToolAirbrush);
+  // Unevenly spaced points along a line: the middle sample is moved to its neighbours' midpoint.
+  for (float x : {10.0f, 12.0f, 17.0f, 25.0f}) {
+    CPenSample hover;
+    hover.Set(x, 50.0f, 0.3f, 1.0f, 0.0f, 1);
+    ASSERT_EQ(airbrush.TrackHover(&canvas.canvas, hover), kResultSuccess);
+  }
+  // S1 after 12: (12 + 10) / 2 = 11; after 17: (17 + 11) / 2 = 14; after 25: (25 + 14) / 2.
+  EXPECT_FLOAT_EQ(airbrush.GetCurveSample(0).x, 25.0f);
+  EXPECT_FLOAT_EQ(airbrush.GetCurveSample(2).x, 14.0f);
+  EXPECT_FLOAT_EQ(airbrush.GetCurveSample(1).x, 19.5f);
+  EXPECT_FLOAT_EQ(airbrush.GetCurveSample(1).y, 50.0f);
+  EXPECT_EQ(airbrush.GetCurveSample(1).corner, 0);
 }
 
 }  // namespace
