@@ -603,7 +603,7 @@ gResult CComposer::Run() {
     // 5. The layers, bottom to top.
     float running = 1.0f;
     CPixel* dest = row;
-    std::memset(opened, 0, static_cast<size_t>(count_));
+    if (count_ > 0) std::memset(opened, 0, static_cast<size_t>(count_));
     for (int32_t li = first_; li <= last_; ++li) {
       const CLayerPlan& p = plans[li];
       if (!p.layer || !p.takes_part) continue;

@@ -314,6 +314,12 @@ TEST_F(ComposeTest, TheSuspendedRendererAndTheMissingPiecesAnswerAsTheyShould) {
   canvas.ClearDirtyRows();
   EXPECT_EQ(renderer.ComposeCanvas(-1, canvas.GetPicture(), &canvas, false, nullptr, false), kResultSuccess);
   EXPECT_EQ(FirstDifference(Pixels(canvas.GetPicture()), before, 16), "");
+  // Without layers: the checkerboard, or nothing.
+  while (Layers().GetCount() > 0) Layers().DeleteLayerAt(0);
+  renderer.relief_on = 0;
+  EXPECT_EQ(Compose(-1)[0], 0xFFE0E0E0u);
+  EXPECT_EQ(Compose(-2)[0], 0u);
+  EXPECT_EQ(FirstDifference(Compose(0), Compose(-2), 16), "");
 }
 
 // Random stacks and random changes: composing the rows a change marks (with the relief's reach
