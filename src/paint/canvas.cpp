@@ -100,6 +100,10 @@ gResult CCanvas::AttachWidget(CWidget* widget) {
   widget->SetRButtonDownCallback(&CCanvas::DragView, this);
   widget->SetRenderCallback(&CCanvas::DrawWidget, this);
   widget->SetWheelCallback(&CCanvas::OnWheel, this);
+  // Pointer events reach a widget only through ancestors that take them too, and a plain widget
+  // is hit only with an opaque threshold: the canvas takes presses anywhere on its frame.
+  widget->EnableEvents(eLButtonEvent | eRButtonEvent | eMouseMoveEvent | eMouseWheelEvent, 1);
+  if (widget->GetOpaqueThreshold() == 0) widget->SetOpaqueThreshold(1);
   // The canvas draws every pixel of the widget (the background where the picture is not), so its
   // invalidations must dirty the widget itself, not only the children a plain container has.
   widget->SetOpaqueBlit(1);

@@ -21,8 +21,10 @@
 #include "paint/layer_manager.h"
 #include "platform/pen_input.h"
 
+class CBackdrop;
 class CCanvas;
 class CLM3Renderer;
+struct CPaintCell;
 class CProjectInfo;
 class CRegion;
 class CWidget;
@@ -281,6 +283,10 @@ class CCanvas : public gCCmdTarget {
   gResult RunZoomTool(CCanvasTool* tool);
   gResult RunColourSampler();
   gResult Wheel(CWidget* widget, intptr_t* taken, int32_t delta);
+  // The renderer's transform record as the view tools start from it (neutral without one).
+  CPointF GetTransformOffset();
+  float GetTransformAngle();
+  float GetTransformScale();
   // Pressure of the last sample handed to the tool.
   float GetStrokePressure() const { return stroke_pressure_; }
 
@@ -296,6 +302,14 @@ class CCanvas : public gCCmdTarget {
   // non-zero) is moved from screen into the widget's coordinates.
   int32_t ReadPenSample(CPenSample* sample);
   void MapToCanvas(CPenSample* sample) const;
+  // The point the view turns about in a gesture: the window's centre for a picture that nearly
+  // fills it, else the picture's.
+  CPoint GesturePivot(CBackdrop* backdrop) const;
+  // The view's zoom by 0.4 % of itself per pixel of `dx`, within 0.05 .. 8.
+  void StepViewZoom(int32_t dx);
+  // The sampler's reading of a canvas point: the current layer's cell or all layers, as lit or
+  // as stored.
+  void SampleCell(CPointF point, CPaintCell* cell, bool current_only, bool lit);
   // The view-fitting half of AttachWidget and MsgFitView's shared steps.
   gResult FitToWidget();
   // The tracing rows; `done` when the answer is the message's answer (the others go on to the

@@ -10,4 +10,12 @@ class CLM2CursorManager : public gCCmdTarget {
   ~CLM2CursorManager() override = default;
   // The head overlay follows the pen; `redraw` 0 when the canvas redraws the area anyway.
   virtual void UpdateCursor(const CPenSample&, int32_t /*redraw*/) {}
+  // Sets the cursor for the widget under the pointer.
+  virtual void UpdateCursor(class CWidget* /*widget*/) {}
+  // Paint with the alternative cursor (MsgAltPaintCursor); off by default.
+  int32_t GetAltPaintCursor() const { return alt_paint_cursor_; }
+  void SetAltPaintCursor(int32_t on) { alt_paint_cursor_ = on; }
+
+ private:
+  int32_t alt_paint_cursor_ = 0;
 };

@@ -201,6 +201,20 @@ class RecordingTool : public gCCmdTarget, public CCanvasTool {
   }
 };
 
+// Every tick moves the manual clock on by 5 ms, so a gesture loop's turns see the scripted moves
+// one by one.
+class TickingApp : public CApp {
+ public:
+  gResult OnTickHook() override {
+    lmtest::TestClock().AdvanceMs(5);
+    ++ticks;
+    if (on_tick) on_tick();
+    return kResultSuccess;
+  }
+  int32_t ticks = 0;
+  std::function<void()> on_tick;
+};
+
 class PointerTest : public lmtest::HeadlessTest {
  protected:
   void SetUp() override {
@@ -215,6 +229,7 @@ class PointerTest : public lmtest::HeadlessTest {
     widget->SetId(CCanvas::kCanvasWidgetId);
     ASSERT_EQ(backdrop->AddChild(widget, 0), kResultSuccess);
     ASSERT_EQ(widget->SetSize(800, 600, 0), kResultSuccess);
+    app.Activate();
     gCCmdTarget::SetBackdropTarget(backdrop);
     gCCmdTarget::SetCoreTarget(&core);
     core.canvas = &canvas;
@@ -254,6 +269,13 @@ class PointerTest : public lmtest::HeadlessTest {
     windows().QueueWaitUntil(t0 + 5 * static_cast<uint32_t>(points.size()));
     windows().QueueButton(native, button, false, host::Point{points.back().x, points.back().y});
   }
+  // Handles every queued message (the scripted events arrive on the way), as the main loop does.
+  void Dispatch() {
+    host::Message message;
+    while (host::GetMessageQueue().Peek(message, nullptr, 0, 0, true)) {
+      if (message.id != host::kWmQuit) host::MessageQueue::Dispatch(message);
+    }
+  }
   // Lets the rest of the script arrive.
   void Drain() {
     while (windows().HasScript()) {
@@ -281,7 +303,7 @@ class PointerTest : public lmtest::HeadlessTest {
     return canvas.ViewToCanvas(s);
   }
 
-  CApp app;
+  TickingApp app;
   RecordingBackdrop* backdrop = nullptr;  // the window owns it
   CWinWindow* window = nullptr;
   CWidget* widget = nullptr;

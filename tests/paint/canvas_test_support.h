@@ -30,6 +30,12 @@ class RecordingCore : public gCCmdTarget, public CCanvasCore {
  public:
   CLM3Renderer* GetRenderer() override { return renderer; }
   CCanvasTool* GetCurrentTool() override { return tool; }
+  CCanvasTool* FindTool(int32_t id) const override {
+    for (CCanvasTool* t : tools) {
+      if (t->GetToolId() == id) return t;
+    }
+    return nullptr;
+  }
   gResult GetColour(uint32_t* out) override {
     *out = colour;
     return kResultSuccess;
@@ -50,6 +56,7 @@ class RecordingCore : public gCCmdTarget, public CCanvasCore {
   CCanvas* canvas = nullptr;
   CLM3Renderer* renderer = nullptr;
   CCanvasTool* tool = nullptr;
+  std::vector<CCanvasTool*> tools;  // the tool list
   uint32_t colour = 0;
   bool forward = true;
   std::vector<SentMessage> sent;
