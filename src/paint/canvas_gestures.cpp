@@ -399,3 +399,9 @@ float CCanvas::GetTransformScale() {
   CLM3Renderer* renderer = GetRenderer();
   return renderer ? renderer->ViewRecord().scale : 1.0f;
 }
+
+void CCanvas::SampleCell(CPointF point, CPaintCell* cell, bool current_only, bool lit) {
+  *cell = CPaintCell();
+  CLM3Renderer* renderer = GetRenderer();
+  if (renderer && picture_) renderer->SampleCanvas(point, this, cell, picture_, current_only, lit);
+}

@@ -132,7 +132,7 @@ float CProxyCanvas::ScaleSamplePressure(float a) {
 gResult CProxyCanvas::Compose(bool full) {
   CLM3Renderer* renderer = GetRenderer();
   if (!renderer || !picture_) return kResultSuccess;
-  return renderer->ComposeCanvas(this, -1, full ? nullptr : nullptr);  // OLD-API
+  return renderer->ComposeCanvas(-1, picture_, this, full, nullptr, false);
 }
 
 gResult CProxyCanvas::HandleMessage(uint32_t id, gCCmdTarget*, int64_t data, int32_t) {
