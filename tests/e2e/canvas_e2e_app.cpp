@@ -12,6 +12,7 @@
 #include "foundation/command_messages.h"
 #include "host/desktop.h"
 #include "paint/canvas.h"
+#include "paint/layer.h"
 #include "platform/app_win.h"
 #include "platform/window_base.h"
 #include "tools/tool_base.h"
@@ -56,6 +57,7 @@ class CCanvasTestBackdrop : public CBackdrop, public CCanvasHost {
     Log("STROKES %d", presses_);
     if (CCanvas* canvas = gCore ? gCore->GetCanvas() : nullptr) {
       Log("VIEW %d %d", canvas->GetViewRect().left, canvas->GetViewRect().top);
+      if (auto* layer = dynamic_cast<CLayer*>(canvas->GetLayer(0))) Log("TILES %d", layer->GetCellMap()->CountTiles());
     }
   }
   int32_t presses_ = 0;
