@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "app/backbone.h"
+#include "app/project_file.h"
 #include "foundation/command_messages.h"
+#include "foundation/file_ref.h"
 #include "foundation/math_tables.h"
 #include "foundation/stream.h"
 #include "paint/canvas_info.h"
@@ -98,6 +100,8 @@ gResult CGSBBackbone::OnCoreMessage(uint32_t id, gCCmdTarget* sender, int64_t da
       SendToBackdrop(MsgUpdateTitle, this, 0);
       return kResultSuccess;
     }
+    case MsgExportPicture:
+      return ExportPicture(At<gCFRef>(data), canvas_);
     case MsgGetProjectInfo:
       if (set) {
         *stop = true;

@@ -71,4 +71,16 @@ TEST_F(ProjectTest, TheFileCarriesItsChunksInOrder) {
   EXPECT_EQ(FindChunk(Chunks(folder.ReadFile("b.ptg")), kTagSwatchList), nullptr);
 }
 
+TEST_F(ProjectTest, ThePictureIsExportedInTheTypeOfItsExtension) {
+  BuildPainting();
+  gCFRef file(folder.Path("out.png"));
+  ASSERT_EQ(Send(MsgExportPicture, PointerToMessageData(&file)), kResultSuccess);
+  const std::string bytes = folder.ReadFile("out.png");
+  ASSERT_GT(bytes.size(), 8u);
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  // Nothing is left of a picture that cannot be written.
+  gCFRef nowhere(folder.Path("missing/out.png"));
+  EXPECT_NE(Send(MsgExportPicture, PointerToMessageData(&nowhere)), kResultSuccess);
+}
+
 }  // namespace
