@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 #include "host/services.h"
 #include "stroke_harness.h"
 #include "tools/oil_paint.h"
@@ -196,13 +198,21 @@ void OursEventTimes(benchmark::State& state) {
   const float r = static_cast<float>(state.range(0));
   harness::ScopedCore core;
   ScopedClock clock;
-  std::vector<double> ms;
+  std::vector<double> ms, cpu_ms;
+  // The thread's own processor time beside the steady clock: on a loaded machine the steady
+  // clock's tail holds the time slices other processes took.
+  auto cpu_now = [] {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+  };
   for (auto _ : state) {
     state.PauseTiming();
     harness::StrokeCanvas canvas(BigCanvas());
     Counting<Tool> tool;
     tool.FitSize(2 * r, 0.9f);
     ms.clear();
+    cpu_ms.clear();
     state.ResumeTiming();
     for (int32_t pass = 0; pass < 2; ++pass) {
       const std::vector<Event> events = Pass(pass, 0.0f);
@@ -212,6 +222,7 @@ void OursEventTimes(benchmark::State& state) {
         pen.Set(events[i].x, events[i].y, events[i].pressure, 1.0f, 0.0f, 1);
         clock.clock.SetMs(start + events[i].t_ms);
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = cpu_now();
         if (i == 0) {
           tool.StrokeBegin(&canvas.canvas, &canvas.target, pen);
         } else if (i + 1 < events.size()) {
@@ -220,13 +231,17 @@ void OursEventTimes(benchmark::State& state) {
           tool.StrokeEnd(&canvas.canvas, &canvas.target, pen);
         }
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        cpu_ms.push_back(cpu_now() - c0);
       }
     }
   }
   std::sort(ms.begin(), ms.end());
+  std::sort(cpu_ms.begin(), cpu_ms.end());
   state.counters["p50_ms"] = ms[ms.size() / 2];
   state.counters["p99_ms"] = ms[ms.size() * 99 / 100];
   state.counters["max_ms"] = ms.back();
+  state.counters["cpu_p99_ms"] = cpu_ms[cpu_ms.size() * 99 / 100];
+  state.counters["cpu_max_ms"] = cpu_ms.back();
 }
 
 void OursEventsOil(benchmark::State& s) { OursEventTimes<COilPaintNew>(s); }

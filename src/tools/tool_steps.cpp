@@ -216,8 +216,10 @@ void CToolBase::GrainRange(CStrokeTarget* target) {
     for (int32_t x = cx0; x <= cx1; ++x, gx += step_x) {
       if (gx >= period_x) gx -= period_x;
       const float dx = (static_cast<float>(x) - centre.x) * k;
-      const int32_t d2 = static_cast<int32_t>(RoundEven(dx * dx + dy2));
-      if (d2 >= 10000) continue;
+      // round(f) < 10000 exactly when f < 9999.5 (ties go to the even 10000); the rounded index
+      // is needed only when a bound moves.
+      const float f = dx * dx + dy2;
+      if (!(f < 9999.5f)) continue;
       const int32_t ix = static_cast<int32_t>(gx >> 16);
       const int32_t fx = static_cast<int32_t>((gx >> 8) & 255);
       const int32_t ix1 = ix + 1 < grain_w ? ix + 1 : 0;
@@ -230,6 +232,7 @@ void CToolBase::GrainRange(CStrokeTarget* target) {
         continue;
       }
       if (value > high || value < low) {
+        const int32_t d2 = static_cast<int32_t>(RoundEven(f));
         const int32_t weight = static_cast<int32_t>(RoundEven(gFalloff[d2] * 256.0f));
         if (value > high) high += (weight * (value - high)) >> 8;
         if (value < low) low += (weight * (value - low)) >> 8;
