@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -235,8 +236,9 @@ bool AppendValue(const CChunkType& type, const Json& value, Bytes& payload, std:
       AppendInt32(payload, static_cast<uint32_t>(static_cast<int32_t>(value.get<int64_t>())));
       return true;
     case CValue::kFloat:
-      if (!value.is_number()) {
-        error = "must be a number";
+      // Beyond the float range a value would be stored as an infinity, which no manifest writes.
+      if (!value.is_number() || !std::isfinite(value.get<float>())) {
+        error = "must be a number within the float range";
         return false;
       }
       AppendInt32(payload, std::bit_cast<uint32_t>(value.get<float>()));

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -629,6 +633,113 @@ TEST_F(PackersTest, WidgetRecordRulesNameTheRecordChunkAndRule) {
     } else {
       EXPECT_EQ(run.err, "");
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Random chunk lists over every kind of value, worst cases among them (extreme whole numbers, the
+// smallest and largest floats, negative zero, texts with line ends, bars and characters beyond the
+// basic plane), pack, dump and pack again to the same bytes.
+TEST_F(PackersTest, RandomWidgetRecordsRoundTripThroughTheDump) {
+  using Json = nlohmann::json;
+  std::mt19937 rng(2024);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
+  const float kFloats[] = {0.0f, -0.0f, 1.0f, 0.1f, -12.5f, std::numeric_limits<float>::max(),
+                           -std::numeric_limits<float>::max(), std::numeric_limits<float>::min(),
+                           std::numeric_limits<float>::denorm_min(), 3.14159274f, 1e-7f, 16777217.0f};
+  const int64_t kInts[] = {0, 1, -1, INT32_MIN, INT32_MAX, 255, 256, 1000000};
+  const std::string kTexts[] = {"", "a", "left", "two\nlines\r\n", "bar|in|it", "caf\u00e9 \u20ac \U0001F600",
+                                "  spaces  ", std::string(300, 'x')};
+  auto a_float = [&]() -> Json {
+    return pick(0, 2) == 0 ? Json(static_cast<double>(std::uniform_real_distribution<float>(-1e6f, 1e6f)(rng)))
+                           : Json(static_cast<double>(kFloats[pick(0, std::size(kFloats) - 1)]));
+  };
+  auto an_int = [&]() -> Json { return pick(0, 1) ? Json(kInts[pick(0, std::size(kInts) - 1)]) : Json(pick(-99, 99)); };
+  auto a_colour = [&]() -> Json {
+    char text[11];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(rng()));
+    return text;
+  };
+  auto a_text = [&]() -> Json { return kTexts[pick(0, std::size(kTexts) - 1)]; };
+  auto a_shadow = [&](bool clip) {
+    Json block = {{"slot", pick(0, 3)}, {"colour", a_colour()}, {"radius", a_float()}, {"x", an_int()},
+                  {"y", an_int()},      {"opacity", an_int()},  {"layer", pick(0, 2)}};
+    if (clip) block["clip"] = an_int();
+    return block;
+  };
+  auto a_points = [&]() {
+    Json points = Json::array();
+    for (int i = pick(0, 5); i > 0; --i)
+      points.push_back({a_colour(), static_cast<double>(std::uniform_real_distribution<float>(0.0f, 1.0f)(rng))});
+    return points;
+  };
+  std::vector<std::function<Json()>> makers = {
+      [&] { return Json::array({"vsbl", pick(0, 1)}); },
+      [&] { return Json::array({"opac", an_int()}); },
+      [&] { return Json::array({"xszr", an_int()}); },
+      [&] { return Json::array({"xpos", a_float()}); },
+      [&] { return Json::array({"ysiz", a_float()}); },
+      [&] { return Json::array({"colr", a_colour()}); },
+      [&] { return Json::array({"text", a_text()}); },
+      [&] { return Json::array({"font", a_text()}); },
+      [&] { return Json::array({"fpsz", a_float()}); },
+      [&] { return Json::array({"txwr", pick(0, 1)}); },
+      [&] { return Json::array({"tex+", Json::array({rng() % 2 ? uint64_t{UINT32_MAX} : uint64_t{rng()}, pick(0, 9)})}); },
+      [&] { return Json::array({"usrd", std::to_string(pick(0, 7)) + (pick(0, 1) ? "|real|" : "|int|") + "7"}); },
+      [&] { return Json::array({"shad", a_shadow(true)}); },
+      [&] { return Json::array({"glow", a_shadow(true)}); },
+      [&] { return Json::array({"ctot", a_shadow(false)}); },
+      [&] {
+        return Json::array({"brde", {{"slot", pick(0, 3)}, {"top", a_colour()}, {"left", a_colour()},
+                                     {"right", a_colour()}, {"bottom", a_colour()}, {"top_active", pick(0, 1)},
+                                     {"left_active", pick(0, 1)}, {"right_active", pick(0, 1)},
+                                     {"bottom_active", pick(0, 1)}, {"style", 0}, {"width", 1.0},
+                                     {"opacity", an_int()}, {"layer", pick(0, 2)}}});
+      },
+      [&] {
+        return Json::array({"grdf", {{"slot", pick(0, 3)}, {"angle", a_float()}, {"blend", pick(0, 6)},
+                                     {"type", pick(0, 2)}, {"cx", a_float()}, {"cy", a_float()},
+                                     {"points", a_points()}, {"opacity", an_int()}, {"layer", pick(0, 2)}}});
+      },
+  };
+  Json records = Json::array();
+  for (int r = 0; r < 60; ++r) {
+    Json chunks = Json::array();
+    for (int i = pick(0, 12); i > 0; --i) chunks.push_back(makers[static_cast<size_t>(pick(0, makers.size() - 1))]());
+    records.push_back({{"type", "txwg"}, {"id", r}, {"name", "R" + std::to_string(r)}, {"chunks", chunks}});
+  }
+  const std::string first = folder_.Path("first.vrf");
+  const CToolRun packed =
+      Run(LM_VRFPACK, {folder_.Write("first.json", Json{{"records", records}}.dump()), first});
+  ASSERT_EQ(packed.exit_code, 0) << packed.err;
+  const CToolRun dump = Run(LM_VRFDUMP, {first});
+  ASSERT_EQ(dump.exit_code, 0) << dump.err;
+  Json again = Json::array();
+  size_t at = 0;
+  for (int r = 0; r < 60; ++r) {
+    const size_t end = dump.out.find('\n', at);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = dump.out.substr(at, end - at);
+    at = end + 1;
+    const Json chunks = Json::parse(line.substr(line.rfind('\t') + 1), nullptr, false);
+    ASSERT_FALSE(chunks.is_discarded()) << line;
+    again.push_back({{"type", "txwg"}, {"id", r}, {"name", "R" + std::to_string(r)}, {"chunks", chunks}});
+  }
+  const std::string second = folder_.Path("second.vrf");
+  const CToolRun repacked = Run(LM_VRFPACK, {folder_.Write("second.json", Json{{"records", again}}.dump()), second});
+  ASSERT_EQ(repacked.exit_code, 0) << repacked.err;
+  EXPECT_EQ(lmtest::ReadBytes(first), lmtest::ReadBytes(second));
+
+  // Floats the file cannot hold as written are refused rather than stored as infinities.
+  for (const char* number : {"1e39", "-3.5e38"}) {
+    const std::string manifest =
+        std::string(R"({"records": [{"type": "wdgt", "id": 1, "chunks": [["xsiz", )") + number + "]]}]}";
+    const CToolRun run = Run(LM_VRFPACK, {folder_.Write("huge.json", manifest), folder_.Path("huge.vrf")});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("chunk 0 'xsiz' must be a number within the float range"), std::string::npos) << run.err;
   }
 }
 
