@@ -405,7 +405,10 @@ void CComposer::ColourPass(const CLayerPlan& p, int32_t li, int32_t k256, int32_
   CPixel* out = gWork.out.GetData();
   const CPaperOver paper(p.paper);
   const uint32_t pg = p.gloss_pair;
-  const uint32_t paper_w = static_cast<uint32_t>((p.p255 * k256) >> 8);
+  // Where a tile is missing the cells are empty: the gloss moves towards the paper's as over an
+  // empty cell, by the paper's weight, so that making a tile changes nothing on screen.
+  const uint32_t pa = p.paper >> 24;
+  const uint32_t paper_w = ((pa * 257 + pa / 2) * static_cast<uint32_t>(k256)) >> 16;
   const bool paper_shows = (p.paper >> 24) != 0;
   // The paper alone, as laid over nothing: its alpha scaled.
   const CPixel bare = compose::ScaleAlpha(p.paper, static_cast<uint32_t>(k256));
@@ -424,6 +427,12 @@ void CComposer::ColourPass(const CLayerPlan& p, int32_t li, int32_t k256, int32_
     if (paper_shows) gloss[x] = compose::MovePair(gloss[x], pg, paper_w);
     out[x] = bare;
   };
+  // Laid onto the destination tile span by tile span; where a missing tile shows no paper the
+  // layer adds nothing and the blend is skipped.
+  auto blend_span = [&](int32_t x, int32_t n) {
+    gDissolveCounter = static_cast<int32_t>(static_cast<uint32_t>(seed) + static_cast<uint32_t>(x));
+    gLayerBlendRow(dest + x, dest + x, out + x, n, &gLinearLightTables);
+  };
   if (!masked) {
     const CPaintSpanFn span = PaintSpanFor(paper.pa == 0, k256 == 256);
     ForCellSpans(nav, y_, x0, x1, [&](int32_t x, int32_t n, const CPaintCell* cells) {
@@ -433,8 +442,11 @@ void CComposer::ColourPass(const CLayerPlan& p, int32_t li, int32_t k256, int32_
         for (int32_t i = 0; i < n; ++i) bare_pixel(x + i);
       } else {
         std::fill_n(out + x, n, bare);
+        return;
       }
+      if (!single_) blend_span(x, n);
     });
+    if (!single_) return;
   } else {
     CPaintCellNav& scratch = *scratch_;
     ForCellSpans(nav, y_, x0, x1, [&](int32_t x, int32_t n, const CPaintCell* cells) {
@@ -458,8 +470,7 @@ void CComposer::ColourPass(const CLayerPlan& p, int32_t li, int32_t k256, int32_
     }
     return;
   }
-  gDissolveCounter = static_cast<int32_t>(static_cast<uint32_t>(seed) + static_cast<uint32_t>(x0));
-  gLayerBlendRow(dest + x0, dest + x0, out + x0, x1 - x0 + 1, &gLinearLightTables);
+  blend_span(x0, x1 - x0 + 1);
 }
 
 void CComposer::FinishRow(CPixel* row, const uint32_t* const heights[3], const uint32_t* const grains[3],

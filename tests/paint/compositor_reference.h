@@ -311,14 +311,12 @@ class Composer {
       const uint32_t G = static_cast<uint32_t>(R(static_cast<float>(p255) * p->GetPaperGloss()) & 255) << 16 |
                          static_cast<uint32_t>(R(static_cast<float>(p255) * p->GetPaperAttribute2()) & 255);
       CellRead own = ReadCell(p, x, y);
-      bool present = own.present;
       uint32_t C = own.present ? own.cell.colour : 0;
       int32_t g8 = own.present ? own.cell.attr1 : 0, a2 = own.present ? own.cell.attr2 : 0;
       const int32_t m = Mask(li, x, y);
       if (m >= 1 && m <= 254) {
         CellRead sc = ReadCell(Scratch(), x, y);
         if (sc.present) {
-          present = true;
           const uint32_t la = C >> 24, sa = sc.cell.colour >> 24;
           if (la && sa) {
             uint32_t mixed = 0;
@@ -346,7 +344,8 @@ class Composer {
         }
         return r;
       };
-      if (present) {
+      // A missing tile holds empty cells: its gloss moves as over an empty cell.
+      {
         const int64_t a = C >> 24;
         const int64_t wA = (a * 257 + a / 2) >> 8;
         const int64_t oa = O >> 24;
@@ -354,8 +353,6 @@ class Composer {
         const uint32_t pair = static_cast<uint32_t>(g8) << 16 | static_cast<uint32_t>(a2);
         const uint32_t v = lerp_pair(G, pair, wA);
         *gloss = lerp_pair(*gloss, v, wO);
-      } else if (P >> 24) {
-        *gloss = lerp_pair(*gloss, G, (p255 * k256) >> 8);
       }
       const uint32_t Out = WithAlpha(O, k256);
       if (Out >> 24) {

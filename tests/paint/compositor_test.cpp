@@ -327,7 +327,7 @@ TEST_F(ComposeTest, TheSuspendedRendererAndTheMissingPiecesAnswerAsTheyShould) {
 TEST_F(ComposeTest, ComposingTheDirtyRowsEqualsAFullComposition) {
   std::mt19937 rng(29);
   for (int32_t round = 0; round < 24; ++round) {
-    const int32_t w = 8 + static_cast<int32_t>(rng() % 150);
+    const int32_t w = 8 + static_cast<int32_t>(rng() % 300);
     const int32_t h = 4 + static_cast<int32_t>(rng() % 40);
     Make(w, h);
     const int32_t extra = static_cast<int32_t>(rng() % 4);
@@ -346,7 +346,14 @@ TEST_F(ComposeTest, ComposingTheDirtyRowsEqualsAFullComposition) {
     }
     for (int32_t i = 0; i < Layers().GetCount(); ++i) {
       CLayer* l = Paint(i);
-      if (l && l->GetKind() == kLayerKindPaint) Daub(l, CRect(0, 0, w, h), rng, 2);
+      if (!l || l->GetKind() != kLayerKindPaint) continue;
+      // Some layers cover only part of the canvas, leaving tiles missing.
+      if (i > 0 && rng() % 2) {
+        const int32_t left = static_cast<int32_t>(rng() % w);
+        Daub(l, CRect(left, 0, std::min(w, left + 1 + static_cast<int32_t>(rng() % 40)), h), rng, 2);
+      } else {
+        Daub(l, CRect(0, 0, w, h), rng, 2);
+      }
     }
     renderer.relief_on = static_cast<int32_t>(rng() % 4 != 0);
     Layers().SetCurrentIndex(static_cast<int32_t>(rng() % Layers().GetCount()));
