@@ -3,56 +3,41 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/error_report.h"
-#include "foundation/resource_file.h"
 #include "imaging/image.h"
 #include "imaging/image_list.h"
-#include "imaging/image_loaders.h"
 #include "imaging/image_nav.h"
-#include "imaging/resample.h"
 #include "imaging/rle.h"
-#include "platform/app_base.h"
 #include "widgets/image_kernels.h"
+#include "widgets/new_widget.h"
 #include "widgets/widget_effect.h"
 
 namespace {
 
 constexpr int32_t kChunk = 256;
-constexpr int32_t kImagePool = 1;
 
-bool IsPooledImage(const CImage* image) { return image && image->IsPooled(); }
+constexpr CPictureChunkMessages kChunkMessages{"ImWidget imag.", "ImWidget imls.", "ImWidget imlx.", "ImWidget imsh.",
+                                               "ImWidget stim."};
+constexpr CPictureLoadMessages kLoadMessages{
+    "ImWidget image load.",
+    "ImWidget image load failed!",
+    "ImWidget assign image failed.",
+    "ImWidget image list load failed!",
+    "ImWidget assign image list failed.",
+    "ImWidget change image idx failed."};
 
 }  // namespace
 
 CImWidget::CImWidget() { type_tag_ = kTypeImageWidget; }
 
-CImWidget::~CImWidget() {
-  DropImage();
-  if (image_list_ && !image_list_->IsPooled()) delete image_list_;
-  image_list_ = nullptr;
-}
+CImWidget::~CImWidget() { widget_picture::Release(image_, image_list_); }
 
-void CImWidget::DropImage() {
-  if (!image_) return;
-  bool in_list = false;
-  for (int32_t i = 0; image_list_ && i < image_list_->GetCount(); ++i) in_list |= image_list_->GetImage(i) == image_;
-  if (!IsPooledImage(image_) && !in_list) delete image_;
-  image_ = nullptr;
-}
-
-CRLE* CImWidget::GetImageRLE() const { return image_ && image_->IsCompressed() ? image_->GetRLE() : nullptr; }
+CRLE* CImWidget::GetImageRLE() const { return widget_picture::RunLengthCopy(image_); }
 
 int32_t CImWidget::IsImageCompressed() const { return image_ && image_->IsCompressed() ? 1 : 0; }
 
-int32_t CImWidget::ImageWidth() const {
-  if (!image_) return 0;
-  return image_->IsCompressed() ? image_->GetRLE()->GetWidth() : image_->GetWidth();
-}
+int32_t CImWidget::ImageWidth() const { return widget_picture::Width(image_); }
 
-int32_t CImWidget::ImageHeight() const {
-  if (!image_) return 0;
-  return image_->IsCompressed() ? image_->GetRLE()->GetHeight() : image_->GetHeight();
-}
+int32_t CImWidget::ImageHeight() const { return widget_picture::Height(image_); }
 
 // ---- Drawing, hits and masks.
 
@@ -193,28 +178,11 @@ gResult CImWidget::SetSize(int32_t width, int32_t height, int32_t refresh) {
 }
 
 gResult CImWidget::OnResized() {
-  const int32_t w = GetWidth();
-  const int32_t h = GetHeight();
-  if (w <= 0 || h <= 0) return kResultSuccess;
-  if (image_ && ImageWidth() == w && ImageHeight() == h) return kResultSuccess;
-  if (image_ && !IsPooledImage(image_)) {
-    bool in_list = false;
-    for (int32_t i = 0; image_list_ && i < image_list_->GetCount(); ++i) in_list |= image_list_->GetImage(i) == image_;
-    // A picture the widget owns is resized in place; one it shares is left to its owner.
-    if (!in_list) {
-      if (image_->IsCompressed()) image_->FreePixels();
-      if (image_->SetSize(w, h) != kResultSuccess) return kResultOutOfMemory;
-      return RenderImage();
-    }
-  }
-  image_ = nullptr;
-  image_ = new CImage(w, h);
-  if (!image_ || !image_->IsValid()) {
-    delete image_;
-    image_ = nullptr;
+  bool render = false;
+  if (widget_picture::FitToFrame(image_, image_list_, GetWidth(), GetHeight(), render) != kResultSuccess) {
     return kResultOutOfMemory;
   }
-  return RenderImage();
+  return render ? RenderImage() : kResultSuccess;
 }
 
 gResult CImWidget::RenderImage() {
@@ -231,49 +199,15 @@ gResult CImWidget::SizeToImage(int32_t refresh) {
 }
 
 gResult CImWidget::SetImage(CImage* image, int32_t size_to_image, int32_t refresh) {
-  if (!image || (!image->HasPixels() && !image->IsCompressed())) return kResultBadParameter;
-  if (image != image_) DropImage();
-  if (image_flags_) {
-    auto* fitted = new CImage(GetWidth(), GetHeight());
-    if (!fitted || !fitted->IsValid()) {
-      delete fitted;
-      return kResultOutOfMemory;
-    }
-    gResult result = kResultSuccess;
-    {
-      CImNav to(fitted);
-      CImNav from(image);
-      result = to.IsLocked() && from.IsLocked() ? ResampleImNav(&to, &from, 0) : kResultOutOfMemory;
-    }
-    if (!IsPooledImage(image)) delete image;
-    if (result != kResultSuccess) {
-      delete fitted;
-      return result;
-    }
-    image_ = fitted;
-  } else {
-    image_ = image;
-    if (size_to_image) return SizeToImage(refresh);
-  }
+  const gResult result = widget_picture::Take(image_, image_list_, image, image_flags_, GetWidth(), GetHeight());
+  if (result != kResultSuccess) return result;
+  if (!image_flags_ && size_to_image) return SizeToImage(refresh);
   if (visible_) InvalidateFrame(0);
   if (refresh) Refresh();
   return kResultSuccess;
 }
 
-gResult CImWidget::SetImageList(gCImageList* list) {
-  if (!list) return kResultBadParameter;
-  if (image_list_ && image_list_ != list) {
-    // The shown cell stays shown: it leaves with its list only when the widget owns neither.
-    bool shown_in_old = false;
-    for (int32_t i = 0; i < image_list_->GetCount(); ++i) shown_in_old |= image_list_->GetImage(i) == image_;
-    if (!image_list_->IsPooled()) {
-      if (shown_in_old && !IsPooledImage(image_)) image_ = nullptr;
-      delete image_list_;
-    }
-  }
-  image_list_ = list;
-  return kResultSuccess;
-}
+gResult CImWidget::SetImageList(gCImageList* list) { return widget_picture::ReplaceList(image_, image_list_, list); }
 
 gResult CImWidget::SetImageListIndex(int32_t index, int32_t size_to_image, int32_t refresh) {
   if (!image_list_ || index < 0 || index >= image_list_->GetCount()) return kResultBadParameter;
@@ -282,18 +216,13 @@ gResult CImWidget::SetImageListIndex(int32_t index, int32_t size_to_image, int32
 }
 
 gResult CImWidget::NextImageListIndex(int32_t size_to_image, int32_t refresh) {
-  if (!image_list_ || image_list_->GetCount() < 2) return kResultBadParameter;
-  const int32_t next = image_list_index_ + 1 >= image_list_->GetCount() ? 0 : image_list_index_ + 1;
-  return SetImageListIndex(next, size_to_image, refresh);
+  const int32_t next = image_list_ ? widget_picture::NextInCycle(image_list_index_, image_list_->GetCount()) : -1;
+  return next < 0 ? kResultBadParameter : SetImageListIndex(next, size_to_image, refresh);
 }
 
-gResult CImWidget::CompressImage() {
-  return image_ && !image_->IsCompressed() ? image_->Compress() : kResultSuccess;
-}
+gResult CImWidget::CompressImage() { return widget_picture::Compress(image_); }
 
-gResult CImWidget::DecompressImage() {
-  return image_ && image_->IsCompressed() ? image_->Decompress() : kResultSuccess;
-}
+gResult CImWidget::DecompressImage() { return widget_picture::Decompress(image_); }
 
 gResult CImWidget::BlendImageListCells(int32_t first, int32_t second, float fraction, int32_t apply_effects,
                                        int32_t refresh) {
@@ -331,34 +260,8 @@ gResult CImWidget::BlendImages(CImage* a, CImage* b, float fraction, int32_t app
 
 gResult CImWidget::ParseChunk(int32_t tag, gCStream& block, CWidgetDataHolder& base_holder) {
   auto* holder = dynamic_cast<CImWidgetDataHolder*>(&base_holder);
-  if (!holder) return CCoWidget::ParseChunk(tag, block, base_holder);
-  auto read_string = [&](gCString& text, const char* message) {
-    const gResult result = ReadWidgetChunkString(block, text);
-    if (result != kResultSuccess) ReportError(kResultResourceRead, message);
-    return result;
-  };
-  auto read_int = [&](int32_t& value, const char* message) {
-    const gResult result = block.ReadInt(value);
-    if (result != kResultSuccess) ReportError(kResultResourceRead, message);
-    return result;
-  };
-  int32_t value = 0;
   gResult result = kResultSuccess;
-  if (tag == ResourceTag("imag")) return read_string(holder->image_name, "ImWidget imag.");
-  if (tag == ResourceTag("imls")) return read_string(holder->image_list_name, "ImWidget imls.");
-  if (tag == ResourceTag("imlx")) return read_int(holder->image_list_index, "ImWidget imlx.");
-  if (tag == ResourceTag("imsh")) {
-    result = read_int(value, "ImWidget imsh.");
-    holder->shared_image = value == 1 ? 1 : 0;
-    return result;
-  }
-  if (tag == ResourceTag("stim")) {
-    result = read_int(value, "ImWidget stim.");
-    holder->size_to_image = value == 1 ? 1 : 0;
-    return result;
-  }
-  // Read and not kept.
-  if (tag == ResourceTag("imcm")) return read_int(value, "ImWidget imcm.");
+  if (holder && widget_picture::ParseChunk(tag, block, *holder, kChunkMessages, result)) return result;
   return CCoWidget::ParseChunk(tag, block, base_holder);
 }
 
@@ -366,75 +269,17 @@ gResult CImWidget::LoadData(gCStream& stream) {
   CImWidgetDataHolder holder;
   const gResult result = LoadBlock(stream, holder);
   if (result != kResultSuccess) return result;
-  return LoadPicture(holder, stream);
+  return LoadPicture(holder, stream, kLoadMessages);
 }
 
-gResult CImWidget::LoadPicture(CImWidgetDataHolder& holder, gCStream& stream) {
-  if (holder.image_name.GetLength() > 0) {
-    CImage* image = nullptr;
-    if (holder.shared_image) {
-      CAppBase* app = CAppBase::GetApp();
-      image = app ? dynamic_cast<CImage*>(app->FindResourceByName(kImagePool, holder.image_name)) : nullptr;
-      if (!image) {
-        image = app ? CreateImageFromResName(holder.image_name, &stream, nullptr) : nullptr;
-        if (!image || app->AddResource(kImagePool, image) != kResultSuccess) {
-          delete image;
-          ReportError(kResultResourceNotFound, "ImWidget image load.");
-          return kResultResourceRead;
-        }
-      }
-    } else {
-      image = CreateImageFromResName(holder.image_name, &stream, nullptr);
-      if (!image) {
-        ReportError(kResultCreateObject, "ImWidget image load failed!");
-        return kResultResourceRead;
-      }
-    }
-    const gResult result = SetImage(image, 0, 0);
-    if (result != kResultSuccess) {
-      if (!image->IsPooled() && image_ != image) delete image;
-      ReportError(kResultCreateObject, "ImWidget assign image failed.");
-      return result;
-    }
-    if (holder.size_to_image) SizeToImage(0);
-    return kResultSuccess;
-  }
-  if (holder.image_list_name.GetLength() > 0) {
-    gCImageList* list = gCImageList::NewFromName(holder.image_list_name, &stream, nullptr);
-    if (!list) {
-      ReportError(kResultCreateObject, "ImWidget image list load failed!");
-      return kResultResourceRead;
-    }
-    gResult result = SetImageList(list);
-    if (result != kResultSuccess) {
-      if (!list->IsPooled()) delete list;
-      ReportError(kResultCreateObject, "ImWidget assign image list failed.");
-      return result;
-    }
-    result = SetImageListIndex(holder.image_list_index, 0, 0);
-    if (result != kResultSuccess) {
-      ReportError(kResultCreateObject, "ImWidget change image idx failed.");
-      return result;
-    }
-    if (holder.size_to_image) SizeToImage(0);
-  }
-  return kResultSuccess;
+gResult CImWidget::LoadPicture(CImWidgetDataHolder& holder, gCStream& stream, const CPictureLoadMessages& messages) {
+  return widget_picture::Load(*this, image_, holder, stream, messages);
 }
 
 CImWidget* CImWidget::NewFromResId(int32_t id, gCStream* resource_file, CResourceIndex* index) {
-  auto* widget = new CImWidget;
-  if (widget && widget->LoadFromResId(id, resource_file, index) != kResultSuccess) {
-    delete widget;
-    return nullptr;
-  }
-  return widget;
+  return NewWidgetFromResId<CImWidget>(id, resource_file, index);
 }
 
 CImWidget* CImWidget::NewFromResName(const gCString& name, gCStream* resource_file, CResourceIndex* index) {
-  auto* widget = new CImWidget;
-  if (widget && widget->LoadFromResName(name, resource_file, index) != kResultSuccess) {
-    delete widget;
-    return nullptr;
-  }
-  return widget;
+  return NewWidgetFromResName<CImWidget>(name, resource_file, index);
 }

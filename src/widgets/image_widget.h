@@ -9,6 +9,7 @@
 #include "foundation/wide_string.h"
 #include "widgets/colour_widget.h"
 #include "widgets/widget_data.h"
+#include "widgets/widget_picture.h"
 
 class CImage;
 class CRLE;
@@ -19,14 +20,7 @@ class CImWidget : public CCoWidget {
   static constexpr int32_t kTypeImageWidget = 0x696D7767;  // 'imwg'
 
   // What an image widget's block gathers besides the children.
-  struct CImWidgetDataHolder : CWidgetDataHolder {
-    int32_t image_list_index = 0;
-    gCString image_name;
-    gCString image_list_name;
-    int32_t shared_image = 0;
-    int32_t size_to_image = 0;
-    int32_t compress = 0;
-  };
+  struct CImWidgetDataHolder : CPictureDataHolder {};
 
   CImWidget();
   ~CImWidget() override;
@@ -48,7 +42,7 @@ class CImWidget : public CCoWidget {
   virtual gResult SizeToImage(int32_t refresh);
   virtual gResult SetImageListIndex(int32_t index, int32_t size_to_image, int32_t refresh);
   // Takes the image (kResultBadParameter for none or one without pixels). With image flags set it
-  // is resampled to the widget's size and then deleted unless pooled.
+  // is resampled to the widget's size and then deleted unless pooled or a cell of the list.
   virtual gResult SetImage(CImage* image, int32_t size_to_image, int32_t refresh);
   virtual gResult SetImageList(gCImageList* list);
   virtual gResult NextImageListIndex(int32_t size_to_image, int32_t refresh);
@@ -74,13 +68,13 @@ class CImWidget : public CCoWidget {
   static CImWidget* NewFromResName(const gCString& name, gCStream* resource_file, CResourceIndex* index);
 
  protected:
-  // Loads the picture or list the block named.
-  gResult LoadPicture(CImWidgetDataHolder& holder, gCStream& stream);
+  // Loads the picture or list the block named, reporting with the messages of the widget kind.
+  gResult LoadPicture(CImWidgetDataHolder& holder, gCStream& stream, const CPictureLoadMessages& messages);
   // The picture's size, from its run-length copy when compressed.
   int32_t ImageWidth() const;
   int32_t ImageHeight() const;
   // Deletes the picture unless a pool or the list holds it.
-  void DropImage();
+  void DropImage() { widget_picture::Drop(image_, image_list_); }
 
   CImage* image_ = nullptr;
   gCImageList* image_list_ = nullptr;

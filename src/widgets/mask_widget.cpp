@@ -2,21 +2,25 @@
 
 #include <algorithm>
 
-#include "foundation/error_report.h"
-#include "foundation/resource_file.h"
 #include "imaging/composite.h"
 #include "imaging/image.h"
 #include "imaging/image_list.h"
-#include "imaging/image_loaders.h"
 #include "imaging/image_nav.h"
-#include "imaging/resample.h"
 #include "imaging/rle.h"
-#include "platform/app_base.h"
+#include "widgets/new_widget.h"
 #include "widgets/widget_effect.h"
 
 namespace {
 
-constexpr int32_t kImagePool = 1;
+constexpr CPictureChunkMessages kChunkMessages{"MaskWidget imag.", "MaskWidget imls.", "MaskWidget imlx.",
+                                               "MaskWidget imsh.", "MaskWidget stim."};
+constexpr CPictureLoadMessages kLoadMessages{
+    "MaskWidget image load.",
+    "MaskWidget image load failed!",
+    "MaskWidget assign image failed.",
+    "MaskWidget image list load failed!",
+    "MaskWidget assign image list failed.",
+    "MaskWidget change image idx failed."};
 
 // The colour with its alpha scaled by the mask byte: about alpha x (m + 1) / 256.
 inline CPixel MaskedColour(CPixel colour, uint32_t m) {
@@ -41,39 +45,15 @@ void DrawMaskRow(CPixel* row, const uint8_t* mask, int32_t count, CPixel colour,
 
 CMaskWidget::CMaskWidget() { type_tag_ = kTypeMaskWidget; }
 
-CMaskWidget::~CMaskWidget() {
-  DropMask();
-  if (image_list_ && !image_list_->IsPooled()) delete image_list_;
-  image_list_ = nullptr;
-}
+CMaskWidget::~CMaskWidget() { widget_picture::Release(mask_, image_list_); }
 
-bool CMaskWidget::IsShared(const CImage8* image) const {
-  if (!image) return false;
-  if (image->IsPooled()) return true;
-  for (int32_t i = 0; image_list_ && i < image_list_->GetCount(); ++i) {
-    if (image_list_->GetImage(i) == image) return true;
-  }
-  return false;
-}
-
-void CMaskWidget::DropMask() {
-  if (mask_ && !IsShared(mask_)) delete mask_;
-  mask_ = nullptr;
-}
-
-CRLE8* CMaskWidget::GetMaskRLE() const { return mask_ && mask_->IsCompressed() ? mask_->GetRLE() : nullptr; }
+CRLE8* CMaskWidget::GetMaskRLE() const { return widget_picture::RunLengthCopy(mask_); }
 
 int32_t CMaskWidget::IsImageCompressed() const { return mask_ && mask_->IsCompressed() ? 1 : 0; }
 
-int32_t CMaskWidget::MaskWidth() const {
-  if (!mask_) return 0;
-  return mask_->IsCompressed() ? mask_->GetRLE()->GetWidth() : mask_->GetWidth();
-}
+int32_t CMaskWidget::MaskWidth() const { return widget_picture::Width(mask_); }
 
-int32_t CMaskWidget::MaskHeight() const {
-  if (!mask_) return 0;
-  return mask_->IsCompressed() ? mask_->GetRLE()->GetHeight() : mask_->GetHeight();
-}
+int32_t CMaskWidget::MaskHeight() const { return widget_picture::Height(mask_); }
 
 // ---- Drawing, hits and masks.
 
@@ -207,24 +187,10 @@ gResult CMaskWidget::RefreshEffects(int32_t refresh) {
 // ---- Size and mask.
 
 gResult CMaskWidget::OnResized() {
-  const int32_t w = GetWidth();
-  const int32_t h = GetHeight();
-  if (w <= 0 || h <= 0) return kResultSuccess;
-  if (mask_ && MaskWidth() == w && MaskHeight() == h) return kResultSuccess;
-  if (mask_ && !IsShared(mask_)) {
-    if (mask_->IsCompressed()) mask_->FreePixels();
-    const gResult result = mask_->SetSize(w, h);
-    if (result != kResultSuccess) return result;
-    return RenderImage();
-  }
-  // A mask a pool or the list holds is left to its owner.
-  mask_ = new CImage8(w, h);
-  if (!mask_ || !mask_->IsValid()) {
-    delete mask_;
-    mask_ = nullptr;
-    return kResultOutOfMemory;
-  }
-  return RenderImage();
+  bool render = false;
+  const gResult result = widget_picture::FitToFrame(mask_, image_list_, GetWidth(), GetHeight(), render);
+  if (result != kResultSuccess) return result;
+  return render ? RenderImage() : kResultSuccess;
 }
 
 gResult CMaskWidget::RenderImage() {
@@ -245,56 +211,15 @@ gResult CMaskWidget::SizeToImage(int32_t refresh) {
 }
 
 gResult CMaskWidget::SetImage(CImage8* image, int32_t size_to_image, int32_t refresh) {
-  if (!image || (!image->HasPixels() && !image->IsCompressed())) return kResultBadParameter;
-  if (image != mask_) DropMask();
-  if (scale_to_widget_) {
-    auto* fitted = new CImage8(GetWidth(), GetHeight());
-    if (!fitted || !fitted->IsValid()) {
-      delete fitted;
-      return kResultOutOfMemory;
-    }
-    gResult result = kResultSuccess;
-    {
-      CImNav8 to(fitted);
-      if (!to.IsLocked()) {
-        result = kResultOutOfMemory;
-      } else if (image->IsCompressed()) {
-        result = ResampleFromRLE(&to, image, 0);
-      } else {
-        CImNav8 from(image);
-        result = from.IsLocked() ? ResampleImNav(&to, &from, 0) : kResultOutOfMemory;
-      }
-    }
-    if (!IsShared(image)) delete image;
-    if (mask_ == image) mask_ = nullptr;
-    if (result != kResultSuccess) {
-      delete fitted;
-      return result;
-    }
-    mask_ = fitted;
-  } else {
-    mask_ = image;
-    if (size_to_image) return SizeToImage(refresh);
-  }
+  const gResult result = widget_picture::Take(mask_, image_list_, image, scale_to_widget_, GetWidth(), GetHeight());
+  if (result != kResultSuccess) return result;
+  if (!scale_to_widget_ && size_to_image) return SizeToImage(refresh);
   if (visible_) InvalidateFrame(0);
   if (refresh) Refresh();
   return kResultSuccess;
 }
 
-gResult CMaskWidget::SetImageList(gCImageList8* list) {
-  if (!list) return kResultBadParameter;
-  if (image_list_ && image_list_ != list) {
-    // A cell of the old list on show leaves with its list unless a pool holds it.
-    bool shown_in_old = false;
-    for (int32_t i = 0; i < image_list_->GetCount(); ++i) shown_in_old |= image_list_->GetImage(i) == mask_;
-    if (!image_list_->IsPooled()) {
-      if (shown_in_old && !(mask_ && mask_->IsPooled())) mask_ = nullptr;
-      delete image_list_;
-    }
-  }
-  image_list_ = list;
-  return kResultSuccess;
-}
+gResult CMaskWidget::SetImageList(gCImageList8* list) { return widget_picture::ReplaceList(mask_, image_list_, list); }
 
 gResult CMaskWidget::SetImageListIndex(int32_t index, int32_t size_to_image, int32_t refresh) {
   if (!image_list_ || index < 0 || index >= image_list_->GetCount()) return kResultBadParameter;
@@ -303,51 +228,20 @@ gResult CMaskWidget::SetImageListIndex(int32_t index, int32_t size_to_image, int
 }
 
 gResult CMaskWidget::NextImageListIndex(int32_t size_to_image, int32_t refresh) {
-  if (!image_list_ || image_list_->GetCount() < 2) return kResultBadParameter;
-  const int32_t next = image_list_index_ + 1 >= image_list_->GetCount() ? 0 : image_list_index_ + 1;
-  return SetImageListIndex(next, size_to_image, refresh);
+  const int32_t next = image_list_ ? widget_picture::NextInCycle(image_list_index_, image_list_->GetCount()) : -1;
+  return next < 0 ? kResultBadParameter : SetImageListIndex(next, size_to_image, refresh);
 }
 
-gResult CMaskWidget::CompressImage() {
-  return mask_ && !mask_->IsCompressed() ? mask_->Compress() : kResultSuccess;
-}
+gResult CMaskWidget::CompressImage() { return widget_picture::Compress(mask_); }
 
-gResult CMaskWidget::DecompressImage() {
-  return mask_ && mask_->IsCompressed() ? mask_->Decompress() : kResultSuccess;
-}
+gResult CMaskWidget::DecompressImage() { return widget_picture::Decompress(mask_); }
 
 // ---- Loading.
 
 gResult CMaskWidget::ParseChunk(int32_t tag, gCStream& block, CWidgetDataHolder& base_holder) {
   auto* holder = dynamic_cast<CMaskWidgetDataHolder*>(&base_holder);
-  if (!holder) return CCoWidget::ParseChunk(tag, block, base_holder);
-  auto read_string = [&](gCString& text, const char* message) {
-    const gResult result = ReadWidgetChunkString(block, text);
-    if (result != kResultSuccess) ReportError(kResultResourceRead, message);
-    return result;
-  };
-  auto read_int = [&](int32_t& value, const char* message) {
-    const gResult result = block.ReadInt(value);
-    if (result != kResultSuccess) ReportError(kResultResourceRead, message);
-    return result;
-  };
-  int32_t value = 0;
   gResult result = kResultSuccess;
-  if (tag == ResourceTag("imag")) return read_string(holder->image_name, "MaskWidget imag.");
-  if (tag == ResourceTag("imls")) return read_string(holder->image_list_name, "MaskWidget imls.");
-  if (tag == ResourceTag("imlx")) return read_int(holder->image_list_index, "MaskWidget imlx.");
-  if (tag == ResourceTag("imsh")) {
-    result = read_int(value, "MaskWidget imsh.");
-    holder->shared_image = value == 1 ? 1 : 0;
-    return result;
-  }
-  if (tag == ResourceTag("stim")) {
-    result = read_int(value, "MaskWidget stim.");
-    holder->size_to_image = value == 1 ? 1 : 0;
-    return result;
-  }
-  // Read and not kept.
-  if (tag == ResourceTag("imcm")) return read_int(value, "ImWidget imcm.");
+  if (holder && widget_picture::ParseChunk(tag, block, *holder, kChunkMessages, result)) return result;
   return CCoWidget::ParseChunk(tag, block, base_holder);
 }
 
@@ -355,79 +249,13 @@ gResult CMaskWidget::LoadData(gCStream& stream) {
   CMaskWidgetDataHolder holder;
   const gResult result = LoadBlock(stream, holder);
   if (result != kResultSuccess) return result;
-  return LoadMask(holder, stream);
-}
-
-gResult CMaskWidget::LoadMask(CMaskWidgetDataHolder& holder, gCStream& stream) {
-  if (holder.image_name.GetLength() > 0) {
-    CImage8* image = nullptr;
-    if (holder.shared_image) {
-      CAppBase* app = CAppBase::GetApp();
-      image = app ? dynamic_cast<CImage8*>(app->FindResourceByName(kImagePool, holder.image_name)) : nullptr;
-      if (!image) {
-        image = app ? CreateImage8FromResName(holder.image_name, &stream, nullptr) : nullptr;
-        if (!image || app->AddResource(kImagePool, image) != kResultSuccess) {
-          delete image;
-          ReportError(kResultResourceNotFound, "MaskWidget image load.");
-          return kResultResourceRead;
-        }
-      }
-    } else {
-      image = CreateImage8FromResName(holder.image_name, &stream, nullptr);
-      if (!image) {
-        ReportError(kResultCreateObject, "MaskWidget image load failed!");
-        return kResultResourceRead;
-      }
-    }
-    gResult result = SetImage(image, 0, 0);
-    if (result != kResultSuccess) {
-      if (!image->IsPooled() && mask_ != image) delete image;
-      ReportError(kResultCreateObject, "MaskWidget assign image failed.");
-      return result;
-    }
-    if (holder.compress) {
-      result = CompressImage();
-      if (result != kResultSuccess) return result;
-    }
-    if (holder.size_to_image) SizeToImage(0);
-    return kResultSuccess;
-  }
-  if (holder.image_list_name.GetLength() > 0) {
-    gCImageList8* list = CreateImageList8FromResName(holder.image_list_name, &stream, nullptr);
-    if (!list) {
-      ReportError(kResultCreateObject, "MaskWidget image list load failed!");
-      return kResultResourceRead;
-    }
-    gResult result = SetImageList(list);
-    if (result != kResultSuccess) {
-      if (!list->IsPooled()) delete list;
-      ReportError(kResultCreateObject, "MaskWidget assign image list failed.");
-      return result;
-    }
-    result = SetImageListIndex(holder.image_list_index, 0, 0);
-    if (result != kResultSuccess) {
-      ReportError(kResultCreateObject, "MaskWidget change image idx failed.");
-      return result;
-    }
-    if (holder.size_to_image) SizeToImage(0);
-  }
-  return kResultSuccess;
+  return widget_picture::Load(*this, mask_, holder, stream, kLoadMessages);
 }
 
 CMaskWidget* CMaskWidget::NewFromResId(int32_t id, gCStream* resource_file, CResourceIndex* index) {
-  auto* widget = new CMaskWidget;
-  if (widget && widget->LoadFromResId(id, resource_file, index) != kResultSuccess) {
-    delete widget;
-    return nullptr;
-  }
-  return widget;
+  return NewWidgetFromResId<CMaskWidget>(id, resource_file, index);
 }
 
 CMaskWidget* CMaskWidget::NewFromResName(const gCString& name, gCStream* resource_file, CResourceIndex* index) {
-  auto* widget = new CMaskWidget;
-  if (widget && widget->LoadFromResName(name, resource_file, index) != kResultSuccess) {
-    delete widget;
-    return nullptr;
-  }
-  return widget;
+  return NewWidgetFromResName<CMaskWidget>(name, resource_file, index);
 }

@@ -10,6 +10,7 @@
 #include "foundation/wide_string.h"
 #include "widgets/colour_widget.h"
 #include "widgets/widget_data.h"
+#include "widgets/widget_picture.h"
 
 class CImage8;
 class CRLE8;
@@ -20,14 +21,7 @@ class CMaskWidget : public CCoWidget {
   static constexpr int32_t kTypeMaskWidget = 0x6D6B7767;  // 'mkwg'
 
   // What a mask widget's block gathers for the end of loading.
-  struct CMaskWidgetDataHolder : CWidgetDataHolder {
-    int32_t image_list_index = 0;
-    gCString image_name;
-    gCString image_list_name;
-    int32_t shared_image = 0;
-    int32_t size_to_image = 0;
-    int32_t compress = 0;
-  };
+  struct CMaskWidgetDataHolder : CPictureDataHolder {};
 
   CMaskWidget();
   // The mask and the list go with the widget unless a pool (or, for the mask, the list) holds them.
@@ -68,16 +62,10 @@ class CMaskWidget : public CCoWidget {
   static CMaskWidget* NewFromResName(const gCString& name, gCStream* resource_file, CResourceIndex* index);
 
  protected:
-  // Loads the mask or list the block named.
-  gResult LoadMask(CMaskWidgetDataHolder& holder, gCStream& stream);
   // The mask's run-length copy; null without a mask or when it is not compressed.
   CRLE8* GetMaskRLE() const;
   int32_t MaskWidth() const;
   int32_t MaskHeight() const;
-  // True for an image a pool or the list holds: the widget never deletes or resizes it.
-  bool IsShared(const CImage8* image) const;
-  // Deletes the mask unless it is shared.
-  void DropMask();
 
   CImage8* mask_ = nullptr;
   gCImageList8* image_list_ = nullptr;

@@ -13,6 +13,7 @@
 #include "platform/key_codes.h"
 #include "platform/pen_input.h"
 #include "widgets/backdrop.h"
+#include "widgets/new_widget.h"
 
 namespace {
 
@@ -597,10 +598,5 @@ gResult CTxEdWidget::LoadData(gCStream& stream) {
 }
 
 CTxEdWidget* CTxEdWidget::NewFromResName(const gCString& name, gCStream* resource_file, CResourceIndex* index) {
-  auto* widget = new CTxEdWidget;
-  if (widget && widget->LoadFromResName(name, resource_file, index) != kResultSuccess) {
-    delete widget;
-    return nullptr;
-  }
-  return widget;
+  return NewWidgetFromResName<CTxEdWidget>(name, resource_file, index);
 }

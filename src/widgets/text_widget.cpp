@@ -1,26 +1,13 @@
 #include "widgets/text_widget.h"
 
-#include <cmath>
-
-#include "foundation/application_services.h"
 #include "foundation/error_report.h"
 #include "foundation/resource_file.h"
 #include "foundation/resource_lists.h"
 #include "foundation/resource_text.h"
-#include "foundation/string_table.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
-
-namespace {
-
-// The text of a string id's variant, as the application's string table gives it.
-gCString StringTableText(uint32_t id, int32_t variant) {
-  CApplicationServices* services = GetApplicationServices();
-  if (!services) return gCString(u"%%String Table Error");
-  return services->GetStringTable().GetText(id, variant);
-}
-
-}  // namespace
+#include "widgets/new_widget.h"
+#include "widgets/text_chunks.h"
 
 CTxWidget::CTxWidget() {
   type_tag_ = kTypeTextWidget;
@@ -86,9 +73,8 @@ gResult CTxWidget::SetTextFromList(int32_t row, int32_t resize, int32_t refresh)
 }
 
 gResult CTxWidget::NextTextListRow(int32_t resize, int32_t refresh) {
-  if (!text_list_ || text_list_->GetRowCount() < 2) return kResultBadParameter;
-  const int32_t next = text_list_row_ + 1 >= text_list_->GetRowCount() ? 0 : text_list_row_ + 1;
-  return SetTextFromList(next, resize, refresh);
+  const int32_t next = text_list_ ? widget_picture::NextInCycle(text_list_row_, text_list_->GetRowCount()) : -1;
+  return next < 0 ? kResultBadParameter : SetTextFromList(next, resize, refresh);
 }
 
 int32_t CTxWidget::GetTextListRow() const { return text_list_ ? text_list_row_ : -1; }
@@ -246,67 +232,24 @@ gResult CTxWidget::RebuildText(int32_t resize, int32_t refresh) {
 gResult CTxWidget::ParseChunk(int32_t tag, gCStream& block, CWidgetDataHolder& base_holder) {
   auto* holder = dynamic_cast<CTxWidgetDataHolder*>(&base_holder);
   if (!holder) return CMaskWidget::ParseChunk(tag, block, base_holder);
-  // A failed read or setter is reported with the chunk's message and answered.
-  auto report = [](gResult result, const char* message) {
-    if (result != kResultSuccess) ReportError(kResultResourceRead, message);
-    return result;
+  gResult result = kResultSuccess;
+  if (text_chunks::Parse(*this, tag, block, *holder, result)) return result;
+  auto report = [](gResult code, const char* message) {
+    if (code != kResultSuccess) ReportError(kResultResourceRead, message);
+    return code;
   };
   int32_t value = 0;
-  float number = 0.0f;
   gCString text;
-  if (tag == ResourceTag("fbld") || tag == ResourceTag("fita") || tag == ResourceTag("fudl")) {
-    const char* message = tag == ResourceTag("fbld") ? "TxWidget fbld." : tag == ResourceTag("fita") ? "TxWidget fita." : "TxWidget fudl.";
-    gResult result = report(block.ReadInt(value), message);
-    if (result != kResultSuccess) return result;
-    const int32_t flag = value == 1 ? 1 : 0;
-    result = tag == ResourceTag("fbld") ? SetBold(flag, 0, 0) : tag == ResourceTag("fita") ? SetItalic(flag, 0, 0) : SetUnderline(flag, 0, 0);
-    return report(result, message);
-  }
   if (tag == ResourceTag("fjst")) {
-    const gResult result = report(ReadWidgetChunkString(block, text), "TxWidget fjst.");
+    result = report(ReadWidgetChunkString(block, text), "TxWidget fjst.");
     if (result != kResultSuccess) return result;
     int32_t justification = CTextRenderer::kLeft;
     if (text == gCString(u"right")) justification = CTextRenderer::kRight;
     if (text == gCString(u"centre") || text == gCString(u"center")) justification = CTextRenderer::kCentre;
     return SetJustification(justification, 0, 0);
   }
-  if (tag == ResourceTag("font")) {
-    gResult result = report(ReadWidgetChunkString(block, text), "TxWidget font.");
-    if (result == kResultSuccess) result = report(SetFontName(text, 0, 0), "TxWidget font.");
-    return result;
-  }
-  if (tag == ResourceTag("fpsz")) {
-    const gResult result = block.ReadFloat(number);
-    if (result != kResultSuccess) return result;
-    return report(SetPointSize(number, 0, 0), "TxWidget fpsz.");
-  }
-  if (tag == ResourceTag("fsiz")) {
-    const gResult result = block.ReadFloat(number);
-    if (result != kResultSuccess) return result;
-    return report(SetPixelSize(static_cast<int32_t>(std::lround(number)), 0, 0), "TxWidget fsiz.");
-  }
-  if (tag == ResourceTag("text")) {
-    gResult result = report(ReadWidgetChunkString(block, text), "TxWidget text.");
-    if (result == kResultSuccess) result = report(SetTextString(text, 0, 0), "TxWidget text.");
-    return result;
-  }
-  if (tag == ResourceTag("tex+")) {
-    int32_t variant = 0;
-    gResult result = report(block.ReadInt(value), "TxWidget tex+ - ID.");
-    if (result == kResultSuccess) result = report(block.ReadInt(variant), "TxWidget tex+ - Entry.");
-    if (result != kResultSuccess) return result;
-    return report(SetTextString(StringTableText(static_cast<uint32_t>(value), variant), 0, 0),
-                  "TxWidget tex+ - Failed to set text.");
-  }
-  if (tag == ResourceTag("txls")) return report(ReadWidgetChunkString(block, holder->text_list_name), "TxWidget txls.");
-  if (tag == ResourceTag("txlx")) return report(block.ReadInt(holder->text_list_row), "TxWidget txlx.");
-  if (tag == ResourceTag("txsz")) {
-    const gResult result = report(block.ReadInt(value), "TxWidget txsz.");
-    if (result == kResultSuccess) SetAutoSize(value == 1 ? 1 : 0);
-    return result;
-  }
   if (tag == ResourceTag("txwr")) {
-    gResult result = report(block.ReadInt(value), "TxWidget txwr.");
+    result = report(block.ReadInt(value), "TxWidget txwr.");
     if (result == kResultSuccess) result = report(SetMultiLine(value != 0 ? 1 : 0, 0, 0), "TxWidget txwr.");
     return result;
   }
@@ -357,19 +300,9 @@ gResult CTxWidget::LoadData(gCStream& stream) {
 }
 
 CTxWidget* CTxWidget::NewFromResId(int32_t id, gCStream* resource_file, CResourceIndex* index) {
-  auto* widget = new CTxWidget;
-  if (widget && widget->LoadFromResId(id, resource_file, index) != kResultSuccess) {
-    delete widget;
-    return nullptr;
-  }
-  return widget;
+  return NewWidgetFromResId<CTxWidget>(id, resource_file, index);
 }
 
 CTxWidget* CTxWidget::NewFromResName(const gCString& name, gCStream* resource_file, CResourceIndex* index) {
-  auto* widget = new CTxWidget;
-  if (widget && widget->LoadFromResName(name, resource_file, index) != kResultSuccess) {
-    delete widget;
-    return nullptr;
-  }
-  return widget;
+  return NewWidgetFromResName<CTxWidget>(name, resource_file, index);
 }

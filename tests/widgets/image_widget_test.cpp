@@ -6,6 +6,7 @@
 #include "imaging/image.h"
 #include "imaging/image_list.h"
 #include "imaging/image_nav.h"
+#include "imaging/resample.h"
 #include "imaging/rle.h"
 #include "widgets/effects/effect_test_support.h"
 #include "widgets/effects/widget_effect_shadow.h"
@@ -144,6 +145,52 @@ TEST_F(ImageWidgetTest, APictureOfAnotherSizeGivesWayToTheColour) {
   ASSERT_EQ(widget.SetImage(BandedPicture(24, 14), 0, 0), 0);
   EXPECT_EQ(widget.GetImage()->GetWidth(), 12);
   EXPECT_EQ(widget.SetImage(nullptr, 0, 0), kResultBadParameter);
+}
+
+// With image flags the given picture is resampled and then let go: deleted when the widget owns
+// it, left alone when it is a cell of the list, read from its run-length copy when compressed.
+TEST_F(ImageWidgetTest, ResampledPicturesFollowTheOwnershipRules) {
+  widget.SetSize(20, 12, 0);
+  widget.SetImageFlags(1);
+  CImage* raw = BandedPicture(40, 30);
+  CImage expected(20, 12);
+  {
+    CImNav to(&expected);
+    CImNav from(raw);
+    ASSERT_EQ(ResampleImNav(&to, &from, 0), 0);
+  }
+  ASSERT_EQ(raw->Compress(), 0);
+  ASSERT_EQ(raw->IsCompressed(), 1);
+  ASSERT_EQ(widget.SetImage(raw, 0, 0), 0);
+  ASSERT_NE(widget.GetImage(), nullptr);
+  for (int32_t y = 0; y < 12; ++y) {
+    for (int32_t x = 0; x < 20; ++x) {
+      ASSERT_EQ(PixelAt(*widget.GetImage(), x, y), PixelAt(expected, x, y)) << x << "," << y;
+    }
+  }
+
+  // Cells no pool marks stay the list's: the list deletes each once with the widget.
+  auto* owner = new CImWidget;
+  owner->SetSize(6, 6, 0);
+  owner->SetImageFlags(1);
+  auto* list = new gCImageList(1);
+  for (int32_t i = 0; i < 2; ++i) ASSERT_EQ(list->AddImage(BandedPicture(12, 12)), 0);
+  for (int32_t i = 0; i < 2; ++i) list->GetImage(i)->SetPooled(0);
+  ASSERT_EQ(owner->SetImageList(list), 0);
+  ASSERT_EQ(owner->SetImageListIndex(1, 0, 0), 0);
+  ASSERT_EQ(owner->NextImageListIndex(0, 0), 0);
+  EXPECT_EQ(owner->GetImage()->GetWidth(), 6);
+  EXPECT_EQ(list->GetImage(1)->GetWidth(), 12);
+  EXPECT_EQ(PixelAt(*list->GetImage(1), 8, 0), PixelAt(*list->GetImage(0), 8, 0));
+  delete owner;
+
+  // The shown picture given again and refused by the resampler (too wide) is deleted, and the
+  // widget is left without a picture rather than with the deleted one.
+  widget.SetImageFlags(0);
+  ASSERT_EQ(widget.SetImage(new CImage(32767, 1), 0, 0), 0);
+  widget.SetImageFlags(1);
+  EXPECT_EQ(widget.SetImage(widget.GetImage(), 0, 0), kResultBadParameter);
+  EXPECT_EQ(widget.GetImage(), nullptr);
 }
 
 TEST_F(ImageWidgetTest, ListIndexRules) {
