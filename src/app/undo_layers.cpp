@@ -247,8 +247,7 @@ gResult CGSBUndoManager::RecordCanvasResize(const CLayerList* layers, const uint
         stream->WriteData(resize, kUndoResizeRecordSize) == kResultSuccess &&
         stream->WriteInt(layers->GetCount()) == kResultSuccess) {
       WriteEntryList(stream, layers, 0, layers->GetCount() - 1, 1);
-      // Stencils are kept once the stencil list answers for them; none yet.
-      stream->WriteInt(0);
+      WriteStencilList(stream, 0, 0);
     }
   }
   return EndRecord();
@@ -473,23 +472,35 @@ gResult CGSBUndoManager::ApplyLayerRecord(uint32_t type, int32_t value, gCStream
         return kResultReadWrite;
       }
       if (undo) {
-        int32_t stored = 0;
-        if (stream->ReadInt(stored) != kResultSuccess) return kResultReadWrite;
-        stored = std::min(stored, count);
+        int32_t recorded = 0;
+        if (stream->ReadInt(recorded) != kResultSuccess || recorded < 0) return kResultReadWrite;
+        const int32_t stored = std::min(recorded, count);
         if (canvas_->SetCanvasSize(width, height) != kResultSuccess) return kResultOutOfMemory;
         gCProgress progress(100, gCString(), gCProgress::kDisplayProgressPane);
-        for (int32_t i = 0; i < stored; ++i) {
-          CLayerBase* layer = layers->GetLayer(i);
-          if (layer->Resize(width, height) != kResultSuccess) break;
+        for (int32_t i = 0; i < recorded; ++i) {
+          // Entries beyond the present stack, or of a layer that cannot take the size, are passed.
+          CLayerBase* layer = i < stored ? layers->GetLayer(i) : nullptr;
+          if (layer && layer->Resize(width, height) != kResultSuccess) layer = nullptr;
           gResult result = ReadLayerEntry(layer, stream, &progress);
           if (result != kResultSuccess) return result;
         }
         ResetBlockMap(width, height);
+        layers->PrepareScratchLayer(width, height);
+        int32_t stencils = 0;
+        if (stream->ReadInt(stencils) != kResultSuccess) return kResultReadWrite;
+        gCMemFile scratch;
+        for (int32_t i = 0; i < std::min(stencils, StencilCount()); ++i) {
+          int32_t id = 0;
+          if (stream->ReadInt(id) != kResultSuccess) return kResultReadWrite;
+          gResult result = RestoreStencil(id, stream, &scratch);
+          if (result != kResultSuccess) return result;
+        }
       } else {
         int32_t new_size[2];
         std::memcpy(new_size, resize, sizeof new_size);
         if (canvas_->ResizeCanvas(resize) != kResultSuccess) return kResultOutOfMemory;
         ResetBlockMap(new_size[0], new_size[1]);
+        SendToBackdrop(MsgRefreshStencils, this, 0);
       }
       layers->UpdateGroups();
       redraw();

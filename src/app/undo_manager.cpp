@@ -606,7 +606,8 @@ void CGSBUndoManager::Step(int32_t undo) {
     default:
       if (HeaderWord(0) > 18) break;
       if (KeepsCurrentIndex(HeaderWord(0))) payload_end_ -= 4;
-      if (ApplyLayerRecord(HeaderWord(0), static_cast<int32_t>(HeaderWord(1)), stream, undo) != kResultSuccess) {
+      if ((HeaderWord(0) >= 15 ? ApplyStencilRecord(HeaderWord(0), static_cast<int32_t>(HeaderWord(1)), stream, undo)
+                               : ApplyLayerRecord(HeaderWord(0), static_cast<int32_t>(HeaderWord(1)), stream, undo)) != kResultSuccess) {
         // Applied in neither direction: the history no longer matches the document.
         ResetHistory(kResultDamaged, kHistoryResetText);
         return;

@@ -19,6 +19,7 @@
 #include "foundation/result.h"
 #include "paint/layer_base.h"
 
+class CFrisketWidget;
 class CImNav8;
 class CLayerBase;
 class CLayerManager;
@@ -134,6 +135,18 @@ class CGSBUndoManager : public gCCmdTarget {
   virtual gResult PrepareLayerStates(int32_t index, const CLayerList* layers);
   bool HasPending() const { return pending_index_ != -2; }
 
+  // Stencil records (undo_stencils.cpp), written before the change they undo: one stencil's state,
+  // or every stencil's (null), before a change (type 15) or before a deletion, then with images
+  // (16); a stencil just added (17); a stencil made for `number` (18). Nothing without a stencil
+  // for 17 and 18.
+  virtual gResult RecordStencils(CFrisketWidget* stencil, int32_t deleting);
+  virtual gResult RecordStencilAdded(CFrisketWidget* stencil);
+  virtual gResult RecordStencilId(CFrisketWidget* stencil, int32_t number);
+  // Exchanges the stored record at the stream's position with the state of the stencil of that
+  // id: its present record goes into `scratch`. A stencil that is gone leaves the stored record
+  // as it is (copied into `scratch`). 0, or 16 for a damaged record.
+  virtual gResult RestoreStencil(int32_t id, gCStream* stream, gCMemFile* scratch);
+
   // Layer entry: u32 19, u64 length, the layer as its own writer writes it.
   virtual gResult WriteLayerEntry(CLayerBase* layer, gCStream* stream, gCProgress* progress);
   // 0, 16 for a bad marker, a length past the record or a reader that stops short; the read error.
@@ -173,6 +186,21 @@ class CGSBUndoManager : public gCCmdTarget {
   void RestoreCurrentIndex(gCStream* stream);
   gResult ApplyLayerRecord(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
   gResult ApplyStates(gCStream* stream);
+  gResult ApplyStencilRecord(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
+  // The stencil manager's list as the backdrop answers for it.
+  int32_t StencilCount();
+  CFrisketWidget* StencilAt(int32_t index);
+  CFrisketWidget* FindStencil(int32_t id);
+  void DeleteStencil(int32_t id);
+  gResult WriteStencilRecord(gCStream* stream, CFrisketWidget* stencil, int32_t include_image);
+  // The count of the stencils that answer, -1 when `with_all_marker`, then each one's id and
+  // record.
+  gResult WriteStencilList(gCStream* stream, int32_t include_image, int32_t with_all_marker);
+  // The header of a stored stencil record: 16 unless it is one and lies within the record.
+  gResult ReadStencilHeader(gCStream* stream, int64_t* length);
+  // A stencil made by the stencil manager from the stored record; the one at `index` then takes
+  // `id`.
+  gResult ReadNewStencil(gCStream* stream, int32_t index, int32_t id);
   gResult WriteStates(gCMemFile* out, int32_t index, const CLayerList* layers);
   gResult WriteEntryList(gCStream* stream, const CLayerList* layers, int32_t first, int32_t last, int32_t step);
   // Reads `count` entries into new layers at first, first + 1 ... (or all at `first`).

@@ -35,6 +35,27 @@ class Canvas : public CUndoCanvas {
   int32_t GetCanvasWidth() const override { return width; }
   int32_t GetCanvasHeight() const override { return height; }
   void InvalidateLayerRect(int32_t, const CRect&) override {}
+  // As the canvas sizes and resizes itself: the stack follows the new size.
+  gResult SetCanvasSize(int32_t w, int32_t h) override {
+    width = w;
+    height = h;
+    stack.SetLayerSize(w, h);
+    return kResultSuccess;
+  }
+  gResult ResizeCanvas(const uint8_t* bytes) override {
+    CCanvasResizeRecord record;
+    std::memcpy(&record, bytes, sizeof record);
+    CResizeRecord cells;
+    cells.width = record.width;
+    cells.height = record.height;
+    cells.mode = record.mode;
+    cells.offset_x = record.offset_x;
+    cells.offset_y = record.offset_y;
+    cells.interpolation = record.interpolation;
+    width = record.width;
+    height = record.height;
+    return stack.ResizeLayers(cells);
+  }
   CLayerManager stack;
   int32_t width = 0;
   int32_t height = 0;
@@ -150,7 +171,24 @@ class UndoLayersTest : public lmtest::HeadlessTest {
     const int32_t pick = static_cast<int32_t>(random() % static_cast<uint32_t>(count));
     CLayerIndexRecord record;
     record.index = pick;
-    switch (random() % 14) {
+    switch (random() % 15) {
+      case 14: {
+        // Shifted or rescaled to sides that are rarely multiples of 16.
+        if (random() % 3) return "";
+        CCanvasResizeRecord resize;
+        resize.width = 20 + static_cast<int32_t>(random() % 60);
+        resize.height = 20 + static_cast<int32_t>(random() % 50);
+        resize.mode = static_cast<int32_t>(random() % 2);
+        resize.offset_x = static_cast<int32_t>(random() % 21) - 10;
+        resize.offset_y = static_cast<int32_t>(random() % 21) - 10;
+        uint8_t bytes[kUndoResizeRecordSize];
+        static_assert(sizeof resize == sizeof bytes);
+        std::memcpy(bytes, &resize, sizeof bytes);
+        EXPECT_EQ(journal.RecordCanvasResize(&stack.GetLayers(), bytes), kResultSuccess);
+        EXPECT_EQ(canvas.ResizeCanvas(bytes), kResultSuccess);
+        EXPECT_EQ(journal.ResetBlockMap(resize.width, resize.height), kResultSuccess);
+        return "resize";
+      }
       case 13: {
         // A layer or a whole group copied above itself; end markers copy nothing.
         CLayerPairRecord pair;
@@ -183,8 +221,8 @@ class UndoLayersTest : public lmtest::HeadlessTest {
         stack.HandleMessage(MsgDeleteLayer, nullptr, -1, 1);
         return "delete";
       case 5: {
-        // A layer or a group with its block; end markers move with their heads only.
-        if (stack.GetLayer(pick)->GetKind() == kLayerKindGroupEnd) return "";
+        // A layer, a group with its block, or an end marker alone.
+
         CLayerPairRecord pair;
         pair.first = pick;
         pair.second = static_cast<int32_t>(random() % static_cast<uint32_t>(count));
@@ -300,9 +338,55 @@ TEST_F(UndoLayersTest, RandomEditsUndoAndRedoExactly) {
   }
   // Every kind of edit was recorded and walked over.
   for (const char* what : {"stroke", "add", "group", "delete", "move", "merge", "flatten", "merge group", "opacity",
-                           "name", "visible", "blend", "duplicate"}) {
+                           "name", "visible", "blend", "duplicate", "resize"}) {
     EXPECT_GT(made[what], 0) << what;
   }
+}
+
+// Every entry of a stack with nested groups moved to every place, end markers alone included:
+// undo gives the stack back and redo the moved one.
+TEST_F(UndoLayersTest, EveryMoveOfEveryEntryIsUndoneAndRedone) {
+  // Bottom first: paint, outer end, paint, inner end, paint, inner head, paint, outer head, paint.
+  const int32_t kinds[] = {0, 3, 0, 3, 0, 1, 0, 2, 0};
+  constexpr int32_t kCount = 9;
+  std::mt19937 random(5);
+  int32_t undone = 0;
+  for (int32_t from = 0; from < kCount; ++from) {
+    for (int32_t to = 0; to < kCount; ++to) {
+      SCOPED_TRACE(testing::Message() << from << " to " << to);
+      journal.Clear();
+      while (canvas.stack.GetCount() > 0) canvas.stack.DeleteLayerAt(0);
+      MakeCanvas(20, 20, 0);
+      for (int32_t i = 0; i < kCount; ++i) ASSERT_EQ(canvas.stack.AddLayerAt(0, kinds[i], i), kResultSuccess);
+      for (int32_t i = 0; i < kCount; ++i) {
+        gCString name;
+        name.SetInt(i);
+        ASSERT_EQ(canvas.stack.GetLayer(i)->SetName(name), kResultSuccess);
+      }
+      canvas.stack.SetCurrentIndex(from);
+      const Document before = Capture(canvas.stack);
+      // Then a second move on the stack the first one made, which may hold a group without its
+      // end marker or an end marker outside its group.
+      std::vector<Document> states{before};
+      for (CLayerPairRecord pair : {CLayerPairRecord{from, to}, CLayerPairRecord{static_cast<int32_t>(random() % kCount),
+                                                                                 static_cast<int32_t>(random() % kCount)}}) {
+        ASSERT_EQ(canvas.stack.HandleMessage(MsgMoveLayer, nullptr, PointerToMessageData(&pair), 1), kResultSuccess);
+        states.push_back(Capture(canvas.stack));
+      }
+      for (size_t k = states.size() - 1; k > 0; --k) {
+        ASSERT_TRUE(journal.CanUndo());
+        journal.Step(1);
+        ASSERT_EQ(Capture(canvas.stack), states[k - 1]) << "undo " << k;
+        ++undone;
+      }
+      for (size_t k = 1; k < states.size(); ++k) {
+        journal.Step(0);
+        ASSERT_EQ(Capture(canvas.stack), states[k]) << "redo " << k;
+      }
+      ASSERT_TRUE(headless().message_boxes().empty());
+    }
+  }
+  EXPECT_EQ(undone, 2 * kCount * kCount);
 }
 
 // Clearing a layer records its cells as a stroke would: undo brings the paint back, redo clears it
