@@ -101,13 +101,8 @@ gResult CImWidget::MarkOpaqueMask(CImage8* mask) {
   if (!mask || !mask->HasPixels() || mask->GetWidth() <= 0 || mask->GetHeight() <= 0 || mask->IsCompressed()) {
     return kResultSuccess;
   }
-  if (opaque_blit_) {
-    const CRect frame(0, 0, GetWidth(), GetHeight());
-    CImNav8 nav(mask, &frame);
-    if (!nav.IsLocked()) return kResultOutOfMemory;
-    nav.Fill(255);
-    return kResultSuccess;
-  }
+  // An opaque blit covers the frame, as the colour widget's does.
+  if (opaque_blit_) return CCoWidget::MarkOpaqueMask(mask);
   const CRect overlap = CRect(0, 0, ImageWidth(), ImageHeight()).Intersect(CRect(0, 0, mask->GetWidth(), mask->GetHeight()));
   if (!image_ || (!image_->HasPixels() && !image_->IsCompressed()) || IsEmptyRect(overlap)) {
     return CCoWidget::MarkOpaqueMask(mask);

@@ -114,13 +114,8 @@ int32_t CMaskWidget::HitTest(CPoint point) {
 
 gResult CMaskWidget::MarkOpaqueMask(CImage8* target) {
   if (!target || !target->HasPixels() || target->IsCompressed()) return kResultSuccess;
-  if (opaque_blit_) {
-    const CRect frame(0, 0, GetWidth(), GetHeight());
-    CImNav8 nav(target, &frame);
-    if (!nav.IsLocked()) return kResultOutOfMemory;
-    nav.Fill(255);
-    return kResultSuccess;
-  }
+  // An opaque blit covers the frame, as the colour widget's does.
+  if (opaque_blit_) return CCoWidget::MarkOpaqueMask(target);
   const CRect overlap =
       CRect(0, 0, MaskWidth(), MaskHeight()).Intersect(CRect(0, 0, target->GetWidth(), target->GetHeight()));
   if (!mask_ || (!mask_->HasPixels() && !mask_->IsCompressed()) || IsEmptyRect(overlap)) {

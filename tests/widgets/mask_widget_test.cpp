@@ -172,6 +172,14 @@ TEST_F(MaskWidgetTest, OpaqueMaskCopiesTheMaskOverTheOverlap) {
     }
     delete shown;
   }
+  // An opaque blit marks the whole frame inside the target, whatever the mask holds.
+  widget.SetOpaqueBlit(1);
+  CImage8 target(40, 24);
+  CImNav8(&target).Fill(9);
+  ASSERT_EQ(widget.MarkOpaqueMask(&target), 0);
+  for (int32_t y = 0; y < 24; ++y) {
+    for (int32_t x = 0; x < 40; ++x) ASSERT_EQ(MaskAt(&target, x, y), x < 30 && y < 20 ? 255 : 9) << x << "," << y;
+  }
 }
 
 TEST_F(MaskWidgetTest, ResizingKeepsAMaskOfTheNewSizeAndFillsOneOfAnotherSize) {
