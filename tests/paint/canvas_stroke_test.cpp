@@ -239,6 +239,18 @@ TEST_F(StrokeTest, APressOnAGroupPaintsTheNearestPaintLayerBelow) {
   ASSERT_FALSE(tool.calls.empty());
 }
 
+TEST_F(StrokeTest, WithoutAPaintLayerThePressIsReportedAndPaintsNothing) {
+  ASSERT_EQ(canvas.GetLayerManager().AddLayerAt(0, 3, 1), kResultSuccess);
+  ASSERT_EQ(canvas.GetLayerManager().AddLayerAt(1, 1, 2), kResultSuccess);
+  canvas.GetLayerManager().DeleteLayerAt(0);
+  for (int32_t i = 0; i < canvas.GetLayerManager().GetCount(); ++i) ASSERT_NE(canvas.GetLayer(i)->GetKind(), 0);
+  EXPECT_EQ(Stroke({{300, 200}}), kResultSuccess);
+  ASSERT_EQ(headless().message_boxes().size(), 1u);
+  EXPECT_NE(headless().message_boxes()[0].text.find(u"Bad parameter"), std::u16string::npos);
+  EXPECT_TRUE(tool.calls.empty());
+  ExpectRestored();
+}
+
 TEST_F(StrokeTest, AnInvisibleLayerShowsTheNoticeAndPaintsNothing) {
   Layer(0)->SetVisible(0);
   canvas.GetLayerManager().UpdateGroups();
