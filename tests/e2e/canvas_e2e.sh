@@ -28,7 +28,9 @@ differ() { timeout 20 "$check_tool" "$@" | awk '{print $2}'; }
 # One stroke across the picture, steps about 20 ms apart.
 x mousemove --window "$wid" 150 200
 x mousedown 1
+sleep 0.3
 for px in $(seq 160 10 450); do x mousemove --window "$wid" "$px" 200; sleep 0.02; done
+sleep 0.3
 x mouseup 1
 wait_for "STROKES 1" || fail "the press never reached the canvas"
 sleep 0.3
@@ -45,7 +47,10 @@ if [[ "$outside" == "0" ]]; then pass; else fail "pixels beside the picture chan
 # A right drag moves the picture by the drag.
 x mousemove --window "$wid" 300 300
 x mousedown 3
+# The drag starts from where the pointer is once its loop runs: let it start before moving.
+sleep 0.5
 for step in $(seq 1 8); do x mousemove --window "$wid" $((300 + 5 * step)) $((300 + 3 * step)); sleep 0.02; done
+sleep 0.3
 x mouseup 3
 wait_for "VIEW 140 99" || fail "the view did not move by the drag: $(grep '^VIEW' events.log | tail -1)"
 sleep 0.3
