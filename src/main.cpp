@@ -1,5 +1,5 @@
 // lumivor: the program's entry point.
-//   lumivor [--headless] [files...]
+//   lumivor [--headless] [painting.ptg | -rm]
 // --headless runs on the headless window system (no display; the window closes at once); every
 // other argument goes to the application's start. The end-to-end tests build this file into
 // lumivor_e2e as well (LM_E2E_TEST_BACKDROP), where --e2e-test-backdrop shows their test backdrop.
@@ -7,10 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/app_win.h"
+#include "app/app.h"
 #include "host/desktop.h"
 #include "host/headless/headless_window_system.h"
 #include "platform/win_window.h"
+#include "panes/install_panes.h"
 #include "widgets/backdrop.h"
 
 #ifdef LM_E2E_TEST_BACKDROP
@@ -20,21 +21,15 @@ CBackdrop* NewTestBackdrop(int32_t* width, int32_t* height);
 
 namespace {
 
-// The application until its core exists: a main window showing the root backdrop of the
-// resource file's "Lumivor" record, sized and titled by it.
-class CLumivorApp : public CApp {
+// The application, with the two ways the program runs besides the desktop: headless, where the
+// window closes at once as if the user had closed it, and the end-to-end tests' backdrop.
+class CLumivorApp : public CGSBApp {
  public:
-  gResult Start(const gCString&) override {
-    int32_t width = 0, height = 0;
-    CBackdrop* backdrop = NewBackdrop(&width, &height);
-    if (!backdrop) return kResultCreateObject;
-    const gResult result = CreateMainWindowSized(backdrop, -1, width, height, width ? "Lumivor" : nullptr, 1);
+  gResult Start(const gCString& command_line) override {
+    const gResult result = test_backdrop ? StartTestBackdrop() : CGSBApp::Start(command_line);
     if (result != kResultSuccess) return result;
-    // The first picture; the end-to-end test backdrop draws its own.
-    if (!test_backdrop) backdrop->Refresh();
     // Without a display nobody closes the window: the run ends as if the user had.
     if (headless) host::GetHeadlessWindowSystem().QueueClose(MainNativeWindow());
-    Activate();
     return kResultSuccess;
   }
 
@@ -42,14 +37,18 @@ class CLumivorApp : public CApp {
   bool test_backdrop = false;
 
  private:
-  CBackdrop* NewBackdrop(int32_t* width, int32_t* height) {
+  gResult StartTestBackdrop() {
 #ifdef LM_E2E_TEST_BACKDROP
-    if (test_backdrop) return NewTestBackdrop(width, height);
+    int32_t width = 0, height = 0;
+    CBackdrop* backdrop = NewTestBackdrop(&width, &height);
+    if (!backdrop) return kResultCreateObject;
+    const gResult result = CreateMainWindowSized(backdrop, -1, width, height, "Lumivor", 1);
+    if (result != kResultSuccess) return result;
+    Activate();
+    return kResultSuccess;
+#else
+    return kResultBadParameter;
 #endif
-    (void)width;
-    (void)height;
-    // A failed load has said why already.
-    return CBackdrop::NewFromResName(gCString(u"Lumivor"), nullptr, nullptr);
   }
 };
 
@@ -75,6 +74,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lumivor: no display can be opened (--headless runs without one)\n");
     return 1;
   }
+  InstallPaneFactories();
   const int32_t code = WinMainBody(static_cast<int>(args.size()), args.data());
   // The windows and the clipboard go while the window system still works, before static objects.
   host::ShutdownDesktopBackend();

@@ -1,21 +1,111 @@
 #pragma once
-// CGSBBackdrop: the root backdrop of the main window. Until it is built this holds only what the
-// canvas and the tools reach on it: the stencil manager and the cursor manager, both stubs.
+// CGSBBackdrop: the root backdrop of the main window. Loaded from the resource record "Lumivor",
+// it builds the panes once the window exists (CreatePanes), answers the messages addressed to
+// the backdrop and offers them to its panes, runs the document commands (save, open, new, import,
+// export) with the save prompt before discarding a changed painting, turns the document keys into
+// those commands, keeps the canvas in the middle as the window resizes and shows two fading
+// notices. It embeds the interface sounds and the tools' cursor and stencil managers.
 
+#include <cstdint>
+
+#include "app/app_panes.h"
+#include "app/app_sound.h"
+#include "foundation/array.h"
+#include "foundation/file_ref.h"
+#include "foundation/file_types.h"
 #include "paint/canvas.h"
 #include "tools/cursor_manager.h"
 #include "tools/stencil_manager.h"
 #include "tools/tool_host.h"
 #include "widgets/backdrop.h"
 
+class CImage8;
+class CProjectInfo;
+class CTimeStep;
+
+// MsgAuxDocumentItem's record: the index asked for and the item answered.
+struct CAuxDocumentRecord {
+  int32_t index = 0;
+  void* item = nullptr;
+};
+
 class CGSBBackdrop : public CBackdrop, public CToolHost {
  public:
-  ~CGSBBackdrop() override = default;
+  // Child widgets of the record.
+  static constexpr int32_t kHiddenPanesNoticeId = 3;
+  static constexpr int32_t kCanvasChildId = 5;
+  static constexpr int32_t kStencilParentId = 7;
+  static constexpr int32_t kTimedNoticeId = 11;
+  // The project file type of the save and open dialogs.
+  static constexpr int32_t kProjectTypeId = 23;
+  static constexpr uint32_t kProjectTypeCode = 0x4753504A;  // 'GSPJ'
+  static constexpr int32_t kStartToolId = 4900;
+  // The notices' animated values: a value above 255 keeps the notice opaque, so it shows for the
+  // value minus 255 milliseconds and then fades over 255 ms.
+  static constexpr float kHiddenNoticeStart = 2255.0f;
+  static constexpr float kTimedNoticeStart = 1755.0f;
+  // Follow-up actions of the save prompt.
+  enum : int32_t { kActionQuit = 0, kActionOpen = 1, kActionNew = 2, kActionImport = 3, kActionInstallUpdate = 4 };
 
+  CGSBBackdrop();
+  ~CGSBBackdrop() override;
+  CGSBBackdrop(const CGSBBackdrop&) = delete;
+  CGSBBackdrop& operator=(const CGSBBackdrop&) = delete;
+
+  // The main window's root backdrop when it is one of these, else null.
+  static CGSBBackdrop* GetMain();
+
+  // --- Start-up and the window (root_backdrop.cpp).
+  // Once the window exists: the core starts, the canvas child follows the backdrop, the panes
+  // are made in table order with the notices and sounds between them, the project type is built
+  // and the start tool selected. The first failure is returned (22 for a missing child 3, 5 or 11).
+  gResult OnAttach() override;
+  gResult CreatePanes() { return OnAttach(); }
+  // At least 30 by 30; the edge mask follows, and the canvas keeps the picture's point that was in
+  // the middle in the middle. 5 when the edge mask cannot be made.
+  gResult SetSize(int32_t width, int32_t height, int32_t refresh) override;
+  gResult OnResize(int32_t width, int32_t height, int32_t refresh) { return SetSize(width, height, refresh); }
+  // The heartbeat: the cursor for the widget under the pointer.
+  gResult OnHeartbeat() override;
+  // Pen gestures are off over the canvas.
+  int32_t DisablesPenGestures() override;
+  int32_t IsOverCanvas() { return DisablesPenGestures(); }
+  // The timed notice ("This layer is hidden"): shows for 1.5 s, then fades; nothing while shown.
+  void ShowTimedOverlay();
+  // The two notices' heartbeat: the widget's opacity follows its animated value.
+  static gResult FadeWidgetByTimeStep(void* user, CWidget* widget);
+
+  // --- Messages and document commands (root_backdrop_commands.cpp).
+  gResult HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set) override;
+  gResult SaveDocument(int32_t save_as);
+  // `file` null asks (or takes the file kept while the save prompt was up).
+  gResult OpenDocument(const gCFRef* file, int32_t force);
+  gResult NewDocument(int32_t force);
+  gResult ImportImage(int32_t force);
+  gResult ExportImage();
+  gResult SetWindowTitle();
+  gResult OpenHelpDocument();
+  gResult OpenLinkedDocument();
+  gResult OpenWebLink();
+
+  // --- Keys (root_backdrop_keys.cpp).
+  gResult OnKeyDown(intptr_t* taken, int32_t key) override;
+
+  // --- Panes made on first use (root_backdrop_panes.cpp). Without a factory they do nothing.
+  gResult ShowFloatingColour(CWidget* centre_on, int64_t data, gCCmdTarget* owner);
+  gResult ShowAbout();
+  gResult CreateUpdatePanes();
+  gResult ShowUpdatePane();
+  gResult ToggleStencilPicker();
+  gResult ShowViewTransformPanel(int64_t data);
+  gResult ShowLayerInfo(int64_t data, gCCmdTarget* layer_stack, CPoint point);
+  gResult ShowLayerInfoAlt(int64_t data, gCCmdTarget* layer_stack, CPoint point);
+  gResult ToggleMaximised();
+
+  // --- The tools' view of the root.
   CStencilConstraint* GetStencilConstraint() override { return &stencils_; }
   CLM3FrisketManager* GetStencilManager() override { return &stencils_; }
   CLM2CursorManager* GetCursorManager() override { return &cursor_; }
-
   // The canvas's questions: the animation mode (a press on the canvas ends it) and the cursor.
   int32_t IsAnimationMode() override { return animation_mode_; }
   void SetAnimationMode(int32_t on) { animation_mode_ = on; }
@@ -27,8 +117,76 @@ class CGSBBackdrop : public CBackdrop, public CToolHost {
   int32_t UsesAltPaintCursor() override { return cursor_.GetAltPaintCursor(); }
   void UpdateCursorFor(CWidget* widget) override { cursor_.UpdateCursor(widget); }
 
+  // --- State.
+  CWidget* GetCanvasChild() const { return canvas_child_; }
+  CBackdropPane* GetPane(CStartPane pane) const { return panes_[static_cast<int32_t>(pane)]; }
+  CBackdropPane* GetLaterPane(CLaterPane pane) const { return later_panes_[static_cast<int32_t>(pane)]; }
+  const CArrayT<CBackdropPane*>& GetPaneList() const { return pane_list_; }
+  const CArrayT<CWidget*>& GetPaneWidgetList() const { return pane_widgets_; }
+  const gCFTypeEntry& GetProjectType() const { return project_type_; }
+  CImage8* GetEdgeMask() const { return edge_mask_; }
+  CGSBSound& GetSound() { return sound_; }
+  const gCFRef& GetCurrentDocument() const { return current_document_; }
+  int32_t GetRememberedChanged() const { return remembered_changed_; }
+  void SetRememberedChanged(int32_t flag) { remembered_changed_ = flag; }
+  int32_t GetSoundsOn() const { return sounds_on_; }
+  void SetSoundsOn(int32_t flag) { sounds_on_ = flag; }
+  int32_t GetPaneFadesOn() const { return pane_fades_on_; }
+  void SetPaneFadesOn(int32_t flag) { pane_fades_on_ = flag; }
+  int32_t GetStartTool() const { return start_tool_; }
+  void SetStartTool(int32_t id) { start_tool_ = id; }
+  int32_t GetNewCanvasUnit() const { return new_canvas_unit_; }
+  void SetNewCanvasUnit(int32_t unit) { new_canvas_unit_ = unit; }
+
+ protected:
+  // Reads the preferences; a later issue fills it.
+  virtual gResult LoadPreferences() { return kResultSuccess; }
+  // The message box that stands in for the save prompt pane: answers 0, the prompt's button
+  // having been sent as its message, or 2 when the box cannot be shown.
+  gResult AskSaveWithMessageBox(int32_t action);
+
  private:
-  CLM3FrisketManager stencils_;
+  // Makes, creates and (for registered rows) registers the row's pane; 0 when it has no factory.
+  gResult CreatePane(const CPaneRow& row);
+  // The notice child with its animated value resting at `value`; 22 when the child is missing.
+  gResult SetUpNotice(int32_t id, float value, CWidget** notice);
+  // Makes and creates a first-use pane, or answers it when it exists. Null without a factory or
+  // when it cannot be made (`result` then holds 24 or the create's error, 0 without a factory).
+  CBackdropPane* LaterPane(CLaterPane pane, gCCmdTarget* owner, gResult* result);
+  // Whether the core has a tool of the id; true when it does not answer with its list.
+  bool CoreHasTool(int32_t id);
+  // Offers the message to the panes and managers in the fixed order; their answers are ignored.
+  void OfferToPanes(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set);
+  // The save prompt's follow-up, with or without saving first.
+  gResult RunFollowUp(int32_t action, int32_t force);
+  // The core's changed flag into `changed`; the query's error.
+  gResult AskChanged(int32_t* changed);
+  // Asks the application to quit (its quit request, which raises the save prompt when needed).
+  void QuitApplication();
+
+  CWidget* canvas_child_ = nullptr;
+  CWidget* hidden_notice_ = nullptr;
+  CWidget* timed_notice_ = nullptr;
+  int32_t tab_open_state_ = 0;
   CLM2CursorManager cursor_;
+  CLM3FrisketManager stencils_;
+  gCFTypeEntry project_type_;
+  CBackdropPane* panes_[static_cast<int32_t>(CStartPane::kCount)] = {};
+  CBackdropPane* later_panes_[static_cast<int32_t>(CLaterPane::kCount)] = {};
+  gCFRef current_document_;
+  CArrayT<CWidget*> pane_widgets_;
+  CArrayT<CBackdropPane*> pane_list_;
+  int32_t hide_all_ = 0;
+  CArrayT<CBackdropPane*> hidden_panes_;
+  CArrayT<CBackdropPane*> panes_shown_;
+  int32_t remembered_changed_ = 0;
+  CGSBSound sound_;
+  int32_t sounds_on_ = 1;
+  int32_t pane_fades_on_ = 1;
+  int32_t start_tool_ = kStartToolId;
+  int32_t new_canvas_unit_ = 0;
+  int32_t flip_guard_ = 0;
   int32_t animation_mode_ = 0;
+  CImage8* edge_mask_ = nullptr;
+  CArrayT<void*> aux_documents_;
 };

@@ -180,3 +180,25 @@ inline constexpr uint32_t MsgTogglePanes = 0xFF000018;
 inline constexpr uint32_t MsgShowTimedOverlay = 0xFF001098;
 // Option of the cursor manager, through the backdrop: paint with the alternative cursor.
 inline constexpr uint32_t MsgAltPaintCursor = 0xFF001041;
+
+// The root backdrop's own commands.
+// The save prompt, with the follow-up action as data (0 quit, 1 open, 2 new, 3 import, 4 install
+// the update and quit), and its three answers, which carry the action on.
+inline constexpr uint32_t MsgAskSave = 0xFF00001C;
+inline constexpr uint32_t MsgSavePromptYes = 0xFF00001D;
+inline constexpr uint32_t MsgSavePromptNo = 0xFF00001E;
+inline constexpr uint32_t MsgSavePromptCancel = 0xFF00001F;
+inline constexpr uint32_t MsgOpenLinkedFile = 0xFF000020;
+// Data: the number of the interface sound (0 click, 1 tick, 2 prompt open, 3 prompt answer, 4
+// brush clean).
+inline constexpr uint32_t MsgPlaySound = 0xFF000021;
+inline constexpr uint32_t MsgInstallUpdate = 0xFF001071;
+inline constexpr uint32_t MsgOpenWebLink = 0xFF001072;
+inline constexpr uint32_t MsgOpenLinkedFile2 = 0xFF001073;
+inline constexpr uint32_t MsgAuxDocumentItem = 0xFF00108E;
+// To every registered pane after the backdrop's size changed; data points to the old size, two
+// int32_t (width, height).
+inline constexpr uint32_t MsgBackdropResized = 0xFF00103E;
+// Query to the stencil manager: the cursor id (an int32_t at the data) for the sender widget.
+inline constexpr uint32_t MsgQueryCursor = 0xFF00103F;
+inline constexpr uint32_t MsgShowAbout = 0xFF00001B;

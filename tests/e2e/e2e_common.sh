@@ -38,13 +38,14 @@ check_sanitizers() {
   fi
 }
 
-# Starts Xvfb on a display nobody uses and exports DISPLAY; Xvfb and the program ($app_pid, when
-# set) are killed when the script ends. Xvfb picks the display itself (-displayfd): scripts that
-# run at the same time would otherwise race for the first free number.
+# Starts Xvfb on a display nobody uses, with a screen of $1 (1280x1024 when not given), and exports
+# DISPLAY; Xvfb and the program ($app_pid, when set) are killed when the script ends. Xvfb picks
+# the display itself (-displayfd): scripts that run at the same time would otherwise race for the
+# first free number.
 app_pid=""
 start_xvfb() {
   : >display.txt
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>display.txt >xvfb.log 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp -noreset 3>display.txt >xvfb.log 2>&1 &
   xvfb_pid=$!
   trap e2e_cleanup EXIT
   for _ in $(seq 200); do [[ -s display.txt ]] && break; sleep 0.05; done

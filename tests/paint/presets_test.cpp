@@ -452,7 +452,7 @@ class SizePresetTest : public PresetTest {
   }
   host::HeadlessFileDialogs& dialogs() { return host::GetHeadlessFileDialogs(); }
   std::string PresetFolder() {
-    return Path("config") + "/Lumivor Studio/" + Text(kSizePresetFolderString) + "/";
+    return Path("config") + "/Oriskel/Lumivor Studio/" + Text(kSizePresetFolderString) + "/";
   }
 
   gResult LoadBytes(const Bytes& bytes, CLM3SizePreset& preset, const char* name = "sized.lmsize") {

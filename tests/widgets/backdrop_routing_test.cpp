@@ -290,9 +290,10 @@ TEST_F(BackgroundTest, TheProgramsBackdropRecordDrawsItsGradient) {
   EXPECT_EQ(main->GetFrameFlag(), 1);
   EXPECT_EQ(main->GetLayout()->xsiz, 1024.0f);
   ASSERT_EQ(main->SetSize(1024, 768, 0), 0);
-  ASSERT_EQ(main->GetChildCount(), 1);
-  EXPECT_EQ(main->GetChild(0)->GetId(), 5);
-  EXPECT_EQ(main->GetChild(0)->GetFrame(), CRect(0, 0, 1024, 768));
+  // The canvas place, behind the stencil place and the two notices.
+  ASSERT_EQ(main->GetChildCount(), 4);
+  ASSERT_NE(main->FindChildById(5), nullptr);
+  EXPECT_EQ(main->FindChildById(5)->GetFrame(), CRect(0, 0, 1024, 768));
   main->EnableRefresh();
   main->Refresh();
   // The authored colours: the gradient's first colour on the top row, its last near the bottom.

@@ -1,0 +1,367 @@
+#include "app/app.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/app_strings.h"
+#include "app/backbone.h"
+#include "app/project_info.h"
+#include "app/root_backdrop.h"
+#include "app/user_data_folder.h"
+#include "foundation/command_messages.h"
+#include "foundation/error_report.h"
+#include "foundation/file.h"
+#include "foundation/file_system.h"
+#include "foundation/keep_ticking.h"
+#include "foundation/modal_guards.h"
+#include "foundation/string_table.h"
+#include "host/clock.h"
+#include "host/host.h"
+#include "imaging/codecs/codecs.h"
+#include "platform/win_window.h"
+#include "widgets/font_engine.h"
+#include "widgets/image_widget.h"
+#include "widgets/splash_screen.h"
+
+namespace {
+
+const gCString kBlanks(u"\t \n\r");
+
+// The resource folder's file, as "Resources:name".
+gCString ResourceFile(const gCString& name) { return ConcatWide(u"Resources:", name); }
+
+std::string Utf8Path(const gCString& path) {
+  std::string text(static_cast<size_t>(path.GetUtf8Length()) + 1, '\0');
+  path.CopyUtf8To(text.data(), static_cast<int32_t>(text.size()));
+  text.resize(text.size() - 1);
+  return text;
+}
+
+bool EndsWith(const gCString& text, const char16_t* tail) {
+  const gCString end(tail);
+  return text.GetLength() >= end.GetLength() && text.Right(end.GetLength()).IsEqual(end);
+}
+
+}  // namespace
+
+gCString TrimCommandLine(const gCString& line) {
+  return line.Trimmed(kBlanks).Trimmed(gCString(u"\"")).Trimmed(kBlanks);
+}
+
+const char16_t* LanguageWordFor(int32_t user_language) {
+  switch (user_language) {
+    case 0: return u"ENGLISH";
+    case 1: return u"FRENCH";
+    case 2: return u"GERMAN";
+    default: return u"";
+  }
+}
+
+CGSBApp::CGSBApp() {
+  // The picture codecs, before Init builds the file-type registry's lists from them.
+  InstallImageCodecs();
+  SetAppCode(kAppCode);
+  SetResourceFolderName(gCString(u"Resources"));
+}
+
+CGSBApp::~CGSBApp() {
+  if (gCCmdTarget::GetCoreTarget() == backbone_) gCCmdTarget::SetCoreTarget(nullptr);
+  delete backbone_;
+  backbone_ = nullptr;
+}
+
+CGSBApp* CGSBApp::Get() { return dynamic_cast<CGSBApp*>(CAppBase::GetApp()); }
+
+CGSBBackbone* CGSBApp::NewBackbone() { return new CGSBBackbone(); }
+
+CGSBBackdrop* CGSBApp::NewBackdrop() { return new CGSBBackdrop(); }
+
+// ---- Init.
+
+void CGSBApp::ChooseLanguage() {
+  gCStringTable defaults;
+  const gCString default_table = ResourceFile(gCString(u"system.vsf"));
+  if (!RelativeFileExists(default_table, 0) || defaults.LoadFile(default_table, 1) != kResultSuccess) return;
+  const gCString file_name = defaults.GetText(kLanguageFileText, 0);
+  const gCString folder_name = defaults.GetText(kAppFolderNameText, 0);
+  if (IsMissingText(file_name.GetText()) || IsMissingText(folder_name.GetText())) return;
+  gCFolderRef folder;
+  if (GetAppDataFolder(folder) != kResultSuccess || folder.AppendFolder(gCString(u"Oriskel")) != kResultSuccess ||
+      folder.AppendFolder(folder_name) != kResultSuccess || !FolderExists(folder))
+    return;
+  gCFRef language_file(folder.GetPath().Concat(file_name));
+
+  if (!FileExists(language_file)) {
+    const gCString word(LanguageWordFor(GetUserLanguage()));
+    if (!word.IsEmpty()) {
+      gCFile file;
+      gResult result = file.OpenOrCreate(&language_file, gCFile::kAccessWrite);
+      if (result == kResultSuccess) {
+        result = file.WriteBOM();
+        if (result == kResultSuccess) result = file.WriteWideText(word, 1);
+        file.Close();
+        if (result != kResultSuccess) DeleteRefFile(language_file);
+      }
+    }
+  }
+
+  gCFile file;
+  if (file.Open(&language_file, gCFile::kAccessRead) != kResultSuccess) return;
+  gCString line;
+  const gResult read = file.ReadWideLine(line);
+  file.Close();
+  if (read != kResultSuccess) return;
+  line = line.Trimmed(kBlanks);
+  for (int32_t i = 0; i < kLanguageCount; ++i) {
+    const uint32_t id = kFirstLanguageText + static_cast<uint32_t>(i);
+    if (!defaults.GetText(id, 0).IsEqual(line)) continue;
+    SetStringTableName(gCString(id == kFrenchLanguageText   ? u"system_FR.vsf"
+                                : id == kGermanLanguageText ? u"system_DE.vsf"
+                                                            : u"system.vsf"));
+    return;
+  }
+}
+
+gResult CGSBApp::LoadFontFile() {
+  const gCString name = GetStringTable().GetText(kFontFileText, 0);
+  if (IsMissingText(name.GetText())) return kResultSuccess;
+  return LoadStartupFont(gCFRelative(name, 0));
+}
+
+gResult CGSBApp::Init() {
+  ChooseLanguage();
+  const gResult result = CApp::Init();
+  if (result != kResultSuccess) return result;
+  return LoadFontFile();
+}
+
+// ---- Start.
+
+bool CGSBApp::GetRestartFile(gCFRef& file) {
+  gCFolderRef folder;
+  if (GetUserDataFolder(folder) != kResultSuccess) return false;
+  return file.SetFullPath(folder.GetPath().Concat(gCString(kRestartFileName))) == kResultSuccess;
+}
+
+gResult CGSBApp::ShowSplash(const gCString& app_name) {
+  const gCString splash_file = ResourceFile(splash_resource_name_);
+  gCFRelative path(splash_file, 0);
+  if (!path.Exists()) return kResultResourceNotFound;
+  gCFile file;
+  const gResult result = file.Open(&path, gCFile::kAccessRead);
+  if (result != kResultSuccess) return result;
+  CImWidget* content = CImWidget::NewFromResId(kSplashWidgetId, &file, nullptr);
+  file.Close();
+  if (!content) return kResultResourceNotFound;
+  content->SetVisible(1, 0);
+  splash_ = CreateSplashScreen(content, app_name.GetAscii(), nullptr, 0, 1);
+  if (splash_) {
+    splash_->Show(1);
+    splash_started_ = host::GetClock().Milliseconds();
+    // The splash closes on a tick: ticks must come until then.
+    KeepTickingUntil(splash_started_ + kSplashMilliseconds + 50);
+  }
+  return kResultSuccess;
+}
+
+int32_t CGSBApp::IsSplashShown() const { return splash_ && GetSplashWindow() ? 1 : 0; }
+
+void CGSBApp::CloseSplash() {
+  if (IsSplashShown()) splash_->Close();
+  splash_ = nullptr;
+}
+
+gResult CGSBApp::Start(const gCString& command_line) {
+  gCString line = TrimCommandLine(command_line);
+  bool restart = false;
+  if (line.IsEqual(gCString(u"-rm"))) {
+    gCFRef file;
+    if (GetRestartFile(file)) {
+      line = file.GetPath();
+      restart = true;
+    }
+  }
+
+  const gCString table_language = GetStringTable().GetText(kTableLanguageText, 0);
+  for (int32_t i = 0; i < kLanguageCount; ++i) {
+    const uint32_t id = kFirstLanguageText + static_cast<uint32_t>(i);
+    const gCString word = GetStringTable().GetText(id, 0);
+    if (!IsMissingText(word.GetText()) && !IsMissingText(table_language.GetText()) && word.IsEqual(table_language))
+      language_id_ = id;
+  }
+
+  CGSBBackdrop* backdrop = NewBackdrop();
+  if (!backdrop) {
+    ShowMessage(kResultCreateObject, gCString(u"Error creating the Backdrop."));
+    return kResultCreateObject;
+  }
+  gResult result = backdrop->LoadFromResName(gCString(u"Lumivor"), nullptr, nullptr);
+  if (result != kResultSuccess) {
+    ShowMessage(result, gCString(u"Error getting Lumivor Backdrop from resources."));
+    delete backdrop;
+    return result;
+  }
+  backbone_ = NewBackbone();
+  if (!backbone_) {
+    delete backdrop;
+    return kResultCreateObject;
+  }
+  gCCmdTarget::SetCoreTarget(backbone_);
+  gCCmdTarget::SetBackdropTarget(backdrop);
+
+  const gCString app_name = GetStringTable().GetText(kAppFolderNameText, 0);
+  result = ShowSplash(app_name);
+  if (result != kResultSuccess) {
+    gCCmdTarget::SetBackdropTarget(nullptr);
+    delete backdrop;
+    return result;
+  }
+
+  // The window takes the backdrop over; its attach builds the panes.
+  backdrop_ = backdrop;
+  result = CreateMainWindow(backdrop, kMainIconId, kPlaceMaximised | kPlaceResizable, -1.0f, -1.0f, -1.0f, -1.0f,
+                            nullptr, 1);
+  if (result != kResultSuccess) {
+    ShowMessage(result, gCString(u"Error creating a new Lumivor window."));
+    gCCmdTarget::SetBackdropTarget(nullptr);
+    // A native window that could not be made has deleted the backdrop with itself; otherwise the
+    // backdrop is handed back.
+    if (result != 1) delete backdrop;
+    backdrop_ = nullptr;
+    CloseSplash();
+    return result;
+  }
+  if (CWindowBase* window = GetMainWindow()) window->SetHandleSystemKeys(1);
+  // The main window came up over the splash: the splash goes back on top.
+  if (IsSplashShown()) splash_->Show(1);
+
+  OpenFirstDocument(line, restart);
+  backdrop_->SetWindowTitle();
+  // The first picture of the window.
+  backdrop_->Refresh();
+  Activate();
+  return kResultSuccess;
+}
+
+void CGSBApp::OpenFirstDocument(const gCString& line, bool restart) {
+  if (EndsWith(line, u".ptg")) {
+    CProjectInfo info;
+    info.file_ref.SetFullPath(line);
+    info.name = info.file_ref.GetBaseName();
+    gResult result = kResultSuccess;
+    {
+      CCursorGuard cursors;
+      result = gCCmdTarget::SendToCore(MsgOpenProject, backdrop_, PointerToMessageData(&info));
+    }
+    if (result == kResultSuccess) {
+      if (restart) {
+        // The work is not in a file of the user's yet: saving asks where, and the next restart
+        // file cannot overwrite it.
+        CProjectInfo* project = nullptr;
+        gCCmdTarget::QueryCore(MsgGetProjectInfo, this, PointerToMessageData(&project));
+        if (project) {
+          project->file_ref.Clear();
+          project->name = GetStringTable().GetText(kDefaultDocumentNameText, 0);
+        }
+        int32_t modified = 1;
+        gCCmdTarget::SendToCore(MsgModifiedFlag, this, PointerToMessageData(&modified));
+      }
+      return;
+    }
+    if (!restart) {
+      ReportError(result, nullptr);
+    } else if (FileExists(info.file_ref)) {
+      // A restart file that cannot be read is kept aside for the user, not overwritten later.
+      gCFRef damaged(info.file_ref.GetFolderPath().Concat(gCString(kDamagedRestartFileName)));
+      ReportError(result, GetStringTable().GetText(kOpenFailedText, 0).GetAscii());
+      std::rename(Utf8Path(info.file_ref.GetPath()).c_str(), Utf8Path(damaged.GetPath()).c_str());
+    }
+  }
+  CProjectInfo info;
+  info.width = backdrop_->GetWidth();
+  info.height = backdrop_->GetHeight();
+  info.name = GetStringTable().GetText(kDefaultDocumentNameText, 0);
+  info.unit = backdrop_->GetNewCanvasUnit();
+  gCCmdTarget::SendToCore(MsgNewCanvas, this, PointerToMessageData(&info));
+}
+
+gResult CGSBApp::Exit() {
+  CloseSplash();
+  return CApp::Exit();
+}
+
+gResult CGSBApp::OnTickHook() {
+  if (splash_ && host::GetClock().Milliseconds() - splash_started_ >= kSplashMilliseconds) CloseSplash();
+  return kResultSuccess;
+}
+
+// ---- Quitting.
+
+void CGSBApp::Quit() {
+  int32_t modified = 0;
+  if (gCCmdTarget::QueryCore(MsgModifiedFlag, this, PointerToMessageData(&modified)) == kResultSuccess && modified) {
+    const gResult result = gCCmdTarget::SendToBackdrop(MsgAskSave, this, CGSBBackdrop::kActionQuit);
+    if (result == kResultSuccess) return;
+    // Without a prompt nothing is discarded: the painting stays open.
+    ShowMessage(kResultBadParameter, GetStringTable().GetText(kSaveFailedText, 0));
+    return;
+  }
+  CApp::Quit();
+}
+
+gResult CGSBApp::CanClose() {
+  RestoreMainWindow();
+  int32_t modified = 0;
+  if (gCCmdTarget::QueryCore(MsgModifiedFlag, this, PointerToMessageData(&modified)) == kResultSuccess && modified) {
+    const gResult result = gCCmdTarget::SendToBackdrop(MsgAskSave, this, CGSBBackdrop::kActionQuit);
+    if (result != kResultSuccess) ShowMessage(kResultBadParameter, GetStringTable().GetText(kSaveFailedText, 0));
+    return kResultSuccess;
+  }
+  return kResultHandled;
+}
+
+gResult CGSBApp::EmergencySave(int32_t reason) {
+  const bool in_signal_handler = reason == 0;
+  if (in_signal_handler) alarm(kCrashSaveSeconds);
+  gCFRef file;
+  if (GetRestartFile(file)) {
+    CProjectInfo info;
+    info.file_ref = file;
+    info.name = file.GetBaseName();
+    gCCmdTarget::SendToCore(MsgSaveProject, this, PointerToMessageData(&info));
+  }
+  if (!in_signal_handler) CApp::Quit();
+  return kResultSuccess;
+}
+
+// ---- Files and messages.
+
+gResult CGSBApp::OpenFiles(CArrayT<gCString> files) {
+  gCFRef chosen;
+  bool found = false;
+  for (int32_t i = 0; i < files.GetCount() && !found; ++i) {
+    chosen.SetFullPath(files[i]);
+    found = FileExists(chosen) != 0;
+  }
+  const gCString not_found = GetStringTable().GetText(kFileNotFoundText, 0);
+  if (!found) {
+    ShowMessage(kResultBadParameter, not_found);
+  } else if (CGSBBackdrop* backdrop = CGSBBackdrop::GetMain();
+             !backdrop || backdrop->OpenDocument(&chosen, 0) != kResultSuccess) {
+    ShowMessage(kResultBadParameter, not_found);
+  }
+  return kResultSuccess;
+}
+
+gResult CGSBApp::ShowMessageBox(gResult code, const gCString& text) {
+  const gCString title = GetStringTable().GetText(kMessageTitleBase + static_cast<uint32_t>(code), 0);
+  if (IsMissingText(title.GetText())) return kResultSuccess;
+  CCursorGuard cursors;
+  CSystemCursorGuard system_cursor;
+  CAppActiveGuard inactive;
+  host::GetBackend().MessageBox(MainNativeWindow(), std::u16string(text.GetText(), static_cast<size_t>(text.GetLength())),
+                                std::u16string(title.GetText(), static_cast<size_t>(title.GetLength())), host::kMbOk);
+  return kResultSuccess;
+}

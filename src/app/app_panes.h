@@ -1,0 +1,93 @@
+#pragma once
+// CBackdropPane: what the root backdrop needs of a pane (the pane base of the panes library
+// implements it), and the factories through which the backdrop makes its panes: one slot per row
+// of its start-up table and one per pane it makes on first use. The panes library fills the slots
+// of the classes it has; a row without a factory is skipped.
+
+#include <cstdint>
+
+#include "foundation/cmd_target.h"
+#include "foundation/result.h"
+
+class CWidget;
+
+class CBackdropPane : public gCCmdTarget {
+ public:
+  ~CBackdropPane() override = default;
+  // Makes the pane's widget and hosts it (null: the main window's backdrop); 22 without its
+  // widget, 24 out of memory.
+  virtual gResult Create(gCCmdTarget* owner, CWidget* host) = 0;
+  // Shows the pane, fading when asked, with the data for it; the owner (when given) receives its
+  // result. 2 without a widget.
+  virtual gResult ShowPopup(int32_t fade, int32_t refresh, int64_t data, gCCmdTarget* owner) = 0;
+  virtual gResult HidePopup(int32_t fade, int32_t refresh, int64_t result) = 0;
+  // What hide-all and show-all use; they forward to the two above unless a pane keeps state.
+  virtual gResult ShowDefault(int32_t fade, int32_t refresh, int64_t data, gCCmdTarget* owner) {
+    return ShowPopup(fade, refresh, data, owner);
+  }
+  virtual gResult HideDefault(int32_t fade, int32_t refresh, int64_t result) { return HidePopup(fade, refresh, result); }
+  // Slides the pane to its open or closed position.
+  virtual gResult SetOpen(int32_t open, int32_t animate) = 0;
+  // 0 keeps the pane hidden when show-all brings the others back.
+  virtual int32_t CanOpen() { return 1; }
+  virtual int32_t IsOpen() const = 0;
+  virtual CWidget* GetWidget() const = 0;
+};
+
+// The panes the backdrop makes at start-up, in the order it makes them.
+enum class CStartPane : int32_t {
+  kBrushClean,
+  kNewCanvas,
+  kBusy,
+  kProgress,
+  kSavePrompt,
+  kColourPicker,
+  kToolPicker,
+  kToolSettings,
+  kLayerStack,
+  kTracingControls,
+  kPaperControls,
+  kMenuBar,
+  kTextPrompt,
+  kNumericEntry,
+  kGrainPicker,
+  kPopupManager,
+  kToolbox,
+  kCount
+};
+
+// The panes it makes on first use.
+enum class CLaterPane : int32_t {
+  kFloatingColour,
+  kAbout,
+  kUpdate,
+  kDownload,
+  kStencilPicker,
+  kViewTransform,
+  kLayerInfo,      // mode 0: a paint layer
+  kLayerInfoAlt,   // mode 1: a group
+  kCount
+};
+
+// One row of the start-up table.
+struct CPaneRow {
+  CStartPane pane;
+  int32_t resource_id;  // -1: none (the pop-up manager builds its menu layer itself)
+  int32_t tab_child_id; // -1: none
+  int32_t registered;   // 1: in the pane lists that hide-all, show-all and Tab walk
+};
+
+// A new pane of the row's class with the row's ids, not yet created; null out of memory.
+using CPaneFactory = CBackdropPane* (*)(const CPaneRow& row);
+// A new pane made on first use, not yet created; null out of memory.
+using CLaterPaneFactory = CBackdropPane* (*)(CLaterPane pane);
+
+// The start-up table, in start-up order.
+const CPaneRow& GetPaneRow(CStartPane pane);
+// Null clears a slot.
+void SetPaneFactory(CStartPane pane, CPaneFactory factory);
+CPaneFactory GetPaneFactory(CStartPane pane);
+void SetLaterPaneFactory(CLaterPane pane, CLaterPaneFactory factory);
+CLaterPaneFactory GetLaterPaneFactory(CLaterPane pane);
+// Every slot empty again (tests).
+void ClearPaneFactories();

@@ -1,0 +1,187 @@
+// The panes the root backdrop makes on first use, and the maximise toggle. A pane whose class is
+// not built yet has no factory: asking for it does nothing.
+#include <algorithm>
+#include <cmath>
+
+#include "app/app_strings.h"
+#include "app/root_backdrop.h"
+#include "foundation/error_report.h"
+#include "foundation/resource_lists_app.h"
+#include "platform/app_base.h"
+#include "platform/window_base.h"
+#include "widgets/widget.h"
+
+namespace {
+
+void ShowAppMessage(gResult code, uint32_t text_id) {
+  if (CAppBase* app = CAppBase::GetApp()) app->ShowMessageBox(code, GetAppString(text_id, 0));
+}
+
+void ReportWithText(gResult code, uint32_t text_id) { ReportError(code, GetAppString(text_id, 0).GetAscii()); }
+
+}  // namespace
+
+CBackdropPane* CGSBBackdrop::LaterPane(CLaterPane which, gCCmdTarget* owner, gResult* result) {
+  *result = kResultSuccess;
+  CBackdropPane*& slot = later_panes_[static_cast<int32_t>(which)];
+  if (slot) return slot;
+  CLaterPaneFactory factory = GetLaterPaneFactory(which);
+  if (!factory) return nullptr;
+  CBackdropPane* pane = factory(which);
+  if (!pane) {
+    *result = kResultCreateObject;
+    return nullptr;
+  }
+  *result = pane->Create(owner, this);
+  if (*result != kResultSuccess) {
+    delete pane;
+    return nullptr;
+  }
+  slot = pane;
+  return pane;
+}
+
+gResult CGSBBackdrop::ShowFloatingColour(CWidget* centre_on, int64_t data, gCCmdTarget* owner) {
+  gResult result = kResultSuccess;
+  CBackdropPane* pane = LaterPane(CLaterPane::kFloatingColour, nullptr, &result);
+  if (!pane) {
+    if (result == kResultCreateObject) {
+      ShowAppMessage(kResultCreateObject, kFloatingColourFailedText);
+      return kResultSuccess;
+    }
+    return result;
+  }
+  CRect frame = centre_on ? centre_on->GetFrame() : GetFrame();
+  if (centre_on && centre_on->GetParent()) centre_on->GetParent()->LocalToRootRect(frame);
+  const CPoint centre((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+  if (CWidget* widget = pane->GetWidget())
+    widget->SetPosition(centre.x - widget->GetWidth() / 2, centre.y - widget->GetHeight() / 2, 0);
+  pane->ShowPopup(1, 1, data, owner);
+  return kResultSuccess;
+}
+
+gResult CGSBBackdrop::ShowAbout() {
+  gResult result = kResultSuccess;
+  CBackdropPane* pane = LaterPane(CLaterPane::kAbout, nullptr, &result);
+  if (!pane) {
+    if (result != kResultSuccess) ShowAppMessage(kResultCreateObject, kAboutFailedText);
+    return kResultSuccess;
+  }
+  if (pane->ShowPopup(1, 1, 0, nullptr) != kResultSuccess) ShowAppMessage(kResultCreateObject, kAboutFailedText);
+  return kResultSuccess;
+}
+
+gResult CGSBBackdrop::CreateUpdatePanes() {
+  for (CLaterPane which : {CLaterPane::kUpdate, CLaterPane::kDownload}) {
+    gResult result = kResultSuccess;
+    if (LaterPane(which, nullptr, &result) || result == kResultSuccess) continue;
+    // A pane that cannot be allocated is shown as such; one that cannot be created answers 24.
+    if (result == kResultCreateObject) {
+      ShowAppMessage(kResultCreateObject, kUpdatePanesFailedText);
+      return kResultSuccess;
+    }
+    return kResultCreateObject;
+  }
+  return kResultSuccess;
+}
+
+gResult CGSBBackdrop::ShowUpdatePane() {
+  if (!GetLaterPane(CLaterPane::kUpdate) && CreateUpdatePanes() != kResultSuccess) return kResultSuccess;
+  CBackdropPane* pane = GetLaterPane(CLaterPane::kUpdate);
+  if (!pane) return kResultSuccess;
+  if (pane->ShowPopup(1, 1, 0, nullptr) != kResultSuccess) ShowAppMessage(kResultCreateObject, kUpdatePanesFailedText);
+  return kResultSuccess;
+}
+
+gResult CGSBBackdrop::ToggleStencilPicker() {
+  const bool existed = GetLaterPane(CLaterPane::kStencilPicker) != nullptr;
+  gResult result = kResultSuccess;
+  CBackdropPane* pane = LaterPane(CLaterPane::kStencilPicker, this, &result);
+  if (!pane) {
+    if (result != kResultSuccess) ReportWithText(kResultCreateObject, kPaneFailedText);
+    return kResultSuccess;
+  }
+  if (!existed && (pane_widgets_.Append(pane->GetWidget()) != kResultSuccess || pane_list_.Append(pane) != kResultSuccess)) {
+    ReportWithText(kResultCreateObject, kPaneFailedText);
+    return kResultSuccess;
+  }
+  CWidget* widget = pane->GetWidget();
+  if (widget && widget->IsVisible()) {
+    pane->HidePopup(1, 1, 0);
+  } else if (pane->ShowPopup(1, 1, 0, nullptr) != kResultSuccess) {
+    ReportWithText(kResultCreateObject, kPaneFailedText);
+  }
+  return kResultSuccess;
+}
+
+gResult CGSBBackdrop::ShowViewTransformPanel(int64_t data) {
+  gResult result = kResultSuccess;
+  CBackdropPane* pane = LaterPane(CLaterPane::kViewTransform, this, &result);
+  if (!pane) {
+    if (result != kResultSuccess)
+      ReportWithText(kResultCreateObject, result == kResultCreateObject ? kPaneMemoryText : kPaneFailedText);
+    return kResultSuccess;
+  }
+  if (pane->ShowPopup(1, 1, data, nullptr) != kResultSuccess) ReportWithText(kResultCreateObject, kPaneFailedText);
+  return kResultSuccess;
+}
+
+namespace {
+
+// The layer property panes' placement: the right edge at x, the centre of the widget's child
+// 54012 at y.
+void PlaceLayerInfo(CWidget* widget, CPoint point) {
+  if (!widget) return;
+  constexpr int32_t kCentreChildId = 54012;
+  const CWidget* child = widget->FindChildById(kCentreChildId);
+  int32_t centre = widget->GetHeight() / 2;
+  if (child && child != widget) {
+    CRect frame = child->GetFrame();
+    centre = (frame.top + frame.bottom) / 2;
+  }
+  widget->SetPosition(point.x - widget->GetWidth(), point.y - centre, 0);
+}
+
+}  // namespace
+
+gResult CGSBBackdrop::ShowLayerInfo(int64_t data, gCCmdTarget* layer_stack, CPoint point) {
+  gResult result = kResultSuccess;
+  CBackdropPane* pane = LaterPane(CLaterPane::kLayerInfo, this, &result);
+  if (!pane) {
+    if (result != kResultSuccess) ReportWithText(kResultCreateObject, kLayerInfoFailedText);
+    return kResultSuccess;
+  }
+  PlaceLayerInfo(pane->GetWidget(), point);
+  if (pane->ShowPopup(0, 1, data, layer_stack) != kResultSuccess) ReportWithText(kResultCreateObject, kLayerInfoFailedText);
+  return kResultSuccess;
+}
+
+gResult CGSBBackdrop::ShowLayerInfoAlt(int64_t data, gCCmdTarget* layer_stack, CPoint point) {
+  gResult result = kResultSuccess;
+  CBackdropPane* pane = LaterPane(CLaterPane::kLayerInfoAlt, this, &result);
+  if (!pane) {
+    if (result != kResultSuccess) ReportWithText(kResultCreateObject, kLayerInfoFailedText);
+    return kResultSuccess;
+  }
+  PlaceLayerInfo(pane->GetWidget(), point);
+  if (pane->ShowPopup(0, 1, data, layer_stack) != kResultSuccess) ReportWithText(kResultCreateObject, kLayerInfoFailedText);
+  return kResultSuccess;
+}
+
+gResult CGSBBackdrop::ToggleMaximised() {
+  CWindowBase* window = GetWindow();
+  if (!window) return kResultSuccess;
+  if (!window->IsMaximised()) {
+    window->SetPlacement(kPlaceMaximised | kPlaceResizable, -1.0f, -1.0f, -1.0f, -1.0f, 1);
+    return kResultSuccess;
+  }
+  int32_t width = 1024;
+  int32_t height = 768;
+  if (GetWidth() <= 1024) {
+    width = std::max(static_cast<int32_t>(std::nearbyint(GetWidth() * 0.9f)), 640);
+    height = std::max(static_cast<int32_t>(std::nearbyint(GetHeight() * 0.9f)), 480);
+  }
+  window->SetPlacement(kPlaceCentreX | kPlaceCentreY | kPlaceResizable, static_cast<float>(width),
+                       static_cast<float>(height), -1.0f, -1.0f, 1);
+  return kResultSuccess;
+}
