@@ -105,9 +105,10 @@ class Counting : public Tool {
     ++steps;
     return Tool::LayDabs(canvas, target, rect);
   }
-  gResult ApplyDab(CPaintCell* cell, int32_t grain, const CPointF& uv, float width, int32_t coverage) override {
-    ++cells;
-    return Tool::ApplyDab(cell, grain, uv, width, coverage);
+  // The walk hands every cell over in runs.
+  gResult ApplyDabRun(const CDabCell* run, int32_t count) override {
+    cells += count;
+    return Tool::ApplyDabRun(run, count);
   }
   // The size control for a head `size` wide at `pressure`, once the head has grown.
   void FitSize(float size, float pressure) {

@@ -25,6 +25,11 @@ class PhaseTool : public CToolBase {
     sink += grain;
     return kResultSuccess;
   }
+  gResult ApplyDabRun(const CDabCell* run, int32_t count) override {
+    cells += count;
+    for (int32_t i = 0; i < count; ++i) sink += run[i].grain;
+    return kResultSuccess;
+  }
   void PickUpHook(const CPaintCell* cell, CHeadPaint*, int32_t) override { sink += cell ? cell->colour : 1; }
 
   // Places record B at `p` heading along `dir`, with A at the previous pose.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 #include "paint/canvas.h"
 #include "paint/paint_cell_nav.h"
@@ -28,7 +29,7 @@ struct CHeadWindow {
   int32_t t8 = 0;
 };
 
-CHeadWindow MakeWindow(float position, float width) {
+[[gnu::always_inline]] inline CHeadWindow MakeWindow(float position, float width) {
   CHeadWindow w;
   const float n = width > 0.0f ? 120.0f / width : 1e9f;
   const float c = position * 119.0f;
@@ -92,9 +93,41 @@ struct CPaintSums {
   }
 };
 
+// The sums of one record's entries of full weight, in integers (below 2^40 for 120 entries).
+struct CWholeSums {
+  int64_t alpha = 0, r = 0, g = 0, b = 0, thickness = 0, attr1 = 0, attr2 = 0;
+  void Add(const CHeadPaint& p) {
+    const int64_t a = Alpha(p.colour);
+    alpha += a;
+    r += Channel(p.colour, 16) * a;
+    g += Channel(p.colour, 8) * a;
+    b += Channel(p.colour, 0) * a;
+    thickness += p.thickness * a;
+    attr1 += p.attr1;
+    attr2 += p.attr2;
+  }
+  void Into(CPaintSums* s, int32_t count) const {
+    s->alpha = static_cast<double>(alpha);
+    s->weight = count > 0 ? count : 0;
+    s->r = static_cast<double>(r);
+    s->g = static_cast<double>(g);
+    s->b = static_cast<double>(b);
+    s->thickness = static_cast<double>(thickness);
+    s->attr1 = static_cast<double>(attr1);
+    s->attr2 = static_cast<double>(attr2);
+  }
+};
+
 inline uint32_t Pack(double a, double r, double g, double b) {
   auto c = [](double v) { return static_cast<uint32_t>(std::clamp(RoundEven(v), 0.0, 255.0)); };
   return c(a) << 24 | c(r) << 16 | c(g) << 8 | c(b);
+}
+
+// floor(a / b) for a < 2^40 and 0 < b < 2^20 through the double divider, much faster than the
+// 64-bit integer one: the rounded quotient's error stays below 1 / b, so it never reaches the
+// next integer.
+inline uint32_t DivideFloor(uint64_t a, uint64_t b) {
+  return static_cast<uint32_t>(static_cast<double>(a) / static_cast<double>(b));
 }
 
 // A corner without paint takes the colour of one with paint, keeping its alpha 0.
@@ -219,10 +252,10 @@ void CToolBase::SmoothPaintLoad() {
       xa = (ap + an) / 2;
       for (int32_t k = 0; k < 3; ++k) {
         const int32_t shift = 16 - 8 * k;
-        const uint64_t v = (static_cast<uint64_t>(Channel(prev.colour, shift) * 257) * ap +
-                            static_cast<uint64_t>(Channel(next.colour, shift) * 257) * an) /
-                           (ap + an);
-        (k == 0 ? xr : k == 1 ? xg : xb) = static_cast<uint32_t>(v);
+        const uint32_t v = DivideFloor(static_cast<uint64_t>(Channel(prev.colour, shift) * 257) * ap +
+                                           static_cast<uint64_t>(Channel(next.colour, shift) * 257) * an,
+                                       ap + an);
+        (k == 0 ? xr : k == 1 ? xg : xb) = v;
       }
     } else if (ap || an) {
       have_x = true;
@@ -237,9 +270,9 @@ void CToolBase::SmoothPaintLoad() {
       if (have_x && ac) {
         na = ac / 2 + (ap + an) / 4;
         const uint64_t wc = ac, wx = xa;
-        nr = static_cast<uint32_t>((Channel(cur.colour, 16) * 257 * wc + xr * wx) / (wc + wx));
-        ng = static_cast<uint32_t>((Channel(cur.colour, 8) * 257 * wc + xg * wx) / (wc + wx));
-        nb = static_cast<uint32_t>((Channel(cur.colour, 0) * 257 * wc + xb * wx) / (wc + wx));
+        nr = DivideFloor(Channel(cur.colour, 16) * 257 * wc + xr * wx, wc + wx);
+        ng = DivideFloor(Channel(cur.colour, 8) * 257 * wc + xg * wx, wc + wx);
+        nb = DivideFloor(Channel(cur.colour, 0) * 257 * wc + xb * wx, wc + wx);
       } else if (ac) {
         na = ac / 2;
         nr = Channel(cur.colour, 16) * 257;
@@ -308,11 +341,21 @@ void CToolBase::SamplePaint(CPaintCell* cell, float* weight, float mix, float po
   if (w.windowed) {
     CPaintSums sa, sb;
     float profile = 0.0f;
-    ForWindow(w, [&](int32_t e, float wt) {
+    // Entries of full weight add integers, which the double sums hold exactly: summed as
+    // integers, they give the same doubles; the two part-weight ends follow in the same order.
+    CWholeSums ia, ib;
+    for (int32_t e = w.first; e <= w.last; ++e) {
+      profile += profile_[e][0];
+      ia.Add(a_.paint[e]);
+      ib.Add(b_.paint[e]);
+    }
+    ia.Into(&sa, w.last - w.first + 1);
+    ib.Into(&sb, w.last - w.first + 1);
+    for (const auto& [e, wt] : {std::pair{w.lo_index, w.lo_weight}, std::pair{w.hi_index, w.hi_weight}}) {
       profile += profile_[e][0] * wt;
       sa.Add(a_.paint[e], wt);
       sb.Add(b_.paint[e], wt);
-    });
+    }
     *weight = profile / w.n;
     sa.Finish();
     sb.Finish();

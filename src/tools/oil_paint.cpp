@@ -180,7 +180,8 @@ void COilPaintNew::PickUpHook(const CPaintCell* s, CHeadPaint* entry, int32_t k)
   entry->colour = result;
 }
 
-gResult COilPaintNew::ApplyDab(CPaintCell* cell, int32_t grain, const CPointF& uv, float width, int32_t edge) {
+[[gnu::always_inline]] inline void COilPaintNew::DabCell(CPaintCell* cell, int32_t grain, const CPointF& uv, float width,
+                                                         int32_t edge) {
   const uint32_t seed = random_[0];
   const float s = uv.x;
   const float t = uv.y;
@@ -262,6 +263,15 @@ gResult COilPaintNew::ApplyDab(CPaintCell* cell, int32_t grain, const CPointF& u
     cell->colour = WithAlpha(cell->colour, alpha + (((paint_alpha - alpha + 1) * q) >> 8));
   }
   if (strength != 0) LinearLightDeposit(cell, paint.colour, strength, paint.attr1, paint.attr2);
+}
+
+gResult COilPaintNew::ApplyDab(CPaintCell* cell, int32_t grain, const CPointF& uv, float width, int32_t coverage) {
+  DabCell(cell, grain, uv, width, coverage);
+  return kResultSuccess;
+}
+
+gResult COilPaintNew::ApplyDabRun(const CDabCell* cells, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) DabCell(cells[i].cell, cells[i].grain, cells[i].uv, cells[i].width, cells[i].coverage);
   return kResultSuccess;
 }
 

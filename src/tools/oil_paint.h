@@ -32,6 +32,7 @@ class COilPaintNew : public CToolBase {
   gResult PickUpPaint(CCanvas* canvas, CStrokeTarget* target) override;
   void PickUpHook(const CPaintCell* cell, CHeadPaint* entry, int32_t index) override;
   gResult ApplyDab(CPaintCell* cell, int32_t grain, const CPointF& uv, float width, int32_t coverage) override;
+  gResult ApplyDabRun(const CDabCell* cells, int32_t count) override;
   gResult ListProperties(CToolPropertyList* list) override;
   gResult SetProperty(int32_t string_id, float value) override;
   float GetProperty(int32_t string_id) override;
@@ -46,6 +47,9 @@ class COilPaintNew : public CToolBase {
   int32_t dryPaint = 0;
 
  private:
+  // The dab of one cell, shared by ApplyDab and the runs.
+  void DabCell(CPaintCell* cell, int32_t grain, const CPointF& uv, float width, int32_t coverage);
+
   // The paint colour, asked of the core once per pick-up rather than once per bristle.
   uint32_t pick_colour_ = 0;
 };

@@ -77,6 +77,16 @@ struct CToolHead {
   int32_t grain_high = -1;
 };
 
+// One cell of a row run the walk hands to the dab at once: the cell, its grain, (u, v), the head
+// width there and the coverage 0..256.
+struct CDabCell {
+  CPaintCell* cell = nullptr;
+  int32_t grain = 0;
+  int32_t coverage = 0;
+  CPointF uv;
+  float width = 0.0f;
+};
+
 // One control of the tool settings panel. The asker of MsgGetToolControls owns the records.
 class CToolProperty : public gCCmdTarget {
  public:
@@ -160,6 +170,9 @@ class CToolBase : public gCCmdTarget, public CCanvasTool {
   virtual gResult StepLast(CCanvas* canvas, CStrokeTarget* target, CRect* rect);
   // cell, grain, (u, v), head width there, coverage 0..256.
   virtual gResult ApplyDab(CPaintCell* cell, int32_t grain, const CPointF& uv, float width, int32_t coverage) = 0;
+  // The cells of one row run, in walk order: ApplyDab on each unless a tool lays them in one go;
+  // the first failure ends the run.
+  virtual gResult ApplyDabRun(const CDabCell* cells, int32_t count);
   virtual void MarkDirtyRect(CCanvas* canvas, const CRect& rect);
   virtual void BeforePickUp() {}
   virtual gResult PickUpStep(CCanvas* canvas, CStrokeTarget* target);

@@ -199,7 +199,7 @@ void CToolBase::GrainRange(CStrokeTarget* target) {
     const float dy2 = dy * dy;
     if (dy2 >= 10000.0f) continue;
     // Only the columns whose squared distance can fall below the edge are visited; the test
-    // below still decides each cell.
+    // of the run below still decides which cells count.
     const float half = std::sqrt(10000.0f - dy2) / k + 1.0f;
     const int32_t cx0 = std::max(x0, static_cast<int32_t>(std::floor(centre.x - half)));
     const int32_t cx1 = std::min(x1, static_cast<int32_t>(std::ceil(centre.x + half)));
@@ -213,13 +213,23 @@ void CToolBase::GrainRange(CStrokeTarget* target) {
     const int32_t gfy = static_cast<int32_t>((gy >> 8) & 255);
     const uint8_t* g0 = grain->Row(giy);
     const uint8_t* g1 = grain->Row(giy + 1 < grain->GetHeight() ? giy + 1 : 0);
-    for (int32_t x = cx0; x <= cx1; ++x, gx += step_x) {
-      if (gx >= period_x) gx -= period_x;
+    // round(f) < 10000 exactly when f < 9999.5 (ties go to the even 10000); the rounded index
+    // is needed only when a bound moves. f only falls and then rises along the row (each float
+    // step is monotonic), so the cells inside form one run: its ends are found first and the
+    // cells between need no test.
+    auto distance = [&](int32_t x) {
       const float dx = (static_cast<float>(x) - centre.x) * k;
-      // round(f) < 10000 exactly when f < 9999.5 (ties go to the even 10000); the rounded index
-      // is needed only when a bound moves.
-      const float f = dx * dx + dy2;
-      if (!(f < 9999.5f)) continue;
+      return dx * dx + dy2;
+    };
+    int32_t in0 = cx0, in1 = cx1;
+    while (in0 <= in1 && !(distance(in0) < 9999.5f)) ++in0;
+    while (in1 >= in0 && !(distance(in1) < 9999.5f)) --in1;
+    for (int32_t x = cx0; x < in0; ++x) {
+      gx += step_x;
+      if (gx >= period_x) gx -= period_x;
+    }
+    for (int32_t x = in0; x <= in1; ++x, gx += step_x) {
+      if (gx >= period_x) gx -= period_x;
       const int32_t ix = static_cast<int32_t>(gx >> 16);
       const int32_t fx = static_cast<int32_t>((gx >> 8) & 255);
       const int32_t ix1 = ix + 1 < grain_w ? ix + 1 : 0;
@@ -232,7 +242,7 @@ void CToolBase::GrainRange(CStrokeTarget* target) {
         continue;
       }
       if (value > high || value < low) {
-        const int32_t d2 = static_cast<int32_t>(RoundEven(f));
+        const int32_t d2 = static_cast<int32_t>(RoundEven(distance(x)));
         const int32_t weight = static_cast<int32_t>(RoundEven(gFalloff[d2] * 256.0f));
         if (value > high) high += (weight * (value - high)) >> 8;
         if (value < low) low += (weight * (value - low)) >> 8;
@@ -291,6 +301,14 @@ gResult CToolBase::LayDabs(CCanvas* canvas, CStrokeTarget* target, CRect* rect) 
   return result;
 }
 
+gResult CToolBase::ApplyDabRun(const CDabCell* cells, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    const CDabCell& d = cells[i];
+    if (gResult r = ApplyDab(d.cell, d.grain, d.uv, d.width, d.coverage); r != kResultSuccess) return r;
+  }
+  return kResultSuccess;
+}
+
 gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const CPointF& crossing) {
   if (!target || !target->layer || !target->grain || !target->grain->IsLocked() || target->grain->IsEmpty())
     return kResultOutOfMemory;
@@ -343,6 +361,10 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
   const int64_t period_x = static_cast<int64_t>(grain->GetWidth()) << 16;
   const int64_t period_y = static_cast<int64_t>(grain->GetHeight()) << 16;
   const int64_t step_x = step % period_x;
+  // The cells of a span go to the dab in runs; a run never outlives its span.
+  constexpr int32_t kRun = 64;
+  CDabCell batch[kRun];
+  int32_t queued = 0;
 
   for (int32_t y = row0; y <= row1; ++y) {
     // The span at the row's centre, held inside the area so that corner rows still find it.
@@ -449,7 +471,16 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
         int32_t g = (top * (256 - gfy) + bottom * gfy) >> 16;
         if (depth < 0) g -= 255;
         g = (g * depth) >> 8;
-        if (gResult r = ApplyDab(cells, g, uv, width, coverage); r != kResultSuccess) return r;
+        batch[queued++] = CDabCell{cells, g, coverage, uv, width};
+        if (queued == kRun) {
+          queued = 0;
+          if (gResult r = ApplyDabRun(batch, kRun); r != kResultSuccess) return r;
+        }
+      }
+      if (queued > 0) {
+        const int32_t n = queued;
+        queued = 0;
+        if (gResult r = ApplyDabRun(batch, n); r != kResultSuccess) return r;
       }
     }
   }
