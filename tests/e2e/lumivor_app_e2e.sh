@@ -1,0 +1,193 @@
+#!/usr/bin/env bash
+# The program as shipped, end to end under its own Xvfb, in a temporary HOME: the splash shows and
+# closes and the main window shows a new painting; a stroke dragged with the mouse changes the
+# picture only around it; Ctrl+S saves to a typed path and Ctrl+Q ends the program; started with
+# the file, it shows the same picture pixel for pixel. A stroke and SIGTERM leave the restart file,
+# which "-rm" opens with the stroke; a stroke and Ctrl+Q ask to save: Cancel keeps the program,
+# No ends it with nothing written. Exit 77 (skipped) when Xvfb or xdotool is missing.
+# Usage: lumivor_app_e2e.sh <lumivor> <x11_capture> <work folder>
+set -uo pipefail
+program=$1
+capture=$2
+work=$3
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
+e2e_begin "$work"
+command -v convert >/dev/null || { echo "SKIP: ImageMagick is not installed"; exit 77; }
+start_xvfb
+export NO_AT_BRIDGE=1 GTK_USE_PORTAL=0 SDL_AUDIODRIVER=dummy
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+mkdir -p "$HOME"
+restart="$XDG_CONFIG_HOME/Oriskel/Lumivor Studio/LMRestart.ptg"
+painting="$work/Harbour.ptg"
+
+: >app.err
+start_program() {
+  "$program" "$@" >>app.out 2>>app.err &
+  app_pid=$!
+}
+# The visible window whose title is $1 exactly, within $2 seconds.
+window_named() {
+  local found
+  found=$(timeout "$2" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+  [[ -n "$found" ]] && echo "$found"
+}
+gone() {  # no visible window titled $1 within $2 seconds
+  for _ in $(seq $(($2 * 20))); do
+    [[ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ]] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+# The window's picture once it has stopped changing.
+settled_capture() {
+  local previous=""
+  for i in $(seq 40); do
+    timeout 20 "$capture" capture "$1" "$2" >/dev/null 2>&1 || { sleep 0.1; continue; }
+    if [[ -n "$previous" ]] && cmp -s "$2" "$previous"; then rm -f "$previous"; return 0; fi
+    [[ -n "$previous" ]] && rm -f "$previous"
+    previous="$2.$i.png"
+    cp "$2" "$previous"
+    sleep 0.15
+  done
+  rm -f "$previous"
+  return 1
+}
+# The rectangle "WxH+X+Y" of the pixels that differ between two pictures; empty when none do.
+changed_box() {
+  local box
+  box=$(convert "$1" "$2" -compose difference -composite -threshold 0 -format '%@' info: 2>/dev/null)
+  [[ "$box" == 0x0* || -z "$box" ]] && return 0
+  # A picture without differences trims to its whole size in some versions: count pixels too.
+  if [[ "$(compare -metric AE "$1" "$2" null: 2>&1)" == "0" ]]; then return 0; fi
+  echo "$box"
+}
+# A stroke from (x1, y1) to (x2, y2) in window coordinates, in small steps.
+stroke() {
+  local wid=$1 x1=$2 y1=$3 x2=$4 y2=$5 i
+  x mousemove --window "$wid" "$x1" "$y1"
+  sleep 0.1
+  x mousedown 1
+  for i in $(seq 1 24); do
+    x mousemove --window "$wid" $((x1 + (x2 - x1) * i / 24)) $((y1 + (y2 - y1) * i / 24))
+    sleep 0.02
+  done
+  x mouseup 1
+  sleep 0.3
+}
+ended() {  # the program ends within $1 seconds; its status in $status
+  for _ in $(seq $(($1 * 20))); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
+  if kill -0 "$app_pid" 2>/dev/null; then return 1; fi
+  wait "$app_pid"
+  status=$?
+  app_pid=""
+  return 0
+}
+focus() { x windowfocus --sync "$1"; }
+# The splash shows, then goes: until then it covers the middle of the main window.
+splash_comes_and_goes() { window_named "Lumivor Studio" 20 >/dev/null && gone "Lumivor Studio" 15; }
+
+# ---- Start: the splash, then the new painting.
+start_program
+if window_named "Lumivor Studio" 20 >/dev/null; then pass; else fail "the splash never showed"; fi
+if gone "Lumivor Studio" 15; then pass; else fail "the splash did not close"; fi
+wid=$(window_named "Untitled - Lumivor Studio" 20) || { echo "FAIL: the main window never showed"; cat app.err; exit 1; }
+focus "$wid"
+settled_capture "$wid" blank.png || fail "no steady picture of the new painting"
+
+# ---- A stroke changes the picture around it and nowhere else.
+stroke "$wid" 500 400 760 520
+settled_capture "$wid" stroked.png || fail "no steady picture after the stroke"
+box=$(changed_box blank.png stroked.png)
+if [[ -n "$box" ]]; then
+  read -r bw bh bx by <<<"$(echo "$box" | sed 's/[x+]/ /g')"
+  # The brush is at most 120 pixels across: nothing changes farther than that from the path.
+  if ((bx >= 500 - 120 && by >= 400 - 120 && bx + bw <= 760 + 120 && by + bh <= 520 + 120)); then
+    pass
+  else
+    fail "the stroke changed pixels away from its path: $box"
+  fi
+else
+  fail "the stroke did not change the picture"
+fi
+
+# ---- Ctrl+S asks where (the painting has no file yet); the typed path is saved.
+focus "$wid"
+x key ctrl+s
+if dialog=$(window_named "Save As" 15); then
+  focus "$dialog"
+  sleep 0.3
+  x key ctrl+a
+  x type --delay 60 "$painting"
+  sleep 0.3
+  x key Return
+  for _ in $(seq 200); do [[ -s "$painting" ]] && break; sleep 0.05; done
+  if [[ -s "$painting" ]]; then pass; else fail "Ctrl+S wrote no file at $painting"; fi
+  if window_named "Harbour - Lumivor Studio" 10 >/dev/null; then pass; else fail "the title did not follow the saved name"; fi
+else
+  fail "Ctrl+S showed no save dialog"
+fi
+focus "$wid"
+x key ctrl+q
+if ended 20 && [[ $status -eq 0 ]]; then pass; else fail "Ctrl+Q did not end the program with status 0"; fi
+
+# ---- Started with the file: the same picture, pixel for pixel.
+start_program "$painting"
+splash_comes_and_goes || fail "the splash did not come and go (second start)"
+if wid=$(window_named "Harbour - Lumivor Studio" 20); then
+  focus "$wid"
+  settled_capture "$wid" reopened.png || fail "no steady picture of the reopened painting"
+  if [[ -z "$(changed_box stroked.png reopened.png)" ]]; then pass; else
+    fail "the reopened painting differs from the saved one: $(changed_box stroked.png reopened.png)"
+  fi
+  # ---- A stroke, then the session ends (SIGTERM): the restart file keeps it.
+  stroke "$wid" 300 600 600 640
+  settled_capture "$wid" before_term.png || fail "no steady picture before SIGTERM"
+  kill -TERM "$app_pid"
+  if ended 20; then pass; else fail "SIGTERM did not end the program"; fi
+  if [[ -s "$restart" ]]; then pass; else fail "no restart file after SIGTERM"; fi
+else
+  fail "the painting given on the command line did not open"
+fi
+
+# ---- "-rm" opens the restart file: the stroke is there, the painting is modified and untitled.
+start_program -rm
+splash_comes_and_goes || fail "the splash did not come and go (restart)"
+if wid=$(window_named "Untitled - Lumivor Studio" 20); then
+  focus "$wid"
+  settled_capture "$wid" restarted.png || fail "no steady picture of the restart file"
+  if [[ -z "$(changed_box before_term.png restarted.png)" ]]; then pass; else
+    fail "the restart file does not show the painting as it was: $(changed_box before_term.png restarted.png)"
+  fi
+  # ---- Quitting a changed painting asks; Cancel keeps it, No ends without writing.
+  stroke "$wid" 300 200 500 260
+  before=$(stat -c %Y "$painting" 2>/dev/null)
+  x key ctrl+q
+  if box=$(window_named "Save changes" 15); then
+    pass
+    focus "$box"
+    sleep 0.3
+    x key Escape
+    sleep 0.5
+    if kill -0 "$app_pid" 2>/dev/null; then pass; else fail "Cancel in the save box ended the program"; fi
+    focus "$wid"
+    x key ctrl+q
+    if box=$(window_named "Save changes" 15); then
+      focus "$box"
+      sleep 0.3
+      x key alt+n
+      if ended 20 && [[ $status -eq 0 ]]; then pass; else fail "No in the save box did not end the program with 0"; fi
+    else
+      fail "the second Ctrl+Q asked nothing"
+    fi
+  else
+    fail "Ctrl+Q on a changed painting asked nothing"
+  fi
+  if [[ "$(stat -c %Y "$painting" 2>/dev/null)" == "$before" ]]; then pass; else fail "No wrote the painting"; fi
+else
+  fail "\"-rm\" showed no painting"
+fi
+
+[[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null
+app_pid=""
+check_sanitizers
+e2e_end lumivor_app_e2e
