@@ -15,6 +15,7 @@
 #include "paint/layer_manager.h"
 #include "platform/app_base.h"
 #include "platform/pen_input.h"
+#include "tools/frisket_widget.h"
 
 namespace {
 
@@ -261,6 +262,17 @@ gResult CGSBBackbone::OnCoreMessage(uint32_t id, gCCmdTarget* sender, int64_t da
     case MsgPaperTextureAdded:
       // A layer read aside by an open keeps its texture until the layer joins the stack.
       *stop = staging_ != 0;
+      return kResultSuccess;
+    // --- Stencil changes, recorded before they happen; the message goes on to the others.
+    case MsgUndoRecordStencil:
+    case MsgUndoRecordStencilDelete:
+      undo_.RecordStencils(At<CFrisketWidget>(data), id == MsgUndoRecordStencilDelete ? 1 : 0);
+      return kResultSuccess;
+    case MsgUndoRecordStencilAdd:
+      undo_.RecordStencilAdded(At<CFrisketWidget>(data));
+      return kResultSuccess;
+    case MsgUndoRecordStencilId:
+      undo_.RecordStencilId(dynamic_cast<CFrisketWidget*>(sender), static_cast<int32_t>(data));
       return kResultSuccess;
     case MsgCanUndo:
     case MsgCanRedo:

@@ -13,6 +13,7 @@
 #include "paint/canvas_info.h"
 #include "paint/layer.h"
 #include "platform/pen_input.h"
+#include "tools/frisket_widget.h"
 
 namespace {
 
@@ -438,6 +439,73 @@ TEST_F(CoreTest, AResizeChangesTheSizeAndUndoesAndRedoes) {
   Send(MsgRedo, 0);
   EXPECT_EQ(core.GetCanvas()->GetWidth(), 200);
   EXPECT_EQ(core.GetCanvas()->GetLayer(0)->GetWidth(), 200);
+}
+
+}  // namespace
+
+namespace {
+
+// A stencil whose record is its place; deleting it only counts.
+class PlacedStencil : public CFrisketWidget {
+ public:
+  explicit PlacedStencil(int32_t id) { SetStencilId(id); }
+  gResult WriteRecord(gCStream* stream, int32_t) override {
+    gResult result = stream->WriteUInt(kStencilRecordTag);
+    if (result == kResultSuccess) result = stream->WriteUInt64(4);
+    return result == kResultSuccess ? stream->WriteInt(x) : result;
+  }
+  gResult ReadRecord(gCStream* stream, int64_t length) override {
+    return length == 4 ? stream->ReadInt(x) : kResultReadWrite;
+  }
+  void DeleteFromParent() override { ++deleted; }
+  int32_t x = 0;
+  int32_t deleted = 0;
+};
+
+// The stencil manager's answer to the journal's lookups by id; everything else reaches the
+// recording backdrop.
+class StencilLookup : public gCCmdTarget {
+ public:
+  gResult HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set) override {
+    if (id == MsgFindStencil) {
+      auto* record = MessageDataToPointer<CStencilQueryRecord>(data);
+      record->stencil = nullptr;
+      for (PlacedStencil* s : stencils) {
+        if (s->GetStencilId() == record->index) record->stencil = s;
+      }
+      return kResultSuccess;
+    }
+    return next->HandleMessage(id, sender, data, set);
+  }
+  std::vector<PlacedStencil*> stencils;
+  gCCmdTarget* next = nullptr;
+};
+
+TEST_F(CoreTest, StencilChangesAreRecordedForUndoAndPassOn) {
+  StartWithCanvas(60, 40);
+  StencilLookup lookup;
+  lookup.next = &backdrop;
+  gCCmdTarget::SetBackdropTarget(&lookup);
+  PlacedStencil ruler(5);
+  PlacedStencil added(6);
+  lookup.stencils = {&ruler, &added};
+
+  ruler.x = 10;
+  ASSERT_EQ(Send(MsgUndoRecordStencil, PointerToMessageData(&ruler)), kResultSuccess);
+  ruler.x = 99;
+  ASSERT_EQ(Send(MsgUndoRecordStencilAdd, PointerToMessageData(&added)), kResultSuccess);
+  EXPECT_EQ(backdrop.Count(MsgUndoRecordStencil), 1);
+  EXPECT_EQ(backdrop.Count(MsgUndoRecordStencilAdd), 1);
+
+  // The addition goes first, then the change.
+  ASSERT_EQ(Send(MsgUndo, 0), kResultSuccess);
+  EXPECT_EQ(added.deleted, 1);
+  EXPECT_EQ(ruler.x, 99);
+  ASSERT_EQ(Send(MsgUndo, 0), kResultSuccess);
+  EXPECT_EQ(ruler.x, 10);
+  ASSERT_EQ(Send(MsgRedo, 0), kResultSuccess);
+  EXPECT_EQ(ruler.x, 99);
+  gCCmdTarget::SetBackdropTarget(&backdrop);
 }
 
 }  // namespace
