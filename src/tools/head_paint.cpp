@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <utility>
 
@@ -193,6 +194,9 @@ gResult CToolBase::PickUpPaint(CCanvas* canvas, CStrokeTarget* target) {
   if (!target || !target->layer) return kResultOutOfMemory;
   const int32_t width = canvas->GetWidth();
   const int32_t height = canvas->GetHeight();
+  // Neighbouring samples of a wide head often share their four cells: those are read once.
+  int32_t read_x = INT32_MIN, read_y = INT32_MIN;
+  CPaintCell r00, r10, r01, r11;
   for (int32_t i = 0; i < kHeadSamples; ++i) {
     const CPointF p = b_.left.Add(span.Scale(static_cast<float>(i) / kHeadSamples));
     const int32_t entry = side_ ? kHeadSamples - 1 - i : i;
@@ -204,9 +208,13 @@ gResult CToolBase::PickUpPaint(CCanvas* canvas, CStrokeTarget* target) {
     }
     const int32_t fx = static_cast<int32_t>(p.x * 256.0f) & 255;
     const int32_t fy = static_cast<int32_t>(p.y * 256.0f) & 255;
-    CPaintCell c00, c10, c01, c11;
-    ReadPair(target->layer, x, y, &c00, &c10);
-    ReadPair(target->layer, x, y + 1, &c01, &c11);
+    if (x != read_x || y != read_y) {
+      ReadPair(target->layer, x, y, &r00, &r10);
+      ReadPair(target->layer, x, y + 1, &r01, &r11);
+      read_x = x;
+      read_y = y;
+    }
+    CPaintCell c00 = r00, c10 = r10, c01 = r01, c11 = r11;
     // Empty corners take a painted neighbour's colour: first along the row, else the other row.
     const uint32_t top_paint = Alpha(c00.colour) ? c00.colour : c10.colour;
     const uint32_t bottom_paint = Alpha(c01.colour) ? c01.colour : c11.colour;

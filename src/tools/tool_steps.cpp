@@ -194,6 +194,22 @@ void CToolBase::GrainRange(CStrokeTarget* target) {
   const int64_t step = target->grain_step;
   const int64_t period_x = static_cast<int64_t>(grain->GetWidth()) << 16;
   const int64_t period_y = static_cast<int64_t>(grain->GetHeight()) << 16;
+  const int64_t step_x = step % period_x;
+  const int32_t grain_w = grain->GetWidth();
+  // A cell's grain column depends on x alone: the box's columns are worked out once for all its
+  // rows (texel, next texel, weight), where the box is narrow enough and the grain runs forward.
+  constexpr int32_t kColumns = 1024;
+  int32_t col_ix[kColumns], col_ix1[kColumns], col_fx[kColumns];
+  const bool columns = x1 >= x0 && x1 - x0 < kColumns && step >= 0;
+  if (columns) {
+    int64_t gx = WrapGrain(step * x0, period_x);
+    for (int32_t j = 0; j <= x1 - x0; ++j, gx += step_x) {
+      if (gx >= period_x) gx -= period_x;
+      col_ix[j] = static_cast<int32_t>(gx >> 16);
+      col_fx[j] = static_cast<int32_t>((gx >> 8) & 255);
+      col_ix1[j] = col_ix[j] + 1 < grain_w ? col_ix[j] + 1 : 0;
+    }
+  }
   for (int32_t y = y0; y <= y1; ++y) {
     const float dy = (static_cast<float>(y) - centre.y) * k;
     const float dy2 = dy * dy;
@@ -205,10 +221,8 @@ void CToolBase::GrainRange(CStrokeTarget* target) {
     const int32_t cx1 = std::min(x1, static_cast<int32_t>(std::ceil(centre.x + half)));
     if (cx0 > cx1) continue;
     const int64_t gy = WrapGrain(step * y, period_y);
-    int64_t gx = WrapGrain(step * cx0, period_x);
-    const int64_t step_x = step % period_x;
+    int64_t gx = columns ? 0 : WrapGrain(step * cx0, period_x);
     // The grain rows of this cell row, read once; the columns step in 16.16 inside them.
-    const int32_t grain_w = grain->GetWidth();
     const int32_t giy = static_cast<int32_t>(gy >> 16);
     const int32_t gfy = static_cast<int32_t>((gy >> 8) & 255);
     const uint8_t* g0 = grain->Row(giy);
@@ -224,22 +238,14 @@ void CToolBase::GrainRange(CStrokeTarget* target) {
     int32_t in0 = cx0, in1 = cx1;
     while (in0 <= in1 && !(distance(in0) < 9999.5f)) ++in0;
     while (in1 >= in0 && !(distance(in1) < 9999.5f)) --in1;
-    for (int32_t x = cx0; x < in0; ++x) {
-      gx += step_x;
-      if (gx >= period_x) gx -= period_x;
-    }
-    for (int32_t x = in0; x <= in1; ++x, gx += step_x) {
-      if (gx >= period_x) gx -= period_x;
-      const int32_t ix = static_cast<int32_t>(gx >> 16);
-      const int32_t fx = static_cast<int32_t>((gx >> 8) & 255);
-      const int32_t ix1 = ix + 1 < grain_w ? ix + 1 : 0;
+    auto visit = [&](int32_t x, int32_t ix, int32_t ix1, int32_t fx) {
       int32_t g = ((g0[ix] * (256 - fx) + g0[ix1] * fx) * (256 - gfy) + (g1[ix] * (256 - fx) + g1[ix1] * fx) * gfy) >> 16;
       if (depth < 0) g -= 255;
       const int32_t value = (g * depth) >> 8;
       counted = true;
       if (high == 0) {
         high = low = value;
-        continue;
+        return;
       }
       if (value > high || value < low) {
         const int32_t d2 = static_cast<int32_t>(RoundEven(distance(x)));
@@ -247,6 +253,19 @@ void CToolBase::GrainRange(CStrokeTarget* target) {
         if (value > high) high += (weight * (value - high)) >> 8;
         if (value < low) low += (weight * (value - low)) >> 8;
       }
+    };
+    if (columns) {
+      for (int32_t x = in0; x <= in1; ++x) visit(x, col_ix[x - x0], col_ix1[x - x0], col_fx[x - x0]);
+      continue;
+    }
+    for (int32_t x = cx0; x < in0; ++x) {
+      gx += step_x;
+      if (gx >= period_x) gx -= period_x;
+    }
+    for (int32_t x = in0; x <= in1; ++x, gx += step_x) {
+      if (gx >= period_x) gx -= period_x;
+      const int32_t ix = static_cast<int32_t>(gx >> 16);
+      visit(x, ix, ix + 1 < grain_w ? ix + 1 : 0, static_cast<int32_t>((gx >> 8) & 255));
     }
   }
   if (!counted) high = low = 0;
