@@ -211,7 +211,7 @@ gResult CGSBBackdrop::OnHeartbeat() {
   int32_t cursor = kCursorUnset;
   stencils_.HandleMessage(MsgQueryCursor, under, PointerToMessageData(&cursor), 0);
   if (cursor == 0) under = canvas_child_;
-  (void)under;  // the cursor manager takes the widget once the canvas cursor exists
+  cursor_.UpdateCursor(under);
   return kResultSuccess;
 }
 
