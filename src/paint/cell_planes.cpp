@@ -397,6 +397,55 @@ gResult CPaintCellMap::WritePlane(gCStream* stream, int32_t plane_type, int32_t 
   return kResultSuccess;
 }
 
+void CPaintCellMap::CodePlane(int32_t plane_type, CCodedPlane* plane) {
+  plane->held = false;
+  plane->rows.Release();
+  plane->coded = 0;
+  const int32_t width = GetWidth();
+  const int32_t height = GetHeight();
+  const int64_t raw = plane_type >= 0 && plane_type < kPlaneCount ? static_cast<int64_t>(width) * height * kValueBytes[plane_type] : 0;
+  if (plane_type < 0 || plane_type >= kPlaneCount || width < 9 || height < 9 || raw < 17) {
+    plane->size = EstimatePlaneSize(plane_type, &plane->coded);
+    return;
+  }
+  // Coding wins only while 16 + coded < raw - 10, as in the estimate.
+  const int64_t limit = raw - 10 - kPlaneHeaderBytes;
+  CPlaneBuffer& rows = plane->rows;
+  CPaintCellNav nav(this, nullptr);
+  bool failed = !rows.ReserveRow(width);
+  int32_t row = 0;
+  while (!failed && row < height && rows.size < limit) {
+    const int32_t batch = std::min(kBatchRows[0], height - row);
+    failed = !rows.MakeRoom(WorstRowBytes(width) * batch) || EncodeRows(&rows, &nav, plane_type, width, row, batch, 0) != kResultSuccess;
+    row += batch;
+  }
+  if (!failed && rows.size < limit) {
+    plane->coded = 1;
+    plane->held = true;
+    plane->size = kPlaneHeaderBytes + rows.size;
+    return;
+  }
+  rows.Release();
+  // Without room for the rows, the two-pass way gives the same choice.
+  if (failed) {
+    plane->size = EstimatePlaneSize(plane_type, &plane->coded);
+  } else {
+    plane->size = raw + kPlaneHeaderBytes;
+  }
+}
+
+gResult CPaintCellMap::WriteCodedPlane(gCStream* stream, int32_t plane_type, CCodedPlane* plane) {
+  if (!plane->held) return WritePlane(stream, plane_type, plane->coded ? 0 : 1);
+  gResult result = stream->WriteInt(GetWidth());
+  if (result == kResultSuccess) result = stream->WriteInt(GetHeight());
+  if (result == kResultSuccess) result = stream->WriteInt(plane_type);
+  if (result == kResultSuccess) result = stream->WriteInt(1);
+  if (result == kResultSuccess) result = stream->WriteData(plane->rows.GetData(), plane->rows.size);
+  plane->held = false;
+  plane->rows.Release();
+  return result;
+}
+
 gResult CPaintCellMap::ReadPlane(gCStream* stream, int32_t expected_type, int64_t length) {
   const int64_t start = stream->GetPosition();
   if (start < 0) return kResultInvalidFile;

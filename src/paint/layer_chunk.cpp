@@ -12,6 +12,7 @@
 #include "imaging/codecs/codecs.h"
 #include "paint/layer.h"
 #include "paint/layer_messages.h"
+#include "paint/plane_buffer.h"
 
 namespace {
 
@@ -66,14 +67,14 @@ gResult CLayer::Write(gCStream* stream, int32_t unused, gCProgress* progress) {
     result = WriteImageByTypeName(&texture, paper_texture_, gCString(u"PNG"));
     if (result != kResultSuccess) return result;
   }
-  int64_t sizes[kPlanes];
-  int32_t coded[kPlanes];
-  for (int32_t i = 0; i < kPlanes; ++i) sizes[i] = cells_.EstimatePlaneSize(i, &coded[i]);
+  // Each plane is coded once: the chunk lengths come first, so the coded rows wait in memory.
+  CCodedPlane planes[kPlanes];
+  for (int32_t i = 0; i < kPlanes; ++i) cells_.CodePlane(i, &planes[i]);
   Advance(progress, 1);
   const bool inverted = grain_depth_ < 0.0f;
   int64_t announced = (record.GetSize() + kChunkHeaderSize) + kChunkHeaderSize + 4;
   if (paper_texture_) announced += texture.GetSize() + kChunkHeaderSize;
-  for (int64_t size : sizes) announced += size + kChunkHeaderSize;
+  for (const CCodedPlane& plane : planes) announced += plane.size + kChunkHeaderSize;
   if (inverted) announced += kChunkHeaderSize + 4;
 
   result = WriteHeader(stream, kTagLayer, announced);
@@ -83,8 +84,8 @@ gResult CLayer::Write(gCStream* stream, int32_t unused, gCProgress* progress) {
   if (result == kResultSuccess && paper_texture_) result = WriteBlock(stream, kTagLayerPaperTexture, texture);
   if (result == kResultSuccess) result = WriteChunkInt(stream, kTagLayerPlaneCount, kPlanes);
   for (int32_t i = 0; i < kPlanes && result == kResultSuccess; ++i) {
-    result = WriteHeader(stream, kTagLayerPlane, sizes[i]);
-    if (result == kResultSuccess) result = cells_.WritePlane(stream, i, coded[i] ? 0 : 1);
+    result = WriteHeader(stream, kTagLayerPlane, planes[i].size);
+    if (result == kResultSuccess) result = cells_.WriteCodedPlane(stream, i, &planes[i]);
     Advance(progress, kPlaneWork[i]);
   }
   if (result == kResultSuccess && inverted) result = WriteChunkInt(stream, kTagLayerGrainInverted, 1);

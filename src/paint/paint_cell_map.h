@@ -18,6 +18,7 @@
 class CImNav8;
 class CPaintCellNav;
 class CPlaneBuffer;
+struct CCodedPlane;
 class CRegion;
 class gCStream;
 
@@ -106,6 +107,11 @@ class CPaintCellMap : public gCBaseObject {
   // it is coded; WritePlane writes exactly that many bytes for the same choice.
   int64_t EstimatePlaneSize(int32_t plane_type, int32_t* coded);
   gResult WritePlane(gCStream* stream, int32_t plane_type, int32_t raw);
+  // The estimate and the coding in one pass: the plane's size and choice as EstimatePlaneSize
+  // gives them, the coded rows kept in `plane` when they win and fit in memory. WriteCodedPlane
+  // then writes the same bytes as WritePlane for that choice, and gives the rows back.
+  void CodePlane(int32_t plane_type, CCodedPlane* plane);
+  gResult WriteCodedPlane(gCStream* stream, int32_t plane_type, CCodedPlane* plane);
   // Reads one plane of the expected type from at most `length` bytes (negative: the rest of the
   // stream). The plane's size must be 8..32000 a side and equal the map's when it is sized.
   // 0 with the stream at the plane's end; 16 (kResultReadWrite) for a bad header, a run that

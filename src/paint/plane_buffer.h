@@ -2,6 +2,7 @@
 // CPlaneBuffer: the bounded byte buffer through which cell planes are coded and decoded a few rows
 // at a time. Its block comes from the allocation hooks; `size` is how much of it holds data.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "foundation/array.h"
@@ -25,6 +26,19 @@ class CPlaneBuffer {
     size = 0;
     position = 0;
   }
+  // Room for `bytes` more after `size`, the data kept; the block at least doubles when it grows.
+  bool MakeRoom(int64_t bytes) {
+    if (bytes < 0) return false;
+    const int64_t need = size + bytes;
+    if (need <= GetCapacity()) return true;
+    const int64_t grown = std::min<int64_t>(INT32_MAX, std::max(need, GetCapacity() * 2));
+    return need <= grown && block_.Resize(static_cast<int32_t>(grown), 0) != 0;
+  }
+  // Gives the block back.
+  void Release() {
+    block_.Resize(0, 0);
+    Rewind();
+  }
 
   // Bytes written or read into the block, and the read position inside them.
   int64_t size = 0;
@@ -35,4 +49,13 @@ class CPlaneBuffer {
  private:
   CMemBlockT<uint8_t> block_;
   CMemBlockT<uint8_t> row_;
+};
+
+// A plane coded once for a save: its byte count with the 16-byte header, whether it is coded, and
+// the coded rows while `held` (otherwise the rows are made again as they are written).
+struct CCodedPlane {
+  int64_t size = 0;
+  int32_t coded = 0;
+  bool held = false;
+  CPlaneBuffer rows;
 };
