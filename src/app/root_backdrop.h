@@ -12,6 +12,7 @@
 #include "app/app_sound.h"
 #include "foundation/array.h"
 #include "foundation/file_ref.h"
+#include "foundation/file_type_list.h"
 #include "foundation/file_types.h"
 #include "paint/canvas.h"
 #include "tools/cursor_manager.h"
@@ -153,6 +154,10 @@ class CGSBBackdrop : public CBackdrop, public CToolHost {
   // Makes and creates a first-use pane, or answers it when it exists. Null without a factory or
   // when it cannot be made (`result` then holds 24 or the create's error, 0 without a factory).
   CBackdropPane* LaterPane(CLaterPane pane, gCCmdTarget* owner, gResult* result);
+  // Either layer information pane, made on first use, placed at the point and shown.
+  gResult ShowLayerInfoPane(CLaterPane kind, int64_t data, gCCmdTarget* layer_stack, CPoint point);
+  // The file types the save and open dialogs offer: the project type alone.
+  void ProjectTypes(gCFTypeList& list) const;
   // Whether the core has a tool of the id; true when it does not answer with its list.
   bool CoreHasTool(int32_t id);
   // Offers the message to the panes and managers in the fixed order; their answers are ignored.

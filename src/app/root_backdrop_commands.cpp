@@ -193,9 +193,7 @@ gResult CGSBBackdrop::SaveDocument(int32_t save_as) {
     file.SetFullPath(project->name.Concat(GetAppString(kProjectExtensionText, 0)));
     file.SetType(kProjectTypeCode);
     gCFTypeList list;
-    list.AppendEntry(project_type_);
-    list.SetDefaultType(kProjectTypeId);
-    list.SetAllFilesFlag(0);
+    ProjectTypes(list);
     result = AskSaveFileRef(file, &list);
     if (result == kResultHandled) return kResultSuccess;
     if (result != kResultSuccess) {
@@ -221,6 +219,12 @@ gResult CGSBBackdrop::SaveDocument(int32_t save_as) {
   return kResultSuccess;
 }
 
+void CGSBBackdrop::ProjectTypes(gCFTypeList& list) const {
+  list.AppendEntry(project_type_);
+  list.SetDefaultType(kProjectTypeId);
+  list.SetAllFilesFlag(0);
+}
+
 gResult CGSBBackdrop::OpenDocument(const gCFRef* file, int32_t force) {
   int32_t changed = 0;
   gResult result = AskChanged(&changed);
@@ -237,9 +241,7 @@ gResult CGSBBackdrop::OpenDocument(const gCFRef* file, int32_t force) {
     current_document_.Clear();
   } else {
     gCFTypeList list;
-    list.AppendEntry(project_type_);
-    list.SetDefaultType(kProjectTypeId);
-    list.SetAllFilesFlag(0);
+    ProjectTypes(list);
     result = AskOpenFileRef(chosen, &list);
     if (result == kResultHandled) return kResultSuccess;
     if (result != kResultSuccess) {

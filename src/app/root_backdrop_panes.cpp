@@ -145,20 +145,16 @@ void PlaceLayerInfo(CWidget* widget, CPoint point) {
 }  // namespace
 
 gResult CGSBBackdrop::ShowLayerInfo(int64_t data, gCCmdTarget* layer_stack, CPoint point) {
-  gResult result = kResultSuccess;
-  CBackdropPane* pane = LaterPane(CLaterPane::kLayerInfo, this, &result);
-  if (!pane) {
-    if (result != kResultSuccess) ReportWithText(kResultCreateObject, kLayerInfoFailedText);
-    return kResultSuccess;
-  }
-  PlaceLayerInfo(pane->GetWidget(), point);
-  if (pane->ShowPopup(0, 1, data, layer_stack) != kResultSuccess) ReportWithText(kResultCreateObject, kLayerInfoFailedText);
-  return kResultSuccess;
+  return ShowLayerInfoPane(CLaterPane::kLayerInfo, data, layer_stack, point);
 }
 
 gResult CGSBBackdrop::ShowLayerInfoAlt(int64_t data, gCCmdTarget* layer_stack, CPoint point) {
+  return ShowLayerInfoPane(CLaterPane::kLayerInfoAlt, data, layer_stack, point);
+}
+
+gResult CGSBBackdrop::ShowLayerInfoPane(CLaterPane kind, int64_t data, gCCmdTarget* layer_stack, CPoint point) {
   gResult result = kResultSuccess;
-  CBackdropPane* pane = LaterPane(CLaterPane::kLayerInfoAlt, this, &result);
+  CBackdropPane* pane = LaterPane(kind, this, &result);
   if (!pane) {
     if (result != kResultSuccess) ReportWithText(kResultCreateObject, kLayerInfoFailedText);
     return kResultSuccess;

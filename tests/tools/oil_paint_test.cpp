@@ -12,6 +12,7 @@
 #include "paint/paint_cell_nav.h"
 #include "stroke_harness.h"
 #include "support/test_host.h"
+#include "tool_probe.h"
 #include "tools/linear_light_deposit.h"
 #include "tools/oil_paint.h"
 
@@ -23,31 +24,12 @@ using harness::RunStroke;
 using harness::StrokeCanvas;
 
 // Test access to the brush's protected state.
-class OilProbe : public COilPaintNew {
+class OilProbe : public tooltest::ToolProbe<COilPaintNew> {
  public:
-  CToolHead& A() { return a_; }
-  CToolHead& B() { return b_; }
-  void SetKind(int32_t kind) { step_kind_ = kind; }
   void SetHeadTravel(float d) { head_travel_ = d; }
-  // Both records carry the same paint and the same grain band.
-  void Load(const CHeadPaint& p, int32_t grain_low, int32_t grain_high) {
-    for (int32_t i = 0; i < kHeadSamples; ++i) a_.paint[i] = b_.paint[i] = p;
-    a_.grain_low = b_.grain_low = grain_low;
-    a_.grain_high = b_.grain_high = grain_high;
-  }
 };
 
-class OilTest : public lmtest::HeadlessTest {
- protected:
-  void SetUp() override {
-    HeadlessTest::SetUp();
-    clock().SetMs(1000);
-  }
-  gResult Stroke(CToolBase* tool, StrokeCanvas* canvas, float x0, float y0, float x1, float y1, float pressure = 0.7f) {
-    return RunStroke(tool, canvas, harness::LineScript(x0, y0, x1, y1, 40, 20, pressure, 1), &clock());
-  }
-  harness::ScopedCore core_;
-};
+class OilTest : public tooltest::ToolStrokeTest {};
 
 // 32-bit draws (std::mt19937's result type is wider).
 struct Rng {

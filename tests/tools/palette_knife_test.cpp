@@ -8,6 +8,7 @@
 #include "paint/paint_cell_nav.h"
 #include "stroke_harness.h"
 #include "support/test_host.h"
+#include "tool_probe.h"
 #include "tools/palette_knife.h"
 #include "tools/tool_properties.h"
 
@@ -18,29 +19,9 @@ using harness::FillCells;
 using harness::RunStroke;
 using harness::StrokeCanvas;
 
-class KnifeProbe : public CPaletteKnifeNew {
- public:
-  CToolHead& A() { return a_; }
-  CToolHead& B() { return b_; }
-  void SetKind(int32_t kind) { step_kind_ = kind; }
-  void Load(const CHeadPaint& p, int32_t grain_low, int32_t grain_high) {
-    for (int32_t i = 0; i < kHeadSamples; ++i) a_.paint[i] = b_.paint[i] = p;
-    a_.grain_low = b_.grain_low = grain_low;
-    a_.grain_high = b_.grain_high = grain_high;
-  }
-};
+using KnifeProbe = tooltest::ToolProbe<CPaletteKnifeNew>;
 
-class KnifeTest : public lmtest::HeadlessTest {
- protected:
-  void SetUp() override {
-    HeadlessTest::SetUp();
-    clock().SetMs(1000);
-  }
-  gResult Stroke(CToolBase* tool, StrokeCanvas* canvas, float x0, float y0, float x1, float y1, float pressure = 0.7f) {
-    return RunStroke(tool, canvas, harness::LineScript(x0, y0, x1, y1, 40, 20, pressure, 1), &clock());
-  }
-  harness::ScopedCore core_;
-};
+class KnifeTest : public tooltest::ToolStrokeTest {};
 
 uint32_t Alpha(uint32_t c) { return c >> 24; }
 
