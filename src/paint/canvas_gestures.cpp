@@ -93,6 +93,40 @@ bool Shift() {
   return app && app->IsShiftDown();
 }
 
+// What a view tool's drag holds while it runs: the gesture flag, the pen input marked stroking,
+// the canvas widget on the modal stack, and the core told that the view is changing (0), then
+// that it is done (1) before the others let go.
+class ViewDragScope {
+ public:
+  ViewDragScope(CCanvas* canvas, int32_t* gesture_flag, CPenInput* pen, CBackdrop* backdrop, CWidget* widget)
+      : canvas_(canvas), gesture_(gesture_flag, 1, 0), stroking_(pen), modal_(backdrop, widget) {
+    canvas_->SendToCore(MsgViewChanging, canvas_, 0);
+  }
+  ViewDragScope(const ViewDragScope&) = delete;
+  ViewDragScope& operator=(const ViewDragScope&) = delete;
+  ~ViewDragScope() { canvas_->SendToCore(MsgViewChanging, canvas_, 1); }
+
+ private:
+  CCanvas* canvas_;
+  FlagScope gesture_;
+  StrokingScope stroking_;
+  ModalScope modal_;
+};
+
+// Calls move(current, previous) for every new pointer position `where` reads, until the pen lifts.
+template <class Where, class Move>
+void FollowPointer(CPenInput* pen, CPoint start, Where where, Move move) {
+  CPoint previous = start;
+  while (pen->IsPenDown()) {
+    const CPoint current = where();
+    if (current != previous) {
+      move(current, previous);
+      previous = current;
+    }
+    Tick();
+  }
+}
+
 float Angle(CPoint point, CPoint pivot) {
   return std::atan2(static_cast<float>(point.y - pivot.y), static_cast<float>(point.x - pivot.x));
 }
@@ -182,35 +216,25 @@ gResult CCanvas::RunMoveTool(CCanvasTool* tool) {
   CPenInput* pen = CanvasPenInput();
   const bool on_view = !tool || tool->GetProperty(kViewToolTarget) == kTargetView;
   {
-    FlagScope gesture(&view_gesture_, 1, 0);
-    StrokingScope stroking(pen);
-    ModalScope modal(backdrop, widget_);
-    SendToCore(MsgViewChanging, this, 0);
+    ViewDragScope drag(this, &view_gesture_, pen, backdrop, widget_);
     const CPoint start = ScreenMouse();
     const CPointF start_offset = GetTransformOffset();
-    CPoint previous = start;
-    while (pen->IsPenDown()) {
-      const CPoint current = ScreenMouse();
-      if (current != previous) {
-        if (on_view) {
-          PanView(view_.left + current.x - previous.x, view_.top + current.y - previous.y);
-        } else {
-          CPointF delta(static_cast<float>(current.x - start.x), static_cast<float>(current.y - start.y));
-          if (Shift()) {
-            // Along one axis only: the smaller movement goes (x on a tie).
-            if (std::fabs(delta.x) <= std::fabs(delta.y)) {
-              delta.x = 0.0f;
-            } else {
-              delta.y = 0.0f;
-            }
-          }
-          DragTransformOffset(delta, start_offset);
-        }
-        previous = current;
+    FollowPointer(pen, start, ScreenMouse, [&](CPoint current, CPoint previous) {
+      if (on_view) {
+        PanView(view_.left + current.x - previous.x, view_.top + current.y - previous.y);
+        return;
       }
-      Tick();
-    }
-    SendToCore(MsgViewChanging, this, 1);
+      CPointF delta(static_cast<float>(current.x - start.x), static_cast<float>(current.y - start.y));
+      if (Shift()) {
+        // Along one axis only: the smaller movement goes (x on a tie).
+        if (std::fabs(delta.x) <= std::fabs(delta.y)) {
+          delta.x = 0.0f;
+        } else {
+          delta.y = 0.0f;
+        }
+      }
+      DragTransformOffset(delta, start_offset);
+    });
   }
   UpdateShadow(1);
   return kResultSuccess;
@@ -222,10 +246,7 @@ gResult CCanvas::RunRotateTool(CCanvasTool* tool) {
   const bool on_view = !tool || tool->GetProperty(kViewToolTarget) == kTargetView;
   if (widget_) widget_->SetActive(1);
   {
-    FlagScope gesture(&view_gesture_, 1, 0);
-    StrokingScope stroking(pen);
-    ModalScope modal(backdrop, widget_);
-    SendToCore(MsgViewChanging, this, 0);
+    ViewDragScope drag(this, &view_gesture_, pen, backdrop, widget_);
     const CPoint start = BackdropMouse(backdrop);
     CPoint pivot = GesturePivot(backdrop);
     if (!on_view) {
@@ -241,24 +262,17 @@ gResult CCanvas::RunRotateTool(CCanvasTool* tool) {
     const float a0 = Angle(start, pivot);
     const float r0 = rotation_;
     const float angle0 = GetTransformAngle();
-    CPoint previous = start;
-    while (pen->IsPenDown()) {
-      const CPoint current = BackdropMouse(backdrop);
-      if (current != previous) {
-        const float swept = (Angle(current, pivot) - a0) / kTwoPi;
-        if (on_view) {
-          UpdateShadow(0);
-          SetRotation(swept + r0, 1);
-        } else {
-          float value = angle0 - swept;
-          if (Shift()) value = std::round(value * 24.0f) / 24.0f;
-          SetTransformAngle(value);
-        }
-        previous = current;
+    FollowPointer(pen, start, [&] { return BackdropMouse(backdrop); }, [&](CPoint current, CPoint) {
+      const float swept = (Angle(current, pivot) - a0) / kTwoPi;
+      if (on_view) {
+        UpdateShadow(0);
+        SetRotation(swept + r0, 1);
+      } else {
+        float value = angle0 - swept;
+        if (Shift()) value = std::round(value * 24.0f) / 24.0f;
+        SetTransformAngle(value);
       }
-      Tick();
-    }
-    SendToCore(MsgViewChanging, this, 1);
+    });
   }
   UpdateShadow(1);
   return kResultSuccess;
@@ -269,27 +283,17 @@ gResult CCanvas::RunZoomTool(CCanvasTool* tool) {
   CPenInput* pen = CanvasPenInput();
   const bool on_view = !tool || tool->GetProperty(kViewToolTarget) == kTargetView;
   {
-    FlagScope gesture(&view_gesture_, 1, 0);
-    StrokingScope stroking(pen);
-    ModalScope modal(backdrop, widget_);
-    SendToCore(MsgViewChanging, this, 0);
+    ViewDragScope drag(this, &view_gesture_, pen, backdrop, widget_);
     const CPoint start = ScreenMouse();
     const float scale0 = GetTransformScale();
-    CPoint previous = start;
-    while (pen->IsPenDown()) {
-      const CPoint current = ScreenMouse();
-      if (current != previous) {
-        if (on_view) {
-          StepViewZoom(current.x - previous.x);
-        } else {
-          DragTransformScale(CPointF(static_cast<float>(current.x - start.x), static_cast<float>(current.y - start.y)),
-                             scale0);
-        }
-        previous = current;
+    FollowPointer(pen, start, ScreenMouse, [&](CPoint current, CPoint previous) {
+      if (on_view) {
+        StepViewZoom(current.x - previous.x);
+      } else {
+        DragTransformScale(CPointF(static_cast<float>(current.x - start.x), static_cast<float>(current.y - start.y)),
+                           scale0);
       }
-      Tick();
-    }
-    SendToCore(MsgViewChanging, this, 1);
+    });
   }
   UpdateShadow(1);
   return kResultSuccess;
