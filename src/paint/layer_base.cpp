@@ -96,6 +96,8 @@ gResult CLayerBase::Read(gCStream* stream, int64_t length, gCProgress* progress)
     }
     result = ReadTag(stream, tag, &size, progress);
     if (result != kResultSuccess) return result;
+    // A value read past its chunk took bytes of the next one: the chunk was too short for it.
+    if (stream->GetPosition() > start + kChunkHeaderSize + size) return kResultInvalidFile;
     if (size > ends[depth] - start - kChunkHeaderSize) return kResultInvalidFile;
     result = stream->Seek(start + kChunkHeaderSize + size);
     if (result != kResultSuccess) return result;

@@ -277,6 +277,24 @@ TEST_F(LayerChunkTest, DamagedChunksAnswerAnErrorAndNeverCrash) {
   }
 }
 
+TEST_F(LayerChunkTest, AValueChunkTooShortForItsValueIsDamaged) {
+  // A one-byte blend chunk: its four-byte value would take three bytes of the next chunk's header.
+  Bytes bytes;
+  auto chunk = [&](uint32_t tag, const Bytes& payload) {
+    const int64_t length = static_cast<int64_t>(payload.size());
+    const auto* t = reinterpret_cast<const uint8_t*>(&tag);
+    const auto* l = reinterpret_cast<const uint8_t*>(&length);
+    bytes.insert(bytes.end(), t, t + 4);
+    bytes.insert(bytes.end(), l, l + 8);
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+  };
+  chunk(kTagLayerBlend, Bytes{2});
+  chunk(kTagLayerVisible, Bytes{1, 0, 0, 0});
+  CLayer back;
+  ASSERT_EQ(back.Resize(60, 40), kResultSuccess);
+  EXPECT_EQ(ReadBytes(back, bytes), kResultInvalidFile);
+}
+
 TEST_F(LayerChunkTest, SnapshotReattachesOnlyAKnownTexture) {
   CLayer layer;
   Paint(layer, true, -0.25f);
