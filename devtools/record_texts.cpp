@@ -89,6 +89,14 @@ void CheckTextRecordStrings(const std::string& manifest_text, const std::string&
   for (const CStringEntry& entry : english) variants.emplace(entry.id, VariantCount(entry.text));
   auto check = [&](const Json& record, const std::string& where, const Json& id, const Json& variant) {
     if (!id.is_number_integer() || !variant.is_number_integer()) return;
+    // Ids are 32-bit words (a negative one stands for its bits, as the encoders take it); a
+    // larger one would wrap onto another id.
+    const bool fits = id.is_number_unsigned() ? id.get<uint64_t>() <= UINT32_MAX : id.get<int64_t>() >= INT32_MIN;
+    if (!fits) {
+      errors.push_back(manifest_path + ": record '" + RecordName(record) + "': " + where + " shows string " + id.dump() +
+                       ", which does not fit 32 bits");
+      return;
+    }
     const auto value = static_cast<uint32_t>(id.get<int64_t>());
     const int64_t wanted = variant.get<int64_t>();
     const auto found = variants.find(value);

@@ -65,8 +65,9 @@ int Pack(const std::string& manifest_path, const std::string& output, const char
   std::string error;
   if (!devtools::ReadTextFile(manifest_path, text, error)) return Fail({error});
   devtools::CResourceManifest manifest;
-  if (!devtools::ParseManifest(text, manifest_path, manifest, errors)) return Fail(errors);
-  if (!CheckTextRecords(text, manifest_path, strings, errors)) return Fail(errors);
+  // The text checks run on a manifest the encoders refused too: their messages name the values.
+  const bool parsed = devtools::ParseManifest(text, manifest_path, manifest, errors);
+  if (!CheckTextRecords(text, manifest_path, strings, errors) || !parsed) return Fail(errors);
   for (const std::string& warning : manifest.warnings) std::fprintf(stderr, "vrfpack: warning: %s\n", warning.c_str());
   error = devtools::ResourceFileProblem(manifest);
   if (!error.empty()) return Fail({manifest_path + ": " + error});

@@ -145,10 +145,10 @@ gResult CGSBBackbone::RecordCanvasResize(const CLayerList* layers, const uint8_t
   return undo_.RecordCanvasResize(layers, resize);
 }
 gResult CGSBBackbone::RecordCanvasResize(const CLayerList* layers, const CResizeRecord& record, gCProgress*) {
+  const CCanvasResizeRecord canvas{record.width,  record.height,   project_.resolution, project_.unit,
+                                   record.mode,   record.offset_x, record.offset_y,     record.interpolation};
   uint8_t resize[kUndoResizeRecordSize];
-  const int32_t words[8] = {record.width, record.height, 0, project_.unit, record.mode, record.offset_x, record.offset_y, record.interpolation};
-  std::memcpy(resize, words, sizeof words);
-  std::memcpy(resize + 8, &project_.resolution, 4);
+  std::memcpy(resize, &canvas, sizeof canvas);
   return undo_.RecordCanvasResize(layers, resize);
 }
 gResult CGSBBackbone::RecordLayerDuplicated(int32_t source, int32_t copy) { return undo_.RecordLayerDuplicated(source, copy); }
@@ -183,17 +183,22 @@ gResult CGSBBackbone::SetCanvasSize(int32_t width, int32_t height) {
   return kResultSuccess;
 }
 
+CResizeRecord CellResize(const CCanvasResizeRecord& record) {
+  CResizeRecord cells;
+  cells.width = record.width;
+  cells.height = record.height;
+  cells.mode = record.mode;
+  cells.offset_x = record.offset_x;
+  cells.offset_y = record.offset_y;
+  cells.interpolation = record.interpolation;
+  return cells;
+}
+
 gResult CGSBBackbone::ResizeCanvas(const uint8_t* resize) {
   if (!canvas_ || !resize) return kResultBadParameter;
-  int32_t words[8];
-  std::memcpy(words, resize, sizeof words);
-  CResizeRecord record;
-  record.width = words[0];
-  record.height = words[1];
-  record.mode = words[4];
-  record.offset_x = words[5];
-  record.offset_y = words[6];
-  record.interpolation = words[7];
+  CCanvasResizeRecord canvas;
+  std::memcpy(&canvas, resize, sizeof canvas);
+  CResizeRecord record = CellResize(canvas);
   const gResult result = canvas_->ResizeWithProgress(record, false);
   if (result != kResultSuccess) return result;
   project_.width = record.width;

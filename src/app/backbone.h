@@ -50,6 +50,10 @@ struct CCanvasResizeRecord {
   int32_t offset_y = 0;
   int32_t interpolation = 1;
 };
+// The journal keeps this record as its 32 bytes, in the order above.
+static_assert(sizeof(CCanvasResizeRecord) == kUndoResizeRecordSize);
+// How the cells follow the record's resize.
+CResizeRecord CellResize(const CCanvasResizeRecord& record);
 
 // The sides a painting may have: what the project reader accepts.
 inline constexpr int32_t kMinCanvasSide = 50;

@@ -393,13 +393,7 @@ gResult CGSBBackbone::ResizeCanvasByRecord(CCanvasResizeRecord* record) {
     return kResultBadParameter;
   }
   SendToBackdrop(MsgLayersChanged, this, 0);
-  CResizeRecord resize;
-  resize.width = record->width;
-  resize.height = record->height;
-  resize.mode = record->mode;
-  resize.offset_x = record->offset_x;
-  resize.offset_y = record->offset_y;
-  resize.interpolation = record->interpolation;
+  CResizeRecord resize = CellResize(*record);
   const int32_t segment = undo_.GetSegment();
   const int64_t position = undo_.GetPosition();
   gResult result = canvas_->ResizeWithProgress(resize, true);

@@ -97,6 +97,8 @@ gResult ReadSwatchList(CSwatchList& list, gCStream* stream, int64_t end) {
   // the file must not wrap the offset.
   int32_t version = 1;
   const int64_t names_at = start + 4 + 4 * static_cast<int64_t>(count);
+  // Every colour the count promises must be there: a shorter payload is a damaged one.
+  if (names_at > end) return kResultInvalidFile;
   if (end - start > names_at - start) {
     result = stream->Seek(names_at);
     if (result != kResultSuccess) return result;
@@ -113,8 +115,7 @@ gResult ReadSwatchList(CSwatchList& list, gCStream* stream, int64_t end) {
   if (result != kResultSuccess) return result;
 
   CSwatchList staged;
-  // A count larger than the colours there are ends with the colours there are.
-  for (uint32_t i = 0; i < count && stream->GetPosition() + 4 <= end; ++i) {
+  for (uint32_t i = 0; i < count; ++i) {
     uint32_t colour = 0;
     result = stream->ReadUInt(colour);
     if (result != kResultSuccess) break;
@@ -183,6 +184,7 @@ gResult ImportSwatchFile(gCStream* stream, CSwatchList& list) {
   if (result != kResultSuccess) return result == kResultReadWrite ? kResultInvalidFile : result;
   if (tag != kTagSwatchList) return kResultInvalidFile;
   const int64_t start = stream->GetPosition();
-  if (payload > static_cast<uint64_t>(length - start)) return kResultInvalidFile;
+  // A chunk without even its count holds no list.
+  if (payload < 4 || payload > static_cast<uint64_t>(length - start)) return kResultInvalidFile;
   return ReadSwatchList(list, stream, start + static_cast<int64_t>(payload));
 }

@@ -116,7 +116,6 @@ TEST_F(SwatchTest, OlderAndShortChunksRead) {
        {{0xAA, "%%"}, {0xBB, "%%"}}},
       {"a marker of version 2", Raw<uint32_t>(2) + Raw<uint32_t>(0xAA) + Raw<uint32_t>(0xBB) + Utf16("Lumivor swatch names v2", true) + names,
        {{0xAA, "One"}, {0xBB, "Two"}}},
-      {"fewer colours than the count", Raw<uint32_t>(3) + Raw<uint32_t>(0xAA) + Raw<uint32_t>(0xBB), {{0xAA, "%%"}, {0xBB, "%%"}}},
       {"fewer names than colours", Raw<uint32_t>(2) + Raw<uint32_t>(0xAA) + Raw<uint32_t>(0xBB) + Utf16("Lumivor swatch names v2", true) +
                                        Utf16("One", true),
        {{0xAA, "One"}, {0xBB, "%%"}}},
@@ -128,6 +127,15 @@ TEST_F(SwatchTest, OlderAndShortChunksRead) {
     Fill(list, {{0x999999, "Old"}});
     ASSERT_EQ(ReadSwatchList(list, &file), kResultSuccess);
     EXPECT_EQ(Contents(list), c.expected);
+  }
+  // A count larger than the colours there are is a damaged chunk, with or without names after it.
+  for (const std::string& payload : {Raw<uint32_t>(3) + Raw<uint32_t>(0xAA) + Raw<uint32_t>(0xBB),
+                                     Raw<uint32_t>(0xFFFFFFFF) + Raw<uint32_t>(0xAA) + Utf16("Lumivor swatch names v2", true)}) {
+    gCMemFile file;
+    Load(file, payload);
+    Fill(list, {{0x999999, "Old"}});
+    EXPECT_EQ(ReadSwatchList(list, &file), kResultInvalidFile);
+    EXPECT_EQ(Contents(list), (std::vector<Swatch>{{0x999999, "Old"}}));
   }
 }
 
@@ -148,8 +156,14 @@ TEST_F(SwatchTest, ADamagedFileLeavesTheList) {
   std::string long_payload = good;
   const uint64_t length = good.size() - header - 12 + 1;
   std::memcpy(long_payload.data() + header + 4, &length, 8);
+  // The file's own chunk with a count beyond its payload, and a chunk of no bytes.
+  std::string short_colours = good;
+  short_colours[header + 12] = static_cast<char>(200);
+  const std::string empty_payload = good.substr(0, header) + Raw<uint32_t>(kTagSwatchList) + Raw<uint64_t>(0);
   const std::vector<Case> cases = {
       {"another header", other_header},
+      {"a count larger than the colours", short_colours},
+      {"an empty payload", empty_payload},
       {"another tag", other_tag},
       {"a payload longer than the file", long_payload},
       {"a file cut inside the chunk header", good.substr(0, header + 6)},
@@ -161,7 +175,7 @@ TEST_F(SwatchTest, ADamagedFileLeavesTheList) {
     Fill(mine, {{0xABCDEF, "Mine"}});
     gCMemFile damaged;
     Load(damaged, c.bytes);
-    EXPECT_NE(ImportSwatchFile(&damaged, mine), kResultSuccess);
+    EXPECT_EQ(ImportSwatchFile(&damaged, mine), kResultInvalidFile);
     EXPECT_EQ(Contents(mine), (std::vector<Swatch>{{0xABCDEF, "Mine"}}));
   }
   DeleteSwatches(mine);

@@ -61,6 +61,13 @@ TEST(TextRecordsTest, FacesAndStringIdsMustBeThere) {
        "chunk 'tex+' shows variant 1 of string 3000000101, which has 1"},
       {R"({"type": "txlt", "id": 6, "name": "Menu", "rows": [[3000000100, 0], 3000000109]})",
        "record 'Menu': a row shows string 3000000109"},
+      // Ids beyond 32 bits are named, not wrapped onto an id the table has (3000000100 + 2^32).
+      {R"({"type": "txwg", "id": 5, "name": "Title", "chunks": [["tex+", [7294967396, 0]]]})",
+       "record 'Title': chunk 'tex+' shows string 7294967396, which does not fit 32 bits"},
+      {R"({"type": "txlt", "id": 6, "name": "Menu", "rows": [[7294967396, 0], 18446744073709551615]})",
+       "record 'Menu': a row shows string 7294967396, which does not fit 32 bits"},
+      {R"({"type": "txlt", "id": 6, "name": "Menu", "rows": [-5589934492]})",
+       "record 'Menu': a row shows string -5589934492, which does not fit 32 bits"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.records);
