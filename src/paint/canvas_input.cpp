@@ -115,8 +115,9 @@ float MousePressureResponse(int32_t tool_id, float p, bool first) {
 
 int32_t GrainStepForScale(float control) {
   const float s = control * control;
-  const float f = s < 0.25f ? 2.0f * s + 0.5f : (s - 0.25f) / 0.75f * 3.0f + 1.0f;
-  return static_cast<int32_t>(std::lround(65536.0f / f));
+  const float f = s < 0.25f ? 2.0f * s + 0.5f : 1.0f + 3.0f * (s - 0.25f) / 0.75f;
+  // Halves round to even, as every single-precision product does.
+  return static_cast<int32_t>(std::nearbyint(65536.0f / f));
 }
 
 // ---- The canvas's pointer operations.

@@ -10,6 +10,7 @@
 
 #include "imaging/image_nav.h"
 #include "paint/canvas.h"
+#include "paint/canvas_input.h"
 #include "paint/compositor_rows.h"
 #include "paint/layer.h"
 #include "paint/layer_blend.h"
@@ -23,7 +24,11 @@ using compose::CPaperOver;
 
 inline int32_t RoundInt(float v) { return static_cast<int32_t>(std::nearbyint(v)); }
 
-inline bool IsHeadKind(int32_t kind) { return kind == kLayerKindOpenGroup || kind == kLayerKindClosedGroup; }
+// The heights of a span of one paint layer's row: (heights, cells or null, count, p255, k256).
+using CHeightSpanFn = void (*)(uint32_t*, const CPaintCell*, int32_t, int32_t, int32_t);
+
+// The stencil mask mixes cells in blocks of this many.
+constexpr int32_t kMixBlock = 128;
 
 // What a call knows of one stack entry before the rows start.
 struct CLayerPlan {
@@ -39,6 +44,7 @@ struct CLayerPlan {
   int32_t depth;
   CPixel paper;
   uint32_t gloss_pair;
+  CHeightSpanFn height_span;
   const uint8_t* grain;
   int64_t grain_stride;
   int32_t grain_width;
@@ -86,17 +92,15 @@ void ForCellSpans(CPaintCellNav& nav, int32_t y, int32_t x0, int32_t x1, Visit v
 }
 
 // The cell under the stencil mask: the layer's and the scratch layer's cells mixed by the mask
-// value m (1..254) for the colour pass. `has` says whether either cell exists.
+// value m (1..254) for the colour pass; an empty cell where neither exists.
 struct CMixedCell {
   CPixel colour;
   uint32_t pair;
-  bool has;
 };
 
 inline CMixedCell MixForColour(const CPaintCell* own, const CPaintCell* scratch, int32_t m) {
-  CMixedCell r{own ? own->colour : 0u, own ? (static_cast<uint32_t>(own->attr1) << 16 | own->attr2) : 0u, own != nullptr};
+  CMixedCell r{own ? own->colour : 0u, own ? (static_cast<uint32_t>(own->attr1) << 16 | own->attr2) : 0u};
   if (m < 1 || m > 254 || !scratch) return r;
-  r.has = true;
   const CPixel lc = own ? own->colour : 0u;
   const CPixel sc = scratch->colour;
   const uint32_t la = lc >> 24;
@@ -171,8 +175,6 @@ void HeightSpan(uint32_t* height, const CPaintCell* cells, int32_t n, int32_t p2
   }
 }
 
-using CHeightSpanFn = void (*)(uint32_t*, const CPaintCell*, int32_t, int32_t, int32_t);
-
 CHeightSpanFn HeightSpanFor(int32_t mode, bool paper) {
   if (mode == eReliefMix) return paper ? HeightSpan<eReliefMix, true> : HeightSpan<eReliefMix, false>;
   if (mode == eReliefAdd) return paper ? HeightSpan<eReliefAdd, true> : HeightSpan<eReliefAdd, false>;
@@ -237,8 +239,8 @@ class CComposer {
   gResult Run();
 
  private:
-  gResult Plan();
-  void ReliefPass(const CLayerPlan& plan, int32_t li, int32_t k256, int32_t kp, uint32_t* height, uint32_t* grain);
+  gResult Plan(bool use_mask);
+  void ReliefPass(const CLayerPlan& plan, int32_t k256, int32_t kp, uint32_t* height, uint32_t* grain);
   void ColourPass(const CLayerPlan& plan, int32_t li, int32_t k256, int32_t seed, CPixel* dest, uint32_t* gloss);
   void FinishRow(CPixel* row, const uint32_t* const heights[3], const uint32_t* const grains[3], const uint32_t* gloss);
 
@@ -256,7 +258,6 @@ class CComposer {
   int32_t width_ = 0;
   int32_t height_ = 0;
   bool lit_ = true;
-  int32_t current_ = -1;
   // Row state.
   int32_t y_ = 0;
   int32_t xmin_ = 0;
@@ -268,10 +269,9 @@ class CComposer {
   CPaintCellNav* scratch_ = nullptr;
 };
 
-gResult CComposer::Plan() {
+gResult CComposer::Plan(bool use_mask) {
   CLayerPlan* plans = gWork.plans.GetData();
   const int32_t current = canvas_->GetLayerManager().GetCurrentIndex();
-  current_ = current;
   for (int32_t li = 0; li < count_; ++li) {
     CLayerPlan& p = plans[li];
     std::memset(&p, 0, sizeof(p));
@@ -283,7 +283,7 @@ gResult CComposer::Plan() {
     p.takes_part = (layer->GetInheritedVisible() && layer->GetInheritedOpacity() != 0.0f) || (single_ && li == last_);
     p.blend = layer->GetBlendMode();
     p.width = layer->GetWidth();
-    if (IsHeadKind(p.kind) && p.blend != eBlendPassThrough && layer->CLayerBase::GetWidth() < width_) {
+    if (IsGroupHead(p.kind) && p.blend != eBlendPassThrough && layer->CLayerBase::GetWidth() < width_) {
       // A group composes its members into a row of its own, made once the canvas's width.
       if (layer->CLayerBase::Resize(width_, layer->CLayerBase::GetHeight()) != kResultSuccess) return kResultOutOfMemory;
     }
@@ -294,15 +294,14 @@ gResult CComposer::Plan() {
       continue;
     }
     p.paint = paint;
-    p.p255 = RoundInt(paint->GetPaperOpacity() * 255.0f);
-    p.step = compose::GrainStep(paint->GetGrainScale());
+    const compose::CLayerPaper paper(*paint);
+    p.p255 = paper.p255;
+    p.step = GrainStepForScale(paint->GetGrainScale());
     p.depth = RoundInt(paint->GetGrainDepth() * 512.0f);
-    uint32_t paper = 0;
-    paint->GetPaperColour(&paper);
-    p.paper = compose::ScaledPaper(paper, p.p255);
-    p.gloss_pair = static_cast<uint32_t>(RoundInt(static_cast<float>(p.p255) * paint->GetPaperGloss()) & 0xFF) << 16 |
-                   static_cast<uint32_t>(RoundInt(static_cast<float>(p.p255) * paint->GetPaperAttribute2()) & 0xFF);
-    p.masked = li == current && mask_row_ != nullptr ? 1 : 0;
+    p.paper = paper.colour;
+    p.gloss_pair = paper.gloss_pair;
+    p.masked = li == current && use_mask ? 1 : 0;
+    p.height_span = HeightSpanFor(layer->GetReliefMode(), p.p255 > 0);
     if (lit_ && p.p255 > 0 && p.takes_part && li >= first_ && li <= last_) {
       CImage8* grain = paint->GetPaperTexture();
       if (!grain) grain = canvas_->GetFlatGrain();
@@ -319,8 +318,7 @@ gResult CComposer::Plan() {
   return kResultSuccess;
 }
 
-void CComposer::ReliefPass(const CLayerPlan& p, int32_t li, int32_t k256, int32_t kp, uint32_t* height,
-                           uint32_t* grain) {
+void CComposer::ReliefPass(const CLayerPlan& p, int32_t k256, int32_t kp, uint32_t* height, uint32_t* grain) {
   const int32_t yn = y_ + 1;
   const int32_t x0 = xlo_;
   const int32_t x1 = xhi_;
@@ -341,62 +339,44 @@ void CComposer::ReliefPass(const CLayerPlan& p, int32_t li, int32_t k256, int32_
       if (u >= wrap) u -= wrap;
     }
   }
-  SelectReliefCombiner(p.layer->GetReliefMode());
-  const CReliefCombineFn combine = gReliefCombine;
   const int32_t p255 = p.p255;
-  const int32_t pc = (p255 * k256) >> 8;
-  const bool masked = p.masked && mask_next_ != nullptr;
   CPaintCellNav nav(p.paint->GetCellMap(), nullptr);
-  auto height_of = [&](int32_t x, const CPaintCell* cell, bool masked_case) {
-    int32_t h = static_cast<int32_t>(height[x]);
-    if (p255 > 0) {
-      const int32_t lowered = static_cast<int32_t>((static_cast<int64_t>(h) * (256 - pc)) >> 8);
-      if (cell) {
-        int32_t cov = (((256 - p255) * static_cast<int32_t>(cell->colour >> 24)) >> 8) + p255;
-        cov = (cov * k256) >> 8;
-        h = combine(lowered, static_cast<int32_t>(cell->thickness) * cov, cov);
-      } else {
-        h = combine(lowered, 0, pc);
-      }
-    } else if (cell) {
-      const int32_t cov = (static_cast<int32_t>(cell->colour >> 24) * k256) >> 8;
-      h = combine(h, static_cast<int32_t>(cell->thickness) * cov, cov);
-    } else {
-      if (masked_case) h &= 0x00FFFFFF;
-      h = combine(h, 0, 0);
-    }
-    height[x] = static_cast<uint32_t>(h);
-  };
-  if (!masked) {
-    const CHeightSpanFn span = HeightSpanFor(p.layer->GetReliefMode(), p255 > 0);
+  if (!p.masked || !mask_next_) {
     ForCellSpans(nav, yn, x0, x1,
-                 [&](int32_t x, int32_t n, const CPaintCell* cells) { span(height + x, cells, n, p255, k256); });
+                 [&](int32_t x, int32_t n, const CPaintCell* cells) { p.height_span(height + x, cells, n, p255, k256); });
     return;
   }
-  CPaintCellNav& scratch = *scratch_;
+  // Under the stencil mask the layer's cells are mixed with the scratch layer's into a block of
+  // their own, which is then laid as any other span.
+  CPaintCell mixed[kMixBlock];
   ForCellSpans(nav, yn, x0, x1, [&](int32_t x, int32_t n, const CPaintCell* cells) {
-    ForCellSpans(scratch, yn, x, x + n - 1, [&](int32_t sx, int32_t sn, const CPaintCell* scells) {
-      for (int32_t i = 0; i < sn; ++i) {
-        const int32_t cx = sx + i;
-        const CPaintCell* own = cells ? cells + (cx - x) : nullptr;
-        const int32_t m = mask_next_[cx];
-        const CPaintCell* other = scells ? scells + i : nullptr;
-        if (m >= 1 && m <= 254 && other) {
-          CPaintCell mixed;
-          int32_t a = own ? static_cast<int32_t>(own->colour >> 24) : 0;
-          int32_t t = own ? own->thickness : 0;
-          a += ((static_cast<int32_t>(other->colour >> 24) - a + 1) * m) >> 8;
-          t += ((static_cast<int32_t>(other->thickness) - t + 1) * m) >> 8;
-          mixed.colour = static_cast<uint32_t>(a & 0xFF) << 24;
-          mixed.thickness = static_cast<uint16_t>(t);
-          height_of(cx, &mixed, true);
-        } else {
-          height_of(cx, own, m >= 1 && m <= 254);
+    ForCellSpans(*scratch_, yn, x, x + n - 1, [&](int32_t sx, int32_t sn, const CPaintCell* scells) {
+      for (int32_t b = 0; b < sn; b += kMixBlock) {
+        const int32_t nb = std::min(kMixBlock, sn - b);
+        for (int32_t i = 0; i < nb; ++i) {
+          const int32_t cx = sx + b + i;
+          const CPaintCell* own = cells ? cells + (cx - x) : nullptr;
+          const CPaintCell* other = scells ? scells + b + i : nullptr;
+          const int32_t m = mask_next_[cx];
+          CPaintCell& c = mixed[i];
+          c = own ? *own : CPaintCell();
+          if (m < 1 || m > 254) continue;
+          if (other) {
+            int32_t a = static_cast<int32_t>(c.colour >> 24);
+            int32_t t = c.thickness;
+            a += ((static_cast<int32_t>(other->colour >> 24) - a + 1) * m) >> 8;
+            t += ((static_cast<int32_t>(other->thickness) - t + 1) * m) >> 8;
+            c.colour = static_cast<uint32_t>(a & 0xFF) << 24;
+            c.thickness = static_cast<uint16_t>(t);
+          } else if (!own && p255 == 0) {
+            // No paint on either side: the height keeps only its low three bytes.
+            height[cx] &= 0x00FFFFFF;
+          }
         }
+        p.height_span(height + sx + b, mixed, nb, p255, k256);
       }
     });
   });
-  (void)li;
 }
 
 void CComposer::ColourPass(const CLayerPlan& p, int32_t li, int32_t k256, int32_t seed, CPixel* dest, uint32_t* gloss) {
@@ -409,37 +389,23 @@ void CComposer::ColourPass(const CLayerPlan& p, int32_t li, int32_t k256, int32_
   // empty cell, by the paper's weight, so that making a tile changes nothing on screen.
   const uint32_t pa = p.paper >> 24;
   const uint32_t paper_w = ((pa * 257 + pa / 2) * static_cast<uint32_t>(k256)) >> 16;
-  const bool paper_shows = (p.paper >> 24) != 0;
   // The paper alone, as laid over nothing: its alpha scaled.
   const CPixel bare = compose::ScaleAlpha(p.paper, static_cast<uint32_t>(k256));
-  const bool masked = p.masked && mask_row_ != nullptr;
+  const CPaintSpanFn span = PaintSpanFor(pa == 0, k256 == 256);
   CPaintCellNav nav(p.paint->GetCellMap(), nullptr);
-  auto paint_pixel = [&](int32_t x, CPixel c, uint32_t pair) {
-    const CPixel o = paper.Over(c);
-    const uint32_t wa = compose::Weight256(c >> 24);
-    const uint32_t oa = o >> 24;
-    const uint32_t wo = ((oa * 257 + oa / 2) * static_cast<uint32_t>(k256)) >> 16;
-    const uint32_t v = pg + (((pair - pg) * wa) >> 8);
-    gloss[x] = compose::MovePair(gloss[x], v, wo);
-    out[x] = compose::ScaleAlpha(o, static_cast<uint32_t>(k256));
-  };
-  auto bare_pixel = [&](int32_t x) {
-    if (paper_shows) gloss[x] = compose::MovePair(gloss[x], pg, paper_w);
-    out[x] = bare;
-  };
   // Laid onto the destination tile span by tile span; where a missing tile shows no paper the
   // layer adds nothing and the blend is skipped.
   auto blend_span = [&](int32_t x, int32_t n) {
     gDissolveCounter = static_cast<int32_t>(static_cast<uint32_t>(seed) + static_cast<uint32_t>(x));
     gLayerBlendRow(dest + x, dest + x, out + x, n, &gLinearLightTables);
   };
-  if (!masked) {
-    const CPaintSpanFn span = PaintSpanFor(paper.pa == 0, k256 == 256);
+  if (!p.masked || !mask_row_) {
     ForCellSpans(nav, y_, x0, x1, [&](int32_t x, int32_t n, const CPaintCell* cells) {
       if (cells) {
         span(paper, pg, static_cast<uint32_t>(k256), cells, n, out + x, gloss + x);
-      } else if (paper_shows) {
-        for (int32_t i = 0; i < n; ++i) bare_pixel(x + i);
+      } else if (pa != 0) {
+        for (int32_t i = x; i < x + n; ++i) gloss[i] = compose::MovePair(gloss[i], pg, paper_w);
+        std::fill_n(out + x, n, bare);
       } else {
         std::fill_n(out + x, n, bare);
         return;
@@ -448,17 +414,21 @@ void CComposer::ColourPass(const CLayerPlan& p, int32_t li, int32_t k256, int32_
     });
     if (!single_) return;
   } else {
-    CPaintCellNav& scratch = *scratch_;
+    // The mixed cells of a block; where neither layer has a cell the block holds an empty one,
+    // which lays the paper as a missing cell does.
+    CPaintCell mixed[kMixBlock];
     ForCellSpans(nav, y_, x0, x1, [&](int32_t x, int32_t n, const CPaintCell* cells) {
-      ForCellSpans(scratch, y_, x, x + n - 1, [&](int32_t sx, int32_t sn, const CPaintCell* scells) {
-        for (int32_t i = 0; i < sn; ++i) {
-          const int32_t cx = sx + i;
-          const CMixedCell c = MixForColour(cells ? cells + (cx - x) : nullptr, scells ? scells + i : nullptr, mask_row_[cx]);
-          if (c.has) {
-            paint_pixel(cx, c.colour, c.pair);
-          } else {
-            bare_pixel(cx);
+      ForCellSpans(*scratch_, y_, x, x + n - 1, [&](int32_t sx, int32_t sn, const CPaintCell* scells) {
+        for (int32_t b = 0; b < sn; b += kMixBlock) {
+          const int32_t nb = std::min(kMixBlock, sn - b);
+          for (int32_t i = 0; i < nb; ++i) {
+            const int32_t cx = sx + b + i;
+            const CMixedCell c = MixForColour(cells ? cells + (cx - x) : nullptr, scells ? scells + b + i : nullptr, mask_row_[cx]);
+            mixed[i].colour = c.colour;
+            mixed[i].attr1 = static_cast<uint8_t>(c.pair >> 16);
+            mixed[i].attr2 = static_cast<uint8_t>(c.pair);
           }
+          span(paper, pg, static_cast<uint32_t>(k256), mixed, nb, out + sx + b, gloss + sx + b);
         }
       });
     });
@@ -534,11 +504,8 @@ gResult CComposer::Run() {
   CImNav8 mask_nav(mask);
   if (mask && !mask_nav.IsLocked()) return kResultOutOfMemory;
   const bool use_mask = mask && mask->GetWidth() >= width_ && mask->GetHeight() >= height_;
-  // Marks the plans of the current layer as masked.
-  mask_row_ = use_mask ? mask_nav.Row(0) : nullptr;
-  const gResult planned = Plan();
+  const gResult planned = Plan(use_mask);
   if (planned != kResultSuccess) return planned;
-  mask_row_ = nullptr;
 
   // 3. Rows and columns.
   int32_t y0 = 0;
@@ -621,10 +588,9 @@ gResult CComposer::Run() {
       SelectLayerBlend(2, p.blend);
       const int32_t seed = DissolveRowSeed(p.width, y, li);
       if (p.kind == kLayerKindGroupEnd) {
-        const int32_t hi = p.layer->GetGroupHead();
-        if (hi < 0 || hi >= count_ || !plans[hi].layer || !IsHeadKind(plans[hi].kind)) continue;
-        CLayerBase* head = plans[hi].layer;
-        opened[hi] = 1;
+        CLayerBase* head = GroupHeadOfMarker(*layers_, li);
+        if (!head) continue;
+        opened[p.layer->GetGroupHead()] = 1;
         if (head->GetBlendMode() == eBlendPassThrough) {
           head->SetRunningOpacity(running);
           running *= head->GetOpacity();
@@ -635,7 +601,7 @@ gResult CComposer::Run() {
         }
         continue;
       }
-      if (IsHeadKind(p.kind)) {
+      if (IsGroupHead(p.kind)) {
         // A head whose end marker was not walked this row has nothing of its own to close.
         if (!opened[li]) continue;
         CLayerBase* head = p.layer;
@@ -646,7 +612,7 @@ gResult CComposer::Run() {
         CPixel* outer = head->GetRowPointer();
         const CPixel* group = head->GetPixelRow();
         if (span && outer) {
-          const uint32_t k = static_cast<uint32_t>(std::clamp(RoundInt(head->GetOpacity() * 256.0f * running), 0, 256));
+          const uint32_t k = static_cast<uint32_t>(compose::OpacityFactor(head->GetOpacity(), running));
           CPixel* scaled = gWork.out.GetData();
           for (int32_t x = xmin_; x <= xmax_; ++x) scaled[x] = compose::ScaleAlpha(group[x], k);
           if (single_) {
@@ -665,11 +631,11 @@ gResult CComposer::Run() {
       }
       // A paint layer.
       const float opacity = p.layer->GetOpacity();
-      const int32_t k256 = std::clamp(RoundInt(opacity * 256.0f * running), 0, 256);
+      const int32_t k256 = compose::OpacityFactor(opacity, running);
       if (relief) {
         const float paper_opacity = p.paint->GetPaperOpacity();
         const int32_t kp = std::clamp(RoundInt(paper_opacity * 255.0f * opacity * running), 0, 255);
-        ReliefPass(p, li, k256, kp, ring_h[next], ring_g[next]);
+        ReliefPass(p, k256, kp, ring_h[next], ring_g[next]);
       }
       if (span && dest) ColourPass(p, li, k256, seed, dest, gloss);
     }
@@ -679,11 +645,11 @@ gResult CComposer::Run() {
       for (int32_t steps = 0; hi >= 0 && hi < count_ && steps <= last_; ++steps) {
         CLayerBase* head = plans[hi].layer;
         if (!head) break;
-        if (IsHeadKind(plans[hi].kind) && opened[hi]) {
+        if (IsGroupHead(plans[hi].kind) && opened[hi]) {
           if (plans[hi].blend == eBlendPassThrough) {
             running = head->GetRunningOpacity();
           } else if (CPixel* outer = head->GetRowPointer()) {
-            const uint32_t k = static_cast<uint32_t>(std::clamp(RoundInt(head->GetOpacity() * 256.0f * running), 0, 256));
+            const uint32_t k = static_cast<uint32_t>(compose::OpacityFactor(head->GetOpacity(), running));
             const CPixel* group = head->GetPixelRow();
             for (int32_t x = xmin_; x <= xmax_; ++x) outer[x] = compose::ScaleAlpha(group[x], k);
           }

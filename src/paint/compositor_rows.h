@@ -4,11 +4,13 @@
 // value, the grain sampled with wrap. Each loop is the per-pixel rule applied over a span, with
 // the paper's constants taken out of the loop.
 
-#include <cstdint>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "imaging/pixel.h"
+#include "paint/layer.h"
 #include "paint/linear_light.h"
 #include "paint/paint_cell.h"
 
@@ -18,6 +20,11 @@ constexpr uint32_t kPairMask = 0x00FF00FF;
 
 // A colour with its alpha scaled: ((c >> 8) x k) >> 24, k in 0..256; the colour bytes stay.
 inline CPixel ScaleAlpha(CPixel c, uint32_t k) { return (c & 0x00FFFFFF) | ((((c >> 8) * k) >> 24) << 24); }
+
+// A layer's opacity factor within its groups: round(opacity x 256 x running), 0..256.
+inline int32_t OpacityFactor(float opacity, float running) {
+  return std::clamp(static_cast<int32_t>(std::nearbyint(opacity * 256.0f * running)), 0, 256);
+}
 
 // 0..256 from an 8-bit alpha: (a x 257 + a / 2) >> 8.
 inline uint32_t Weight256(uint32_t a) { return (a * 257 + a / 2) >> 8; }
@@ -60,10 +67,22 @@ struct CPaperOver {
   int32_t lp[3];
 };
 
-// A paper colour with its alpha scaled by (p255 + 1) / 256: ((P >> 8) x (p255 + 1)) >> 24.
-inline CPixel ScaledPaper(CPixel paper, int32_t p255) {
-  return (paper & 0x00FFFFFF) | ((((paper >> 8) * static_cast<uint32_t>(p255 + 1)) >> 24) << 24);
-}
+// What a paint layer's paper brings to every pixel: its alpha p255 (0..255), its colour with the
+// alpha scaled by (p255 + 1) / 256, and the packed gloss pair it lays where it shows.
+struct CLayerPaper {
+  explicit CLayerPaper(const CLayer& layer) {
+    p255 = std::clamp(static_cast<int32_t>(std::nearbyint(layer.GetPaperOpacity() * 255.0f)), 0, 255);
+    layer.GetPaperColour(&raw);
+    colour = ScaleAlpha(raw, static_cast<uint32_t>(p255 + 1));
+    const float p = static_cast<float>(p255);
+    gloss_pair = static_cast<uint32_t>(static_cast<int32_t>(std::nearbyint(p * layer.GetPaperGloss())) & 0xFF) << 16 |
+                 static_cast<uint32_t>(static_cast<int32_t>(std::nearbyint(p * layer.GetPaperAttribute2())) & 0xFF);
+  }
+  int32_t p255 = 0;
+  CPixel raw = 0;
+  CPixel colour = 0;
+  uint32_t gloss_pair = 0;
+};
 
 // An 8.8 bilinear sample of an 8-bit texture row pair, wrapping at the last column: returns the
 // value before the depth's sign is applied.
@@ -91,13 +110,6 @@ inline CGrainRows GrainRowsAt(const uint8_t* pixels, int64_t stride, int32_t wid
   const int32_t r = static_cast<int32_t>(v >> 16);
   const int32_t r1 = r + 1 == height ? 0 : r + 1;
   return CGrainRows{pixels + r * stride, pixels + r1 * stride, static_cast<int32_t>((v >> 8) & 255), width};
-}
-
-// The grain step of a scale control: 0.5x at 0, 1x at 0.5, 4x at 1, as 65536 / factor.
-inline int32_t GrainStep(float scale) {
-  const float t = scale * scale;
-  const float f = t < 0.25f ? 2.0f * t + 0.5f : 1.0f + 3.0f * (t - 0.25f) / 0.75f;
-  return static_cast<int32_t>(std::nearbyint(65536.0f / f));
 }
 
 }  // namespace compose

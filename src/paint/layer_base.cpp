@@ -22,8 +22,6 @@ bool IsContainerTag(uint32_t tag) {
   return tag == kTagLayer || tag == kTagGroupLayerProperties || tag == kTagPaintLayerProperties;
 }
 
-bool IsGroupHead(int32_t kind) { return kind == kLayerKindOpenGroup || kind == kLayerKindClosedGroup; }
-
 // The payload bytes the string writer gives a name on this stream (CR LF and, on memory streams,
 // the terminator included).
 int64_t NamePayloadBytes(gCStream* stream, const gCString& name) {
@@ -164,13 +162,19 @@ gResult CLayerBase::ReadTag(gCStream* stream, uint32_t tag, int64_t* length, gCP
   }
 }
 
+CLayerBase* GroupHeadOfMarker(const CLayerList& layers, int32_t index) {
+  if (index < 0 || index >= layers.GetCount() || !layers[index]) return nullptr;
+  const int32_t head_index = layers[index]->GetGroupHead();
+  if (head_index <= index || head_index >= layers.GetCount()) return nullptr;
+  CLayerBase* head = layers[head_index];
+  return head && IsGroupHead(head->GetKind()) ? head : nullptr;
+}
+
 void CLayerBase::CompositePixelRow(const CLayerList& layers, int32_t index, int32_t row, CPixel*& destination, float& factor) {
   const int32_t width = GetWidth();
   if (kind_ == kLayerKindGroupEnd) {
-    const int32_t head_index = group_head_;
-    if (head_index < 0 || head_index >= layers.GetCount()) return;
-    CLayerBase* head = layers[head_index];
-    if (!head || !IsGroupHead(head->GetKind())) return;
+    CLayerBase* head = GroupHeadOfMarker(layers, index);
+    if (!head) return;
     if (head->GetBlendMode() == eBlendPassThrough) {
       head->SetRunningOpacity(factor);
       factor *= head->GetOpacity();

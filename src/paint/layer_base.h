@@ -59,6 +59,10 @@ struct CLayerGroupRecord {
 class CLayerBase;
 using CLayerList = CArrayT<CLayerBase*>;
 
+inline bool IsGroupHead(int32_t kind) { return kind == kLayerKindOpenGroup || kind == kLayerKindClosedGroup; }
+// The group head that the end marker at `index` names: a head lying above the marker; else null.
+CLayerBase* GroupHeadOfMarker(const CLayerList& layers, int32_t index);
+
 class CLayerBase : public gCCmdTarget {
  public:
   CLayerBase() = default;

@@ -13,6 +13,7 @@
 #include "foundation/progress.h"
 #include "imaging/image_copy.h"
 #include "imaging/image_nav.h"
+#include "paint/canvas_input.h"
 #include "paint/compositor_rows.h"
 #include "paint/layer.h"
 #include "paint/layer_blend.h"
@@ -23,9 +24,9 @@ namespace {
 
 using compose::CPaperOver;
 
+using compose::OpacityFactor;
+
 inline int32_t RoundInt(float v) { return static_cast<int32_t>(std::nearbyint(v)); }
-inline bool IsHeadKind(int32_t kind) { return kind == kLayerKindOpenGroup || kind == kLayerKindClosedGroup; }
-inline int32_t Factor(float opacity, float running) { return std::clamp(RoundInt(opacity * 256.0f * running), 0, 256); }
 
 inline CPixel Over(CPixel lower, CPixel upper) {
   CPixel out = 0;
@@ -36,7 +37,7 @@ inline CPixel Over(CPixel lower, CPixel upper) {
 // The cell at column x of a row span list, null where the tile is missing.
 class CRowCells {
  public:
-  CRowCells(CPaintCellMap* map, int32_t y, int32_t width) : nav_(map, nullptr), y_(y), width_(width) {}
+  CRowCells(CPaintCellMap* map, int32_t y) : nav_(map, nullptr), y_(y) {}
   const CPaintCell* At(int32_t x) {
     if (y_ < 0 || y_ >= nav_.GetHeight() || x >= nav_.GetWidth()) return nullptr;
     if (x >= span_end_ || x < span_start_) {
@@ -51,7 +52,6 @@ class CRowCells {
  private:
   CPaintCellNav nav_;
   int32_t y_;
-  int32_t width_;
   const CPaintCell* span_ = nullptr;
   int32_t span_start_ = 0;
   int32_t span_end_ = 0;
@@ -138,7 +138,7 @@ gResult CMerge::Check() {
   if (!top) return kResultGenericFailure;
   first_ = start_;
   for (int32_t h = top->GetGroupHead(); h != -1;) {
-    if (h <= end_ || h >= count || !layers_[h] || !IsHeadKind(layers_[h]->GetKind())) return kResultGenericFailure;
+    if (h <= end_ || h >= count || !layers_[h] || !IsGroupHead(layers_[h]->GetKind())) return kResultGenericFailure;
     CLayerBase* head = layers_[h];
     if (head->GetBlendMode() == eBlendPassThrough) {
       int32_t marker = -1;
@@ -197,7 +197,7 @@ gResult CMerge::Run() {
   // Every group visited composes into a row of the target's width.
   for (int32_t i = first_; i <= end_; ++i) {
     CLayerBase* l = layers_[i];
-    if (l && IsHeadKind(l->GetKind()) && l->CLayerBase::GetWidth() < width_ &&
+    if (l && IsGroupHead(l->GetKind()) && l->CLayerBase::GetWidth() < width_ &&
         l->CLayerBase::Resize(width_, l->CLayerBase::GetHeight()) != kResultSuccess)
       return kResultOutOfMemory;
   }
@@ -240,7 +240,7 @@ gResult CMerge::Run() {
   } else {
     target_->SetPaperOpacity(0.0f);
   }
-  if (IsHeadKind(top->GetKind())) {
+  if (IsGroupHead(top->GetKind())) {
     target_->SetName(top->GetName());
   } else if (bottom) {
     target_->SetName(bottom->GetName());
@@ -266,11 +266,10 @@ void CMerge::LayInto(CPixel* dest, int32_t x, CPixel c) {
 
 void CMerge::PaintRow(CLayer* layer, int32_t li, int32_t y, CPixel* dest, int32_t k) {
   const bool is_base = base_ && li == start_;
-  const int32_t pp = std::clamp(RoundInt(layer->GetPaperOpacity() * 255.0f), 0, 255);
-  uint32_t raw_paper = 0;
-  layer->GetPaperColour(&raw_paper);
-  const CPixel paper = is_base ? 0u : compose::ScaledPaper(raw_paper, pp);
-  const CPaperOver over(paper);
+  const compose::CLayerPaper layer_paper(*layer);
+  const int32_t pp = layer_paper.p255;
+  const CPixel raw_paper = layer_paper.raw;
+  const CPaperOver over(is_base ? 0u : layer_paper.colour);
   const int32_t seed = DissolveRowSeed(layer->GetWidth(), y, li);
   const bool dissolve = layer->GetBlendMode() == eBlendDissolve;
   // Grain, for a layer whose paper shows and has a texture.
@@ -282,10 +281,9 @@ void CMerge::PaintRow(CLayer* layer, int32_t li, int32_t y, CPixel* dest, int32_
   int64_t depth = 0;
   const int32_t low = grain_min_[li - start_];
   const int32_t ps = RoundInt(layer->GetPaperOpacity() * 256.0f);
-  const uint32_t paper_pair = static_cast<uint32_t>(RoundInt(static_cast<float>(pp) * layer->GetPaperGloss()) & 0xFF) << 16 |
-                              static_cast<uint32_t>(RoundInt(static_cast<float>(pp) * layer->GetPaperAttribute2()) & 0xFF);
+  const uint32_t paper_pair = layer_paper.gloss_pair;
   if (grained && grain_nav.IsLocked()) {
-    const int32_t s = compose::GrainStep(layer->GetGrainScale());
+    const int32_t s = GrainStepForScale(layer->GetGrainScale());
     grain = compose::GrainRowsAt(grain_nav.Row(0), texture->GetByteStride(), texture->GetWidth(), texture->GetHeight(),
                                  static_cast<int64_t>(y) + 1, s);
     wrap = static_cast<uint64_t>(texture->GetWidth()) << 16;
@@ -295,7 +293,7 @@ void CMerge::PaintRow(CLayer* layer, int32_t li, int32_t y, CPixel* dest, int32_
   const bool use_grain = grained && grain_nav.IsLocked();
   SelectReliefCombiner(layer->GetReliefMode());
   const CReliefCombineFn combine = gReliefCombine;
-  CRowCells row(layer->GetCellMap(), y, width_);
+  CRowCells row(layer->GetCellMap(), y);
   CMergeCell* merged = cells_.GetData();
   for (int32_t x = 0; x < width_; ++x) {
     const CPaintCell* cell = row.At(x);
@@ -365,21 +363,12 @@ void CMerge::Row(int32_t y) {
     }
     const int32_t seed = DissolveRowSeed(layer->GetWidth(), y, li);
     if (kind == kLayerKindGroupEnd) {
-      const int32_t hi = layer->GetGroupHead();
-      CLayerBase* head = hi > li && hi < layers_.GetCount() ? layers_[hi] : nullptr;
-      if (!head || !IsHeadKind(head->GetKind())) continue;
-      opened_[hi] = 1;
-      if (head->GetBlendMode() == eBlendPassThrough) {
-        head->SetRunningOpacity(running);
-        running *= head->GetOpacity();
-      } else {
-        head->SetRowPointer(dest);
-        dest = head->GetPixelRow();
-        std::memset(dest, 0, sizeof(CPixel) * static_cast<size_t>(width_));
-      }
+      if (!GroupHeadOfMarker(layers_, li)) continue;
+      opened_[layer->GetGroupHead()] = 1;
+      layer->CompositePixelRow(layers_, li, y, dest, running);
       continue;
     }
-    if (IsHeadKind(kind)) {
+    if (IsGroupHead(kind)) {
       // A head whose marker was not walked (it lies below the visited part) has nothing to close.
       if (!opened_[li]) continue;
       if (layer->GetBlendMode() == eBlendPassThrough) {
@@ -388,7 +377,7 @@ void CMerge::Row(int32_t y) {
       }
       CPixel* outer = layer->GetRowPointer();
       if (!outer) continue;
-      const int32_t k = Factor(layer->GetOpacity(), running);
+      const int32_t k = OpacityFactor(layer->GetOpacity(), running);
       const CPixel* group = layer->GetPixelRow();
       if (k != 0 && layer->GetVisible()) {
         for (int32_t x = 0; x < width_; ++x) {
@@ -404,7 +393,7 @@ void CMerge::Row(int32_t y) {
     }
     auto* paint = dynamic_cast<CLayer*>(layer);
     if (!paint || kind != kLayerKindPaint) continue;
-    const int32_t k = Factor(paint->GetOpacity(), running);
+    const int32_t k = OpacityFactor(paint->GetOpacity(), running);
     if (k == 0 || !paint->GetVisible()) continue;
     PaintRow(paint, li, y, dest, k);
   }
@@ -415,17 +404,14 @@ void CMerge::Row(int32_t y) {
 void CLayer::CompositePaintRow(int32_t index, int32_t y, CPixel* row, float running) {
   if (!row || GetKind() != kLayerKindPaint || !GetVisible() || !GetInheritedVisible() || GetInheritedOpacity() == 0.0f)
     return;
-  const int32_t k = Factor(GetOpacity(), running);
+  const int32_t k = OpacityFactor(GetOpacity(), running);
   if (k == 0) return;
   const int32_t width = GetWidth();
   const int32_t seed = DissolveRowSeed(width, y, index);
   SelectLayerBlend(2, GetBlendMode());
   const bool dissolve = GetBlendMode() == eBlendDissolve;
-  const int32_t p255 = std::clamp(RoundInt(GetPaperOpacity() * 255.0f), 0, 255);
-  uint32_t paper = 0;
-  GetPaperColour(&paper);
-  const CPaperOver over(compose::ScaledPaper(paper, p255));
-  CRowCells cells(GetCellMap(), y, width);
+  const CPaperOver over(compose::CLayerPaper(*this).colour);
+  CRowCells cells(GetCellMap(), y);
   for (int32_t x = 0; x < width; ++x) {
     const CPaintCell* cell = cells.At(x);
     const CPixel out = compose::ScaleAlpha(over.Over(cell ? cell->colour : 0u), static_cast<uint32_t>(k));

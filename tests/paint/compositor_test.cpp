@@ -8,6 +8,7 @@
 #include <random>
 
 #include "compositor_test_support.h"
+#include "paint/canvas_input.h"
 #include "paint/compositor_rows.h"
 
 namespace {
@@ -217,9 +218,9 @@ TEST_F(ComposeTest, EdgesAndThinCanvases) {
 }
 
 TEST_F(ComposeTest, GrainDepthSignAndScaleSteps) {
-  EXPECT_EQ(compose::GrainStep(0.0f), 131072);
-  EXPECT_EQ(compose::GrainStep(0.5f), 65536);
-  EXPECT_EQ(compose::GrainStep(1.0f), 16384);
+  EXPECT_EQ(GrainStepForScale(0.0f), 131072);
+  EXPECT_EQ(GrainStepForScale(0.5f), 65536);
+  EXPECT_EQ(GrainStepForScale(1.0f), 16384);
   Make(16, 16);
   std::mt19937 rng(19);
   Paint(0)->SetPaperTexture(Texture(6, 6, rng));

@@ -233,7 +233,7 @@ TEST_F(MergeTest, CompositePaintRowLaysOneLayerOverARow) {
   layer->SetOpacity(0.75f);
   std::vector<CPixel> row(16, 0xFF204060u);
   layer->CompositePaintRow(0, 1, row.data(), 1.0f);
-  const CPixel paper = compose::ScaledPaper(0xFF0000FFu, 128);
+  const CPixel paper = compose::ScaleAlpha(0xFF0000FFu, 129);
   SelectLayerBlend(2, eBlendScreen);
   for (int32_t x = 0; x < 16; ++x) {
     const CPixel c = x == 3 ? 0x80FF0000u : 0u;
