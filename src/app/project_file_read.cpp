@@ -34,6 +34,12 @@ namespace {
 constexpr int64_t kSmallRecordLimit = int64_t{1} << 20;
 // A header line longer than this is no header line.
 constexpr int32_t kHeaderLineLimit = 1024;
+// The tracing image's fit modes (stretch, fit inside, fill, placed, placed and tiled) and the
+// measurement units (px, in, mm, cm).
+constexpr int32_t kTracingModeCount = 5;
+constexpr int32_t kUnitCount = 4;
+// The smallest tracing scale value the scale drag sets.
+constexpr float kMinTracingScale = 0.001f;
 
 }  // namespace
 
@@ -272,9 +278,13 @@ class CStager {
       case kTagColour:
         stage_.have_colour = true;
         return in.UInt(stage_.colour);
-      case kTagPaintValue:
+      case kTagPaintValue: {
+        // The value that goes with the colour lands in a cell's byte as value x 255.
         stage_.have_paint_value = true;
-        return in.Float(stage_.paint_value);
+        result = in.Float(stage_.paint_value);
+        stage_.paint_value = std::clamp(stage_.paint_value, 0.0f, 1.0f);
+        return result;
+      }
       case kTagCurrentTool: {
         int32_t id = 0;
         result = in.Int(id);
@@ -308,7 +318,12 @@ class CStager {
       case kTagTracingValue3: {
         const int32_t i = static_cast<int32_t>(tag - kTagTracingValue1);
         stage_.have_tracing_value[i] = true;
-        return in.Float(stage_.tracing_value[i]);
+        float& value = stage_.tracing_value[i];
+        result = in.Float(value);
+        // The opacity dial gives 0..1 and the scale drag 0.001..1; the third value is only kept.
+        if (tag == kTagTracingValue1) value = std::clamp(value, 0.0f, 1.0f);
+        if (tag == kTagTracingValue2) value = std::clamp(value, kMinTracingScale, 1.0f);
+        return result;
       }
       case kTagTracingOffset:
         stage_.have_tracing_offset = true;
@@ -332,7 +347,8 @@ class CStager {
         return in.Float(stage_.resolution);
       case kTagUnit:
         stage_.have_unit = true;
-        return in.Int(stage_.unit);
+        result = in.Int(stage_.unit);
+        return result == kResultSuccess && (stage_.unit < 0 || stage_.unit >= kUnitCount) ? kResultInvalidFile : result;
       case kTagRendererFlag: {
         int32_t unused = 0;
         result = in.Int(unused);
@@ -488,6 +504,7 @@ class CStager {
       stage_.have_tracing_setting = true;
       stage_.tracing_setting = value;
     } else {
+      if (value < 0 || value >= kTracingModeCount) return kResultInvalidFile;
       stage_.have_tracing_mode = true;
       stage_.tracing_mode = value;
     }

@@ -140,6 +140,10 @@ TEST_F(ProjectDamageTest, EveryKindOfDamageIsRefusedAndChangesNothing) {
       {"a container without its entry", [&](std::string& b) { b.erase(first_entry.start, first_entry.End() - first_entry.start); }},
       {"a cut inside a layer entry", [&](std::string& b) { b.resize(Entry(2).start + Entry(2).length / 2); }},
       {"a cut inside a chunk header", [&](std::string& b) { b.resize(Entry(3).start + 7); }},
+      {"an unknown unit", [&](std::string& b) { Poke<int32_t>(b, FindChunk(chunks, kTagUnit)->start + 12, 4); }},
+      {"a negative unit", [&](std::string& b) { Poke<int32_t>(b, FindChunk(chunks, kTagUnit)->start + 12, -1); }},
+      {"an unknown tracing mode", [&](std::string& b) { Poke<int32_t>(b, FindChunk(chunks, kTagTracingMode)->start + 12, 5); }},
+      {"a negative tracing mode", [&](std::string& b) { Poke<int32_t>(b, FindChunk(chunks, kTagTracingMode)->start + 12, -1); }},
   };
   for (const Case& c : cases) {
     std::string bytes = good;
@@ -175,6 +179,35 @@ TEST_F(ProjectDamageTest, AnUnknownChunkIsSkipped) {
   folder.WriteFile("same.ptg", bytes);
   ASSERT_EQ(OpenFile("same.ptg"), kResultSuccess);
   EXPECT_EQ(FirstDifference(Digest(core), expected), "");
+}
+
+TEST_F(ProjectDamageTest, ValuesOutsideTheirRangeOpenHeldToIt) {
+  struct Case {
+    uint32_t tag;
+    float stored;
+    float opened;
+  };
+  // The tracing opacity (drawn at value x 220 of 255: a negative one drew the image opaque), the
+  // tracing scale and the paint value.
+  const Case cases[] = {
+      {kTagTracingValue1, -0.5f, 0.0f},  {kTagTracingValue1, 3.0f, 1.0f},  {kTagTracingValue2, 0.0f, 0.001f},
+      {kTagTracingValue2, -2.0f, 0.001f}, {kTagTracingValue2, 7.0f, 1.0f}, {kTagPaintValue, -1.0f, 0.0f},
+      {kTagPaintValue, 300.0f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.tag << std::dec << " " << c.stored);
+    std::string bytes = good;
+    Poke<float>(bytes, FindChunk(chunks, c.tag)->start + 12, c.stored);
+    folder.WriteFile("off.ptg", bytes);
+    ASSERT_EQ(OpenFile("off.ptg"), kResultSuccess);
+    CCanvas* canvas = core.GetCanvas();
+    const float opened = c.tag == kTagTracingValue1   ? canvas->GetTracingOpacity()
+                         : c.tag == kTagTracingValue2 ? canvas->GetTracingScaleControl()
+                                                      : core.GetPaintValue();
+    EXPECT_EQ(opened, c.opened);
+    // The rest of the painting came with it.
+    EXPECT_EQ(canvas->GetLayerManager().GetCount(), 8);
+  }
 }
 
 TEST_F(ProjectDamageTest, ACutFileLoadsAShorterPaintingOrIsRefused) {
