@@ -3,6 +3,8 @@
 // values) while the open painting stays as it is; only a file that reads whole is then applied,
 // through the commands a user's actions send. A damaged file changes nothing.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -40,6 +42,72 @@ constexpr int32_t kTracingModeCount = 5;
 constexpr int32_t kUnitCount = 4;
 // The smallest tracing scale value the scale drag sets.
 constexpr float kMinTracingScale = 0.001f;
+
+// The fewest bytes a layer entry holds: the writer puts five planes of the canvas's size in every
+// entry (groups too), each a chunk header, a plane header and per row at least one run, a 4-byte
+// run header and one value of the plane's 4, 2, 2, 1 or 1 bytes. A shorter entry is damaged, and
+// is refused before its layer takes the memory the canvas size gives it.
+int64_t MinLayerEntryBytes(int32_t height) {
+  constexpr int64_t kPlaneOverhead = 12 + 16;
+  constexpr int64_t kRowBytes = (4 + 4) + (4 + 2) + (4 + 2) + (4 + 1) + (4 + 1);
+  return 5 * kPlaneOverhead + kRowBytes * height;
+}
+
+// A layer's paper texture chunk, and the chunks a layer entry nests others in.
+constexpr uint32_t kTagLayerPaperTexture = 0xFF003088;
+bool IsLayerContainer(uint32_t tag) {
+  return tag == kTagLayerEntry || tag == kTagGroupLayerProperties || tag == kTagPaintLayerProperties;
+}
+// The widest texture a picture decoder gives, and what a decode holds per pixel: the 8-bit
+// texture and the 32-bit picture it is made from.
+constexpr int64_t kMaxTextureSide = 30000;
+constexpr int64_t kTextureDecodeBytesPerPixel = 4;
+
+// The pixels the paper textures inside a layer entry's payload [begin, end) claim: a PNG's by its
+// header (the writer's kind), another picture's by what its bytes could decode to at most, each
+// no more than the widest texture a decoder gives. The stream comes back to `begin`; -1 when the
+// chunks cannot be walked (the layer's own reader refuses those).
+int64_t ClaimedTexturePixels(gCStream* stream, int64_t begin, int64_t end) {
+  int64_t pixels = 0;
+  int64_t at = begin;
+  while (at + kChunkHeaderSize <= end) {
+    uint32_t tag = 0;
+    int64_t size = 0;
+    if (stream->Seek(at) != kResultSuccess || stream->ReadUInt(tag) != kResultSuccess || stream->ReadInt64(size) != kResultSuccess ||
+        size < 0 || size > end - at - kChunkHeaderSize) {
+      pixels = -1;
+      break;
+    }
+    const int64_t payload = at + kChunkHeaderSize;
+    if (IsLayerContainer(tag)) {
+      at = payload;
+      continue;
+    }
+    if (tag == kTagLayerPaperTexture) {
+      int64_t claim = std::min<int64_t>(size, kMaxTextureSide * kMaxTextureSide / 1024) * 1024;
+      uint8_t head[24] = {};
+      static constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+      if (size >= 24 && stream->ReadData(head, 24) == kResultSuccess && std::memcmp(head, kPngSignature, 8) == 0) {
+        auto word = [&](int32_t i) {
+          return static_cast<int64_t>(head[i]) << 24 | static_cast<int64_t>(head[i + 1]) << 16 | static_cast<int64_t>(head[i + 2]) << 8 | head[i + 3];
+        };
+        claim = std::min(word(16), kMaxTextureSide) * std::min(word(20), kMaxTextureSide);
+      }
+      pixels += std::min(claim, kMaxTextureSide * kMaxTextureSide);
+    }
+    at = payload + size;
+  }
+  return stream->Seek(begin) == kResultSuccess ? pixels : -1;
+}
+
+// What the open may spend on paper textures: half the machine's memory. A file asking for more is
+// answered as out of memory before any texture is decoded.
+int64_t TextureMemoryBudget() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page <= 0) return INT64_MAX;
+  return static_cast<int64_t>(pages) / 2 * page;
+}
 
 }  // namespace
 
@@ -94,6 +162,9 @@ struct CProjectStage {
   bool have_unit = false;
   int32_t unit = 0;
   bool renderer_flag = false;
+  // The pixels the layers' paper textures claim, all of them and the largest.
+  int64_t texture_pixels = 0;
+  int64_t largest_texture = 0;
   // An older file's paper for its one layer.
   bool have_paper_colour = false, have_grain_depth = false, have_paper_value = false;
   uint32_t paper_colour = 0;
@@ -473,11 +544,25 @@ class CStager {
 
   gResult LayerEntry(int64_t length) {
     if (!stage_.have_canvas || stage_.awaiting_properties) return kResultInvalidFile;
+    if (length < MinLayerEntryBytes(stage_.height)) return kResultInvalidFile;
+    const gResult budget = TextureBudget(stream_->GetPosition(), length);
+    if (budget != kResultSuccess) return budget;
     gResult result = NewStagedLayer(kLayerKindPaint);
     if (result != kResultSuccess) return result;
     stage_.awaiting_properties = true;
     result = stage_.layers.back()->Read(stream_, length, progress_);
     return result;
+  }
+
+  // Every texture of the file stays with its layer: their pixels together, with the decode of the
+  // largest, must fit the budget.
+  gResult TextureBudget(int64_t begin, int64_t length) {
+    const int64_t pixels = ClaimedTexturePixels(stream_, begin, begin + length);
+    if (pixels <= 0) return kResultSuccess;
+    stage_.texture_pixels += pixels;
+    stage_.largest_texture = std::max(stage_.largest_texture, pixels);
+    const int64_t bytes = stage_.texture_pixels + kTextureDecodeBytesPerPixel * stage_.largest_texture;
+    return bytes > TextureMemoryBudget() ? kResultOutOfMemory : kResultSuccess;
   }
 
   gResult Properties(uint32_t tag, int64_t length) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -179,6 +180,46 @@ TEST_F(ProjectDamageTest, AnUnknownChunkIsSkipped) {
   folder.WriteFile("same.ptg", bytes);
   ASSERT_EQ(OpenFile("same.ptg"), kResultSuccess);
   EXPECT_EQ(FirstDifference(Digest(core), expected), "");
+}
+
+TEST_F(ProjectDamageTest, AFileAskingForMoreMemoryThanItsBytesCanHoldIsRefusedFirst) {
+  // Entries too short for the planes of their canvas: on the largest canvas each would have taken
+  // the memory of an empty layer of that size.
+  const Chunk canvas = chunks.front();
+  const Chunk& first_entry = Entry(0);
+  const Chunk paper = Child(first_entry, kTagPaper);
+  std::string tiny(good.data() + paper.start, paper.End() - paper.start);
+  std::string entry(12, '\0');
+  Poke<uint32_t>(entry, 0, kTagLayerEntry);
+  Poke<uint64_t>(entry, 4, tiny.size());
+  entry += tiny;
+  const Chunk& container = ContainerAfter(first_entry);
+  entry += good.substr(container.start, container.End() - container.start);
+  std::string stack = good.substr(0, canvas.End());
+  Poke<int32_t>(stack, canvas.End() - 8, 32000);
+  Poke<int32_t>(stack, canvas.End() - 4, 32000);
+  for (int32_t i = 0; i < 2000; ++i) stack += entry;
+  folder.WriteFile("stack.ptg", stack);
+  EXPECT_EQ(OpenFile("stack.ptg"), kResultInvalidFile);
+  EXPECT_EQ(FirstDifference(Digest(core), before), "");
+
+  // Layers whose textures together claim more than half the machine's memory: a PNG header of
+  // the widest texture costs a file nothing, but each would be decoded and kept.
+  const Chunk texture = Child(first_entry, 0xFF003088u);
+  std::string wide = good.substr(first_entry.start, container.End() - first_entry.start);
+  for (size_t at : {texture.start - first_entry.start + 12 + 16, texture.start - first_entry.start + 12 + 20}) {
+    const uint8_t side[4] = {0, 0, 0x75, 0x30};  // 30000, big-endian
+    std::memcpy(wide.data() + at, side, 4);
+  }
+  const int64_t budget = static_cast<int64_t>(sysconf(_SC_PHYS_PAGES)) / 2 * sysconf(_SC_PAGESIZE);
+  const int64_t layers = budget / (int64_t{30000} * 30000) + 2;
+  std::string textures = good.substr(0, first_entry.start);
+  for (int64_t i = 0; i < layers; ++i) textures += wide;
+  textures += good.substr(container.End());
+  // The balance of the groups after the first entry stays: its copies are paint layers.
+  folder.WriteFile("textures.ptg", textures);
+  EXPECT_EQ(OpenFile("textures.ptg"), kResultOutOfMemory);
+  EXPECT_EQ(FirstDifference(Digest(core), before), "");
 }
 
 TEST_F(ProjectDamageTest, ValuesOutsideTheirRangeOpenHeldToIt) {

@@ -31,6 +31,32 @@ TEST_F(ProjectTest, APaintingComesBackAsItWasSaved) {
   EXPECT_EQ(core.GetRecentFiles()[0], folder.Path("a.ptg"));
 }
 
+TEST_F(ProjectTest, EmptyLayersOfTheLargestSidesOpen) {
+  // An empty plane is one run per row, the least a layer entry can hold: at the tallest canvas,
+  // with groups, the writer's entries are what the reader asks for.
+  for (const auto& [width, height] : {std::pair{50, 32000}}) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    CProjectInfo info(width, height, gCString(u"Tall"), gCString(), nullptr);
+    ASSERT_EQ(Send(MsgNewCanvas, PointerToMessageData(&info)), kResultSuccess);
+    CLayerManager& layers = core.GetCanvas()->GetLayerManager();
+    const int32_t kinds[] = {kLayerKindGroupEnd, kLayerKindPaint, kLayerKindClosedGroup, kLayerKindPaint};
+    for (int32_t kind : kinds) {
+      auto* layer = new CLayer();
+      ASSERT_EQ(layer->Resize(width, height), kResultSuccess);
+      layer->SetKind(kind);
+      ASSERT_EQ(layers.InsertEntry(layers.GetCount(), layer), kResultSuccess);
+    }
+    layers.UpdateGroups();
+    ASSERT_EQ(SaveAs("tall.ptg"), kResultSuccess);
+    Replace();
+    ASSERT_EQ(OpenFile("tall.ptg"), kResultSuccess);
+    ASSERT_EQ(layers.GetCount(), 5);
+    EXPECT_EQ(core.GetCanvas()->GetWidth(), width);
+    EXPECT_EQ(core.GetCanvas()->GetHeight(), height);
+    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(layers.GetLayer(i + 1)->GetKind(), kinds[i]);
+  }
+}
+
 TEST_F(ProjectTest, AFittedPaintingSavedOpenedAndSavedAgainGivesTheSameBytes) {
   BuildPainting();
   ASSERT_EQ(SaveAs("first.ptg"), kResultSuccess);
