@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/app_strings.h"
 #include "app/backbone.h"
@@ -37,6 +39,30 @@ std::string Utf8Path(const gCString& path) {
   path.CopyUtf8To(text.data(), static_cast<int32_t>(text.size()));
   text.resize(text.size() - 1);
   return text;
+}
+
+// Moves a restart file that does not open beside itself under the first free name of
+// LMRestart.damaged.ptg, LMRestart.damaged-2.ptg and so on: an earlier one is never replaced (a
+// hard link takes a name only when it is free; where the file system has none, a rename to a name
+// not there). The name it went to, or empty when it stays where it is.
+std::string KeepDamagedRestartFile(const std::string& path, const std::string& folder) {
+  constexpr int32_t kNames = 100;
+  for (int32_t n = 1; n <= kNames; ++n) {
+    const std::string name = folder + (n == 1 ? Utf8Path(gCString(CGSBApp::kDamagedRestartFileName))
+                                              : "LMRestart.damaged-" + std::to_string(n) + ".ptg");
+    if (link(path.c_str(), name.c_str()) == 0) {
+      // Both names hold it now; when the first cannot go, the damaged name does, so that one
+      // file stays, under its first name.
+      if (unlink(path.c_str()) == 0) return name;
+      unlink(name.c_str());
+      return std::string();
+    }
+    if (errno == EEXIST) continue;
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EXDEV) return std::string();
+    if (access(name.c_str(), F_OK) == 0) continue;
+    return std::rename(path.c_str(), name.c_str()) == 0 ? name : std::string();
+  }
+  return std::string();
 }
 
 bool EndsWith(const gCString& text, const char16_t* tail) {
@@ -245,18 +271,43 @@ gResult CGSBApp::Start(const gCString& command_line) {
   return kResultSuccess;
 }
 
+std::vector<gCString> CGSBApp::RecentFiles() {
+  std::vector<gCString> files;
+  int32_t count = 0;
+  if (gCCmdTarget::QueryCore(MsgGetRecentCount, this, PointerToMessageData(&count)) != kResultSuccess) return files;
+  for (int32_t i = 0; i < count; ++i) {
+    CRecentFileRecord record;
+    record.index = i;
+    if (gCCmdTarget::QueryCore(MsgGetRecentFile, this, PointerToMessageData(&record)) == kResultSuccess) files.push_back(record.text);
+  }
+  return files;
+}
+
+void CGSBApp::RestoreRecentFiles(const std::vector<gCString>& files) {
+  gCCmdTarget::SendToCore(MsgClearRecentFiles, this, 0);
+  for (auto it = files.rbegin(); it != files.rend(); ++it) {
+    gCString path = *it;
+    gCCmdTarget::SendToCore(MsgAddRecentFile, this, PointerToMessageData(&path));
+  }
+}
+
 void CGSBApp::OpenFirstDocument(const gCString& line, bool restart) {
   if (EndsWith(line, u".ptg")) {
     CProjectInfo info;
     info.file_ref.SetFullPath(line);
     info.name = info.file_ref.GetBaseName();
     gResult result = kResultSuccess;
+    std::vector<gCString> recent;
+    if (restart) recent = RecentFiles();
     {
       CCursorGuard cursors;
       result = gCCmdTarget::SendToCore(MsgOpenProject, backdrop_, PointerToMessageData(&info));
     }
     if (result == kResultSuccess) {
       if (restart) {
+        // The restart file is no painting of the user's: it stays out of the recent files, which
+        // come back as they were before the open.
+        RestoreRecentFiles(recent);
         // The work is not in a file of the user's yet: saving asks where, and the next restart
         // file cannot overwrite it.
         CProjectInfo* project = nullptr;
@@ -273,10 +324,14 @@ void CGSBApp::OpenFirstDocument(const gCString& line, bool restart) {
     if (!restart) {
       ReportError(result, nullptr);
     } else if (FileExists(info.file_ref)) {
-      // A restart file that cannot be read is kept aside for the user, not overwritten later.
-      gCFRef damaged(info.file_ref.GetFolderPath().Concat(gCString(kDamagedRestartFileName)));
-      ReportError(result, GetStringTable().GetText(kOpenFailedText, 0).GetAscii());
-      std::rename(Utf8Path(info.file_ref.GetPath()).c_str(), Utf8Path(damaged.GetPath()).c_str());
+      // A restart file that cannot be read is kept aside for the user, where the next restart
+      // file cannot overwrite it; the report says where it is. When it cannot be moved it stays
+      // under its own name (the folder that refuses the move refuses the next restart save too)
+      // and the report gives that path.
+      const std::string path = Utf8Path(info.file_ref.GetPath());
+      const std::string kept = KeepDamagedRestartFile(path, Utf8Path(info.file_ref.GetFolderPath()));
+      const std::string text = std::string(GetStringTable().GetText(kOpenFailedText, 0).GetAscii()) + "\n" + (kept.empty() ? path : kept);
+      ReportError(result, text.c_str());
     }
   }
   CProjectInfo info;

@@ -6,6 +6,7 @@
 // dropped on the window, message boxes, the per-tick poll and the emergency save.
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/array.h"
 #include "foundation/file_ref.h"
@@ -75,6 +76,9 @@ class CGSBApp : public CApp {
   // Start's first painting: the file on the command line (with `restart` the restart file), or a
   // new one of the backdrop's size.
   void OpenFirstDocument(const gCString& command_line, bool restart);
+  // The core's recent files, first first, and putting them back as they were.
+  std::vector<gCString> RecentFiles();
+  void RestoreRecentFiles(const std::vector<gCString>& files);
 
  private:
   // Steps of Init before the resource files: the language file and the table it names.

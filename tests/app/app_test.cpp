@@ -72,6 +72,53 @@ TEST_F(AppStartTest, AnUnreadableRestartFileIsReportedAndKeptAside) {
   EXPECT_EQ(headless().message_boxes().size(), 1u);
 }
 
+TEST_F(AppStartTest, ARestartFileThatOpensStaysOutOfTheRecentFiles) {
+  config_.MakeProgramFolder();
+  std::ofstream(config_.ProgramFolder() + "LMRestart.ptg") << "painting";
+  // A full list: the restart file put first would have pushed the last one out.
+  app_.recent_files = {u"/p/a.ptg", u"/p/b.ptg", u"/p/c.ptg", u"/p/d.ptg", u"/p/e.ptg"};
+  ASSERT_EQ(Start(u"-rm"), kResultSuccess);
+  ASSERT_EQ(core().opens.size(), 1u);
+  std::vector<std::u16string> recent;
+  const CArrayT<gCString>& files = core().GetRecentFiles();
+  for (int32_t i = 0; i < files.GetCount(); ++i) recent.push_back(Text(files[i]));
+  EXPECT_EQ(recent, app_.recent_files);
+}
+
+TEST_F(AppStartTest, DamagedRestartFilesAreKeptUnderNamesOfTheirOwn) {
+  config_.MakeProgramFolder();
+  const std::string folder = config_.ProgramFolder();
+  app_.open_answer = kResultInvalidFile;
+  // An earlier damaged file is never replaced: each goes to the next free name.
+  std::ofstream(folder + "LMRestart.damaged.ptg") << "first";
+  std::ofstream(folder + "LMRestart.ptg") << "second";
+  ASSERT_EQ(Start(u"-rm"), kResultSuccess);
+  EXPECT_EQ(ReadBytes(folder + "LMRestart.damaged.ptg"), "first");
+  EXPECT_EQ(ReadBytes(folder + "LMRestart.damaged-2.ptg"), "second");
+  EXPECT_FALSE(std::filesystem::exists(folder + "LMRestart.ptg"));
+  ASSERT_EQ(headless().message_boxes().size(), 1u);
+  EXPECT_NE(headless().message_boxes()[0].text.find(u"LMRestart.damaged-2.ptg"), std::u16string::npos);
+}
+
+TEST_F(AppStartTest, ARestartFileWithNoFreeNameStaysWhereItIs) {
+  config_.MakeProgramFolder();
+  const std::string folder = config_.ProgramFolder();
+  app_.open_answer = kResultInvalidFile;
+  std::ofstream(folder + "LMRestart.damaged.ptg") << "1";
+  for (int n = 2; n <= 100; ++n) std::ofstream(folder + "LMRestart.damaged-" + std::to_string(n) + ".ptg") << n;
+  std::ofstream(folder + "LMRestart.ptg") << "damaged";
+  ASSERT_EQ(Start(u"-rm"), kResultSuccess);
+  EXPECT_EQ(core().new_canvases.size(), 1u);
+  // Nothing lost and nothing replaced; the report says where the file is.
+  EXPECT_EQ(ReadBytes(folder + "LMRestart.ptg"), "damaged");
+  EXPECT_EQ(ReadBytes(folder + "LMRestart.damaged.ptg"), "1");
+  EXPECT_EQ(ReadBytes(folder + "LMRestart.damaged-100.ptg"), "100");
+  EXPECT_FALSE(std::filesystem::exists(folder + "LMRestart.damaged-101.ptg"));
+  ASSERT_EQ(headless().message_boxes().size(), 1u);
+  const std::u16string text = headless().message_boxes()[0].text;
+  EXPECT_NE(text.find(u"LMRestart.ptg"), std::u16string::npos) << host::ToUtf8(text);
+}
+
 TEST_F(AppStartTest, WithoutARestartFileTheStartIsANewPaintingAndSilent) {
   app_.open_answer = kResultFileOpen;
   ASSERT_EQ(Start(u"-rm"), kResultSuccess);

@@ -37,7 +37,7 @@ struct RecordedMessage {
 // The core's document record and commands, as a test scripts them.
 class RecordingCore : public CGSBBackbone {
  public:
-  gResult HandleMessage(uint32_t id, gCCmdTarget*, int64_t data, int32_t set) override {
+  gResult HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set) override {
     messages.push_back({id, data, set});
     switch (id) {
       case MsgModifiedFlag:
@@ -72,8 +72,16 @@ class RecordingCore : public CGSBBackbone {
         project.file_ref = info->file_ref;
         project.name = info->name;
         project.modified = 0;
-        return kResultSuccess;
+        // As the core does: the file opened comes first in the recent files.
+        gCString path = info->file_ref.GetPath();
+        return CGSBBackbone::HandleMessage(MsgAddRecentFile, this, PointerToMessageData(&path), 1);
       }
+      case MsgAddRecentFile:
+      case MsgRemoveRecentFile:
+      case MsgGetRecentCount:
+      case MsgGetRecentFile:
+      case MsgClearRecentFiles:
+        return CGSBBackbone::HandleMessage(id, sender, data, set);
       case MsgCanvasOffset:
         if (set) {
           view = *MessageDataToPointer<CPoint>(data);
@@ -131,8 +139,16 @@ class TestApplication : public CGSBApp {
   CGSBBackbone* NewBackbone() override {
     auto* core = new RecordingCore();
     core->open_answer = open_answer;
+    for (auto it = recent_files.rbegin(); it != recent_files.rend(); ++it) {
+      gCString path(it->c_str());
+      core->HandleMessage(MsgAddRecentFile, nullptr, PointerToMessageData(&path), 1);
+    }
     return core;
   }
+
+ public:
+  // The core's recent files when it is made, first first.
+  std::vector<std::u16string> recent_files;
 };
 
 // A fresh per-user configuration folder for the test (XDG_CONFIG_HOME), removed afterwards.
