@@ -20,6 +20,33 @@ shows() {
   done
   return 1
 }
+# Under load the window can still lack the focus when a key is sent, and a key can be lost on
+# its way: the keys wait for the focus, each waits (at most 5 s) for its own line in the log
+# before the next goes, and one whose line never came is sent once more. A program that never
+# logs the key still fails, after the second try.
+has_focus() { [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$wid" ]]; }
+wait_for_focus() {
+  for _ in $(seq 100); do has_focus && return 0; xdotool windowfocus "$wid" 2>/dev/null; sleep 0.05; done
+  fail "the window never had the focus"
+}
+# The first line equal to $1 after line $2 of the log, up to 5 s.
+logged_after() {
+  for _ in $(seq 100); do tail -n +"$(($2 + 1))" events.log | grep -qx -- "$1" && return 0; sleep 0.05; done
+  return 1
+}
+# Sends xdotool ${@:2} until the log shows the line $1.
+key_shows() {
+  local want=$1 try lines
+  shift
+  for try in 1 2; do
+    wait_for_focus
+    lines=$(wc -l <events.log)
+    x "$@"
+    logged_after "$want" "$lines" && return 0
+    echo "RETRY: no line '$want' after xdotool $*"
+  done
+  fail "no line '$want' after xdotool $*, sent twice"
+}
 # User and system time of a process in clock ticks.
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
@@ -52,15 +79,16 @@ x mousemove --window "$wid" 60 70 click 3
 x click 2
 x click 4
 x click 5
-x key Left
-x key Delete
-x key ctrl+equal
-x key F5
-x key Return
-# xdotool types a character missing from the keymap by remapping a spare keycode; at its default
-# pace the next key can still be read with the old mapping.
-x type --delay 100 'é€'
-x key x
+key_shows "KEY -256" key Left
+key_shows "KEY 127" key Delete
+key_shows "KEY 61" key ctrl+equal
+key_shows "KEY -244" key F5
+key_shows "KEY 13" key Return
+# xdotool types a character missing from the keymap by remapping a spare keycode, which it
+# restores when it ends: one character at a time, each read before the next remaps.
+key_shows "KEY 233" type --delay 100 'é'
+key_shows "KEY 8364" type --delay 100 '€'
+key_shows "KEY 120" key x
 wait_for "CHANGED" || fail "the program did not change its picture"
 if shows actual2.png expected2.png; then pass; else fail "the change never reached the screen: $(cat actual2.png.log)"; fi
 
