@@ -45,6 +45,8 @@ struct CLayerPlan {
   CPixel paper;
   uint32_t gloss_pair;
   CHeightSpanFn height_span;
+  // The paper's constants, made when it is partly transparent.
+  compose::CPaperOverPart* part;
   const uint8_t* grain;
   int64_t grain_stride;
   int32_t grain_width;
@@ -55,6 +57,7 @@ struct CLayerPlan {
 // Working storage kept between calls (user-interface thread only).
 struct CComposeWork {
   CMemBlockT<CLayerPlan> plans;
+  CMemBlockT<compose::CPaperOverPart> parts;
   CMemBlockT<uint8_t> opened;
   CMemBlockT<CPixel> out;
 };
@@ -63,6 +66,7 @@ CComposeWork gWork;
 bool Reserve(CComposeWork& work, int32_t layers, int32_t width) {
   if (work.plans.GetCount() < layers && !work.plans.Resize(layers, 0)) return false;
   if (work.opened.GetCount() < layers && !work.opened.Resize(layers, 0)) return false;
+  if (work.parts.GetCount() < layers && !work.parts.Resize(layers, 0)) return false;
   if (work.out.GetCount() < width && !work.out.Resize(width, 0)) return false;
   return true;
 }
@@ -181,26 +185,37 @@ CHeightSpanFn HeightSpanFor(int32_t mode, bool paper) {
   return paper ? HeightSpan<eReliefMax, true> : HeightSpan<eReliefMax, false>;
 }
 
-// The colour pass over a span of existing cells without the stencil mask: the paint over its
-// paper, the gloss pairs moved, the paint's alpha scaled by k. `Clear`: the paper is fully
-// transparent; `Full`: k is 256.
-template <bool Clear, bool Full>
-void PaintSpan(const compose::CPaperOver& paper, uint32_t pg, uint32_t k256, const CPaintCell* cells, int32_t n,
-               CPixel* out, uint32_t* gloss) {
+// The paper a colour pass lays paint over, and its gloss pair.
+struct CSpanPaper {
+  const compose::CPaperOver* over;
+  const compose::CPaperOverPart* part;
+  uint32_t pg;
+};
+
+enum : int32_t { kPaperClear = 0, kPaperOther = 1, kPaperPart = 2 };
+
+// The colour pass over a span of cells: the paint over its paper, the gloss pairs moved, the
+// paint's alpha scaled by k. `Paper`: a fully transparent paper, a partly transparent one (with
+// its made constants) or any other; `Full`: k is 256.
+template <int32_t Paper, bool Full>
+void PaintSpan(const CSpanPaper& paper, uint32_t k256, const CPaintCell* cells, int32_t n, CPixel* out, uint32_t* gloss) {
+  const uint32_t pg = paper.pg;
   for (int32_t i = 0; i < n; ++i) {
     const CPaintCell& cell = cells[i];
     const CPixel c = cell.colour;
     const uint32_t ca = c >> 24;
     CPixel o;
-    if constexpr (Clear) {
+    if constexpr (Paper == kPaperClear) {
       if (ca == 0) {
         // The bare paper: nothing shows and the gloss stays.
-        out[i] = paper.p;
+        out[i] = paper.over->p;
         continue;
       }
       o = c;
+    } else if constexpr (Paper == kPaperPart) {
+      o = paper.part->Over(c);
     } else {
-      o = paper.Over(c);
+      o = paper.over->Over(c);
     }
     const uint32_t wa = compose::Weight256(ca);
     const uint32_t oa = o >> 24;
@@ -212,11 +227,12 @@ void PaintSpan(const compose::CPaperOver& paper, uint32_t pg, uint32_t k256, con
   }
 }
 
-using CPaintSpanFn = void (*)(const compose::CPaperOver&, uint32_t, uint32_t, const CPaintCell*, int32_t, CPixel*, uint32_t*);
+using CPaintSpanFn = void (*)(const CSpanPaper&, uint32_t, const CPaintCell*, int32_t, CPixel*, uint32_t*);
 
-CPaintSpanFn PaintSpanFor(bool clear, bool full) {
-  if (clear) return full ? PaintSpan<true, true> : PaintSpan<true, false>;
-  return full ? PaintSpan<false, true> : PaintSpan<false, false>;
+CPaintSpanFn PaintSpanFor(int32_t paper, bool full) {
+  if (paper == kPaperClear) return full ? PaintSpan<kPaperClear, true> : PaintSpan<kPaperClear, false>;
+  if (paper == kPaperPart) return full ? PaintSpan<kPaperPart, true> : PaintSpan<kPaperPart, false>;
+  return full ? PaintSpan<kPaperOther, true> : PaintSpan<kPaperOther, false>;
 }
 
 // One composing call's state.
@@ -302,6 +318,11 @@ gResult CComposer::Plan(bool use_mask) {
     p.gloss_pair = paper.gloss_pair;
     p.masked = li == current && use_mask ? 1 : 0;
     p.height_span = HeightSpanFor(layer->GetReliefMode(), p.p255 > 0);
+    const uint32_t paper_alpha = p.paper >> 24;
+    if (paper_alpha > 0 && paper_alpha < 255 && p.takes_part && li >= first_ && li <= last_) {
+      p.part = gWork.parts.GetData() + li;
+      p.part->Set(p.paper);
+    }
     if (lit_ && p.p255 > 0 && p.takes_part && li >= first_ && li <= last_) {
       CImage8* grain = paint->GetPaperTexture();
       if (!grain) grain = canvas_->GetFlatGrain();
@@ -323,20 +344,36 @@ void CComposer::ReliefPass(const CLayerPlan& p, int32_t k256, int32_t kp, uint32
   const int32_t x0 = xlo_;
   const int32_t x1 = xhi_;
   if (x0 > x1) return;
-  if (p.p255 > 0 && p.grain) {
+  // A paper weight of 0 leaves the grain as it is.
+  if (p.p255 > 0 && p.grain && kp != 0) {
     const compose::CGrainRows rows = compose::GrainRowsAt(p.grain, p.grain_stride, p.grain_width, p.grain_height, yn, p.step);
     const uint64_t wrap = static_cast<uint64_t>(p.grain_width) << 16;
     const uint64_t step = static_cast<uint64_t>(p.step) % wrap;
     uint64_t u = (static_cast<uint64_t>(x0) * static_cast<uint64_t>(p.step)) % wrap;
     const int64_t depth = p.depth;
+    const int64_t base = depth < 0 ? 255 : 0;
     const int64_t kpl = kp;
-    for (int32_t x = x0; x <= x1; ++x) {
-      int64_t value = rows.Sample(u);
-      if (depth < 0) value -= 255;
-      const int64_t g = static_cast<int32_t>(grain[x]);
-      grain[x] = static_cast<uint32_t>(static_cast<int32_t>(g + (((value * depth - g + 1) * kpl) >> 8)));
-      u += step;
-      if (u >= wrap) u -= wrap;
+    if ((step & 0xFFFF) == 0) {
+      // Whole-column steps: every sample falls on a column, so it is the two texture rows' lerp.
+      const int32_t tw = p.grain_width;
+      const int32_t cs = static_cast<int32_t>(step >> 16);
+      int32_t c = static_cast<int32_t>(u >> 16);
+      for (int32_t x = x0; x <= x1; ++x) {
+        const int32_t a0 = rows.r0[c];
+        const int64_t value = ((a0 + ((rows.fy * (rows.r1[c] - a0)) >> 8)) & 255) - base;
+        const int64_t g = static_cast<int32_t>(grain[x]);
+        grain[x] = static_cast<uint32_t>(static_cast<int32_t>(g + (((value * depth - g + 1) * kpl) >> 8)));
+        c += cs;
+        if (c >= tw) c -= tw;
+      }
+    } else {
+      for (int32_t x = x0; x <= x1; ++x) {
+        const int64_t value = rows.Sample(u) - base;
+        const int64_t g = static_cast<int32_t>(grain[x]);
+        grain[x] = static_cast<uint32_t>(static_cast<int32_t>(g + (((value * depth - g + 1) * kpl) >> 8)));
+        u += step;
+        if (u >= wrap) u -= wrap;
+      }
     }
   }
   const int32_t p255 = p.p255;
@@ -391,7 +428,8 @@ void CComposer::ColourPass(const CLayerPlan& p, int32_t li, int32_t k256, int32_
   const uint32_t paper_w = ((pa * 257 + pa / 2) * static_cast<uint32_t>(k256)) >> 16;
   // The paper alone, as laid over nothing: its alpha scaled.
   const CPixel bare = compose::ScaleAlpha(p.paper, static_cast<uint32_t>(k256));
-  const CPaintSpanFn span = PaintSpanFor(pa == 0, k256 == 256);
+  const CPaintSpanFn span = PaintSpanFor(pa == 0 ? kPaperClear : p.part ? kPaperPart : kPaperOther, k256 == 256);
+  const CSpanPaper span_paper{&paper, p.part, pg};
   CPaintCellNav nav(p.paint->GetCellMap(), nullptr);
   // Laid onto the destination tile span by tile span; where a missing tile shows no paper the
   // layer adds nothing and the blend is skipped.
@@ -402,7 +440,7 @@ void CComposer::ColourPass(const CLayerPlan& p, int32_t li, int32_t k256, int32_
   if (!p.masked || !mask_row_) {
     ForCellSpans(nav, y_, x0, x1, [&](int32_t x, int32_t n, const CPaintCell* cells) {
       if (cells) {
-        span(paper, pg, static_cast<uint32_t>(k256), cells, n, out + x, gloss + x);
+        span(span_paper, static_cast<uint32_t>(k256), cells, n, out + x, gloss + x);
       } else if (pa != 0) {
         for (int32_t i = x; i < x + n; ++i) gloss[i] = compose::MovePair(gloss[i], pg, paper_w);
         std::fill_n(out + x, n, bare);
@@ -428,7 +466,7 @@ void CComposer::ColourPass(const CLayerPlan& p, int32_t li, int32_t k256, int32_
             mixed[i].attr1 = static_cast<uint8_t>(c.pair >> 16);
             mixed[i].attr2 = static_cast<uint8_t>(c.pair);
           }
-          span(paper, pg, static_cast<uint32_t>(k256), mixed, nb, out + sx + b, gloss + sx + b);
+          span(span_paper, static_cast<uint32_t>(k256), mixed, nb, out + sx + b, gloss + sx + b);
         }
       });
     });

@@ -84,6 +84,43 @@ struct CLayerPaper {
   uint32_t gloss_pair = 0;
 };
 
+// Paint laid over a partly transparent paper (alpha 1..254) as CPaperOver lays it, with the union
+// alpha, the paper's weight and a reciprocal of the union made once for every paint alpha: the
+// divisions are the costly step. floor(n / d) = (n x ceil(2^46 / d)) >> 46 for n < 2^30 and
+// d < 2^16, which the sums of 12-bit values weighted by 16-bit ones are.
+struct CPaperOverPart {
+  void Set(CPixel paper) {
+    over = CPaperOver(paper);
+    const uint32_t paa = over.pa * 257;
+    for (uint32_t ca = 1; ca < 255; ++ca) {
+      const uint32_t ua = ca * 257;
+      const uint32_t d = 65535 - (((65535 - paa) * (65535 - ua)) >> 16);
+      aout[ca] = d;
+      wp[ca] = ((65536 - ua) * paa) >> 16;
+      magic[ca] = ((uint64_t{1} << 46) + d - 1) / d;
+    }
+  }
+  CPixel Over(CPixel c) const {
+    const uint32_t ca = c >> 24;
+    if (ca == 0) return over.p;
+    if (ca == 255) return c;
+    const uint32_t ua = ca * 257;
+    const uint32_t w = wp[ca];
+    const uint64_t m = magic[ca];
+    CPixel out = (aout[ca] >> 8) << 24;
+    for (int i = 0; i < 3; ++i) {
+      const uint32_t n = gLinear[(c >> (8 * i)) & 0xFF] * ua + static_cast<uint32_t>(over.lp[i]) * w;
+      const auto q = static_cast<uint32_t>((static_cast<unsigned __int128>(n) * m) >> 46);
+      out |= static_cast<uint32_t>(gGamma[q]) << (8 * i);
+    }
+    return out;
+  }
+  CPaperOver over{0};
+  uint32_t aout[256] = {};
+  uint32_t wp[256] = {};
+  uint64_t magic[256] = {};
+};
+
 // An 8.8 bilinear sample of an 8-bit texture row pair, wrapping at the last column: returns the
 // value before the depth's sign is applied.
 struct CGrainRows {

@@ -217,6 +217,24 @@ TEST_F(ComposeTest, EdgesAndThinCanvases) {
   }
 }
 
+// The made constants of a partly transparent paper lay paint exactly as the per-pixel rule does:
+// every paper alpha against every paint alpha, channels at the ends and in between.
+TEST(PaperOverPart, MatchesThePerPixelRuleForEveryPairOfAlphas) {
+  std::mt19937 rng(41);
+  compose::CPaperOverPart part;
+  for (uint32_t pa = 1; pa < 255; ++pa) {
+    const CPixel papers[] = {pa << 24, pa << 24 | 0xFFFFFF, pa << 24 | static_cast<CPixel>(rng() & 0xFFFFFF)};
+    for (const CPixel paper : papers) {
+      const compose::CPaperOver over(paper);
+      part.Set(paper);
+      for (uint32_t ca = 0; ca < 256; ++ca) {
+        const CPixel paints[] = {ca << 24, ca << 24 | 0xFFFFFF, ca << 24 | static_cast<CPixel>(rng() & 0xFFFFFF)};
+        for (const CPixel c : paints) ASSERT_EQ(part.Over(c), over.Over(c)) << std::hex << paper << " " << c;
+      }
+    }
+  }
+}
+
 TEST_F(ComposeTest, GrainDepthSignAndScaleSteps) {
   EXPECT_EQ(GrainStepForScale(0.0f), 131072);
   EXPECT_EQ(GrainStepForScale(0.5f), 65536);
