@@ -106,9 +106,9 @@ class Counting : public Tool {
     return Tool::LayDabs(canvas, target, rect);
   }
   // The walk hands every cell over in runs.
-  gResult ApplyDabRun(const CDabCell* run, int32_t count) override {
-    cells += count;
-    return Tool::ApplyDabRun(run, count);
+  gResult ApplyDabRun(const CDabRun& run) override {
+    cells += run.count;
+    return Tool::ApplyDabRun(run);
   }
   // The size control for a head `size` wide at `pressure`, once the head has grown.
   void FitSize(float size, float pressure) {

@@ -25,9 +25,9 @@ class PhaseTool : public CToolBase {
     sink += grain;
     return kResultSuccess;
   }
-  gResult ApplyDabRun(const CDabCell* run, int32_t count) override {
-    cells += count;
-    for (int32_t i = 0; i < count; ++i) sink += run[i].grain;
+  gResult ApplyDabRun(const CDabRun& run) override {
+    cells += run.count;
+    for (int32_t i = 0; i < run.count; ++i) sink += run.grain[i];
     return kResultSuccess;
   }
   void PickUpHook(const CPaintCell* cell, CHeadPaint*, int32_t) override { sink += cell ? cell->colour : 1; }
@@ -101,7 +101,12 @@ void DabPath(benchmark::State& state, Phase phase, bool sine) {
   size_t i = 0;
   int64_t cells = 0;
   for (auto _ : state) {
-    i = i + 1 < path.size() ? i + 1 : 1;
+    // Back at the start the head is lifted to the first pose, so that every step measured is one
+    // spacing long (a step from the path's end to its start would sweep the canvas's width).
+    if (++i == path.size()) {
+      i = 1;
+      tool.Place(path[0].first, path[0].second, r);
+    }
     tool.Place(path[i].first, path[i].second, r);
     switch (phase) {
       case kGrain:

@@ -270,8 +270,9 @@ gResult COilPaintNew::ApplyDab(CPaintCell* cell, int32_t grain, const CPointF& u
   return kResultSuccess;
 }
 
-gResult COilPaintNew::ApplyDabRun(const CDabCell* cells, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) DabCell(cells[i].cell, cells[i].grain, cells[i].uv, cells[i].width, cells[i].coverage);
+gResult COilPaintNew::ApplyDabRun(const CDabRun& run) {
+  for (int32_t i = 0; i < run.count; ++i)
+    DabCell(run.cell[i], run.grain[i], CPointF(run.u[i], run.v[i]), run.width[i], run.coverage[i]);
   return kResultSuccess;
 }
 

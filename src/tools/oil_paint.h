@@ -32,7 +32,7 @@ class COilPaintNew : public CToolBase {
   gResult PickUpPaint(CCanvas* canvas, CStrokeTarget* target) override;
   void PickUpHook(const CPaintCell* cell, CHeadPaint* entry, int32_t index) override;
   gResult ApplyDab(CPaintCell* cell, int32_t grain, const CPointF& uv, float width, int32_t coverage) override;
-  gResult ApplyDabRun(const CDabCell* cells, int32_t count) override;
+  gResult ApplyDabRun(const CDabRun& run) override;
   gResult ListProperties(CToolPropertyList* list) override;
   gResult SetProperty(int32_t string_id, float value) override;
   float GetProperty(int32_t string_id) override;

@@ -77,14 +77,44 @@ struct CToolHead {
   int32_t grain_high = -1;
 };
 
-// One cell of a row run the walk hands to the dab at once: the cell, its grain, (u, v), the head
-// width there and the coverage 0..256.
-struct CDabCell {
-  CPaintCell* cell = nullptr;
-  int32_t grain = 0;
-  int32_t coverage = 0;
-  CPointF uv;
-  float width = 0.0f;
+// One row run the walk hands to the dab at once: up to kDabRun cells of one row of one tile, in
+// walk order, each with its grain, coverage 0..256, (u, v) and the head width there.
+inline constexpr int32_t kDabRun = 128;
+struct CDabRun {
+  int32_t count = 0;
+  CPaintCell* cell[kDabRun];
+  int32_t grain[kDabRun];
+  int32_t coverage[kDabRun];
+  float u[kDabRun];
+  float v[kDabRun];
+  float width[kDabRun];
+};
+
+// Where one layer column (or row) falls on the paper grain at the stroke's grain step: the texel,
+// the next one (wrapping round) and the next one's weight 0..255.
+struct CGrainTap {
+  int32_t texel = 0;
+  int32_t next = 0;
+  int32_t weight = 0;
+};
+
+// The grain taps of every column and row of the layer, worked out once for a grain size, a step
+// and a layer rectangle, and shared by the grain range and the walk of every step.
+class CGrainTaps {
+ public:
+  // kResultOutOfMemory when the tables cannot grow (they are then empty).
+  gResult Prepare(int32_t grain_width, int32_t grain_height, int64_t step, const CRect& bounds);
+  // Unchecked: x and y lie inside the rectangle given to Prepare.
+  const CGrainTap* Columns(int32_t x) const { return columns_.GetItems() + (x - left_); }
+  const CGrainTap& Row(int32_t y) const { return rows_[y - top_]; }
+
+ private:
+  CArrayT<CGrainTap> columns_;
+  CArrayT<CGrainTap> rows_;
+  bool ready_ = false;
+  int32_t grain_width_ = 0, grain_height_ = 0;
+  int64_t step_ = 0;
+  int32_t left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
 };
 
 // One control of the tool settings panel. The asker of MsgGetToolControls owns the records.
@@ -172,7 +202,7 @@ class CToolBase : public gCCmdTarget, public CCanvasTool {
   virtual gResult ApplyDab(CPaintCell* cell, int32_t grain, const CPointF& uv, float width, int32_t coverage) = 0;
   // The cells of one row run, in walk order: ApplyDab on each unless a tool lays them in one go;
   // the first failure ends the run.
-  virtual gResult ApplyDabRun(const CDabCell* cells, int32_t count);
+  virtual gResult ApplyDabRun(const CDabRun& run);
   virtual void MarkDirtyRect(CCanvas* canvas, const CRect& rect);
   virtual void BeforePickUp() {}
   virtual gResult PickUpStep(CCanvas* canvas, CStrokeTarget* target);
@@ -259,8 +289,8 @@ class CToolBase : public gCCmdTarget, public CCanvasTool {
   gResult SubStep(CCanvas* canvas, CStrokeTarget* target, const CStrokeSample& p, const CPointF& n, float r, CRect* rect);
   // The head-centre bookkeeping of LayDabs step 3 (every tool but the tube).
   void TrackHeadCentre();
-  // The grain range of LayDabs step 2.
-  void GrainRange(CStrokeTarget* target);
+  // The grain range of LayDabs step 2; kResultOutOfMemory when the grain taps cannot be built.
+  gResult GrainRange(CStrokeTarget* target);
 
   int32_t tool_id_;
   float size_ = 0.5f;
@@ -292,4 +322,5 @@ class CToolBase : public gCCmdTarget, public CCanvasTool {
   float centre_distance_ = 0.0f;
   CPointF previous_centre_;
   CPointF current_centre_;
+  CGrainTaps grain_taps_;
 };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "imaging/image_nav.h"
 #include "paint/canvas.h"
@@ -40,6 +41,37 @@ struct CSweepEdge {
   CPointF p0, p1;
   CPointF uv0, uv1;
 };
+
+// An edge as the rows meet it: its height range and its differences, worked out once a step.
+struct CEdgeStep {
+  bool flat;
+  float y_lo, y_hi;
+  float x0, y0, dx, dy;
+  CPointF uv0, duv;
+};
+
+// std::clamp(v, 0, 1), NaN kept, on one value and on four at once.
+inline float Clamp01(float v) {
+  const float low = v < 0.0f ? 0.0f : v;
+  return 1.0f < low ? 1.0f : low;
+}
+using CFloat4 = float __attribute__((vector_size(16)));
+using CInt4 = int32_t __attribute__((vector_size(16)));
+inline CFloat4 Clamp01(CFloat4 v) {
+  const CFloat4 one = {1.0f, 1.0f, 1.0f, 1.0f};
+  const CInt4 low = ~(v < CFloat4{}) & (CInt4)v;
+  const CInt4 above = one < (CFloat4)low;
+  return (CFloat4)((above & (CInt4)one) | (~above & low));
+}
+
+// The grain of the cell at column tap `c` within the grain rows g0 and g1 (weight `fy` of g1):
+// bilinear with 8-bit weights, depth-scaled; `bias` is 255 for a negative depth.
+[[gnu::always_inline]] inline int32_t GrainAt(const uint8_t* g0, const uint8_t* g1, int32_t fy, const CGrainTap& c,
+                                              int32_t bias, int32_t depth) {
+  const int32_t top = g0[c.texel] * (256 - c.weight) + g0[c.next] * c.weight;
+  const int32_t bottom = g1[c.texel] * (256 - c.weight) + g1[c.next] * c.weight;
+  return ((((top * (256 - fy) + bottom * fy) >> 16) - bias) * depth) >> 8;
+}
 
 }  // namespace
 
@@ -172,44 +204,67 @@ gResult CToolBase::StepLast(CCanvas* canvas, CStrokeTarget* target, CRect* rect)
   return result;
 }
 
-void CToolBase::GrainRange(CStrokeTarget* target) {
+gResult CGrainTaps::Prepare(int32_t grain_width, int32_t grain_height, int64_t step, const CRect& bounds) {
+  if (ready_ && grain_width == grain_width_ && grain_height == grain_height_ && step == step_ && bounds.left == left_ &&
+      bounds.top == top_ && bounds.right == right_ && bounds.bottom == bottom_)
+    return kResultSuccess;
+  ready_ = false;
+  const int32_t w = std::max(0, bounds.right - bounds.left);
+  const int32_t h = std::max(0, bounds.bottom - bounds.top);
+  if (grain_width < 1 || grain_height < 1 || columns_.SetCount(w) != kResultSuccess || rows_.SetCount(h) != kResultSuccess) {
+    columns_.Free();
+    rows_.Free();
+    return kResultOutOfMemory;
+  }
+  // Position `first` on the grain is step x first in 16.16, taken modulo the grain's side; each
+  // next one a step further.
+  auto fill = [step](CGrainTap* taps, int32_t count, int32_t first, int32_t side) {
+    const int64_t period = static_cast<int64_t>(side) << 16;
+    const int64_t stride = WrapGrain(step, period);
+    int64_t g = WrapGrain(step * first, period);
+    for (int32_t i = 0; i < count; ++i) {
+      const int32_t texel = static_cast<int32_t>(g >> 16);
+      taps[i] = CGrainTap{texel, texel + 1 < side ? texel + 1 : 0, static_cast<int32_t>((g >> 8) & 255)};
+      g += stride;
+      if (g >= period) g -= period;
+    }
+  };
+  fill(columns_.GetItems(), w, bounds.left, grain_width);
+  fill(rows_.GetItems(), h, bounds.top, grain_height);
+  grain_width_ = grain_width;
+  grain_height_ = grain_height;
+  step_ = step;
+  left_ = bounds.left;
+  top_ = bounds.top;
+  right_ = bounds.right;
+  bottom_ = bounds.bottom;
+  ready_ = true;
+  return kResultSuccess;
+}
+
+gResult CToolBase::GrainRange(CStrokeTarget* target) {
+  CImNav8* grain = target->grain;
+  CPaintCellNav* layer = target->layer;
+  const CRect& bounds = layer->GetRect();
+  if (gResult r = grain_taps_.Prepare(grain->GetWidth(), grain->GetHeight(), target->grain_step, bounds);
+      r != kResultSuccess)
+    return r;
   a_.grain_low = b_.grain_low;
   a_.grain_high = b_.grain_high;
   int32_t high = 0;
   int32_t low = 999999;
   bool counted = false;
   const float r = HalfWidth(b_);
-  CImNav8* grain = target->grain;
-  CPaintCellNav* layer = target->layer;
   const CPointF centre = At(b_.sample);
   // The bounding box of the square 2r wide turned with the head, grown by a cell.
   const float reach = r * (std::fabs(b_.dir.x) + std::fabs(b_.dir.y)) + 1.0f;
-  const CRect& bounds = layer->GetRect();
   const int32_t y0 = std::max(bounds.top, static_cast<int32_t>(std::floor(centre.y - reach)));
   const int32_t y1 = std::min(bounds.bottom - 1, static_cast<int32_t>(std::ceil(centre.y + reach)));
   const int32_t x0 = std::max(bounds.left, static_cast<int32_t>(std::floor(centre.x - reach)));
   const int32_t x1 = std::min(bounds.right - 1, static_cast<int32_t>(std::ceil(centre.x + reach)));
   const float k = 100.0f / std::max(r, 1.0f);
   const int32_t depth = target->grain_depth;
-  const int64_t step = target->grain_step;
-  const int64_t period_x = static_cast<int64_t>(grain->GetWidth()) << 16;
-  const int64_t period_y = static_cast<int64_t>(grain->GetHeight()) << 16;
-  const int64_t step_x = step % period_x;
-  const int32_t grain_w = grain->GetWidth();
-  // A cell's grain column depends on x alone: the box's columns are worked out once for all its
-  // rows (texel, next texel, weight), where the box is narrow enough and the grain runs forward.
-  constexpr int32_t kColumns = 1024;
-  int32_t col_ix[kColumns], col_ix1[kColumns], col_fx[kColumns];
-  const bool columns = x1 >= x0 && x1 - x0 < kColumns && step >= 0;
-  if (columns) {
-    int64_t gx = WrapGrain(step * x0, period_x);
-    for (int32_t j = 0; j <= x1 - x0; ++j, gx += step_x) {
-      if (gx >= period_x) gx -= period_x;
-      col_ix[j] = static_cast<int32_t>(gx >> 16);
-      col_fx[j] = static_cast<int32_t>((gx >> 8) & 255);
-      col_ix1[j] = col_ix[j] + 1 < grain_w ? col_ix[j] + 1 : 0;
-    }
-  }
+  const int32_t bias = depth < 0 ? 255 : 0;
   for (int32_t y = y0; y <= y1; ++y) {
     const float dy = (static_cast<float>(y) - centre.y) * k;
     const float dy2 = dy * dy;
@@ -220,13 +275,6 @@ void CToolBase::GrainRange(CStrokeTarget* target) {
     const int32_t cx0 = std::max(x0, static_cast<int32_t>(std::floor(centre.x - half)));
     const int32_t cx1 = std::min(x1, static_cast<int32_t>(std::ceil(centre.x + half)));
     if (cx0 > cx1) continue;
-    const int64_t gy = WrapGrain(step * y, period_y);
-    int64_t gx = columns ? 0 : WrapGrain(step * cx0, period_x);
-    // The grain rows of this cell row, read once; the columns step in 16.16 inside them.
-    const int32_t giy = static_cast<int32_t>(gy >> 16);
-    const int32_t gfy = static_cast<int32_t>((gy >> 8) & 255);
-    const uint8_t* g0 = grain->Row(giy);
-    const uint8_t* g1 = grain->Row(giy + 1 < grain->GetHeight() ? giy + 1 : 0);
     // round(f) < 10000 exactly when f < 9999.5 (ties go to the even 10000); the rounded index
     // is needed only when a bound moves. f only falls and then rises along the row (each float
     // step is monotonic), so the cells inside form one run: its ends are found first and the
@@ -238,14 +286,17 @@ void CToolBase::GrainRange(CStrokeTarget* target) {
     int32_t in0 = cx0, in1 = cx1;
     while (in0 <= in1 && !(distance(in0) < 9999.5f)) ++in0;
     while (in1 >= in0 && !(distance(in1) < 9999.5f)) --in1;
-    auto visit = [&](int32_t x, int32_t ix, int32_t ix1, int32_t fx) {
-      int32_t g = ((g0[ix] * (256 - fx) + g0[ix1] * fx) * (256 - gfy) + (g1[ix] * (256 - fx) + g1[ix1] * fx) * gfy) >> 16;
-      if (depth < 0) g -= 255;
-      const int32_t value = (g * depth) >> 8;
+    if (in0 > in1) continue;
+    const CGrainTap& row = grain_taps_.Row(y);
+    const uint8_t* g0 = grain->Row(row.texel);
+    const uint8_t* g1 = grain->Row(row.next);
+    const CGrainTap* column = grain_taps_.Columns(in0);
+    for (int32_t x = in0; x <= in1; ++x, ++column) {
+      const int32_t value = GrainAt(g0, g1, row.weight, *column, bias, depth);
       counted = true;
       if (high == 0) {
         high = low = value;
-        return;
+        continue;
       }
       if (value > high || value < low) {
         const int32_t d2 = static_cast<int32_t>(RoundEven(distance(x)));
@@ -253,19 +304,6 @@ void CToolBase::GrainRange(CStrokeTarget* target) {
         if (value > high) high += (weight * (value - high)) >> 8;
         if (value < low) low += (weight * (value - low)) >> 8;
       }
-    };
-    if (columns) {
-      for (int32_t x = in0; x <= in1; ++x) visit(x, col_ix[x - x0], col_ix1[x - x0], col_fx[x - x0]);
-      continue;
-    }
-    for (int32_t x = cx0; x < in0; ++x) {
-      gx += step_x;
-      if (gx >= period_x) gx -= period_x;
-    }
-    for (int32_t x = in0; x <= in1; ++x, gx += step_x) {
-      if (gx >= period_x) gx -= period_x;
-      const int32_t ix = static_cast<int32_t>(gx >> 16);
-      visit(x, ix, ix + 1 < grain_w ? ix + 1 : 0, static_cast<int32_t>((gx >> 8) & 255));
     }
   }
   if (!counted) high = low = 0;
@@ -275,6 +313,7 @@ void CToolBase::GrainRange(CStrokeTarget* target) {
     a_.grain_low = low;
     a_.grain_high = high;
   }
+  return kResultSuccess;
 }
 
 void CToolBase::TrackHeadCentre() {
@@ -291,7 +330,7 @@ gResult CToolBase::LayDabs(CCanvas* canvas, CStrokeTarget* target, CRect* rect) 
   if (r == 0.0f) return kResultSuccess;
   if (!target || !target->layer || !target->grain || !target->grain->IsLocked() || target->grain->IsEmpty())
     return kResultOutOfMemory;
-  GrainRange(target);
+  if (gResult r = GrainRange(target); r != kResultSuccess) return r;
   if (tool_id_ != kToolTube) TrackHeadCentre();
 
   const float xs[4] = {a_.left.x, a_.right.x, b_.left.x, b_.right.x};
@@ -320,10 +359,11 @@ gResult CToolBase::LayDabs(CCanvas* canvas, CStrokeTarget* target, CRect* rect) 
   return result;
 }
 
-gResult CToolBase::ApplyDabRun(const CDabCell* cells, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) {
-    const CDabCell& d = cells[i];
-    if (gResult r = ApplyDab(d.cell, d.grain, d.uv, d.width, d.coverage); r != kResultSuccess) return r;
+gResult CToolBase::ApplyDabRun(const CDabRun& run) {
+  for (int32_t i = 0; i < run.count; ++i) {
+    if (gResult r = ApplyDab(run.cell[i], run.grain[i], CPointF(run.u[i], run.v[i]), run.width[i], run.coverage[i]);
+        r != kResultSuccess)
+      return r;
   }
   return kResultSuccess;
 }
@@ -371,21 +411,67 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
   const CRect& bounds = layer->GetRect();
   const int32_t row0 = std::max(bounds.top, static_cast<int32_t>(std::floor(top)));
   const int32_t row1 = std::min(bounds.bottom - 1, static_cast<int32_t>(std::ceil(bottom)) - 1);
+  if (row0 > row1) return kResultSuccess;
+  CImNav8* grain = target->grain;
+  if (gResult r = grain_taps_.Prepare(grain->GetWidth(), grain->GetHeight(), target->grain_step, bounds);
+      r != kResultSuccess)
+    return r;
   const float width_a = Length(ar.Subtract(al));
   const float width_b = Length(br.Subtract(bl));
-  CImNav8* grain = target->grain;
+  const float width_d = width_b - width_a;
   CImNav8* mask = target->stencil_mask && target->stencil_mask->IsLocked() ? target->stencil_mask : nullptr;
+  const int32_t mask_width = mask ? mask->GetWidth() : 0;
   const int32_t depth = target->grain_depth;
-  const int64_t step = target->grain_step;
-  const int64_t period_x = static_cast<int64_t>(grain->GetWidth()) << 16;
-  const int64_t period_y = static_cast<int64_t>(grain->GetHeight()) << 16;
-  const int64_t step_x = step % period_x;
-  // The cells of a span go to the dab in runs; a run never outlives its span.
-  constexpr int32_t kRun = 64;
-  CDabCell batch[kRun];
-  int32_t queued = 0;
+  const int32_t bias = depth < 0 ? 255 : 0;
 
+  CEdgeStep steps[4];
+  for (int32_t i = 0; i < count; ++i) {
+    const CSweepEdge& e = edges[i];
+    steps[i] = CEdgeStep{e.p0.y == e.p1.y, std::min(e.p0.y, e.p1.y), std::max(e.p0.y, e.p1.y), e.p0.x, e.p0.y,
+                         e.p1.x - e.p0.x, e.p1.y - e.p0.y, e.uv0, e.uv1.Subtract(e.uv0)};
+  }
+  // The area's corners, each once.
+  CPointF corners[8];
+  int32_t corner_count = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    for (const CPointF& p : {edges[i].p0, edges[i].p1}) {
+      bool seen = false;
+      for (int32_t j = 0; j < corner_count; ++j) seen = seen || (corners[j].x == p.x && corners[j].y == p.y);
+      if (!seen) corners[corner_count++] = p;
+    }
+  }
+  // The lowest and highest x where the edges cross the cell line at height `line`.
+  auto line_extent = [&](float line, float* lo, float* hi) {
+    *lo = 1e30f;
+    *hi = -1e30f;
+    for (int32_t i = 0; i < count; ++i) {
+      const CEdgeStep& e = steps[i];
+      if (e.flat || line < e.y_lo || line > e.y_hi) continue;
+      const float x = e.x0 + e.dx * (line - e.y0) / e.dy;
+      *lo = std::min(*lo, x);
+      *hi = std::max(*hi, x);
+    }
+  };
+  float next_lo, next_hi;
+  line_extent(static_cast<float>(row0), &next_lo, &next_hi);
+
+  CDabRun run;
+  static_assert(kDabRun >= kCellTileSide, "a run holds a tile's row");
   for (int32_t y = row0; y <= row1; ++y) {
+    // The area's extent within the row's band [y, y + 1], for the widening of thin spans: the
+    // edges' crossings of the band's two lines (the lower one is the next row's upper one) and
+    // the corners inside it.
+    float band_lo = next_lo, band_hi = next_hi;
+    line_extent(static_cast<float>(y + 1), &next_lo, &next_hi);
+    band_lo = std::min(band_lo, next_lo);
+    band_hi = std::max(band_hi, next_hi);
+    const float y_top = static_cast<float>(y), y_bottom = static_cast<float>(y + 1);
+    for (int32_t i = 0; i < corner_count; ++i) {
+      if (corners[i].y >= y_top && corners[i].y <= y_bottom) {
+        band_lo = std::min(band_lo, corners[i].x);
+        band_hi = std::max(band_hi, corners[i].x);
+      }
+    }
     // The span at the row's centre, held inside the area so that corner rows still find it.
     const float yc = std::clamp(static_cast<float>(y) + 0.5f, top, bottom);
     float ex[2];
@@ -396,32 +482,13 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
     // partial coverages would composite to less than one). Ends on the sides keep their share.
     bool shared[2] = {false, false};
     for (int32_t i = 0; i < count && found < 2; ++i) {
-      const CSweepEdge& e = edges[i];
-      if (e.p0.y == e.p1.y) continue;
-      if (yc < std::min(e.p0.y, e.p1.y) || yc > std::max(e.p0.y, e.p1.y)) continue;
-      const float t = (yc - e.p0.y) / (e.p1.y - e.p0.y);
-      ex[found] = e.p0.x + (e.p1.x - e.p0.x) * t;
-      euv[found] = e.uv0.Add(e.uv1.Subtract(e.uv0).Scale(t));
+      const CEdgeStep& e = steps[i];
+      if (e.flat || yc < e.y_lo || yc > e.y_hi) continue;
+      const float t = (yc - e.y0) / e.dy;
+      ex[found] = e.x0 + e.dx * t;
+      euv[found] = CPointF(e.uv0.x + e.duv.x * t, e.uv0.y + e.duv.y * t);
       shared[found] = i <= 1;
       ++found;
-    }
-    // The area's extent within the row's band [y, y + 1], for the widening of thin spans.
-    float band_lo = 1e30f, band_hi = -1e30f;
-    const float y_top = static_cast<float>(y), y_bottom = static_cast<float>(y + 1);
-    for (int32_t i = 0; i < count; ++i) {
-      const CSweepEdge& e = edges[i];
-      for (const CPointF& p : {e.p0, e.p1}) {
-        if (p.y >= y_top && p.y <= y_bottom) {
-          band_lo = std::min(band_lo, p.x);
-          band_hi = std::max(band_hi, p.x);
-        }
-      }
-      for (float yy : {y_top, y_bottom}) {
-        if (e.p0.y == e.p1.y || yy < std::min(e.p0.y, e.p1.y) || yy > std::max(e.p0.y, e.p1.y)) continue;
-        const float x = e.p0.x + (e.p1.x - e.p0.x) * (yy - e.p0.y) / (e.p1.y - e.p0.y);
-        band_lo = std::min(band_lo, x);
-        band_hi = std::max(band_hi, x);
-      }
     }
     if (found == 0) {
       if (band_lo > band_hi) continue;
@@ -448,58 +515,120 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
     if (c0 > c1) continue;
     const float span = xr - xl;
     const uint8_t* mask_row = mask && y - mask->GetRect().top < mask->GetHeight() ? mask->Row(y - mask->GetRect().top) : nullptr;
-    const int32_t mask_width = mask ? mask->GetWidth() : 0;
-    // The grain rows of this cell row, read once; columns step in 16.16 inside them.
-    const int64_t gy = WrapGrain(step * y, period_y);
-    const int32_t grain_w = grain->GetWidth();
-    const int32_t giy = static_cast<int32_t>(gy >> 16);
-    const int32_t gfy = static_cast<int32_t>((gy >> 8) & 255);
-    const uint8_t* g0 = grain->Row(giy);
-    const uint8_t* g1 = grain->Row(giy + 1 < grain->GetHeight() ? giy + 1 : 0);
-    int64_t gx = WrapGrain(step * c0, period_x);
+    const CGrainTap& grain_row = grain_taps_.Row(y);
+    const uint8_t* g0 = grain->Row(grain_row.texel);
+    const uint8_t* g1 = grain->Row(grain_row.next);
+    const int32_t gfy = grain_row.weight;
     const float inv_span = span > 0.0f ? 1.0f / span : 0.0f;
-    const float du = euv[1].x - euv[0].x;
-    const float dv = euv[1].y - euv[0].y;
+    const float u0 = euv[0].x, v0 = euv[0].y;
+    const float du = euv[1].x - u0;
+    const float dv = euv[1].y - v0;
+    // The cells wholly inside the span, [k0, k1], need no coverage; only the few at its ends do.
+    int32_t k0 = c0;
+    while (k0 <= c1 && static_cast<float>(k0) < xl) ++k0;
+    int32_t k1 = c1;
+    while (k1 >= k0 && static_cast<float>(k1) + 1.0f > xr) --k1;
+    // Cells under a full stencil never reach the dab; the mask ends at its width.
+    const int32_t open_from = mask_row ? mask_width : bounds.left;
 
     int32_t x = c0;
     while (x <= c1) {
-      int32_t run = 0;
-      CPaintCell* cells = layer->Span(y - bounds.top, x - bounds.left, true, &run);
+      int32_t tile_run = 0;
+      CPaintCell* cells = layer->Span(y - bounds.top, x - bounds.left, true, &tile_run);
       if (!cells) return kResultOutOfMemory;
-      const int32_t end = std::min(c1 + 1, x + run);
-      for (; x < end; ++x, ++cells, gx += step_x) {
-        if (gx >= period_x) gx -= period_x;
-        if (mask_row && x < mask_width && mask_row[x] == 255) continue;
-        const float cl = static_cast<float>(x), cr = cl + 1.0f;
+      const int32_t first = x;
+      const int32_t end = std::min(c1 + 1, x + tile_run);
+      run.count = 0;
+      // A cell at an end of the span, or any cell of a span too thin to hold one whole.
+      auto end_cell = [&](int32_t cx) {
+        if (mask_row && cx < mask_width && mask_row[cx] == 255) return;
+        const float cl = static_cast<float>(cx), cr = cl + 1.0f;
         int32_t coverage = 256;
         if (cl < xl || cr > xr) {
           const float centre = cl + 0.5f;
-          if ((cl < xl && shared[0] && centre < xl) || (cr > xr && shared[1] && centre >= xr)) continue;
+          if ((cl < xl && shared[0] && centre < xl) || (cr > xr && shared[1] && centre >= xr)) return;
           float cover = (shared[1] ? cr : std::min(cr, xr)) - (shared[0] ? cl : std::max(cl, xl));
           if (cover <= 0.0f) cover = 0.5f * (std::min(cr, hi) - std::max(cl, lo));
           coverage = std::clamp(static_cast<int32_t>(RoundEven(cover * 256.0f)), 0, 256);
         }
         const float t = std::clamp((cl + 0.5f - xl) * inv_span, 0.0f, 1.0f);
-        const CPointF uv(std::clamp(euv[0].x + du * t, 0.0f, 1.0f), std::clamp(euv[0].y + dv * t, 0.0f, 1.0f));
-        const float width = width_a + (width_b - width_a) * uv.x;
-        const int32_t ix = static_cast<int32_t>(gx >> 16);
-        const int32_t fx = static_cast<int32_t>((gx >> 8) & 255);
-        const int32_t x1 = ix + 1 < grain_w ? ix + 1 : 0;
-        const int32_t top = g0[ix] * (256 - fx) + g0[x1] * fx;
-        const int32_t bottom = g1[ix] * (256 - fx) + g1[x1] * fx;
-        int32_t g = (top * (256 - gfy) + bottom * gfy) >> 16;
-        if (depth < 0) g -= 255;
-        g = (g * depth) >> 8;
-        batch[queued++] = CDabCell{cells, g, coverage, uv, width};
-        if (queued == kRun) {
-          queued = 0;
-          if (gResult r = ApplyDabRun(batch, kRun); r != kResultSuccess) return r;
+        const float u = std::clamp(u0 + du * t, 0.0f, 1.0f);
+        const int32_t k = run.count++;
+        run.cell[k] = cells + (cx - first);
+        run.grain[k] = GrainAt(g0, g1, gfy, *grain_taps_.Columns(cx), bias, depth);
+        run.coverage[k] = coverage;
+        run.u[k] = u;
+        run.v[k] = std::clamp(v0 + dv * t, 0.0f, 1.0f);
+        run.width[k] = width_a + width_d * u;
+      };
+      // Whole cells from..to - 1 with no stencil: the coordinates first, in a loop of their own
+      // the compiler can widen, then the grain and the cells.
+      auto inside_open = [&](int32_t from, int32_t to) {
+        const int32_t k = run.count, n = to - from;
+        float* us = run.u + k;
+        float* vs = run.v + k;
+        float* ws = run.width + k;
+        int32_t* covers = run.coverage + k;
+        int32_t i = 0;
+        const CFloat4 steps4 = {0.0f, 1.0f, 2.0f, 3.0f};
+        for (; i + 4 <= n; i += 4) {
+          const CFloat4 cl = static_cast<float>(from + i) + steps4;
+          const CFloat4 t = Clamp01((cl + 0.5f - xl) * inv_span);
+          const CFloat4 u = Clamp01(u0 + du * t);
+          const CFloat4 v = Clamp01(v0 + dv * t);
+          const CFloat4 w = width_a + width_d * u;
+          const CInt4 cover = {256, 256, 256, 256};
+          std::memcpy(us + i, &u, sizeof(u));
+          std::memcpy(vs + i, &v, sizeof(v));
+          std::memcpy(ws + i, &w, sizeof(w));
+          std::memcpy(covers + i, &cover, sizeof(cover));
         }
+        for (; i < n; ++i) {
+          const float t = Clamp01((static_cast<float>(from + i) + 0.5f - xl) * inv_span);
+          const float u = Clamp01(u0 + du * t);
+          us[i] = u;
+          vs[i] = Clamp01(v0 + dv * t);
+          ws[i] = width_a + width_d * u;
+          covers[i] = 256;
+        }
+        const CGrainTap* column = grain_taps_.Columns(from);
+        int32_t* grains = run.grain + k;
+        CPaintCell** out = run.cell + k;
+        CPaintCell* cell = cells + (from - first);
+        for (int32_t i = 0; i < n; ++i) {
+          grains[i] = GrainAt(g0, g1, gfy, column[i], bias, depth);
+          out[i] = cell + i;
+        }
+        run.count += n;
+      };
+      // Whole cells under the stencil: each is written, and kept unless the mask is full there.
+      auto inside_masked = [&](int32_t from, int32_t to) {
+        int32_t k = run.count;
+        const CGrainTap* column = grain_taps_.Columns(from);
+        for (int32_t cx = from; cx < to; ++cx, ++column) {
+          const float t = std::clamp((static_cast<float>(cx) + 0.5f - xl) * inv_span, 0.0f, 1.0f);
+          const float u = std::clamp(u0 + du * t, 0.0f, 1.0f);
+          run.cell[k] = cells + (cx - first);
+          run.grain[k] = GrainAt(g0, g1, gfy, *column, bias, depth);
+          run.coverage[k] = 256;
+          run.u[k] = u;
+          run.v[k] = std::clamp(v0 + dv * t, 0.0f, 1.0f);
+          run.width[k] = width_a + width_d * u;
+          k += mask_row[cx] != 255;
+        }
+        run.count = k;
+      };
+      for (; x < end && x < k0; ++x) end_cell(x);
+      const int32_t inside_end = std::min(end, k1 + 1);
+      if (x < inside_end) {
+        const int32_t split = std::clamp(open_from, x, inside_end);
+        if (x < split) inside_masked(x, split);
+        if (split < inside_end) inside_open(split, inside_end);
+        x = inside_end;
       }
-      if (queued > 0) {
-        const int32_t n = queued;
-        queued = 0;
-        if (gResult r = ApplyDabRun(batch, n); r != kResultSuccess) return r;
+      for (; x < end; ++x) end_cell(x);
+      if (run.count > 0) {
+        if (gResult r = ApplyDabRun(run); r != kResultSuccess) return r;
       }
     }
   }
