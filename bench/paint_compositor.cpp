@@ -1,7 +1,8 @@
 // The compositor on a 4000 x 3000 canvas, relief lighting on, every tile of every layer painted,
 // over textured paper in varied blend modes:
 // - a full composition with 1 and with 5 layers (a layer pass is (t5 - t1) / 4), set against the
-//   floor of one layer measured in the same run: streaming its 12 M cells and writing the picture;
+//   floor of one layer measured in the same run: streaming its 12 M cells and writing the picture,
+//   itself set against the same bytes streamed from one block;
 // - the lighting alone and the one-layer composition unlit (the rest of t1);
 // - the dirty rows of one dab of radius 64 on the 5-layer canvas;
 // - a merge of two such layers, and a full thumbnail refresh;
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -143,6 +145,27 @@ void BM_LayerFloor(benchmark::State& state) {
   }
 }
 
+// The memory anchor of the floor: as many bytes as a layer's cells read from one contiguous
+// block, and the picture written. The floor runs at about this speed: it is bound by the
+// machine's memory, not by walking the tiles.
+void BM_MemoryStream(benchmark::State& state) {
+  CComposeFixture& f = Fixture();
+  static std::vector<uint64_t> cells(static_cast<size_t>(kWidth) * kHeight * sizeof(CPaintCell) / 8, 1);
+  for (auto _ : state) {
+    CImNav picture(f.canvas.GetPicture());
+    const uint64_t* word = cells.data();
+    const size_t per_row = cells.size() / kHeight;
+    uint64_t sum = 0;
+    for (int32_t y = 0; y < kHeight; ++y) {
+      for (size_t i = 0; i < per_row; ++i) sum += word[i];
+      word += per_row;
+      std::fill_n(picture.Row(y), kWidth, static_cast<uint32_t>(sum));
+    }
+    benchmark::DoNotOptimize(sum);
+    benchmark::ClobberMemory();
+  }
+}
+
 // The relief lighting of every row of the picture.
 void BM_LightingAlone(benchmark::State& state) {
   CComposeFixture& f = Fixture();
@@ -245,6 +268,7 @@ void BM_PixmanOver(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_LayerFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryStream)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullCompose)->ArgNames({"layers", "lit"})->Args({1, 1})->Args({5, 1})->Args({1, 0})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LightingAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DabRecompose)->Unit(benchmark::kMicrosecond);

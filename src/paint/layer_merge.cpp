@@ -125,6 +125,9 @@ class CMerge {
   bool base_ = false;
   int32_t kept_ = 0;
   CMemBlockT<uint8_t> grain_min_;
+  // The made constants of the range's partly transparent papers; has_part_ says which are made.
+  CMemBlockT<compose::CPaperOverPart> parts_;
+  CMemBlockT<uint8_t> has_part_;
   CMemBlockT<CPixel> colour_;
   CMemBlockT<CPixel> backdrop_;
   CMemBlockT<CMergeCell> cells_;
@@ -161,13 +164,16 @@ gResult CMerge::Run() {
   height_ = target_->GetHeight();
   // Grain minimums of the range; 255 (none) counts as 0.
   const int32_t n = end_ - start_ + 1;
-  if (!grain_min_.Resize(n, 1)) return kResultOutOfMemory;
+  if (!grain_min_.Resize(n, 1) || !parts_.Resize(n, 1) || !has_part_.Resize(n, 1)) return kResultOutOfMemory;
   for (int32_t i = 0; i < n; ++i) {
     CLayer* paint = PaintAt(start_ + i);
     bool locked = true;
     const uint8_t low = paint ? GrainMinimum(paint->GetPaperTexture(), &locked) : 255;
     if (!locked) return kResultOutOfMemory;
     grain_min_[i] = low == 255 ? 0 : low;
+    const CPixel paper = paint ? compose::CLayerPaper(*paint).colour : 0u;
+    has_part_[i] = (paper >> 24) > 0 && (paper >> 24) < 255 ? 1 : 0;
+    if (has_part_[i]) parts_[i].Set(paper);
   }
   // The base: an opaque bottom layer (or one without paper) whose paper the result keeps, when
   // nothing above it that shows brings paper or another blend.
@@ -270,6 +276,7 @@ void CMerge::PaintRow(CLayer* layer, int32_t li, int32_t y, CPixel* dest, int32_
   const int32_t pp = layer_paper.p255;
   const CPixel raw_paper = layer_paper.raw;
   const CPaperOver over(is_base ? 0u : layer_paper.colour);
+  const compose::CPaperOverPart* part = !is_base && has_part_[li - start_] ? &parts_[li - start_] : nullptr;
   const int32_t seed = DissolveRowSeed(layer->GetWidth(), y, li);
   const bool dissolve = layer->GetBlendMode() == eBlendDissolve;
   // Grain, for a layer whose paper shows and has a texture.
@@ -298,7 +305,7 @@ void CMerge::PaintRow(CLayer* layer, int32_t li, int32_t y, CPixel* dest, int32_
   for (int32_t x = 0; x < width_; ++x) {
     const CPaintCell* cell = row.At(x);
     const CPixel c = cell ? cell->colour : 0u;
-    const CPixel o = over.Over(c);
+    const CPixel o = part ? part->Over(c) : over.Over(c);
     const CPixel out = compose::ScaleAlpha(o, static_cast<uint32_t>(k));
     if (out >> 24) {
       if (dissolve) gDissolveCounter = static_cast<int32_t>(static_cast<uint32_t>(seed) + static_cast<uint32_t>(x));
