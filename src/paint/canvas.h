@@ -19,6 +19,7 @@
 #include "imaging/image.h"
 #include "paint/canvas_tool.h"
 #include "paint/layer_manager.h"
+#include "paint/view_pixels.h"
 #include "platform/pen_input.h"
 
 class CBackdrop;
@@ -316,6 +317,9 @@ class CCanvas : public gCCmdTarget {
   // layer manager).
   gResult OnTracingMessage(uint32_t id, int64_t data, int32_t set, bool* done);
   gResult OnViewMessage(uint32_t id, int64_t data, int32_t set);
+  // View positions relative to the view rectangle, clipped to it, as the tracing sheet counts
+  // them (mirrored with the view).
+  CRect ToSheet(const CRect& r) const;
   // The shadow rectangle and invalidation area for the current view (no profiles).
   void PlaceShadow();
   // Redraws when an image and a widget exist (and, with `when_shown`, the overlay is shown).
@@ -352,6 +356,8 @@ class CCanvas : public gCCmdTarget {
   float tracing_scale_ = 0.5f;
   int32_t tracing_offset_x_ = 0;
   int32_t tracing_offset_y_ = 0;
+  // The tracing sheet of the last frames (canvas_draw.cpp); cleared when the image changes.
+  view_pixels::CTracingSheet tracing_sheet_;
   int32_t idle_ = 1;
   CRect view_;
   CRect invalidation_area_;

@@ -194,6 +194,36 @@ void BilinearAxis(int32_t count, int32_t first, float zoom, int32_t size, bool f
   }
 }
 
+// The longest run of a bilinear walk that DoubleRow (DoubleRowMirrored when mirrored) makes:
+// its first and end positions, the phase of its first position and the cell it starts from.
+std::tuple<int32_t, int32_t, int32_t, int32_t> DoubledRun(const std::vector<int32_t>& index,
+                                                          const std::vector<uint8_t>& weight, bool mirrored) {
+  const int32_t n = static_cast<int32_t>(index.size());
+  // Position t of a run from cell c: the cell c + t / 2 at weight 0 when t is even, the mean of
+  // c + (t - 1) / 2 and the next at weight 128 when odd (mirrored: c - t / 2, and c - (t + 1) / 2).
+  auto fits = [&](int32_t k, int32_t t, int32_t c) {
+    const size_t s = static_cast<size_t>(k);
+    if (t % 2 == 0) return weight[s] == 0 && index[s] == (mirrored ? c - t / 2 : c + t / 2);
+    return weight[s] == 128 && index[s] == (mirrored ? c - (t + 1) / 2 : c + (t - 1) / 2);
+  };
+  std::tuple<int32_t, int32_t, int32_t, int32_t> best(0, 0, 0, 0);
+  int32_t k = 0;
+  while (k < n) {
+    const size_t s = static_cast<size_t>(k);
+    if (weight[s] != 0 && weight[s] != 128) {
+      ++k;
+      continue;
+    }
+    const int32_t phase = weight[s] == 0 ? 0 : 1;
+    const int32_t cell = mirrored && phase ? index[s] + 1 : index[s];
+    int32_t end = k;
+    while (end < n && fits(end, phase + end - k, cell)) ++end;
+    if (end - k > std::get<1>(best) - std::get<0>(best)) best = {k, end, phase, cell};
+    k = std::max(end, k + 1);
+  }
+  return best;
+}
+
 }  // namespace
 
 gResult CCanvas::DrawWidget(void* user, CWidget* widget, const CRect* rect, CImage* image, int32_t /*opacity*/) {
@@ -343,8 +373,24 @@ gResult CCanvas::DrawView(const CRect& dirty, CImage* image) {
     std::vector<uint32_t> upper(static_cast<size_t>(cols)), lower(static_cast<size_t>(cols));
     int32_t upper_row = -1;
     int32_t lower_row = -1;
+    // At zoom 2 the columns away from the picture's edges alternate between a cell and the mean
+    // of two: that run is doubled straight from the row, the rest mixed by index.
+    int32_t run_first = 0;
+    int32_t run_end = 0;
+    int32_t run_phase = 0;
+    int32_t run_cell = 0;
+    if (zoom_ == 2.0f && next_x == 1) {
+      std::tie(run_first, run_end, run_phase, run_cell) = DoubledRun(xi, xw, flip_h_ != 0);
+    }
     auto along_x = [&](int32_t sy, uint32_t* mixed) {
-      view_pixels::MixAlongRow(source.Row(sy), xi.data(), xw.data(), next_x, mixed, cols);
+      const uint32_t* in = source.Row(sy);
+      view_pixels::MixAlongRow(in, xi.data(), xw.data(), next_x, mixed, run_first);
+      if (flip_h_) {
+        view_pixels::DoubleRowMirrored(in + run_cell, run_phase, mixed + run_first, run_end - run_first);
+      } else {
+        view_pixels::DoubleRow(in + run_cell, run_phase, mixed + run_first, run_end - run_first);
+      }
+      view_pixels::MixAlongRow(in, xi.data() + run_end, xw.data() + run_end, next_x, mixed + run_end, cols - run_end);
     };
     for (int32_t y = d.top; y < d.bottom; ++y) {
       const size_t r = static_cast<size_t>(y - d.top);
@@ -376,14 +422,44 @@ gResult CCanvas::DrawView(const CRect& dirty, CImage* image) {
   }
 
   if (context.tracing) {
-    view_pixels::CTracingColumns columns;
-    context.walk.Columns(j0, cols, flip_h_ != 0, view_.Width(), columns);
-    for (int32_t y = d.top; y < d.bottom; ++y) {
-      const int64_t i = flip_v_ ? view_.Height() - 1 - (y - view_.top) : y - view_.top;
-      context.walk.OverRow(out_row(y), cols, columns, i);
+    const CRect needed = ToSheet(d.SubtractPoint(view_.TopLeft()));
+    CRect shown = d;
+    if (widget_) shown = shown.Union(CRect(0, 0, widget_->GetWidth(), widget_->GetHeight()).Intersect(view_));
+    if (tracing_sheet_.Cover(context.walk, needed, ToSheet(shown.SubtractPoint(view_.TopLeft())))) {
+      const int32_t j = flip_h_ ? needed.right - 1 : needed.left;
+      for (int32_t y = d.top; y < d.bottom; ++y) {
+        const int32_t i = flip_v_ ? view_.Height() - 1 - (y - view_.top) : y - view_.top;
+        const uint32_t* sheet = tracing_sheet_.At(j, i);
+        if (flip_h_) {
+          view_pixels::LayRowMirrored(out_row(y), sheet, context.walk.mix, cols);
+        } else {
+          view_pixels::LayRow(out_row(y), sheet, context.walk.mix, cols);
+        }
+      }
+    } else {
+      view_pixels::CTracingColumns columns;
+      context.walk.Columns(j0, cols, flip_h_ != 0, view_.Width(), columns);
+      for (int32_t y = d.top; y < d.bottom; ++y) {
+        const int64_t i = flip_v_ ? view_.Height() - 1 - (y - view_.top) : y - view_.top;
+        context.walk.OverRow(out_row(y), cols, columns, i);
+      }
     }
   }
   return kResultSuccess;
+}
+
+CRect CCanvas::ToSheet(const CRect& r) const {
+  const CRect in_view = r.Intersect(CRect(0, 0, view_.Width(), view_.Height()));
+  CRect s = in_view;
+  if (flip_h_) {
+    s.left = view_.Width() - in_view.right;
+    s.right = view_.Width() - in_view.left;
+  }
+  if (flip_v_) {
+    s.top = view_.Height() - in_view.bottom;
+    s.bottom = view_.Height() - in_view.top;
+  }
+  return s;
 }
 
 gResult CCanvas::DrawRotatedView(const CRect& dirty, CImage* image) {
@@ -444,12 +520,37 @@ gResult CCanvas::DrawRotatedView(const CRect& dirty, CImage* image) {
   const int64_t vu00 = view_u(rect.left + 0.5, rect.top + 0.5);
   const int64_t vv00 = view_v(rect.left + 0.5, rect.top + 0.5);
   constexpr int32_t kBand = 64;
+  // The view positions a rectangle's pixel centres fall on (one more around for the rounding of
+  // the steps), as the tracing sheet counts them.
+  auto sheet_area = [&](const CRect& r) {
+    int64_t j0 = INT64_MAX, j1 = INT64_MIN, i0 = INT64_MAX, i1 = INT64_MIN;
+    for (const double x : {r.left + 0.5, r.right - 0.5}) {
+      for (const double y : {r.top + 0.5, r.bottom - 0.5}) {
+        j0 = std::min<int64_t>(j0, view_u(x, y) >> 16);
+        j1 = std::max<int64_t>(j1, view_u(x, y) >> 16);
+        i0 = std::min<int64_t>(i0, view_v(x, y) >> 16);
+        i1 = std::max<int64_t>(i1, view_v(x, y) >> 16);
+      }
+    }
+    auto clamp = [](int64_t p, int64_t size) { return static_cast<int32_t>(std::clamp<int64_t>(p, 0, size)); };
+    return ToSheet(CRect(clamp(j0 - 1, view_.Width()), clamp(i0 - 1, view_.Height()), clamp(j1 + 2, view_.Width()),
+                         clamp(i1 + 2, view_.Height())));
+  };
+  bool cached = false;
+  if (context.tracing) {
+    const CRect needed = sheet_area(rect);
+    const CRect shown = widget_ ? needed.Union(sheet_area(CRect(0, 0, widget_->GetWidth(), widget_->GetHeight()))) : needed;
+    cached = needed.right > needed.left && needed.bottom > needed.top && tracing_sheet_.Cover(context.walk, needed, shown);
+  }
   // The tracing sheet over a laid pixel at view position (vu, vv).
   auto trace = [&](uint32_t laid, int64_t vu, int64_t vv) {
-    const int64_t j = vu >> 16;
-    const int64_t i = vv >> 16;
+    int64_t j = vu >> 16;
+    int64_t i = vv >> 16;
     if (j < 0 || i < 0 || j >= view_.Width() || i >= view_.Height()) return laid;
-    return context.walk.Over(laid, flip_h_ ? view_.Width() - 1 - j : j, flip_v_ ? view_.Height() - 1 - i : i);
+    if (flip_h_) j = view_.Width() - 1 - j;
+    if (flip_v_) i = view_.Height() - 1 - i;
+    if (cached && tracing_sheet_.Holds(j, i)) return LerpRGB(laid, *tracing_sheet_.At(j, i), context.walk.mix);
+    return context.walk.Over(laid, j, i);
   };
 
   // One target pixel, every case: picture edges, translucent cells, background and shadow.

@@ -156,6 +156,7 @@ gResult CCanvas::LoadTracingImage(gCFRef* file) {
 gResult CCanvas::SetTracingImage(CImage* image) {
   if (tracing_image_ != image && tracing_image_ && !tracing_image_->IsPooled()) delete tracing_image_;
   tracing_image_ = image;
+  tracing_sheet_.Clear();
   if (widget_ && !IsEmptyRect(view_)) {
     InvalidateViewArea(view_);
     widget_->Refresh();
@@ -166,6 +167,7 @@ gResult CCanvas::SetTracingImage(CImage* image) {
 void CCanvas::DropTracingImage() {
   if (tracing_image_ && !tracing_image_->IsPooled()) delete tracing_image_;
   tracing_image_ = nullptr;
+  tracing_sheet_.Clear();
   if (widget_ && !IsEmptyRect(view_)) InvalidateViewArea(view_);
 }
 

@@ -1,5 +1,7 @@
 #include "paint/view_pixels.h"
 
+#include <algorithm>
+
 namespace view_pixels {
 
 namespace {
@@ -29,12 +31,12 @@ inline void FixPair(uint32_t& a, uint32_t& b) {
   b = (b >> 24) == 0 ? a & 0x00FFFFFF : b;
 }
 
-// MixQuad and OverWhite of a gathered block, laid over the picture pixels; positions outside the
+// MixQuad and OverWhite of a gathered block: the sheet of each position; positions outside the
 // image (ix < 0) take plain white.
-__attribute__((target_clones("avx2", "default"))) void MixTracingBlock(const CTracingBlock& block, const int32_t* ix,
-                                                                        const uint8_t* fx, const uint8_t* last,
-                                                                        uint32_t fy, bool last_y, uint32_t mix,
-                                                                        uint32_t* out, int32_t n) {
+__attribute__((target_clones("avx2", "default"))) void SheetBlock(const CTracingBlock& block, const int32_t* ix,
+                                                                   const uint8_t* fx, const uint8_t* last,
+                                                                   uint32_t fy, bool last_y, uint32_t* out,
+                                                                   int32_t n) {
   const uint32_t edge_row = last_y ? 1u : 0u;
   for (int32_t k = 0; k < n; ++k) {
     uint32_t a = block.a[k], b = block.b[k], c = block.c[k], d = block.d[k];
@@ -46,9 +48,18 @@ __attribute__((target_clones("avx2", "default"))) void MixTracingBlock(const CTr
     const uint32_t mixed = Lerp(top, bottom, fy);
     const uint32_t edge = edge_row | last[k];
     const uint32_t alpha = (((mixed >> 24) * (edge ? 120u : 121u)) >> 8) + 1;
-    const uint32_t sheet = ix[k] < 0 ? 0xFFFFFFFFu : LerpRGB(0xFFFFFFFF, mixed, alpha);
-    out[k] = LerpRGB(out[k], sheet, mix);
+    out[k] = ix[k] < 0 ? 0xFFFFFFFFu : LerpRGB(0xFFFFFFFF, mixed, alpha);
   }
+}
+
+// The floor of the mean of each channel: Lerp(a, b, 128).
+inline uint32_t Mean(uint32_t a, uint32_t b) { return (a & b) + (((a ^ b) >> 1) & 0x7F7F7F7F); }
+
+// LerpRGB(o, s, mix) with v = 256 - mix.
+inline uint32_t Lay(uint32_t o, uint32_t s, uint32_t v, uint32_t mix) {
+  const uint32_t rb = (((o & kRB) * v + (s & kRB) * mix) >> 8) & kRB;
+  const uint32_t g = (((o & 0xFF00) * v + (s & 0xFF00) * mix) >> 8) & 0xFF00;
+  return (o & 0xFF000000) | rb | g;
 }
 
 }  // namespace
@@ -84,6 +95,15 @@ __attribute__((target_clones("avx2", "default"))) void MixAlongRow(const uint32_
 
 __attribute__((target_clones("avx2", "default"))) void MixRows(const uint32_t* a, const uint32_t* b, uint32_t w,
                                                                 uint32_t* out, int32_t n) {
+  // The weights of an exact 2x walk: the upper row itself, or the plain mean.
+  if (w == 0) {
+    if (out != a) std::copy_n(a, n, out);
+    return;
+  }
+  if (w == 128) {
+    for (int32_t k = 0; k < n; ++k) out[k] = Mean(a[k], b[k]);
+    return;
+  }
   // Byte by byte in 16 bits: the same results as Lerp's channel pairs, in narrower vector lanes.
   const uint8_t* a8 = reinterpret_cast<const uint8_t*>(a);
   const uint8_t* b8 = reinterpret_cast<const uint8_t*>(b);
@@ -91,6 +111,50 @@ __attribute__((target_clones("avx2", "default"))) void MixRows(const uint32_t* a
   const uint16_t wa = static_cast<uint16_t>(256 - w);
   const uint16_t wb = static_cast<uint16_t>(w);
   for (int32_t k = 0; k < 4 * n; ++k) out8[k] = static_cast<uint8_t>((a8[k] * wa + b8[k] * wb) >> 8);
+}
+
+__attribute__((target_clones("avx2", "default"))) void DoubleRow(const uint32_t* in, int32_t phase, uint32_t* out,
+                                                                  int32_t n) {
+  int32_t k = 0;
+  if (phase && n > 0) {
+    out[k++] = Mean(in[0], in[1]);
+    ++in;
+  }
+  const int32_t pairs = (n - k) / 2;
+  for (int32_t m = 0; m < pairs; ++m) {
+    out[k + 2 * m] = in[m];
+    out[k + 2 * m + 1] = Mean(in[m], in[m + 1]);
+  }
+  k += 2 * pairs;
+  if (k < n) out[k] = in[pairs];
+}
+
+__attribute__((target_clones("avx2", "default"))) void DoubleRowMirrored(const uint32_t* in, int32_t phase,
+                                                                          uint32_t* out, int32_t n) {
+  int32_t k = 0;
+  if (phase && n > 0) {
+    out[k++] = Mean(in[0], in[-1]);
+    --in;
+  }
+  const int32_t pairs = (n - k) / 2;
+  for (int32_t m = 0; m < pairs; ++m) {
+    out[k + 2 * m] = in[-m];
+    out[k + 2 * m + 1] = Mean(in[-m], in[-m - 1]);
+  }
+  k += 2 * pairs;
+  if (k < n) out[k] = in[-pairs];
+}
+
+__attribute__((target_clones("avx2", "default"))) void LayRow(uint32_t* out, const uint32_t* sheet, uint32_t mix,
+                                                               int32_t n) {
+  const uint32_t v = 256 - mix;
+  for (int32_t k = 0; k < n; ++k) out[k] = Lay(out[k], sheet[k], v, mix);
+}
+
+__attribute__((target_clones("avx2", "default"))) void LayRowMirrored(uint32_t* out, const uint32_t* sheet,
+                                                                       uint32_t mix, int32_t n) {
+  const uint32_t v = 256 - mix;
+  for (int32_t k = 0; k < n; ++k) out[k] = Lay(out[k], sheet[-k], v, mix);
 }
 
 __attribute__((target_clones("avx2", "default"))) void MixOpaqueQuads(const CQuadBlock& block, uint32_t* out,
@@ -155,36 +219,95 @@ void CTracingWalk::Columns(int64_t j0, int32_t n, bool mirrored, int64_t view_wi
 }
 
 void CTracingWalk::OverRow(uint32_t* out, int32_t n, const CTracingColumns& columns, int64_t i) const {
+  uint32_t sheet[CTracingBlock::kSize];
+  for (int32_t first = 0; first < n; first += CTracingBlock::kSize) {
+    const int32_t m = n - first < CTracingBlock::kSize ? n - first : CTracingBlock::kSize;
+    SheetRow(sheet, m, columns, first, i);
+    LayRow(out + first, sheet, mix, m);
+  }
+}
+
+void CTracingWalk::SheetRow(uint32_t* out, int32_t n, const CTracingColumns& columns, int32_t first,
+                            int64_t i) const {
   int64_t py = oy + i * ky;
   if (wrap) py = Wrap(py, th);
   const int64_t iy = py >> 16;
   if (iy < 0 || iy >= th) {
-    for (int32_t k = 0; k < n; ++k) out[k] = LerpRGB(out[k], 0xFFFFFFFF, mix);
+    std::fill_n(out, n, 0xFFFFFFFFu);
     return;
   }
   const uint32_t fy = static_cast<uint32_t>(py >> 8) & 0xFF;
   const bool last_y = iy == th - 1;
   const uint32_t* row0 = texels + iy * stride;
   const uint32_t* row1 = last_y ? row0 : row0 + stride;
-  const int32_t* ix = columns.ix.data();
-  const uint8_t* last = columns.last.data();
+  const int32_t* ix = columns.ix.data() + first;
+  const uint8_t* fx = columns.fx.data() + first;
+  const uint8_t* last = columns.last.data() + first;
   // The four texels of each position are gathered into blocks; the mixes then run over plain
   // arrays without branches (in vectors where the machine has them).
   CTracingBlock block;
-  for (int32_t first = 0; first < n; first += CTracingBlock::kSize) {
-    const int32_t m = n - first < CTracingBlock::kSize ? n - first : CTracingBlock::kSize;
+  for (int32_t b = 0; b < n; b += CTracingBlock::kSize) {
+    const int32_t m = n - b < CTracingBlock::kSize ? n - b : CTracingBlock::kSize;
     for (int32_t k = 0; k < m; ++k) {
       // Outside the image the texels are not used: the first one stands in.
-      const bool outside = ix[first + k] < 0;
-      const int32_t x = outside ? 0 : ix[first + k];
-      const int32_t x1 = outside || last[first + k] ? x : x + 1;
+      const bool outside = ix[b + k] < 0;
+      const int32_t x = outside ? 0 : ix[b + k];
+      const int32_t x1 = outside || last[b + k] ? x : x + 1;
       block.a[k] = row0[x];
       block.b[k] = row0[x1];
       block.c[k] = row1[x];
       block.d[k] = row1[x1];
     }
-    MixTracingBlock(block, ix + first, columns.fx.data() + first, last + first, fy, last_y, mix, out + first, m);
+    SheetBlock(block, ix + b, fx + b, last + b, fy, last_y, out + b, m);
   }
+}
+
+bool CTracingSheet::SameWalk(const CTracingWalk& walk) const {
+  return region_.right > region_.left && region_.bottom > region_.top && walk.texels == walk_.texels &&
+         walk.stride == walk_.stride && walk.tw == walk_.tw && walk.th == walk_.th && walk.kx == walk_.kx &&
+         walk.ky == walk_.ky && walk.ox == walk_.ox && walk.oy == walk_.oy && walk.wrap == walk_.wrap;
+}
+
+void CTracingSheet::Clear() {
+  blocks_[0].Resize(0, 0);
+  blocks_[1].Resize(0, 0);
+  region_ = CRect();
+}
+
+bool CTracingSheet::Cover(const CTracingWalk& walk, const CRect& needed, const CRect& wanted) {
+  const bool same = SameWalk(walk);
+  if (same && needed.left >= region_.left && needed.top >= region_.top && needed.right <= region_.right &&
+      needed.bottom <= region_.bottom) {
+    return true;
+  }
+  const int64_t area = static_cast<int64_t>(wanted.Width()) * wanted.Height();
+  CMemBlockT<uint32_t>& values = blocks_[1 - current_];
+  if (wanted.Width() < 1 || wanted.Height() < 1 || area > kMaxPositions || !values.Resize(static_cast<int32_t>(area), 0)) {
+    Clear();
+    return false;
+  }
+  CTracingColumns columns;
+  walk.Columns(wanted.left, wanted.Width(), false, 0, columns);
+  // Where an earlier sheet of the same walk overlaps, its values are copied (a pan keeps most).
+  const CRect kept = same ? region_.Intersect(wanted) : CRect();
+  const bool keep = kept.right > kept.left && kept.bottom > kept.top;
+  const int32_t a = kept.left - wanted.left;
+  const int32_t b = kept.right - wanted.left;
+  for (int32_t i = wanted.top; i < wanted.bottom; ++i) {
+    uint32_t* row = values.GetData() + static_cast<int64_t>(i - wanted.top) * wanted.Width();
+    if (keep && i >= kept.top && i < kept.bottom) {
+      walk.SheetRow(row, a, columns, 0, i);
+      std::copy_n(At(kept.left, i), kept.Width(), row + a);
+      walk.SheetRow(row + b, wanted.Width() - b, columns, b, i);
+    } else {
+      walk.SheetRow(row, wanted.Width(), columns, 0, i);
+    }
+  }
+  blocks_[current_].Resize(0, 0);
+  current_ = 1 - current_;
+  walk_ = walk;
+  region_ = wanted;
+  return true;
 }
 
 }  // namespace view_pixels

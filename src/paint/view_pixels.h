@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/array.h"
+#include "foundation/geometry.h"
+
 namespace view_pixels {
 
 constexpr uint32_t kRB = 0x00FF00FF;
@@ -33,6 +36,16 @@ void MixAlongRow(const uint32_t* in, const int32_t* index, const uint8_t* weight
                  int32_t n);
 // out[k] = Lerp(a[k], b[k], w).
 void MixRows(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out, int32_t n);
+// A row doubled: position t = phase + k (phase 0 or 1) takes in[t / 2] when t is even and
+// Lerp(in[(t - 1) / 2], in[(t + 1) / 2], 128) when it is odd (MixAlongRow at zoom 2).
+void DoubleRow(const uint32_t* in, int32_t phase, uint32_t* out, int32_t n);
+// The same with the cells taken right to left: in[-(t / 2)], and the mean of in[-(t - 1) / 2]
+// and in[-(t + 1) / 2].
+void DoubleRowMirrored(const uint32_t* in, int32_t phase, uint32_t* out, int32_t n);
+// out[k] = LerpRGB(out[k], sheet[k], mix).
+void LayRow(uint32_t* out, const uint32_t* sheet, uint32_t mix, int32_t n);
+// out[k] = LerpRGB(out[k], sheet[-k], mix).
+void LayRowMirrored(uint32_t* out, const uint32_t* sheet, uint32_t mix, int32_t n);
 
 // Four cells per target pixel (top-left, top-right, bottom-left, bottom-right) and the 8-bit
 // weights towards the right and the lower ones; ok marks the pixels whose four cells are opaque.
@@ -75,6 +88,40 @@ struct CTracingWalk {
   void Columns(int64_t j0, int32_t n, bool mirrored, int64_t view_width, CTracingColumns& columns) const;
   // Over() of n pixels of view row i whose columns were found by Columns().
   void OverRow(uint32_t* out, int32_t n, const CTracingColumns& columns, int64_t i) const;
+  // Sheet() of the n positions of view row i whose columns are columns[first ..].
+  void SheetRow(uint32_t* out, int32_t n, const CTracingColumns& columns, int32_t first, int64_t i) const;
+};
+
+// The tracing sheet kept over a rectangle of view positions (unmirrored, relative to the view
+// rectangle) between frames: it changes only with the walk (the view's size, zoom and the tracing
+// layout, scale and offset) or the image, while the picture under it changes with every stroke.
+class CTracingSheet {
+ public:
+  // The most positions kept (64 MB).
+  static constexpr int64_t kMaxPositions = int64_t{1} << 24;
+
+  // Makes the sheet hold `needed` for this walk; when it must be made again it covers `wanted`
+  // (which holds `needed`), keeping what an earlier sheet of the same walk already holds. False
+  // (and nothing held) when the area is too large or memory runs out.
+  bool Cover(const CTracingWalk& walk, const CRect& needed, const CRect& wanted);
+  // Where Sheet() of view position (j, i) of the held rectangle is kept; the row runs on to the
+  // rectangle's right.
+  const uint32_t* At(int64_t j, int64_t i) const {
+    return blocks_[current_].GetData() + (i - region_.top) * region_.Width() + (j - region_.left);
+  }
+  bool Holds(int64_t j, int64_t i) const { return j >= region_.left && j < region_.right && i >= region_.top && i < region_.bottom; }
+  const CRect& Region() const { return region_; }
+  // Forgets the sheet: the image changed.
+  void Clear();
+
+ private:
+  bool SameWalk(const CTracingWalk& walk) const;
+
+  CTracingWalk walk_;
+  CRect region_;
+  // The held values and the block the next ones are made in (it then takes the place).
+  CMemBlockT<uint32_t> blocks_[2];
+  int32_t current_ = 0;
 };
 
 }  // namespace view_pixels

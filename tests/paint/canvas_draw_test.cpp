@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -185,6 +186,124 @@ TEST_F(CanvasDrawTest, ZoomTwoMatchesTheSlowReference) {
       ASSERT_EQ(screen[(v.top + i) * 800 + v.left + j], ReferenceBilinear(canvas.GetPicture(), pixels, 2.0f, j, i)) << j << "," << i;
     }
   }
+}
+
+// Zoom 2 mirrored either way and redrawn in odd pieces: each target position walks its axis from
+// the far side when mirrored (p = size - 1 - k / 2 in 16.16), clamped at the ends as the view does.
+TEST_F(CanvasDrawTest, ZoomTwoMirroredAndInPiecesMatchesThePerPixelWalk) {
+  ASSERT_EQ(NewCanvas(61, 47), kResultSuccess);
+  FillPicture(8, true);
+  ASSERT_EQ(Set<float>(MsgCanvasZoom, 2.0f), kResultSuccess);
+  const uint32_t* pixels = Pixels(canvas.GetPicture());
+  const int32_t stride = canvas.GetPicture()->GetPixelStride();
+  auto axis = [](int64_t k, int32_t size, bool flip, int64_t* index, uint32_t* weight) {
+    int64_t p = k * 32768;
+    if (flip) p = int64_t{size} * 65536 - p - 65536;
+    int64_t n = p >> 16;
+    uint64_t f = static_cast<uint64_t>(p & 0xFFFF);
+    if (p < 0) {
+      n = 0;
+      f = 0;
+    } else if (n >= size - 1) {
+      n = size - 2;
+      f = 0xFFFF;
+    }
+    *index = n;
+    *weight = static_cast<uint32_t>((((f * f) >> 16) * (0x18000 - f) * 2) >> 24);
+  };
+  for (int32_t flips = 0; flips < 4; ++flips) {
+    ASSERT_EQ(Set<int32_t>(MsgFlipHorizontal, flips & 1), kResultSuccess);
+    ASSERT_EQ(Set<int32_t>(MsgFlipVertical, flips >> 1), kResultSuccess);
+    const CRect v = canvas.GetViewRect();
+    CImage target(800, 600);
+    // Pieces with odd and even left edges, one of them cutting through the view's edges.
+    for (const CRect& piece : {CRect(v.left - 3, v.top - 2, v.left + 37, v.top + 31), CRect(v.left + 37, v.top, v.right + 5, v.top + 31),
+                               CRect(v.left - 3, v.top + 31, v.left + 60, v.bottom + 4), CRect(v.left + 60, v.top + 31, v.right + 5, v.bottom + 4)}) {
+      ASSERT_EQ(canvas.DrawView(piece, &target), kResultSuccess);
+    }
+    const uint32_t* screen = Pixels(&target);
+    for (int32_t i = 0; i < v.Height(); ++i) {
+      for (int32_t j = 0; j < v.Width(); ++j) {
+        int64_t x0, y0;
+        uint32_t fx, fy;
+        axis(j, 61, flips & 1, &x0, &fx);
+        axis(i, 47, flips >> 1, &y0, &fy);
+        uint32_t expected = 0;
+        for (int32_t shift = 0; shift < 32; shift += 8) {
+          auto c = [&](int64_t x, int64_t y) { return (pixels[y * stride + x] >> shift) & 0xFF; };
+          const uint32_t top = (c(x0, y0) * (256 - fx) + c(x0 + 1, y0) * fx) >> 8;
+          const uint32_t bottom = (c(x0, y0 + 1) * (256 - fx) + c(x0 + 1, y0 + 1) * fx) >> 8;
+          expected |= ((top * (256 - fy) + bottom * fy) >> 8) << shift;
+        }
+        ASSERT_EQ(screen[(v.top + i) * target.GetPixelStride() + v.left + j], expected) << flips << " at " << j << "," << i;
+      }
+    }
+  }
+}
+
+// The tracing sheet is kept between frames: after each change that moves it (layout, scale,
+// offset, zoom, flips, pans, turns, the image, the picture's size) the frame equals one drawn
+// with nothing kept, and a sheet that cannot be allocated leaves the same frame.
+TEST_F(CanvasDrawTest, TheKeptTracingSheetFollowsEveryChange) {
+  ASSERT_EQ(NewCanvas(120, 90), kResultSuccess);
+  FillPicture(9);
+  auto random_image = [](uint32_t seed, int32_t w, int32_t h) {
+    std::mt19937 rng(seed);
+    CImage* image = new CImage(w, h);
+    uint32_t* t = Pixels(image);
+    for (int32_t i = 0; i < h * image->GetPixelStride(); ++i) t[i] = rng() | (rng() % 3 == 0 ? 0u : 0xFF000000u);
+    return image;
+  };
+  ASSERT_EQ(canvas.SetTracingImage(random_image(1, 37, 23)), kResultSuccess);
+  ASSERT_EQ(canvas.HandleMessage(MsgTracingVisible, nullptr, 1, 1), kResultSuccess);
+  ASSERT_EQ(Set<int32_t>(MsgTracingMode, 3), kResultSuccess);
+  // Setting the image it holds makes the canvas forget its kept sheet.
+  auto from_scratch = [&] {
+    EXPECT_EQ(canvas.SetTracingImage(canvas.GetTracingImage()), kResultSuccess);
+    return Draw();
+  };
+  struct Change {
+    const char* name;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"layout 1", [&] { Set<int32_t>(MsgTracingMode, 1); }},
+      {"layout 4", [&] { Set<int32_t>(MsgTracingMode, 4); }},
+      {"scale", [&] { Set<float>(MsgTracingValue2, 0.8f); }},
+      {"offset x", [&] { int32_t offset[2] = {5, 0}; canvas.HandleMessage(MsgTracingOffset, nullptr, PointerToMessageData(offset), 1); }},
+      {"offset y", [&] { int32_t offset[2] = {5, -3}; canvas.HandleMessage(MsgTracingOffset, nullptr, PointerToMessageData(offset), 1); }},
+      {"opacity", [&] { Set<float>(MsgTracingValue1, 0.9f); }},
+      {"zoom 8", [&] { Set<float>(MsgCanvasZoom, 8.0f); }},
+      {"pan", [&] { canvas.PanView(-150, -100); }},
+      {"pan again", [&] { canvas.PanView(-190, -60); }},
+      {"flip h", [&] { Set<int32_t>(MsgFlipHorizontal, 1); }},
+      {"flip v", [&] { Set<int32_t>(MsgFlipVertical, 1); }},
+      {"turn", [&] { Set<float>(MsgCanvasRotation, 0.1f); }},
+      {"pan turned", [&] { canvas.PanView(-120, -80); }},
+      {"no turn", [&] { Set<float>(MsgCanvasRotation, 0.0f); }},
+      {"zoom 0.5", [&] { Set<float>(MsgCanvasZoom, 0.5f); }},
+      {"image", [&] { canvas.SetTracingImage(random_image(2, 37, 23)); }},
+      // A new painting drops the tracing image: it is set again.
+      {"picture size", [&] {
+         NewCanvas(100, 140);
+         FillPicture(10);
+         canvas.SetTracingImage(random_image(3, 37, 23));
+         canvas.HandleMessage(MsgTracingVisible, nullptr, 1, 1);
+       }},
+  };
+  for (const Change& change : changes) {
+    Draw();
+    change.apply();
+    const std::vector<uint32_t> shown = Draw();
+    EXPECT_TRUE(shown == from_scratch()) << change.name;
+  }
+  // The sheet of the whole view cannot be made: drawn position by position, the same pixels.
+  Set<float>(MsgCanvasZoom, 1.0f);
+  const std::vector<uint32_t> kept = from_scratch();
+  const CRect v = canvas.GetViewRect().Intersect(CRect(0, 0, 800, 600));
+  canvastest::RefuseNthAlloc refuse(static_cast<size_t>(v.Width()) * v.Height() * 4, 0);
+  EXPECT_TRUE(from_scratch() == kept);
+  EXPECT_TRUE(canvastest::RefuseNthAlloc::Refused());
 }
 
 // The Part's steps for a turned view, per pixel: the inverse turn about the view's centre in

@@ -8,7 +8,42 @@
 namespace {
 
 using view_pixels::CTracingColumns;
+using view_pixels::CTracingSheet;
 using view_pixels::CTracingWalk;
+using view_pixels::Lerp;
+using view_pixels::LerpRGB;
+
+std::vector<uint32_t> RandomPixels(std::mt19937& rng, size_t n) {
+  std::vector<uint32_t> pixels(n);
+  for (uint32_t& p : pixels) p = rng();
+  return pixels;
+}
+
+// A random walk over a random image of transparent, half and opaque texels.
+struct CRandomWalk {
+  explicit CRandomWalk(std::mt19937& rng) {
+    const int32_t tw = 1 + static_cast<int32_t>(rng() % 9);
+    const int32_t th = 1 + static_cast<int32_t>(rng() % 9);
+    const int32_t stride = tw + static_cast<int32_t>(rng() % 3);
+    texels.resize(static_cast<size_t>(stride) * th);
+    for (uint32_t& t : texels) {
+      const uint32_t kind = rng() % 3;
+      t = (rng() & 0x00FFFFFF) | (kind == 0 ? 0u : kind == 1 ? (rng() & 0xFF) << 24 : 0xFF000000u);
+    }
+    walk.texels = texels.data();
+    walk.stride = stride;
+    walk.tw = tw;
+    walk.th = th;
+    walk.kx = 1 + static_cast<int64_t>(rng() % 200000);
+    walk.ky = 1 + static_cast<int64_t>(rng() % 200000);
+    walk.ox = static_cast<int64_t>(rng() % 2000000) - 1000000;
+    walk.oy = static_cast<int64_t>(rng() % 2000000) - 1000000;
+    walk.wrap = (rng() & 1) != 0;
+    walk.mix = rng() % 257;
+  }
+  std::vector<uint32_t> texels;
+  CTracingWalk walk;
+};
 
 // The row form of the tracing sheet against the position-by-position one, over random images
 // (transparent, half and opaque texels), scales, offsets inside and outside the image, wrapping
@@ -51,6 +86,117 @@ TEST(ViewPixelsTest, TracingRowsMatchTheSheetPositionByPosition) {
       }
       walk.OverRow(row.data(), n, columns, i);
       ASSERT_EQ(row, expected) << "round " << round << " row " << i;
+    }
+  }
+}
+
+// The row sheet against the position-by-position one, from any first column of the found ones.
+TEST(ViewPixelsTest, SheetRowsMatchTheSheetPositionByPosition) {
+  std::mt19937 rng(12);
+  for (int32_t round = 0; round < 200; ++round) {
+    const CRandomWalk random(rng);
+    const CTracingWalk& walk = random.walk;
+    const int32_t n = 1 + static_cast<int32_t>(rng() % 600);
+    const int64_t j0 = static_cast<int64_t>(rng() % 50) - 10;
+    CTracingColumns columns;
+    walk.Columns(j0, n, false, 0, columns);
+    const int32_t first = static_cast<int32_t>(rng() % static_cast<uint32_t>(n));
+    for (int64_t i : {int64_t{0}, static_cast<int64_t>(rng() % 40), int64_t{-3}}) {
+      std::vector<uint32_t> row(static_cast<size_t>(n - first));
+      walk.SheetRow(row.data(), n - first, columns, first, i);
+      for (int32_t k = first; k < n; ++k) {
+        ASSERT_EQ(row[static_cast<size_t>(k - first)], walk.Sheet(walk.ox + (j0 + k) * walk.kx, walk.oy + i * walk.ky))
+            << "round " << round << " position " << k << " row " << i;
+      }
+    }
+  }
+}
+
+// The kept sheet holds Sheet() at every position it covers, whether it was made anew, kept
+// (inside what it holds), or made again reusing an overlap (a pan); a changed walk is not reused.
+TEST(ViewPixelsTest, TheKeptSheetHoldsTheSheetAtEveryPosition) {
+  std::mt19937 rng(13);
+  for (int32_t round = 0; round < 40; ++round) {
+    CRandomWalk random(rng);
+    CTracingSheet sheet;
+    for (int32_t step = 0; step < 6; ++step) {
+      if (step == 3) random.walk.ox += 1 + static_cast<int64_t>(rng() % 70000);
+      const CTracingWalk& walk = random.walk;
+      const int32_t left = static_cast<int32_t>(rng() % 60), top = static_cast<int32_t>(rng() % 60);
+      const CRect wanted(left, top, left + 1 + static_cast<int32_t>(rng() % 50), top + 1 + static_cast<int32_t>(rng() % 50));
+      const int32_t nl = wanted.left + static_cast<int32_t>(rng() % static_cast<uint32_t>(wanted.Width()));
+      const int32_t nt = wanted.top + static_cast<int32_t>(rng() % static_cast<uint32_t>(wanted.Height()));
+      const CRect needed(nl, nt, nl + 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(wanted.right - nl)),
+                         nt + 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(wanted.bottom - nt)));
+      ASSERT_TRUE(sheet.Cover(walk, needed, wanted));
+      const CRect& held = sheet.Region();
+      ASSERT_TRUE(held.left <= needed.left && held.top <= needed.top && held.right >= needed.right && held.bottom >= needed.bottom);
+      for (int32_t i = held.top; i < held.bottom; ++i) {
+        for (int32_t j = held.left; j < held.right; ++j) {
+          ASSERT_EQ(*sheet.At(j, i), walk.Sheet(walk.ox + j * walk.kx, walk.oy + i * walk.ky))
+              << "round " << round << " step " << step << " at " << j << "," << i;
+        }
+      }
+    }
+  }
+  // Too large an area is refused and nothing is held.
+  std::mt19937 other(14);
+  const CRandomWalk random(other);
+  CTracingSheet sheet;
+  ASSERT_TRUE(sheet.Cover(random.walk, CRect(0, 0, 4, 4), CRect(0, 0, 4, 4)));
+  EXPECT_FALSE(sheet.Cover(random.walk, CRect(0, 0, 8, 8), CRect(0, 0, 1 << 13, 1 << 12)));
+  EXPECT_FALSE(sheet.Holds(0, 0));
+}
+
+// The doubling kernels against the mix by index they stand in for, both phases, odd and even
+// lengths, mirrored, over random rows.
+TEST(ViewPixelsTest, DoubledRowsMatchTheMixByIndex) {
+  std::mt19937 rng(15);
+  for (int32_t round = 0; round < 300; ++round) {
+    const int32_t n = static_cast<int32_t>(rng() % 70);
+    const int32_t phase = static_cast<int32_t>(rng() & 1);
+    const bool mirrored = (rng() & 1) != 0;
+    const std::vector<uint32_t> in = RandomPixels(rng, static_cast<size_t>(n / 2 + 3));
+    // The cell the run starts from: the left end, or the right end when mirrored (the mix by
+    // index reads the cell after each one).
+    const int32_t cell = mirrored ? static_cast<int32_t>(in.size()) - 2 : 0;
+    std::vector<int32_t> index(static_cast<size_t>(n));
+    std::vector<uint8_t> weight(static_cast<size_t>(n));
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t t = phase + k;
+      weight[static_cast<size_t>(k)] = t % 2 == 0 ? 0 : 128;
+      index[static_cast<size_t>(k)] = mirrored ? (t % 2 == 0 ? cell - t / 2 : cell - (t + 1) / 2) : cell + t / 2;
+    }
+    std::vector<uint32_t> expected(static_cast<size_t>(n)), doubled(static_cast<size_t>(n));
+    view_pixels::MixAlongRow(in.data(), index.data(), weight.data(), 1, expected.data(), n);
+    if (mirrored) {
+      view_pixels::DoubleRowMirrored(in.data() + cell, phase, doubled.data(), n);
+    } else {
+      view_pixels::DoubleRow(in.data() + cell, phase, doubled.data(), n);
+    }
+    ASSERT_EQ(doubled, expected) << "round " << round << " n " << n << " phase " << phase << " mirrored " << mirrored;
+  }
+}
+
+// The row mixes against the per-pixel ones: MixRows at the 2x weights and others, LayRow and its
+// mirrored form at every kind of mix.
+TEST(ViewPixelsTest, RowMixesMatchThePixelMixes) {
+  std::mt19937 rng(16);
+  for (int32_t round = 0; round < 200; ++round) {
+    const int32_t n = static_cast<int32_t>(rng() % 300);
+    const std::vector<uint32_t> a = RandomPixels(rng, static_cast<size_t>(n));
+    const std::vector<uint32_t> b = RandomPixels(rng, static_cast<size_t>(n));
+    const uint32_t choices[] = {0, 128, 256, 1, 255, static_cast<uint32_t>(rng() % 257)};
+    const uint32_t w = choices[round % 6];
+    std::vector<uint32_t> mixed(static_cast<size_t>(n)), laid(a), mirrored(a);
+    view_pixels::MixRows(a.data(), b.data(), w, mixed.data(), n);
+    view_pixels::LayRow(laid.data(), b.data(), w, n);
+    if (n > 0) view_pixels::LayRowMirrored(mirrored.data(), b.data() + n - 1, w, n);
+    for (int32_t k = 0; k < n; ++k) {
+      const size_t s = static_cast<size_t>(k);
+      ASSERT_EQ(mixed[s], Lerp(a[s], b[s], w)) << round << " " << k << " w " << w;
+      ASSERT_EQ(laid[s], LerpRGB(a[s], b[s], w)) << round << " " << k << " w " << w;
+      ASSERT_EQ(mirrored[s], LerpRGB(a[s], b[static_cast<size_t>(n - 1 - k)], w)) << round << " " << k << " w " << w;
     }
   }
 }
