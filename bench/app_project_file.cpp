@@ -171,7 +171,8 @@ Studio& GetStudio() {
 void BM_SaveProject(benchmark::State& state) {
   Studio& studio = GetStudio();
   for (auto _ : state) {
-    if (studio.Save() != kResultSuccess) state.SkipWithError("save failed");
+    const gResult saved = studio.Save();
+    if (saved != kResultSuccess) state.SkipWithError(("save failed: " + std::to_string(saved)).c_str());
   }
   gCFile file;
   gCFRef ref(studio.path);

@@ -124,6 +124,81 @@ bool StoreRow(CPaintCellNav* nav, int32_t row, int32_t width, const uint8_t* val
   return true;
 }
 
+// Rows are taken out of the tiles a band at a time: a tile then gives a run of whole rows from
+// one block, which the hardware reads ahead, where a single row takes a few hundred bytes from
+// each tile in turn.
+constexpr int32_t kBandRows = 16;
+// Where plane p's rows start in a band block, in units of kBandRows * width bytes.
+constexpr int32_t kBandOffset[kPlaneCount] = {0, 4, 6, 8, 9};
+constexpr int32_t kBandUnits = 10;
+
+// The five fields of band rows [top, top + rows) into the band's five value blocks (plane p's
+// row r at band + (kBandOffset[p] * kBandRows + r * kValueBytes[p]) * width), cells of missing
+// tiles as 0: one walk of the cells for all the planes. Answers whether every tile was missing.
+bool ExtractBand(CPaintCellNav* nav, int32_t top, int32_t rows, int32_t width, uint8_t* band) {
+  bool any = false;
+  const auto w = static_cast<ptrdiff_t>(width);
+  uint8_t* plane[kPlaneCount];
+  for (int32_t p = 0; p < kPlaneCount; ++p) plane[p] = band + kBandOffset[p] * kBandRows * w;
+  int32_t column = 0;
+  while (column < width) {
+    int32_t n = 0;
+    const CPaintCell* cells = nav->Span(top, column, false, &n);
+    const auto c = static_cast<ptrdiff_t>(column);
+    for (int32_t r = 0; r < rows; ++r) {
+      if (!cells) {
+        for (int32_t p = 0; p < kPlaneCount; ++p) {
+          std::memset(plane[p] + (r * w + c) * kValueBytes[p], 0, static_cast<size_t>(n) * kValueBytes[p]);
+        }
+        continue;
+      }
+      // A tile row follows the one above it in the tile's block.
+      const CPaintCell* from = cells + static_cast<ptrdiff_t>(r) * kCellTileSide;
+      uint8_t* colour = plane[0] + (r * w + c) * 4;
+      uint8_t* thickness = plane[1] + (r * w + c) * 2;
+      uint8_t* wetness = plane[2] + (r * w + c) * 2;
+      uint8_t* attr1 = plane[3] + r * w + c;
+      uint8_t* attr2 = plane[4] + r * w + c;
+      for (int32_t i = 0; i < n; ++i) {
+        StoreBytes<uint32_t>(colour + 4 * i, from[i].colour);
+        StoreBytes<uint16_t>(thickness + 2 * i, from[i].thickness);
+        StoreBytes<uint16_t>(wetness + 2 * i, from[i].wetness);
+        attr1[i] = from[i].attr1;
+        attr2[i] = from[i].attr2;
+      }
+    }
+    any = any || cells;
+    column += n;
+  }
+  return !any;
+}
+
+// The first k in [f, width - 1) whose cell equals the next one, width - 1 when there is none:
+// where a literal run ends. Plain fields are compared eight bytes at a time, each lane against
+// its right neighbour.
+template <int Type>
+int32_t LiteralEnd(const uint8_t* values, int32_t f, int32_t width) {
+  using P = Plane<Type>;
+  using V = typename P::V;
+  int32_t k = f;
+  if constexpr (Type != 0) {
+    constexpr int32_t kPer = static_cast<int32_t>(8 / sizeof(V));
+    constexpr uint64_t kLow = sizeof(V) == 1 ? 0x0101010101010101ull : 0x0001000100010001ull;
+    constexpr uint64_t kHigh = kLow << (8 * sizeof(V) - 1);
+    // Lanes k..k+kPer-1 against k+1..k+kPer; the lowest flagged lane is the first zero one.
+    while (k + kPer < width) {
+      const uint64_t x = Load<uint64_t>(values + static_cast<ptrdiff_t>(k) * sizeof(V)) ^
+                         Load<uint64_t>(values + static_cast<ptrdiff_t>(k + 1) * sizeof(V));
+      const uint64_t zero = (x - kLow) & ~x & kHigh;
+      if (zero) return k + static_cast<int32_t>(std::countr_zero(zero) / (8 * sizeof(V)));
+      k += kPer;
+    }
+  }
+  auto at = [values](int32_t i) { return Load<V>(values + static_cast<ptrdiff_t>(i) * sizeof(V)); };
+  while (k < width - 1 && !P::Equal(at(k), at(k + 1))) ++k;
+  return k;
+}
+
 // 1 plus the number of cells after f, up to the row end, equal to cell f.
 template <int Type>
 int32_t RepeatLength(const uint8_t* values, int32_t f, int32_t width) {
@@ -160,9 +235,7 @@ int64_t CodeRow(const uint8_t* values, int32_t width, uint8_t* out) {
     const V first = at(f);
     const int32_t repeat = RepeatLength<Type>(values, f, width);
     if (f == width - 1 || repeat < 2) {
-      int32_t k = f;
-      while (k < width - 1 && !P::Equal(at(k), at(k + 1))) ++k;
-      const int32_t count = k - f + 1;
+      const int32_t count = LiteralEnd<Type>(values, f, width) - f + 1;
       if (out) {
         StoreBytes<uint32_t>(out + bytes, static_cast<uint32_t>(count) | kLiteralBit);
         std::memcpy(out + bytes + 4, values + static_cast<ptrdiff_t>(f) * sizeof(V), static_cast<size_t>(count) * sizeof(V));
@@ -181,6 +254,21 @@ int64_t CodeRow(const uint8_t* values, int32_t width, uint8_t* out) {
   return bytes;
 }
 
+// Codes one extracted row onto the end of the buffer, which has room for the worst case.
+template <int Type>
+void AppendCodedRow(CPlaneBuffer* buffer, const uint8_t* values, int32_t width, bool empty) {
+  using V = typename Plane<Type>::V;
+  uint8_t* out = buffer->GetData() + buffer->size;
+  if (empty) {
+    // A row without tiles: one repeat run of the empty value.
+    StoreBytes<uint32_t>(out, static_cast<uint32_t>(width));
+    StoreBytes<V>(out + 4, V{0});
+    buffer->size += 4 + static_cast<int64_t>(sizeof(V));
+  } else {
+    buffer->size += CodeRow<Type>(values, width, out);
+  }
+}
+
 // The most bytes one coded row of `width` values can take: a literal covers at least two cells
 // except at the row's end, a repeat at least two.
 int64_t WorstRowBytes(int32_t width) { return static_cast<int64_t>(width) * 6 + 8; }
@@ -196,15 +284,8 @@ gResult EncodeRowsOf(CPlaneBuffer* buffer, CPaintCellNav* nav, int32_t width, in
       buffer->size += static_cast<int64_t>(width) * static_cast<int64_t>(sizeof(V));
     } else {
       if (room < WorstRowBytes(width)) return kResultBufferOverrun;
-      uint8_t* out = buffer->GetData() + buffer->size;
-      if (ExtractRow<Type>(nav, r, width, buffer->GetRow(), true)) {
-        // A row without tiles: one repeat run of the empty value.
-        StoreBytes<uint32_t>(out, static_cast<uint32_t>(width));
-        StoreBytes<V>(out + 4, V{0});
-        buffer->size += 4 + static_cast<int64_t>(sizeof(V));
-      } else {
-        buffer->size += CodeRow<Type>(buffer->GetRow(), width, out);
-      }
+      const bool empty = ExtractRow<Type>(nav, r, width, buffer->GetRow(), true);
+      AppendCodedRow<Type>(buffer, buffer->GetRow(), width, empty);
     }
   }
   return kResultSuccess;
@@ -303,6 +384,10 @@ struct EncodeCall {
   static gResult Call(CPlaneBuffer* b, CPaintCellNav* n, int32_t w, int32_t f, int32_t r, int32_t raw) {
     return EncodeRowsOf<T>(b, n, w, f, r, raw);
   }
+};
+template <int T>
+struct AppendCall {
+  static void Call(CPlaneBuffer* b, const uint8_t* values, int32_t w, bool empty) { AppendCodedRow<T>(b, values, w, empty); }
 };
 template <int T>
 struct DryCall {
@@ -431,6 +516,65 @@ void CPaintCellMap::CodePlane(int32_t plane_type, CCodedPlane* plane) {
     plane->size = EstimatePlaneSize(plane_type, &plane->coded);
   } else {
     plane->size = raw + kPlaneHeaderBytes;
+  }
+}
+
+void CPaintCellMap::CodePlanes(CCodedPlane* planes) {
+  const int32_t width = GetWidth();
+  const int32_t height = GetHeight();
+  if (width < 9 || height < 9) {
+    for (int32_t i = 0; i < kPlaneCount; ++i) CodePlane(i, &planes[i]);
+    return;
+  }
+  int64_t limit[kPlaneCount];
+  bool active[kPlaneCount];
+  bool failed[kPlaneCount];
+  const int64_t worst = WorstRowBytes(width);
+  CMemBlockT<uint8_t> band;
+  const bool banded = band.Resize(kBandUnits * kBandRows * width, 0) != 0;
+  for (int32_t i = 0; i < kPlaneCount; ++i) {
+    CCodedPlane& plane = planes[i];
+    plane.held = false;
+    plane.rows.Release();
+    plane.coded = 0;
+    // Coding wins only while 16 + coded < raw - 10, as in the estimate.
+    limit[i] = static_cast<int64_t>(width) * height * kValueBytes[i] - 10 - kPlaneHeaderBytes;
+    // Room for the most a winning plane can take, so that the block never moves; large blocks
+    // are mapped, so what the rows leave untouched costs nothing. Else it grows as it fills.
+    failed[i] = !banded || (!plane.rows.MakeRoom(limit[i] + worst) && !plane.rows.MakeRoom(worst * kBatchRows[0]));
+    active[i] = !failed[i];
+  }
+  CPaintCellNav nav(this, nullptr);
+  const auto w = static_cast<ptrdiff_t>(width);
+  for (int32_t top = 0; top < height && (active[0] || active[1] || active[2] || active[3] || active[4]); top += kBandRows) {
+    const int32_t rows = std::min(kBandRows, height - top);
+    const bool empty = ExtractBand(&nav, top, rows, width, band.GetData());
+    for (int32_t r = 0; r < rows; ++r) {
+      for (int32_t i = 0; i < kPlaneCount; ++i) {
+        if (!active[i]) continue;
+        CPlaneBuffer& coded = planes[i].rows;
+        if (!coded.MakeRoom(worst)) {
+          failed[i] = true;
+          active[i] = false;
+          continue;
+        }
+        const uint8_t* values = band.GetData() + (kBandOffset[i] * kBandRows + r * kValueBytes[i]) * w;
+        ForPlane<AppendCall>(i, &coded, values, width, empty);
+        active[i] = coded.size < limit[i];
+      }
+    }
+  }
+  for (int32_t i = 0; i < kPlaneCount; ++i) {
+    CCodedPlane& plane = planes[i];
+    if (active[i]) {
+      plane.coded = 1;
+      plane.held = true;
+      plane.size = kPlaneHeaderBytes + plane.rows.size;
+      continue;
+    }
+    plane.rows.Release();
+    // Without room for the rows, the two-pass way gives the same choice.
+    plane.size = failed[i] ? EstimatePlaneSize(i, &plane.coded) : static_cast<int64_t>(width) * height * kValueBytes[i] + kPlaneHeaderBytes;
   }
 }
 

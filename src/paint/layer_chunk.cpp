@@ -69,7 +69,7 @@ gResult CLayer::Write(gCStream* stream, int32_t unused, gCProgress* progress) {
   }
   // Each plane is coded once: the chunk lengths come first, so the coded rows wait in memory.
   CCodedPlane planes[kPlanes];
-  for (int32_t i = 0; i < kPlanes; ++i) cells_.CodePlane(i, &planes[i]);
+  cells_.CodePlanes(planes);
   Advance(progress, 1);
   const bool inverted = grain_depth_ < 0.0f;
   int64_t announced = (record.GetSize() + kChunkHeaderSize) + kChunkHeaderSize + 4;

@@ -111,6 +111,8 @@ class CPaintCellMap : public gCBaseObject {
   // gives them, the coded rows kept in `plane` when they win and fit in memory. WriteCodedPlane
   // then writes the same bytes as WritePlane for that choice, and gives the rows back.
   void CodePlane(int32_t plane_type, CCodedPlane* plane);
+  // CodePlane for all five planes (`planes[0..4]`) in one walk of the cells.
+  void CodePlanes(CCodedPlane* planes);
   gResult WriteCodedPlane(gCStream* stream, int32_t plane_type, CCodedPlane* plane);
   // Reads one plane of the expected type from at most `length` bytes (negative: the rest of the
   // stream). The plane's size must be 8..32000 a side and equal the map's when it is sized.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "foundation/failing_alloc_hooks.h"
@@ -360,6 +362,131 @@ TEST(CellPlanes, DamagedPlanesNeverCrashOrOverAllocate) {
     }
   }
   RecordProperty("damaged_planes", runs);
+}
+
+// The row coder written the slow, obvious way: a repeat run where at least two cells from f are
+// equal (and f is not the last cell), else a literal up to and including the first cell that
+// equals its right neighbour. Transparent colours equal each other.
+template <class V>
+void ModelRow(const std::vector<V>& v, bool colour, Bytes& out) {
+  const auto equal = [colour](V a, V b) { return a == b || (colour && (a >> 24) == 0 && (b >> 24) == 0); };
+  const auto put = [&out](auto value) {
+    for (size_t i = 0; i < sizeof(value); ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  };
+  const size_t w = v.size();
+  for (size_t f = 0; f < w;) {
+    size_t repeat = 1;
+    while (f + repeat < w && equal(v[f], v[f + repeat])) ++repeat;
+    if (f == w - 1 || repeat < 2) {
+      size_t k = f;
+      while (k < w - 1 && !equal(v[k], v[k + 1])) ++k;
+      put(static_cast<uint32_t>(k - f + 1) | 0x80000000u);
+      for (size_t i = f; i <= k; ++i) put(v[i]);
+      f = k + 1;
+    } else {
+      put(static_cast<uint32_t>(repeat));
+      put(v[f]);
+      f += repeat;
+    }
+  }
+}
+
+// The coded plane's rows, from the model, with the 16-byte header.
+Bytes ModelPlane(CPaintCellMap& map, int32_t type) {
+  Bytes out;
+  for (int32_t v : {map.GetWidth(), map.GetHeight(), type, 1}) PutU32(out, static_cast<uint32_t>(v));
+  for (int32_t y = 0; y < map.GetHeight(); ++y) {
+    std::vector<uint32_t> wide;
+    std::vector<uint16_t> half;
+    std::vector<uint8_t> bytes;
+    for (int32_t x = 0; x < map.GetWidth(); ++x) {
+      const CPaintCell c = CellAt(map, x, y);
+      wide.push_back(c.colour);
+      half.push_back(type == 1 ? c.thickness : c.wetness);
+      bytes.push_back(type == 3 ? c.attr1 : c.attr2);
+    }
+    if (type == 0) ModelRow(wide, true, out);
+    else if (type <= 2) ModelRow(half, false, out);
+    else ModelRow(bytes, false, out);
+  }
+  return out;
+}
+
+// Paint from a few values per field, so that equal neighbours fall anywhere in a row, with whole
+// tiles left missing.
+void PaintFewValues(CPaintCellMap& map, std::mt19937& rng) {
+  CPaintCellNav nav(&map, nullptr);
+  for (int32_t y = 0; y < nav.GetHeight(); ++y) {
+    nav.BeginRow(y);
+    for (int32_t x = 0; x < nav.GetWidth(); ++x) {
+      if (((x >> kCellTileShift) + (y >> kCellTileShift)) % 3 == 1) {
+        nav.Skip();
+        continue;
+      }
+      const uint32_t colours[4] = {0, 0x00FF0000u, 0xFF102030u, 0x80102030u};
+      const CPaintCell c = Cell(colours[rng() % 4], static_cast<uint16_t>(rng() % 3 * 0x101), static_cast<uint16_t>(rng() % 2),
+                                static_cast<uint8_t>(rng() % 3), static_cast<uint8_t>(rng() % 2 * 0x80));
+      nav.Write(c, CellHoldsPaint(c));
+    }
+  }
+}
+
+TEST(CellPlanes, CodedRowsMatchASlowModel) {
+  std::mt19937 rng(5);
+  for (const auto& [width, height] : {std::pair{9, 9}, {10, 17}, {31, 12}, {64, 9}, {300, 140}}) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    CPaintCellMap map;
+    ASSERT_EQ(map.SetSize(width, height), kResultSuccess);
+    PaintFewValues(map, rng);
+    for (int32_t type = 0; type < 5; ++type) {
+      gCMemFile file;
+      ASSERT_EQ(map.WritePlane(&file, type, 0), kResultSuccess);
+      EXPECT_TRUE(StreamBytes(file) == ModelPlane(map, type)) << "plane " << type;
+    }
+  }
+}
+
+// Every plane's size, choice and bytes from the one-walk coder equal those of the estimate and
+// the plane writer, for maps where coding wins and where it loses, with and without its blocks.
+TEST(CellPlanes, OneWalkCodesEveryPlaneAsTheEstimateAndWriterDo) {
+  struct Case {
+    const char* what;
+    int32_t width;
+    int32_t height;
+    int32_t fill;  // 0 nothing, 1 random cells, 2 few values with missing tiles
+    bool refuse_band;
+  };
+  const Case cases[] = {
+      {"empty", 300, 200, 0, false},        {"random", 150, 140, 1, false},      {"few values", 300, 270, 2, false},
+      {"narrow", 9, 40, 2, false},          {"too small to code", 8, 30, 1, false}, {"short", 40, 8, 2, false},
+      {"band refused", 150, 140, 2, true},
+  };
+  std::mt19937 rng(9);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CPaintCellMap map;
+    ASSERT_EQ(map.SetSize(c.width, c.height), kResultSuccess);
+    if (c.fill == 1) painttest::FillRandom(map, rng);
+    if (c.fill == 2) PaintFewValues(map, rng);
+    CCodedPlane planes[5];
+    {
+      painttest::SelectiveAllocHooks hooks(c.refuse_band ? std::set<size_t>{static_cast<size_t>(c.width) * 160} : std::set<size_t>{});
+      map.CodePlanes(planes);
+    }
+    for (int32_t type = 0; type < 5; ++type) {
+      SCOPED_TRACE(testing::Message() << "plane " << type);
+      int32_t coded = -1;
+      EXPECT_EQ(planes[type].size, map.EstimatePlaneSize(type, &coded));
+      EXPECT_EQ(planes[type].coded, coded);
+      EXPECT_TRUE(!c.refuse_band || !planes[type].held);
+      gCMemFile one_walk;
+      ASSERT_EQ(map.WriteCodedPlane(&one_walk, type, &planes[type]), kResultSuccess);
+      gCMemFile two_pass;
+      ASSERT_EQ(map.WritePlane(&two_pass, type, !coded), kResultSuccess);
+      EXPECT_TRUE(StreamBytes(one_walk) == StreamBytes(two_pass));
+      EXPECT_EQ(one_walk.GetSize(), planes[type].size);
+    }
+  }
 }
 
 }  // namespace

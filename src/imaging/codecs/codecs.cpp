@@ -179,5 +179,8 @@ gResult WritePngAtLevel(gCStream* stream, CImageBase* image, int32_t level) {
   CImNavBase nav(image, nullptr);
   if (!nav.IsLocked() || nav.IsEmpty()) return kResultOutOfMemory;
   CStreamer out(stream, true);
+  const gResult whole = EncodePngWhole(out, nav, level);
+  // Without memory for the whole picture, libpng writes it row by row (other bytes, same pixels).
+  if (whole != kResultOutOfMemory) return whole;
   return kCodecs[kCodecPng].encode(out, nav, options);
 }

@@ -1,5 +1,6 @@
 #include "imaging/codecs/png_codec.h"
 
+#include <libdeflate.h>
 #include <png.h>
 
 #include <algorithm>
@@ -112,6 +113,69 @@ bool WritePixels(png_structp png, png_infop info, const CImNavBase* source, int 
   return true;
 }
 
+// The whole-picture writer: every row Up-filtered into one block, deflated in one call, the
+// stream cut into IDAT chunks of a fixed size, so the same picture and level give the same bytes.
+constexpr size_t kIdatBytes = size_t{1} << 20;
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr uint8_t kFilterUp = 2;
+
+// A block from the allocation hooks, given back at the end of the scope.
+class CHookedBlock {
+ public:
+  explicit CHookedBlock(size_t bytes) : data_(static_cast<uint8_t*>(gMallocHook(bytes))) {}
+  CHookedBlock(const CHookedBlock&) = delete;
+  CHookedBlock& operator=(const CHookedBlock&) = delete;
+  ~CHookedBlock() {
+    if (data_) gFreeHook(data_);
+  }
+  uint8_t* Get() const { return data_; }
+
+ private:
+  uint8_t* data_;
+};
+
+void PutBigEndian(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v >> 24);
+  p[1] = static_cast<uint8_t>(v >> 16);
+  p[2] = static_cast<uint8_t>(v >> 8);
+  p[3] = static_cast<uint8_t>(v);
+}
+
+bool WriteChunk(CStreamer& out, const char* type, const uint8_t* data, size_t count) {
+  uint8_t head[8];
+  PutBigEndian(head, static_cast<uint32_t>(count));
+  std::memcpy(head + 4, type, 4);
+  // libdeflate takes a null buffer for "start a new checksum", so an empty chunk adds nothing.
+  uint32_t crc = libdeflate_crc32(0, head + 4, 4);
+  if (count > 0) crc = libdeflate_crc32(crc, data, count);
+  uint8_t tail[4];
+  PutBigEndian(tail, crc);
+  return out.Write(head, 8) && (count == 0 || out.Write(data, static_cast<int64_t>(count))) && out.Write(tail, 4);
+}
+
+// Bytewise cur - prev of B, G, R, A pixels as R, G, B, A bytes (swapping commutes with the
+// bytewise difference); four bytes at a time, which the compiler vectorises.
+void UpRowOfPixels(const uint8_t* current, const uint8_t* previous, uint8_t* out, int32_t width) {
+  constexpr uint32_t kHigh = 0x80808080u;
+  for (int32_t x = 0; x < width; ++x) {
+    uint32_t a;
+    uint32_t b = 0;
+    std::memcpy(&a, current + 4 * x, 4);
+    if (previous) std::memcpy(&b, previous + 4 * x, 4);
+    const uint32_t d = ((a | kHigh) - (b & ~kHigh)) ^ ((a ^ ~b) & kHigh);
+    const uint32_t swapped = (d & 0xFF00FF00u) | ((d >> 16) & 0xFFu) | ((d & 0xFFu) << 16);
+    std::memcpy(out + 4 * x, &swapped, 4);
+  }
+}
+
+void UpRowOfGrey(const uint8_t* current, const uint8_t* previous, uint8_t* out, int32_t width) {
+  if (!previous) {
+    std::memcpy(out, current, static_cast<size_t>(width));
+    return;
+  }
+  for (int32_t x = 0; x < width; ++x) out[x] = static_cast<uint8_t>(current[x] - previous[x]);
+}
+
 }  // namespace
 
 bool IsPngSignature(const uint8_t* bytes, size_t count) {
@@ -161,5 +225,52 @@ gResult EncodePng(CStreamer& out, const CImNavBase& source, const CEncodeOptions
   const int colour = bytes == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_GRAY;
   const bool written = WritePixels(png, info, &source, colour, &options);
   png_destroy_write_struct(&png, &info);
+  return written ? kResultSuccess : kResultReadWrite;
+}
+
+gResult EncodePngWhole(CStreamer& out, const CImNavBase& source, int32_t level) {
+  const int bytes = source.GetBytesPerPixel();
+  if (!source.IsLocked() || source.IsEmpty() || (bytes != 4 && bytes != 1)) return kResultBadParameter;
+  const int32_t width = source.GetWidth();
+  const int32_t height = source.GetHeight();
+  const size_t stride = static_cast<size_t>(width) * static_cast<size_t>(bytes) + 1;
+  const size_t filtered_bytes = stride * static_cast<size_t>(height);
+  libdeflate_compressor* compressor = libdeflate_alloc_compressor(level >= 0 && level <= 9 ? level : kSaveLevel);
+  if (!compressor) return kResultOutOfMemory;
+  const size_t bound = libdeflate_zlib_compress_bound(compressor, filtered_bytes);
+  CHookedBlock filtered(filtered_bytes);
+  // Large blocks are mapped, so the bound's untouched tail costs no memory.
+  CHookedBlock packed(bound);
+  if (!filtered.Get() || !packed.Get()) {
+    libdeflate_free_compressor(compressor);
+    return kResultOutOfMemory;
+  }
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* row = filtered.Get() + static_cast<size_t>(y) * stride;
+    row[0] = kFilterUp;
+    const uint8_t* previous = y > 0 ? source.RowBytes(y - 1) : nullptr;
+    if (bytes == 4) {
+      UpRowOfPixels(source.RowBytes(y), previous, row + 1, width);
+    } else {
+      UpRowOfGrey(source.RowBytes(y), previous, row + 1, width);
+    }
+  }
+  const size_t packed_bytes = libdeflate_zlib_compress(compressor, filtered.Get(), filtered_bytes, packed.Get(), bound);
+  libdeflate_free_compressor(compressor);
+  if (packed_bytes == 0) return kResultOutOfMemory;
+
+  uint8_t header[13];
+  PutBigEndian(header, static_cast<uint32_t>(width));
+  PutBigEndian(header + 4, static_cast<uint32_t>(height));
+  header[8] = 8;
+  header[9] = bytes == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_GRAY;
+  header[10] = 0;
+  header[11] = 0;
+  header[12] = 0;
+  bool written = out.Write(kPngSignature, sizeof kPngSignature) && WriteChunk(out, "IHDR", header, sizeof header);
+  for (size_t at = 0; written && at < packed_bytes; at += kIdatBytes) {
+    written = WriteChunk(out, "IDAT", packed.Get() + at, std::min(kIdatBytes, packed_bytes - at));
+  }
+  written = written && WriteChunk(out, "IEND", nullptr, 0);
   return written ? kResultSuccess : kResultReadWrite;
 }

@@ -17,3 +17,8 @@ bool IsPngSignature(const uint8_t* bytes, size_t count);
 gResult DecodePng(CStreamer& in, CImageBase& image);
 // From a locked navigator of 4 or 1 bytes per pixel: kResultReadWrite when the stream fails.
 gResult EncodePng(CStreamer& out, const CImNavBase& source, const CEncodeOptions& options);
+// The same picture in one pass: every row Up-filtered into one block that is deflated whole at
+// `level` (0..9; another level is EncodePng's own), the stream cut into IDAT chunks of a fixed
+// size; the same picture and level give the same bytes. kResultOutOfMemory when the blocks cannot
+// be had (nothing written), kResultBadParameter as EncodePng, kResultReadWrite when the stream fails.
+gResult EncodePngWhole(CStreamer& out, const CImNavBase& source, int32_t level);
