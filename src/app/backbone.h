@@ -179,6 +179,8 @@ class CGSBBackbone : public gCCmdTarget, public CLayerUndo, public CCanvasCore, 
   void RemoveSwatch(int64_t index);
   // The open's second half: applies a file that was read and checked whole (project_file_read.cpp).
   gResult ApplyStage(struct CProjectStage& stage, const CProjectInfo& info, const gCFRef& file);
+  // An apply that failed once the new canvas was made: answers `result`.
+  gResult FailedAfterNewCanvas(gResult result);
 
   uint32_t colour_ = 0xFF6060FF;
   float paint_value_ = 0.0f;

@@ -15,6 +15,7 @@
 #include "app/backbone.h"
 #include "app/core_texts.h"
 #include "app/project_file.h"
+#include "foundation/alloc_hooks.h"
 #include "foundation/chunk.h"
 #include "foundation/command_messages.h"
 #include "foundation/file.h"
@@ -615,6 +616,40 @@ class CStager {
 
 }  // namespace
 
+namespace {
+
+// The blocks a new canvas of this size takes (the composed picture and its two halves, the
+// stencil mask, the journal's block map), had once and given back: a painting too large for the
+// memory left is refused while the open one is still whole, and the new canvas then takes the
+// memory they gave back.
+bool NewCanvasMemoryIsThere(int32_t width, int32_t height) {
+  const auto w = static_cast<size_t>(width);
+  const auto h = static_cast<size_t>(height);
+  const size_t half = (w / 2 + 2) * (h / 2 + 2) * 4;
+  const size_t sizes[] = {w * h * 4, half, half, w * h, ((w + 15) / 16) * ((h + 15) / 16)};
+  void* blocks[std::size(sizes)] = {};
+  bool there = true;
+  for (size_t i = 0; i < std::size(sizes) && there; ++i) {
+    blocks[i] = gMallocHook(sizes[i]);
+    there = blocks[i] != nullptr;
+  }
+  for (void* block : blocks) {
+    if (block) gFreeHook(block);
+  }
+  return there;
+}
+
+}  // namespace
+
+gResult CGSBBackbone::FailedAfterNewCanvas(gResult result) {
+  // The open painting went with the new canvas: what is left has no file, so that a save asks
+  // where and never writes it over the file that did not open.
+  project_.file_ref.Clear();
+  SendToBackdrop(MsgUpdateTitle, this, 0);
+  HandleMessage(MsgRedrawCanvas, this, 1, 1);
+  return result;
+}
+
 int32_t OlderProjectToolId(int32_t index) {
   static constexpr int32_t kIds[] = {kToolOilPaint, kToolPencil, kToolOilPaint, kToolChalk,
                                      kToolCrayon,   kToolEraser, kToolPaletteKnife, kToolPen};
@@ -683,17 +718,31 @@ gResult CGSBBackbone::OpenProject(CProjectInfo* info) {
 
 gResult CGSBBackbone::ApplyStage(CProjectStage& stage, const CProjectInfo& info, const gCFRef& file) {
   if (!canvas_) return kResultSuccess;
+  // What can fail is tried while the open painting is still as it was: the copies the tools read
+  // their records from, and the memory the new canvas takes.
+  std::vector<std::unique_ptr<CMemBlock>> tool_blocks;
+  for (const CProjectStage::ToolRecord& record : stage.tool_records) {
+    std::unique_ptr<CMemBlock> block(new CMemBlock(static_cast<int32_t>(record.bytes.size()), 0));
+    if (!block || block->GetCount() != static_cast<int32_t>(record.bytes.size())) return kResultOutOfMemory;
+    std::memcpy(block->GetData(), record.bytes.data(), record.bytes.size());
+    tool_blocks.push_back(std::move(block));
+  }
+  if (!NewCanvasMemoryIsThere(stage.width, stage.height)) return kResultOutOfMemory;
+
   canvas_->DropTracingImage();
-  const gCString name = info.name;
-  project_.name = name;
-  project_.file_ref = file;
-  project_.width = stage.width;
-  project_.height = stage.height;
+  CProjectInfo next = project_;
+  next.name = info.name;
+  next.file_ref = file;
+  next.width = stage.width;
+  next.height = stage.height;
   if (renderer_) renderer_->suspended = 1;
   SendToBackdrop(MsgClearStencils, this, 0);
-  gResult result = HandleMessage(MsgNewCanvas, this, PointerToMessageData(&project_), 1);
+  gResult result = HandleMessage(MsgNewCanvas, this, PointerToMessageData(&next), 1);
   if (renderer_) renderer_->suspended = 0;
-  if (result != kResultSuccess) return result;
+  if (result != kResultSuccess) return FailedAfterNewCanvas(result);
+  // A canvas short of memory falls back to a smaller one and answers success: the file's layers
+  // cannot go into it.
+  if (canvas_->GetWidth() != stage.width || canvas_->GetHeight() != stage.height) return FailedAfterNewCanvas(kResultOutOfMemory);
 
   // The stack becomes the file's: the first layer the new canvas made gives way to the entries
   // read.
@@ -703,19 +752,31 @@ gResult CGSBBackbone::ApplyStage(CProjectStage& stage, const CProjectInfo& info,
     auto* first = dynamic_cast<CLayer*>(layers.GetLayer(0));
     if (first && !stage.layers.empty()) {
       result = first->GetCellMap()->CloneFrom(stage.layers.back()->GetCellMap());
-      if (result != kResultSuccess) return result;
+      if (result != kResultSuccess) return FailedAfterNewCanvas(result);
       if (stage.have_paper_colour) first->SetPaperColour(stage.paper_colour);
       if (stage.have_grain_depth) first->SetGrainDepth(stage.grain_depth);
       if (stage.have_paper_value) first->SetPaperValue(stage.paper_value);
       first->RefreshThumbnail(static_cast<float>(first->GetWidth()), static_cast<float>(first->GetHeight()));
     }
   } else if (!stage.layers.empty()) {
-    while (layers.GetCount() > 0) layers.DeleteLayerAt(layers.GetCount() - 1);
+    // The entries read go in above the new canvas's first layer, which gives way only once all
+    // are in: a failed insert leaves that layer alone, never a stack cut short.
+    const int32_t first = layers.GetCount();
     for (size_t i = 0; i < stage.layers.size(); ++i) {
+      // The stack owns the entry from here, kept or (on failure) deleted.
       CLayer* layer = stage.layers[i];
       stage.layers[i] = nullptr;
-      result = layers.InsertEntry(static_cast<int32_t>(i), layer);
-      if (result != kResultSuccess) return result;
+      result = layers.InsertEntry(first + static_cast<int32_t>(i), layer);
+      if (result != kResultSuccess) {
+        while (layers.GetCount() > first) layers.DeleteLayerAt(layers.GetCount() - 1);
+        layers.UpdateGroups();
+        return FailedAfterNewCanvas(result);
+      }
+    }
+    while (layers.GetCount() > static_cast<int32_t>(stage.layers.size())) layers.DeleteLayerAt(0);
+    for (size_t i = 0; i < stage.layers.size(); ++i) {
+      CLayer* layer = dynamic_cast<CLayer*>(layers.GetLayer(static_cast<int32_t>(i)));
+      if (!layer) continue;
       // Now the stack's, a layer's own texture goes into the stack's pool.
       if (CImage8* texture = layer->GetPaperTexture(); texture && !texture->IsPooled()) {
         HandleMessage(MsgPaperTextureAdded, layer, PointerToMessageData(texture), 1);
@@ -724,14 +785,11 @@ gResult CGSBBackbone::ApplyStage(CProjectStage& stage, const CProjectInfo& info,
     }
     stage.layers.clear();
   }
-  for (const CProjectStage::ToolRecord& record : stage.tool_records) {
-    CToolBase* tool = FindTool(record.id);
+  for (size_t i = 0; i < stage.tool_records.size(); ++i) {
+    CToolBase* tool = FindTool(stage.tool_records[i].id);
     if (!tool) continue;
-    CMemBlock block(static_cast<int32_t>(record.bytes.size()), 0);
-    if (block.GetCount() != static_cast<int32_t>(record.bytes.size())) return kResultOutOfMemory;
-    std::memcpy(block.GetData(), record.bytes.data(), record.bytes.size());
-    gCMemFile copy(&block);
-    tool->ReadSettings(&copy, static_cast<int64_t>(record.bytes.size()));
+    gCMemFile copy(tool_blocks[i].get());
+    tool->ReadSettings(&copy, static_cast<int64_t>(stage.tool_records[i].bytes.size()));
   }
   if (stage.have_colour) colour_ = stage.colour | 0xFF000000u;
   if (stage.have_paint_value) HandleMessage(MsgPaintValue, this, PointerToMessageData(&stage.paint_value), 1);

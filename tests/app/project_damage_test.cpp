@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/alloc_hooks.h"
 #include "project_fixture.h"
 
 namespace {
@@ -220,6 +221,62 @@ TEST_F(ProjectDamageTest, AFileAskingForMoreMemoryThanItsBytesCanHoldIsRefusedFi
   folder.WriteFile("textures.ptg", textures);
   EXPECT_EQ(OpenFile("textures.ptg"), kResultOutOfMemory);
   EXPECT_EQ(FirstDifference(Digest(core), before), "");
+}
+
+// While alive, heap blocks of at least `threshold` bytes are refused after the first `allowed` of
+// them: memory that runs out for a new painting's large pictures while small blocks still come.
+class RefuseLargeBlocks {
+ public:
+  explicit RefuseLargeBlocks(size_t threshold, int allowed = 0) : saved_malloc_(gMallocHook), saved_realloc_(gReallocHook) {
+    threshold_ = threshold;
+    allowed_ = allowed;
+    gMallocHook = [](size_t size) { return Refused(size) ? nullptr : DefaultMalloc(size); };
+    gReallocHook = [](void* block, size_t size) { return Refused(size) ? nullptr : DefaultRealloc(block, size); };
+  }
+  RefuseLargeBlocks(const RefuseLargeBlocks&) = delete;
+  RefuseLargeBlocks& operator=(const RefuseLargeBlocks&) = delete;
+  ~RefuseLargeBlocks() {
+    gMallocHook = saved_malloc_;
+    gReallocHook = saved_realloc_;
+  }
+
+ private:
+  static bool Refused(size_t size) { return size >= threshold_ && allowed_-- <= 0; }
+  static inline size_t threshold_ = 0;
+  static inline int allowed_ = 0;
+  gMallocFn saved_malloc_;
+  gReallocFn saved_realloc_;
+};
+
+TEST_F(ProjectDamageTest, APaintingTooLargeForTheMemoryLeftIsRefusedWhileTheOpenOneIsWhole) {
+  // A larger painting saved aside, then the painting of the other tests as it was.
+  CProjectInfo large(2400, 1800, gCString(u"Large"), gCString(), nullptr);
+  ASSERT_EQ(Send(MsgNewCanvas, PointerToMessageData(&large)), kResultSuccess);
+  ASSERT_EQ(SaveAs("large.ptg"), kResultSuccess);
+  ASSERT_EQ(OpenFile("good.ptg"), kResultSuccess);
+  ASSERT_EQ(Send(MsgAddLayer, 0), kResultSuccess);
+  Send(MsgSetModified, 0);
+  before = Digest(core);
+  {
+    // The file reads whole in small blocks; the new canvas's pictures do not fit.
+    RefuseLargeBlocks refuse(size_t{8} << 20);
+    EXPECT_EQ(OpenFile("large.ptg"), kResultOutOfMemory);
+  }
+  EXPECT_EQ(FirstDifference(Digest(core), before), "");
+  EXPECT_TRUE(core.GetUndoManager().CanUndo());
+  const std::string large_bytes = folder.ReadFile("large.ptg");
+  {
+    // The memory is there when tried, and gone when the new canvas asks for it: the canvas falls
+    // back to a smaller painting, which is no success of the open, and the painting left has no
+    // file that a save could write over.
+    RefuseLargeBlocks refuse(size_t{4} << 20, 4);
+    EXPECT_EQ(OpenFile("large.ptg"), kResultOutOfMemory);
+  }
+  EXPECT_TRUE(core.GetProjectInfo().file_ref.GetPath().IsEmpty());
+  EXPECT_TRUE(folder.ReadFile("large.ptg") == large_bytes);
+  // With the memory back it opens.
+  ASSERT_EQ(OpenFile("large.ptg"), kResultSuccess);
+  EXPECT_EQ(core.GetCanvas()->GetWidth(), 2400);
 }
 
 TEST_F(ProjectDamageTest, ValuesOutsideTheirRangeOpenHeldToIt) {
