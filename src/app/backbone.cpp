@@ -184,14 +184,7 @@ gResult CGSBBackbone::SetCanvasSize(int32_t width, int32_t height) {
 }
 
 CResizeRecord CellResize(const CCanvasResizeRecord& record) {
-  CResizeRecord cells;
-  cells.width = record.width;
-  cells.height = record.height;
-  cells.mode = record.mode;
-  cells.offset_x = record.offset_x;
-  cells.offset_y = record.offset_y;
-  cells.interpolation = record.interpolation;
-  return cells;
+  return CResizeRecord{record.width, record.height, record.mode, record.offset_x, record.offset_y, record.interpolation};
 }
 
 gResult CGSBBackbone::ResizeCanvas(const uint8_t* resize) {

@@ -45,16 +45,9 @@ class Canvas : public CUndoCanvas {
   gResult ResizeCanvas(const uint8_t* bytes) override {
     CCanvasResizeRecord record;
     std::memcpy(&record, bytes, sizeof record);
-    CResizeRecord cells;
-    cells.width = record.width;
-    cells.height = record.height;
-    cells.mode = record.mode;
-    cells.offset_x = record.offset_x;
-    cells.offset_y = record.offset_y;
-    cells.interpolation = record.interpolation;
     width = record.width;
     height = record.height;
-    return stack.ResizeLayers(cells);
+    return stack.ResizeLayers(CellResize(record));
   }
   CLayerManager stack;
   int32_t width = 0;
