@@ -1,6 +1,7 @@
 #pragma once
 // Arithmetic the wet-paint tools share in their pick-up and dab: rounding, moving colours and
-// attributes by 256ths, the 16-bit reserve word, and the paper-grain band of a step.
+// attributes by 256ths, the 16-bit reserve word, the paper-grain band of a step and the relief a
+// dab builds toward.
 
 #include <algorithm>
 #include <cmath>
@@ -79,6 +80,67 @@ inline CGrainBand GrainBand(const CToolHead& a, const CToolHead& b, float s, int
   band.hi = a.grain_high + (((b.grain_high - a.grain_high) * k) >> 8);
   band.level = std::max(band.lo, std::min(grain, band.hi)) + (((256 - wet) * t0) >> 9);
   return band;
+}
+
+// What a bristle holding reserve u lays at a pick-up and what it keeps: at pressure p with tint t
+// it lays at most p x 2000 x `spread`, gain x across of the paint it draws on (its reserve less
+// the wet paint under it, or both where the wet paint is the thicker); `drain` more of the
+// reserve is lost.
+struct CBristleLoad {
+  int32_t laid = 0;
+  int32_t reserve = 0;
+};
+
+inline CBristleLoad BristleLoad(float pressure, float t, float spread, float across, int32_t u, int32_t wet_paint,
+                                int32_t drain) {
+  const float w = pressure * 2000.0f * spread;
+  const float gain = (t * pressure + 0.5f) * t;
+  auto lay = [&](int32_t amount) {
+    return std::clamp(RoundToInt(std::min(w, gain * std::min(w, static_cast<float>(amount) * across))), 0, 65535);
+  };
+  CBristleLoad load;
+  if (wet_paint < u) {
+    load.laid = lay(u - wet_paint);
+    load.reserve = std::max(u - load.laid - drain, 0);
+  } else {
+    load.laid = lay(u + wet_paint);
+    load.reserve = u + std::max(wet_paint - load.laid - drain, 0);
+  }
+  return load;
+}
+
+// Weight c faded by where g lies in the band (lo, hi): nothing at or below lo, all from hi on.
+inline float BandFade(float c, float g, float lo, float hi) {
+  if (g <= lo) return 0.0f;
+  if (g < hi) return c * (g - lo) / (hi - lo);
+  return c;
+}
+
+// What a dab of `paint` at weight c and coverage `edge` lays on `cell`: its strength 0..255, the
+// paint's height (height_scale x amount) and the relief it builds toward, above the grain band
+// at s. Cells count as wet only where `wet_cells`.
+struct CDabDeposit {
+  int32_t paint_alpha = 0;
+  int32_t strength = 0;
+  int32_t wet = 0;
+  int32_t t0 = 0;
+  int32_t height = 0;
+  int32_t target = 0;
+  CGrainBand band;
+};
+
+inline CDabDeposit DabDeposit(const CToolHead& a, const CToolHead& b, uint32_t paint_colour, float c, int32_t edge,
+                              const CPaintCell& cell, int32_t grain, float s, bool wet_cells, float height_scale,
+                              int32_t amount) {
+  CDabDeposit d;
+  d.paint_alpha = static_cast<int32_t>(paint_colour >> 24);
+  d.strength = RoundToInt(static_cast<float>(d.paint_alpha) * static_cast<float>(edge) * c) >> 8;
+  d.wet = wet_cells && cell.wetness != 0 ? 256 : 0;
+  d.t0 = cell.thickness;
+  d.band = GrainBand(a, b, s, d.wet, d.t0, grain);
+  d.height = RoundToInt(height_scale * static_cast<float>(amount));
+  d.target = std::clamp(d.height * d.strength / 1900 - (d.band.level - d.band.lo), 0, 65535);
+  return d;
 }
 
 // The strength of thin paint (share n = amount / 32 below 1) follows the grain: more on the band's

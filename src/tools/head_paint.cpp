@@ -9,6 +9,7 @@
 
 #include "paint/canvas.h"
 #include "paint/paint_cell_nav.h"
+#include "imaging/noise/value_noise.h"
 #include "paint/stroke_target.h"
 #include "tools/dab_math.h"
 #include "tools/tool_base.h"
@@ -424,4 +425,24 @@ void CToolBase::SamplePaint(CPaintCell* cell, float* weight, float mix, float po
   cell->thickness = (cell->colour >> 24) ? static_cast<uint16_t>(Lerp255(pa.thickness, pb.thickness, u)) : 0;
   cell->attr1 = static_cast<uint8_t>(Lerp255(pa.attr1, pb.attr1, u));
   cell->attr2 = static_cast<uint8_t>(Lerp255(pa.attr2, pb.attr2, u));
+}
+
+float CToolBase::SampleDabPaint(const CDabStep& step, CPaintCell* paint, float s, float t, float width) {
+  float tp = step.side ? 1.0f - t : t;
+  if (step.kind == kStepTap) {
+    const int32_t jitter =
+        static_cast<int32_t>(ValueNoise2D(step.seed, step.travel + RoundToInt(s * 500000.0f), RoundToInt(t * 1000000.0f)));
+    tp = std::clamp(tp + static_cast<float>(jitter - 32768) / 524287.0f, 0.0f, 1.0f);
+  }
+  float c = 0.0f;
+  SamplePaint(paint, &c, s, tp, width);
+  return c;
+}
+
+float CToolBase::FadeStepEnd(const CDabStep& step, float c, float s, float t, float width, float noise_scale) {
+  const float n =
+      static_cast<float>(ValueNoise2D(step.seed, step.travel + RoundToInt(40.0f * s), RoundToInt(noise_scale * t * width))) /
+      65535.0f;
+  const float z = step.kind == kStepFirst || step.kind == kStepCornerOut ? (1.0f - s) * 3.5f : s * 3.5f;
+  return BandFade(c, std::exp(-z * z / 2.0f) + n * 0.475f, 0.5f, 0.73f);
 }

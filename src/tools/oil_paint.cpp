@@ -108,19 +108,14 @@ void COilPaintNew::PickUpHook(const CPaintCell* s, CHeadPaint* entry, int32_t k)
   const float t = m + a2 * (1.0f - m);
   const float o = std::min(2.0f * thinning, 1.0f);
   const float pressure = b_.sample.pressure;
-  const float w = pressure * 2000.0f * (1.3f - o);
   const int32_t u = entry->wetness * 20;
   const float edge = profile_[k][0];
   const float across = profile_[k][1];
-  const float gain = (t * pressure + 0.5f) * t;
-  auto lay = [&](int32_t amount) {
-    return std::clamp(RoundToInt(std::min(w, gain * std::min(w, static_cast<float>(amount) * across))), 0, 65535);
-  };
 
   if (!s) {
-    const int32_t laid = lay(u);
-    entry->thickness = static_cast<uint16_t>(laid);
-    entry->wetness = ReserveWord(std::max(u - laid, 0));
+    const CBristleLoad load = BristleLoad(pressure, t, 1.3f - o, across, u, 0, 0);
+    entry->thickness = static_cast<uint16_t>(load.laid);
+    entry->wetness = ReserveWord(load.reserve);
     return;
   }
 
@@ -131,15 +126,8 @@ void COilPaintNew::PickUpHook(const CPaintCell* s, CHeadPaint* entry, int32_t k)
   const int32_t pa = RoundToInt(static_cast<float>(s_alpha) * across * k2);
   const int32_t pe = RoundToInt(static_cast<float>(s_alpha) * edge * k2);
   const int32_t d = thinning > 0.5f ? RoundToInt((2.0f * thinning - 1.0f) * n * pressure * 500.0f) : 0;
-  int32_t laid, reserve;
-  if (wet_paint < u) {
-    laid = lay(u - wet_paint);
-    reserve = std::max(u - laid - d, 0);
-  } else {
-    // The bristle takes up wet paint thicker than its reserve.
-    laid = lay(u + wet_paint);
-    reserve = u + std::max(wet_paint - laid - d, 0);
-  }
+  const CBristleLoad load = BristleLoad(pressure, t, 1.3f - o, across, u, wet_paint, d);
+  const int32_t laid = load.laid, reserve = load.reserve;
   entry->thickness = static_cast<uint16_t>(laid);
   entry->wetness = ReserveWord(reserve);
 
@@ -180,99 +168,87 @@ void COilPaintNew::PickUpHook(const CPaintCell* s, CHeadPaint* entry, int32_t k)
   entry->colour = result;
 }
 
-[[gnu::always_inline]] inline void COilPaintNew::DabCell(CPaintCell* cell, int32_t grain, const CPointF& uv, float width,
-                                                         int32_t edge) {
-  const uint32_t seed = random_[0];
+COilPaintNew::COilDab COilPaintNew::MakeDab() const {
+  COilDab k;
+  k.step = GetDabStep();
+  k.noise = bristleNoiseScale;
+  k.opacity = std::min(2.0f * thinning, 1.0f);
+  k.height = 1.0f - 0.8f * k.opacity;
+  k.load2 = paintLoad * paintLoad;
+  k.tap_low = (1.0f - k.load2) * 0.3f + 0.1f;
+  k.tap_high = k.tap_low + 0.23f;
+  k.tap_noise = (2.0f - 1.5f * k.opacity * k.load2) * bristleNoiseScale;
+  k.dry = dryPaint != 0;
+  k.thin_over = thinning - 0.5f;
+  return k;
+}
+
+[[gnu::always_inline]] inline void COilPaintNew::DabCell(const COilDab& k, CPaintCell* cell, int32_t grain,
+                                                         const CPointF& uv, float width, int32_t edge) {
   const float s = uv.x;
   const float t = uv.y;
-  const bool tap = step_kind_ == kStepTap;
-  float tp = side_ ? 1.0f - t : t;
-  if (tap) {
-    const int32_t jitter = static_cast<int32_t>(ValueNoise2D(seed, travel_ + RoundToInt(s * 500000.0f), RoundToInt(t * 1000000.0f)));
-    tp = std::clamp(tp + static_cast<float>(jitter - 32768) / 524287.0f, 0.0f, 1.0f);
-  }
   CPaintCell paint;
-  float c = 0.0f;
-  SamplePaint(&paint, &c, s, tp, width);
-  const float o = std::min(2.0f * thinning, 1.0f);
+  float c = SampleDabPaint(k.step, &paint, s, t, width);
   int32_t amount = paint.thickness;
 
-  if (step_kind_ != kStepOrdinary) {
-    float g, lo, hi;
-    if (tap) {
-      const float l2 = paintLoad * paintLoad;
-      lo = (1.0f - l2) * 0.3f + 0.1f;
-      hi = lo + 0.23f;
-      auto bell = [](float x) {
-        const float z = (x - 0.5f) * 3.5f;
-        return std::exp(-z * z / 2.0f);
-      };
-      const float na = static_cast<float>(ValueNoise2D(seed, travel_ + RoundToInt((width * 0.8f + 40.0f) * s),
-                                                       RoundToInt((2.0f - 1.5f * o * l2) * bristleNoiseScale * t * width))) /
-                       65535.0f;
-      g = bell(s) * bell(t) + std::min(1.0f, na + o / 2.0f) * lo - 0.2f;
-      const float across = bristleNoiseScale * t * width;
-      const float along = bristleNoiseScale * s * width;
-      const int32_t f1 = static_cast<int32_t>(FractalNoise16(seed, RoundToInt(1.5f * along), RoundToInt(4.0f * across)));
-      const int32_t f2 = static_cast<int32_t>(FractalNoise16(seed, RoundToInt(5.0f * along), RoundToInt(10.0f * across)));
-      const int32_t h = (32768 - std::abs(f1 - 32768)) >> 1;
-      const int32_t ridge = std::max(0, ((h * h) >> 15) - 512);
-      const float relief = static_cast<float>(ridge) * l2 * (1.0f - 0.8f * o) + 60.0f - static_cast<float>(f2 >> 8);
-      if (relief < 0.0f) c = std::max(0.0f, c + relief / 100.0f);
-      amount = std::max(0, RoundToInt(relief));
-    } else {
-      const float nb = static_cast<float>(ValueNoise2D(seed, travel_ + RoundToInt(40.0f * s),
-                                                       RoundToInt(bristleNoiseScale * t * width))) /
-                       65535.0f;
-      const float z = step_kind_ == kStepFirst || step_kind_ == kStepCornerOut ? (1.0f - s) * 3.5f : s * 3.5f;
-      g = std::exp(-z * z / 2.0f) + nb * 0.5f * 0.95f;
-      lo = 0.5f;
-      hi = 0.73f;
-    }
-    if (g <= lo) {
-      c = 0.0f;
-    } else if (g < hi) {
-      c = c * (g - lo) / (hi - lo);
-    }
+  if (k.step.kind == kStepTap) {
+    // A tap presses the whole head down at once: a bell over the head with noisy bristle ends,
+    // relief from two noise octaves, more of it the fuller the brush.
+    const uint32_t seed = k.step.seed;
+    auto bell = [](float x) {
+      const float z = (x - 0.5f) * 3.5f;
+      return std::exp(-z * z / 2.0f);
+    };
+    const float na = static_cast<float>(ValueNoise2D(seed, k.step.travel + RoundToInt((width * 0.8f + 40.0f) * s),
+                                                     RoundToInt(k.tap_noise * t * width))) /
+                     65535.0f;
+    const float g = bell(s) * bell(t) + std::min(1.0f, na + k.opacity / 2.0f) * k.tap_low - 0.2f;
+    const float across = k.noise * t * width;
+    const float along = k.noise * s * width;
+    const int32_t f1 = static_cast<int32_t>(FractalNoise16(seed, RoundToInt(1.5f * along), RoundToInt(4.0f * across)));
+    const int32_t f2 = static_cast<int32_t>(FractalNoise16(seed, RoundToInt(5.0f * along), RoundToInt(10.0f * across)));
+    const int32_t h = (32768 - std::abs(f1 - 32768)) >> 1;
+    const int32_t ridge = std::max(0, ((h * h) >> 15) - 512);
+    const float relief = static_cast<float>(ridge) * k.load2 * k.height + 60.0f - static_cast<float>(f2 >> 8);
+    if (relief < 0.0f) c = std::max(0.0f, c + relief / 100.0f);
+    amount = std::max(0, RoundToInt(relief));
+    c = BandFade(c, g, k.tap_low, k.tap_high);
+  } else if (k.step.kind != kStepOrdinary) {
+    c = FadeStepEnd(k.step, c, s, t, width, k.noise);
   }
 
-  const int32_t paint_alpha = static_cast<int32_t>(paint.colour >> 24);
-  int32_t strength = RoundToInt(static_cast<float>(paint_alpha) * static_cast<float>(edge) * c) >> 8;
-
-  const int32_t wet = !dryPaint && cell->wetness != 0 ? 256 : 0;
-  const int32_t t0 = cell->thickness;
-  const CGrainBand band = GrainBand(a_, b_, s, wet, t0, grain);
-  const int32_t h = RoundToInt((1.0f - 0.8f * o) * static_cast<float>(amount));
-  const int32_t target = std::clamp(h * strength / 1900 - (band.level - band.lo), 0, 65535);
-  const int32_t t1 = std::clamp(t0 + (((target - (wet ? t0 : 0)) * (strength + 1)) >> 8), 0, 65535);
+  const CDabDeposit d = DabDeposit(a_, b_, paint.colour, c, edge, *cell, grain, s, !k.dry, k.height, amount);
+  int32_t strength = d.strength;
+  const int32_t t1 = std::clamp(d.t0 + (((d.target - (d.wet ? d.t0 : 0)) * (strength + 1)) >> 8), 0, 65535);
   cell->thickness = static_cast<uint16_t>(t1);
-  if (dryPaint) {
+  if (k.dry) {
     cell->wetness = 0;
-  } else if (h > 10) {
+  } else if (d.height > 10) {
     cell->wetness = 65535;
   }
   float thin_share = 1.0f;
-  if (h <= 32) {
+  if (d.height <= 32) {
     // Thin paint catches on the grain's peaks; from 32 on it covers evenly.
-    thin_share = static_cast<float>(h) / 32.0f;
-    strength = FollowGrain(strength, thin_share, band);
+    thin_share = static_cast<float>(d.height) / 32.0f;
+    strength = FollowGrain(strength, thin_share, d.band);
   }
-  if (t1 == 0 && thinning > 0.5f && !dryPaint) {
-    const int32_t q = RoundToInt(static_cast<float>(edge) * c * (thinning - 0.5f) * thin_share);
+  if (t1 == 0 && k.thin_over > 0.0f && !k.dry) {
+    const int32_t q = RoundToInt(static_cast<float>(edge) * c * k.thin_over * thin_share);
     const int32_t alpha = static_cast<int32_t>(cell->colour >> 24);
-    cell->colour = WithAlpha(cell->colour, alpha + (((paint_alpha - alpha + 1) * q) >> 8));
+    cell->colour = WithAlpha(cell->colour, alpha + (((d.paint_alpha - alpha + 1) * q) >> 8));
   }
   if (strength != 0) LinearLightDeposit(cell, paint.colour, strength, paint.attr1, paint.attr2);
 }
 
 gResult COilPaintNew::ApplyDab(CPaintCell* cell, int32_t grain, const CPointF& uv, float width, int32_t coverage) {
-  DabCell(cell, grain, uv, width, coverage);
+  DabCell(MakeDab(), cell, grain, uv, width, coverage);
   return kResultSuccess;
 }
 
 gResult COilPaintNew::ApplyDabRun(const CDabRun& run) {
+  const COilDab k = MakeDab();
   for (int32_t i = 0; i < run.count; ++i)
-    DabCell(run.cell[i], run.grain[i], CPointF(run.u[i], run.v[i]), run.width[i], run.coverage[i]);
+    DabCell(k, run.cell[i], run.grain[i], CPointF(run.u[i], run.v[i]), run.width[i], run.coverage[i]);
   return kResultSuccess;
 }
 

@@ -47,8 +47,22 @@ class COilPaintNew : public CToolBase {
   int32_t dryPaint = 0;
 
  private:
+  // What the dab reads of the settings and the step, worked out once for a run of cells.
+  struct COilDab {
+    CDabStep step;
+    float noise = 0.0f;       // bristleNoiseScale
+    float opacity = 0.0f;     // min(2 x thinning, 1)
+    float height = 0.0f;      // the paint's height per unit of amount, 1 - 0.8 x opacity
+    float load2 = 0.0f;       // paintLoad squared
+    float tap_low = 0.0f;     // a tap's fade band
+    float tap_high = 0.0f;
+    float tap_noise = 0.0f;   // a tap's noise across the head per t x width
+    bool dry = false;
+    float thin_over = 0.0f;   // thinning beyond one half, when thinning > 0.5
+  };
+  COilDab MakeDab() const;
   // The dab of one cell, shared by ApplyDab and the runs.
-  void DabCell(CPaintCell* cell, int32_t grain, const CPointF& uv, float width, int32_t coverage);
+  void DabCell(const COilDab& k, CPaintCell* cell, int32_t grain, const CPointF& uv, float width, int32_t coverage);
 
   // The paint colour, asked of the core once per pick-up rather than once per bristle.
   uint32_t pick_colour_ = 0;

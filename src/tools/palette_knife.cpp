@@ -55,21 +55,17 @@ void CPaletteKnifeNew::PickUpHook(const CPaintCell* s, CHeadPaint* entry, int32_
   const float pressure = b_.sample.pressure;
   const float a2 = static_cast<float>(entry->attr2) / 255.0f * 0.5f;
   const float t = 0.7f + a2 * 0.3f;
-  const float w = pressure * 2000.0f * 0.79999995f;
+  // The knife spreads as the oil does at its default thinning, 0.25.
+  const float spread = 0.79999995f;
   const int32_t u = entry->wetness * 20;
   const float edge = profile_[k][0];
   const float across = profile_[k][1];
-  const float gain = (t * pressure + 0.5f) * t;
-  auto lay = [&](int32_t amount) {
-    return std::clamp(RoundToInt(std::min(w, gain * std::min(w, static_cast<float>(amount) * across))), 0, 65535);
-  };
 
   if (!s) {
-    const int32_t laid = lay(u);
-    const int32_t reserve = std::max(u - laid, 0);
-    entry->thickness = static_cast<uint16_t>(laid);
-    entry->wetness = ReserveWord(reserve);
-    if (reserve >= 1 && (entry->colour >> 24)) entry->colour |= 0xFF000000u;
+    const CBristleLoad load = BristleLoad(pressure, t, spread, across, u, 0, 0);
+    entry->thickness = static_cast<uint16_t>(load.laid);
+    entry->wetness = ReserveWord(load.reserve);
+    if (load.reserve >= 1 && (entry->colour >> 24)) entry->colour |= 0xFF000000u;
     return;
   }
 
@@ -81,16 +77,10 @@ void CPaletteKnifeNew::PickUpHook(const CPaintCell* s, CHeadPaint* entry, int32_
     if (s_alpha > 251) wet_paint = RoundToInt(edge * static_cast<float>(s_alpha) * pressure * 0.125f);
     if (wet_paint == 0) wet = 256;
   }
-  int32_t laid, reserve;
-  if (wet_paint < u) {
-    laid = lay(u - wet_paint);
-    reserve = std::max(u - laid, 0);
-  } else {
-    laid = lay(u + wet_paint);
-    reserve = u + std::max(wet_paint - laid, 0);
-  }
+  const CBristleLoad load = BristleLoad(pressure, t, spread, across, u, wet_paint, 0);
+  const int32_t laid = load.laid;
   entry->thickness = static_cast<uint16_t>(laid);
-  entry->wetness = ReserveWord(reserve);
+  entry->wetness = ReserveWord(load.reserve);
 
   const uint32_t previous = entry->colour;
   const float pick = laid == 0 && entry->wetness == 0 ? static_cast<float>(s_alpha) * 0.5f * pressure
@@ -132,52 +122,31 @@ gResult CPaletteKnifeNew::LayDabs(CCanvas* canvas, CStrokeTarget* target, CRect*
 
 gResult CPaletteKnifeNew::ApplyDab(CPaintCell* cell, int32_t grain, const CPointF& uv, float width, int32_t edge) {
   if (Smudging()) return CSmudgeNew::ApplyDab(cell, grain, uv, width, edge);
-  const uint32_t seed = random_[0];
+  const CDabStep step = GetDabStep();
   const float s = uv.x;
   const float t = uv.y;
-  float tp = side_ ? 1.0f - t : t;
-  if (step_kind_ == kStepTap) {
-    const int32_t jitter = static_cast<int32_t>(ValueNoise2D(seed, travel_ + RoundToInt(s * 500000.0f), RoundToInt(t * 1000000.0f)));
-    tp = std::clamp(tp + static_cast<float>(jitter - 32768) / 524287.0f, 0.0f, 1.0f);
-  }
   CPaintCell paint;
-  float c = 0.0f;
-  SamplePaint(&paint, &c, s, tp, width);
-  if (step_kind_ != kStepOrdinary) {
-    const float n = static_cast<float>(ValueNoise2D(seed, travel_ + RoundToInt(40.0f * s), RoundToInt(t * 20000.0f * width))) / 65535.0f;
-    const float z = step_kind_ == kStepFirst || step_kind_ == kStepCornerOut ? (1.0f - s) * 3.5f : s * 3.5f;
-    const float g = std::exp(-z * z / 2.0f) + 0.475f * n;
-    if (g <= 0.5f) {
-      c = 0.0f;
-    } else if (g < 0.73f) {
-      c = c * (g - 0.5f) / 0.23000001907348633f;
-    }
-  }
-  const int32_t paint_alpha = static_cast<int32_t>(paint.colour >> 24);
-  int32_t strength = RoundToInt(static_cast<float>(paint_alpha) * static_cast<float>(edge) * c) >> 8;
-
-  const int32_t wet = cell->wetness != 0 ? 256 : 0;
-  const int32_t t0 = cell->thickness;
-  const CGrainBand band = GrainBand(a_, b_, s, wet, t0, grain);
-  const int32_t h = RoundToInt(0.99f * static_cast<float>(paint.thickness));
-  const int32_t target = std::clamp(h * strength / 1900 - (band.level - band.lo), 0, 65535);
+  float c = SampleDabPaint(step, &paint, s, t, width);
+  if (step.kind != kStepOrdinary) c = FadeStepEnd(step, c, s, t, width, 20000.0f);
+  const CDabDeposit d = DabDeposit(a_, b_, paint.colour, c, edge, *cell, grain, s, true, 0.99f, paint.thickness);
+  int32_t strength = d.strength;
 
   // Scraping: only wet cells, never below 5.
   const float pressure = a_.sample.pressure + s * (b_.sample.pressure - a_.sample.pressure);
   const float p = std::min(1.0f, pressure);
   const int32_t scrape = RoundToInt(p * p * c * static_cast<float>(strength) * static_cast<float>(edge) *
-                                    static_cast<float>(wet) * (1.0f / 16777216.0f) * static_cast<float>(t0 + 280));
-  const int32_t t1 = t0 - std::min(std::max(t0 - 5, 0), std::max(scrape, 0));
-  const int32_t grown = t1 + ((std::max(0, target - (wet ? t1 : 0)) * strength) >> 8);
+                                    static_cast<float>(d.wet) * (1.0f / 16777216.0f) * static_cast<float>(d.t0 + 280));
+  const int32_t t1 = d.t0 - std::min(std::max(d.t0 - 5, 0), std::max(scrape, 0));
+  const int32_t grown = t1 + ((std::max(0, d.target - (d.wet ? t1 : 0)) * strength) >> 8);
   cell->thickness = static_cast<uint16_t>(std::clamp(grown, 0, 65535));
-  if (h > 32) {
+  if (d.height > 32) {
     cell->wetness = 65535;
   } else {
-    strength = FollowGrain(strength, static_cast<float>(h) / 32.0f, band);
-    if (cell->thickness == 0 && h == 0 && (cell->colour >> 24)) {
+    strength = FollowGrain(strength, static_cast<float>(d.height) / 32.0f, d.band);
+    if (cell->thickness == 0 && d.height == 0 && (cell->colour >> 24)) {
       const int32_t q = RoundToInt(pressure * static_cast<float>(edge) * c / 20.0f);
       const int32_t alpha = static_cast<int32_t>(cell->colour >> 24);
-      cell->colour = WithAlpha(cell->colour, alpha + (((paint_alpha - alpha + 1) * q) >> 8));
+      cell->colour = WithAlpha(cell->colour, alpha + (((d.paint_alpha - alpha + 1) * q) >> 8));
     }
   }
   if (strength != 0) LinearLightDeposit(cell, paint.colour, strength, paint.attr1, paint.attr2);

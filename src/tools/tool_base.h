@@ -289,6 +289,20 @@ class CToolBase : public gCCmdTarget, public CCanvasTool {
   gResult SubStep(CCanvas* canvas, CStrokeTarget* target, const CStrokeSample& p, const CPointF& n, float r, CRect* rect);
   // The head-centre bookkeeping of LayDabs step 3 (every tool but the tube).
   void TrackHeadCentre();
+  // What the wet-paint dabs read of their step, taken once for a run of cells.
+  struct CDabStep {
+    uint32_t seed;
+    int32_t travel;
+    int32_t kind;
+    int32_t side;
+  };
+  CDabStep GetDabStep() const { return {random_[0], travel_, step_kind_, side_}; }
+  // The head's paint at (s, t) of the dab into `paint`, answering the head's weight there: t runs
+  // the other way on the second side and, on a tap, is shaken by the noise.
+  float SampleDabPaint(const CDabStep& step, CPaintCell* paint, float s, float t, float width);
+  // Weight c at a step that is not ordinary, faded over the head: a bell along s from the step's
+  // open end plus noise across it (noise_scale x t x width), so strokes start and end ragged.
+  static float FadeStepEnd(const CDabStep& step, float c, float s, float t, float width, float noise_scale);
   // The grain range of LayDabs step 2; kResultOutOfMemory when the grain taps cannot be built.
   gResult GrainRange(CStrokeTarget* target);
 

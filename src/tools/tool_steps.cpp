@@ -65,12 +65,13 @@ inline CFloat4 Clamp01(CFloat4 v) {
 }
 
 // The grain of the cell at column tap `c` within the grain rows g0 and g1 (weight `fy` of g1):
-// bilinear with 8-bit weights, depth-scaled; `bias` is 255 for a negative depth.
+// bilinear with 8-bit weights, depth-scaled; `bias` is 255 for a negative depth. Each blend
+// a x (256 - f) + b x f is taken as a x 256 + (b - a) x f, the same integer.
 [[gnu::always_inline]] inline int32_t GrainAt(const uint8_t* g0, const uint8_t* g1, int32_t fy, const CGrainTap& c,
                                               int32_t bias, int32_t depth) {
-  const int32_t top = g0[c.texel] * (256 - c.weight) + g0[c.next] * c.weight;
-  const int32_t bottom = g1[c.texel] * (256 - c.weight) + g1[c.next] * c.weight;
-  return ((((top * (256 - fy) + bottom * fy) >> 16) - bias) * depth) >> 8;
+  const int32_t top = (g0[c.texel] << 8) + (g0[c.next] - g0[c.texel]) * c.weight;
+  const int32_t bottom = (g1[c.texel] << 8) + (g1[c.next] - g1[c.texel]) * c.weight;
+  return ((((top << 8) + (bottom - top) * fy) >> 16) - bias) * depth >> 8;
 }
 
 }  // namespace
@@ -455,8 +456,19 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
   float next_lo, next_hi;
   line_extent(static_cast<float>(row0), &next_lo, &next_hi);
 
-  CDabRun run;
+  // Cells go to the dab in runs of up to kDabRun, across rows while they stay in one tile: the
+  // tile is locked by the first cell of a run and the cells after it are found by stepping inside
+  // it. The dab may use the layer, so each run locks its tile afresh.
   static_assert(kDabRun >= kCellTileSide, "a run holds a tile's row");
+  CDabRun run;
+  int64_t run_tile = -1;
+  CPaintCell* tile_cells = nullptr;
+  auto flush = [&]() {
+    const gResult r = run.count > 0 ? ApplyDabRun(run) : kResultSuccess;
+    run.count = 0;
+    run_tile = -1;
+    return r;
+  };
   for (int32_t y = row0; y <= row1; ++y) {
     // The area's extent within the row's band [y, y + 1], for the widening of thin spans: the
     // edges' crossings of the band's two lines (the lower one is the next row's upper one) and
@@ -533,12 +545,19 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
 
     int32_t x = c0;
     while (x <= c1) {
-      int32_t tile_run = 0;
-      CPaintCell* cells = layer->Span(y - bounds.top, x - bounds.left, true, &tile_run);
-      if (!cells) return kResultOutOfMemory;
+      const int32_t tile_x = x >> kCellTileShift;
+      const int64_t tile = (static_cast<int64_t>(y >> kCellTileShift) << 32) | static_cast<uint32_t>(tile_x);
+      const int32_t end = std::min(c1 + 1, (tile_x + 1) << kCellTileShift);
+      if (tile != run_tile || run.count + (end - x) > kDabRun) {
+        if (gResult r = flush(); r != kResultSuccess) return r;
+        int32_t tile_run = 0;
+        CPaintCell* at = layer->Span(y - bounds.top, x - bounds.left, true, &tile_run);
+        if (!at) return kResultOutOfMemory;
+        tile_cells = at - (((y & kCellTileMask) << kCellTileShift) + (x & kCellTileMask));
+        run_tile = tile;
+      }
       const int32_t first = x;
-      const int32_t end = std::min(c1 + 1, x + tile_run);
-      run.count = 0;
+      CPaintCell* cells = tile_cells + (((y & kCellTileMask) << kCellTileShift) + (x & kCellTileMask));
       // A cell at an end of the span, or any cell of a span too thin to hold one whole.
       auto end_cell = [&](int32_t cx) {
         if (mask_row && cx < mask_width && mask_row[cx] == 255) return;
@@ -627,10 +646,7 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
         x = inside_end;
       }
       for (; x < end; ++x) end_cell(x);
-      if (run.count > 0) {
-        if (gResult r = ApplyDabRun(run); r != kResultSuccess) return r;
-      }
     }
   }
-  return kResultSuccess;
+  return flush();
 }
