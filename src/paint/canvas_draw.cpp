@@ -22,12 +22,8 @@ using view_pixels::kRB;
 using view_pixels::Lerp;
 using view_pixels::LerpRGB;
 using view_pixels::CTracingWalk;
+using view_pixels::ShapeWeight;
 
-// 3f^2 - 2f^3 of a 16-bit fraction, as an 8-bit weight.
-inline uint32_t ShapeWeight(uint32_t f) {
-  const uint64_t f2 = (static_cast<uint64_t>(f) * f) >> 16;
-  return static_cast<uint32_t>((f2 * (0x18000 - f) * 2) >> 24);
-}
 
 // What lies behind the picture: the root's colour, multiplied by its tiled image where it has one.
 struct CBackground {
@@ -292,21 +288,59 @@ gResult CCanvas::DrawView(const CRect& dirty, CImage* image) {
   const int32_t j0 = d.left - view_.left;
   const int32_t cols = d.Width();
   auto out_row = [&](int32_t y) { return target.Row(y + context.origin.y) + context.origin.x + d.left; };
+
+  // The tracing sheet kept over the visible part of the view; without it (too large, out of
+  // memory) the sheet is worked out row by row.
+  bool sheet_ready = false;
+  int32_t sheet_j = 0;
+  if (context.tracing) {
+    const CRect needed = ToSheet(d.SubtractPoint(view_.TopLeft()));
+    CRect shown = d;
+    if (widget_) shown = shown.Union(CRect(0, 0, widget_->GetWidth(), widget_->GetHeight()).Intersect(view_));
+    sheet_ready = tracing_sheet_.Cover(context.walk, needed, ToSheet(shown.SubtractPoint(view_.TopLeft())));
+    sheet_j = flip_h_ ? needed.right - 1 : needed.left;
+  }
+  // The sheet under target row y, from the pixel at d.left (read leftwards when mirrored).
+  auto sheet_row = [&](int32_t y) {
+    return tracing_sheet_.At(sheet_j, flip_v_ ? view_.Height() - 1 - (y - view_.top) : y - view_.top);
+  };
+  // Each row takes the sheet as soon as it is made, while it is in the cache; unmirrored rows
+  // at zoom 1 and at the bilinear zooms mix it in as they are made.
+  const bool fused = sheet_ready && !flip_h_;
+  const uint32_t mix = context.walk.mix;
+  auto lay = [&](int32_t y) {
+    if (flip_h_) {
+      view_pixels::LayRowMirrored(out_row(y), sheet_row(y), mix, cols);
+    } else {
+      view_pixels::LayRow(out_row(y), out_row(y), sheet_row(y), mix, cols);
+    }
+  };
+
   if (zoom_ == 1.0f) {
     for (int32_t y = d.top; y < d.bottom; ++y) {
       const int32_t i = y - view_.top;
-      if (i >= h) break;
-      const uint32_t* in = source.Row(flip_v_ ? h - 1 - i : i);
       uint32_t* out = out_row(y);
+      if (i >= h) {
+        if (sheet_ready) lay(y);
+        continue;
+      }
+      const uint32_t* in = source.Row(flip_v_ ? h - 1 - i : i);
       const int32_t n = std::min(cols, w - j0);
+      if (fused) {
+        view_pixels::LayRow(out, in + j0, sheet_row(y), mix, n);
+        view_pixels::LayRow(out + n, out + n, sheet_row(y) + n, mix, cols - n);
+        continue;
+      }
       if (!flip_h_) {
         std::copy_n(in + j0, n, out);
       } else {
         for (int32_t k = 0; k < n; ++k) out[k] = in[w - 1 - (j0 + k)];
       }
+      if (sheet_ready) lay(y);
     }
   } else if (zoom_ <= 0.5001f) {
-    // Box filter: each target pixel is the mean colour of the cells it covers, opaque.
+    // Box filter: each target pixel is the mean colour of the cells it covers, opaque. The
+    // sheet is laid afterwards.
     const int64_t step = std::llround(65536.0 / zoom_);
     std::vector<int32_t> x_from(static_cast<size_t>(cols)), x_to(static_cast<size_t>(cols));
     for (int32_t k = 0; k < cols; ++k) {
@@ -322,12 +356,12 @@ gResult CCanvas::DrawView(const CRect& dirty, CImage* image) {
     while (pair_first < cols && x_to[static_cast<size_t>(pair_first)] - x_from[static_cast<size_t>(pair_first)] != 2) ++pair_first;
     int32_t pair_end = pair_first;
     while (pair_end < cols && x_to[static_cast<size_t>(pair_end)] - x_from[static_cast<size_t>(pair_end)] == 2) ++pair_end;
-    for (int32_t y = d.top; y < d.bottom; ++y) {
+    auto box_row = [&](int32_t y) {
       const int64_t i = y - view_.top;
       int64_t a = std::min<int64_t>((i * step) >> 16, h);
       int64_t b = std::min<int64_t>(((i + 1) * step) >> 16, h);
       if (flip_v_) std::tie(a, b) = std::make_pair(h - b, h - a);
-      if (a >= b) continue;
+      if (a >= b) return;
       uint32_t* out = out_row(y);
       if (halving && b - a == 2) {
         // Exactly 2 x 2 cells per pixel where both columns lie inside the picture.
@@ -341,7 +375,7 @@ gResult CCanvas::DrawView(const CRect& dirty, CImage* image) {
             view_pixels::HalveRowMirrored(in0 + xa + 2, in1 + xa + 2, out + pair_first, pair_end - pair_first);
           }
         }
-        continue;
+        return;
       }
       for (int32_t k = 0; k < cols; ++k) {
         const int32_t xa = x_from[static_cast<size_t>(k)];
@@ -360,6 +394,10 @@ gResult CCanvas::DrawView(const CRect& dirty, CImage* image) {
         const uint64_t n = static_cast<uint64_t>(b - a) * static_cast<uint64_t>(xb - xa);
         out[k] = 0xFF000000u | static_cast<uint32_t>((r / n) << 16) | static_cast<uint32_t>((g / n) << 8) | static_cast<uint32_t>(bl / n);
       }
+    };
+    for (int32_t y = d.top; y < d.bottom; ++y) {
+      box_row(y);
+      if (sheet_ready) lay(y);
     }
   } else {
     // Smooth bilinear with 3f^2 - 2f^3 weights: along x on both rows, then along y.
@@ -417,32 +455,21 @@ gResult CCanvas::DrawView(const CRect& dirty, CImage* image) {
       uint32_t* out = out_row(y);
       const uint32_t* a = upper.data();
       const uint32_t* b = lower.data();
-      view_pixels::MixRows(a, b, fy, out, cols);
+      if (fused && fy == 0) {
+        view_pixels::LayRow(out, a, sheet_row(y), mix, cols);
+      } else {
+        view_pixels::MixRows(a, b, fy, out, cols);
+        if (sheet_ready) lay(y);
+      }
     }
   }
 
-  if (context.tracing) {
-    const CRect needed = ToSheet(d.SubtractPoint(view_.TopLeft()));
-    CRect shown = d;
-    if (widget_) shown = shown.Union(CRect(0, 0, widget_->GetWidth(), widget_->GetHeight()).Intersect(view_));
-    if (tracing_sheet_.Cover(context.walk, needed, ToSheet(shown.SubtractPoint(view_.TopLeft())))) {
-      const int32_t j = flip_h_ ? needed.right - 1 : needed.left;
-      for (int32_t y = d.top; y < d.bottom; ++y) {
-        const int32_t i = flip_v_ ? view_.Height() - 1 - (y - view_.top) : y - view_.top;
-        const uint32_t* sheet = tracing_sheet_.At(j, i);
-        if (flip_h_) {
-          view_pixels::LayRowMirrored(out_row(y), sheet, context.walk.mix, cols);
-        } else {
-          view_pixels::LayRow(out_row(y), sheet, context.walk.mix, cols);
-        }
-      }
-    } else {
-      view_pixels::CTracingColumns columns;
-      context.walk.Columns(j0, cols, flip_h_ != 0, view_.Width(), columns);
-      for (int32_t y = d.top; y < d.bottom; ++y) {
-        const int64_t i = flip_v_ ? view_.Height() - 1 - (y - view_.top) : y - view_.top;
-        context.walk.OverRow(out_row(y), cols, columns, i);
-      }
+  if (context.tracing && !sheet_ready) {
+    view_pixels::CTracingColumns columns;
+    context.walk.Columns(j0, cols, flip_h_ != 0, view_.Width(), columns);
+    for (int32_t y = d.top; y < d.bottom; ++y) {
+      const int64_t i = flip_v_ ? view_.Height() - 1 - (y - view_.top) : y - view_.top;
+      context.walk.OverRow(out_row(y), cols, columns, i);
     }
   }
   return kResultSuccess;
@@ -670,9 +697,19 @@ gResult CCanvas::DrawRotatedView(const CRect& dirty, CImage* image) {
   // exactly 2 x 2 cells at zoom 0.5): those are gathered and mixed over a block, the others take
   // the full path. The mix of four opaque cells is the plain weighted sum either way (a 2 x 2
   // footprint is the bilinear mix at half weights).
-  const bool quads = !box || foot == 131072;
+  // Positions within a band are stepped in 32 bits from the band's first whole cell.
+  const bool quads = (!box || foot == 131072) && std::max(std::abs(du_x), std::abs(dv_x)) < (int64_t{1} << 24);
+  const view_pixels::QuadWeights weights = box      ? view_pixels::QuadWeights::kHalves
+                                           : shaped ? view_pixels::QuadWeights::kShaped
+                                                    : view_pixels::QuadWeights::kPlain;
+  // The cell of a position: the footprint's first cell rounds to the nearest centre.
+  const int64_t to_cell = box ? 32768 - foot / 2 : 0;
+  const uint32_t* cells = source.Row(0);
+  const int64_t cell_stride = source.Stride();
   view_pixels::CQuadBlock block;
   uint32_t samples[kBand];
+  constexpr int64_t kAhead = 12;
+  const int64_t ahead = ((kAhead * dv_y) >> 16) * cell_stride + ((kAhead * du_y) >> 16);
   const uint32_t alpha_of_background = context.background.colour & 0xFF000000;
   for (int32_t band = rect.left; band < rect.right; band += kBand) {
   const int32_t band_end = std::min(band + kBand, rect.right);
@@ -686,32 +723,30 @@ gResult CCanvas::DrawRotatedView(const CRect& dirty, CImage* image) {
     const int64_t vu = vu00 + dx * su_x + dy * su_y;
     const int64_t vv = vv00 + dx * sv_x + dy * sv_y;
     if (quads) {
+      const int64_t cu = u + to_cell;
+      const int64_t cv = v + to_cell;
+      const int64_t ux = cu >> 16;
+      const int64_t vy = cv >> 16;
+      view_pixels::QuadSteps(static_cast<int32_t>(cu & 0xFFFF), static_cast<int32_t>(cv & 0xFFFF), static_cast<int32_t>(du_x),
+                             static_cast<int32_t>(dv_x), weights, block, m);
       for (int32_t k = 0; k < m; ++k) {
-        const int64_t pu = u + k * du_x;
-        const int64_t pv = v + k * dv_x;
-        const int64_t x0 = box ? (pu - foot / 2 + 32768) >> 16 : pu >> 16;
-        const int64_t y0 = box ? (pv - foot / 2 + 32768) >> 16 : pv >> 16;
-        uint8_t ok = x0 >= 0 && y0 >= 0 && x0 + 1 < w && y0 + 1 < h;
-        if (ok) {
-          const uint32_t* in0 = source.Row(static_cast<int32_t>(y0)) + x0;
-          const uint32_t* in1 = source.Row(static_cast<int32_t>(y0 + 1)) + x0;
-          block.c0[k] = in0[0];
-          block.c1[k] = in0[1];
-          block.c2[k] = in1[0];
-          block.c3[k] = in1[1];
-          ok = ((in0[0] & in0[1] & in1[0] & in1[1]) >> 24) == 255;
-        } else {
-          block.c0[k] = block.c1[k] = block.c2[k] = block.c3[k] = 0;
-        }
-        block.ok[k] = ok;
-        if (box) {
-          block.fx[k] = block.fy[k] = 128;
-        } else {
-          const uint32_t fx = static_cast<uint32_t>(pu & 0xFFFF);
-          const uint32_t fy = static_cast<uint32_t>(pv & 0xFFFF);
-          block.fx[k] = shaped ? ShapeWeight(fx) : fx >> 8;
-          block.fy[k] = shaped ? ShapeWeight(fy) : fy >> 8;
-        }
+        const int64_t x0 = ux + block.x[k];
+        const int64_t y0 = vy + block.y[k];
+        const bool inside = x0 >= 0 && y0 >= 0 && x0 + 1 < w && y0 + 1 < h;
+        // Outside the picture the first cell stands in; the pixel then takes the full path.
+        const uint32_t* in0 = cells + (inside ? y0 * cell_stride + x0 : 0);
+        const uint32_t* in1 = inside ? in0 + cell_stride : in0;
+        const uint32_t* in0_right = inside ? in0 + 1 : in0;
+        const uint32_t* in1_right = inside ? in1 + 1 : in0;
+        // The turned walk crosses the picture's rows: the cells some rows further down are
+        // fetched ahead (a hint; outside the picture it points at the first cell).
+        __builtin_prefetch(in0 + ahead);
+        __builtin_prefetch(in1 + ahead);
+        block.c0[k] = in0[0];
+        block.c1[k] = in0_right[0];
+        block.c2[k] = in1[0];
+        block.c3[k] = in1_right[0];
+        block.ok[k] = inside && ((block.c0[k] & block.c1[k] & block.c2[k] & block.c3[k]) >> 24) == 255;
       }
       view_pixels::MixOpaqueQuads(block, samples, m);
     }

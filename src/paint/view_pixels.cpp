@@ -145,16 +145,48 @@ __attribute__((target_clones("avx2", "default"))) void DoubleRowMirrored(const u
   if (k < n) out[k] = in[-pairs];
 }
 
-__attribute__((target_clones("avx2", "default"))) void LayRow(uint32_t* out, const uint32_t* sheet, uint32_t mix,
-                                                               int32_t n) {
+__attribute__((target_clones("avx2", "default"))) void LayRow(uint32_t* out, const uint32_t* in, const uint32_t* sheet,
+                                                               uint32_t mix, int32_t n) {
   const uint32_t v = 256 - mix;
-  for (int32_t k = 0; k < n; ++k) out[k] = Lay(out[k], sheet[k], v, mix);
+  // In place apart: the vector loop would otherwise be refused for the overlap.
+  if (in == out) {
+    for (int32_t k = 0; k < n; ++k) out[k] = Lay(out[k], sheet[k], v, mix);
+  } else {
+    for (int32_t k = 0; k < n; ++k) out[k] = Lay(in[k], sheet[k], v, mix);
+  }
 }
 
 __attribute__((target_clones("avx2", "default"))) void LayRowMirrored(uint32_t* out, const uint32_t* sheet,
                                                                        uint32_t mix, int32_t n) {
   const uint32_t v = 256 - mix;
   for (int32_t k = 0; k < n; ++k) out[k] = Lay(out[k], sheet[-k], v, mix);
+}
+
+__attribute__((target_clones("avx2", "default"))) void QuadSteps(int32_t u, int32_t v, int32_t du, int32_t dv,
+                                                                  QuadWeights weights, CQuadBlock& block, int32_t n) {
+  // ShapeWeight in 32 bits: f2 (0x18000 - f) >> 23 with the second factor split at bit 7.
+  auto shape = [](uint32_t f) {
+    const uint32_t f2 = (f * f) >> 16;
+    const uint32_t g = 0x18000 - f;
+    return (f2 * (g >> 7) + ((f2 * (g & 127)) >> 7)) >> 16;
+  };
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t pu = u + k * du;
+    const int32_t pv = v + k * dv;
+    block.x[k] = pu >> 16;
+    block.y[k] = pv >> 16;
+    const uint32_t fu = static_cast<uint32_t>(pu) & 0xFFFF;
+    const uint32_t fv = static_cast<uint32_t>(pv) & 0xFFFF;
+    if (weights == QuadWeights::kShaped) {
+      block.fx[k] = shape(fu);
+      block.fy[k] = shape(fv);
+    } else if (weights == QuadWeights::kPlain) {
+      block.fx[k] = fu >> 8;
+      block.fy[k] = fv >> 8;
+    } else {
+      block.fx[k] = block.fy[k] = 128;
+    }
+  }
 }
 
 __attribute__((target_clones("avx2", "default"))) void MixOpaqueQuads(const CQuadBlock& block, uint32_t* out,
@@ -223,7 +255,7 @@ void CTracingWalk::OverRow(uint32_t* out, int32_t n, const CTracingColumns& colu
   for (int32_t first = 0; first < n; first += CTracingBlock::kSize) {
     const int32_t m = n - first < CTracingBlock::kSize ? n - first : CTracingBlock::kSize;
     SheetRow(sheet, m, columns, first, i);
-    LayRow(out + first, sheet, mix, m);
+    LayRow(out + first, out + first, sheet, mix, m);
   }
 }
 

@@ -42,19 +42,33 @@ void DoubleRow(const uint32_t* in, int32_t phase, uint32_t* out, int32_t n);
 // The same with the cells taken right to left: in[-(t / 2)], and the mean of in[-(t - 1) / 2]
 // and in[-(t + 1) / 2].
 void DoubleRowMirrored(const uint32_t* in, int32_t phase, uint32_t* out, int32_t n);
-// out[k] = LerpRGB(out[k], sheet[k], mix).
-void LayRow(uint32_t* out, const uint32_t* sheet, uint32_t mix, int32_t n);
+// out[k] = LerpRGB(in[k], sheet[k], mix); in may be out.
+void LayRow(uint32_t* out, const uint32_t* in, const uint32_t* sheet, uint32_t mix, int32_t n);
 // out[k] = LerpRGB(out[k], sheet[-k], mix).
 void LayRowMirrored(uint32_t* out, const uint32_t* sheet, uint32_t mix, int32_t n);
 
+// 3f^2 - 2f^3 of a 16-bit fraction, as an 8-bit weight.
+inline uint32_t ShapeWeight(uint32_t f) {
+  const uint64_t f2 = (static_cast<uint64_t>(f) * f) >> 16;
+  return static_cast<uint32_t>((f2 * (0x18000 - f) * 2) >> 24);
+}
+
 // Four cells per target pixel (top-left, top-right, bottom-left, bottom-right) and the 8-bit
 // weights towards the right and the lower ones; ok marks the pixels whose four cells are opaque.
+// x and y are the cells' columns and rows as QuadSteps finds them.
 struct CQuadBlock {
   static constexpr int32_t kSize = 64;
   uint32_t c0[kSize], c1[kSize], c2[kSize], c3[kSize];
   uint32_t fx[kSize], fy[kSize];
+  int32_t x[kSize], y[kSize];
   uint8_t ok[kSize];
 };
+// How QuadSteps weighs the four cells.
+enum class QuadWeights { kShaped, kPlain, kHalves };
+// Pixel k of a walk from (u, v) by (du, dv) per pixel (16.16, whole cells left out of u and v):
+// its top-left cell x[k] = (u + k du) >> 16 and y[k] likewise, and the weights of its fraction
+// (ShapeWeight, the top 8 bits, or 128). Needs |u| + n |du| and |v| + n |dv| below 2^31.
+void QuadSteps(int32_t u, int32_t v, int32_t du, int32_t dv, QuadWeights weights, CQuadBlock& block, int32_t n);
 // out[k] = the opaque weighted mix of the four cells of pixel k (its alpha 255).
 void MixOpaqueQuads(const CQuadBlock& block, uint32_t* out, int32_t n);
 

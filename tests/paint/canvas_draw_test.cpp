@@ -306,6 +306,56 @@ TEST_F(CanvasDrawTest, TheKeptTracingSheetFollowsEveryChange) {
   EXPECT_TRUE(canvastest::RefuseNthAlloc::Refused());
 }
 
+// The kept sheet against the sheet worked out row by row (what drawing falls back to when the
+// kept one cannot be allocated), in every view kind: the unturned zooms and filters, turned
+// views, both layouts that stretch and tile, and every flip.
+TEST_F(CanvasDrawTest, TheKeptTracingSheetLaysWhatTheRowByRowSheetDoes) {
+  ASSERT_EQ(NewCanvas(64, 48), kResultSuccess);
+  FillPicture(11, true);
+  std::mt19937 rng(12);
+  CImage* tracing = new CImage(29, 19);
+  uint32_t* t = Pixels(tracing);
+  for (int32_t i = 0; i < 19 * tracing->GetPixelStride(); ++i) t[i] = rng() & (rng() % 3 == 0 ? 0x00FFFFFFu : 0xFFFFFFFFu);
+  ASSERT_EQ(canvas.SetTracingImage(tracing), kResultSuccess);
+  ASSERT_EQ(canvas.HandleMessage(MsgTracingVisible, nullptr, 1, 1), kResultSuccess);
+  // The kept sheet forgotten (setting the image it holds), then every allocation refused while
+  // drawing into a target made beforehand.
+  auto row_by_row = [&] {
+    EXPECT_EQ(canvas.SetTracingImage(canvas.GetTracingImage()), kResultSuccess);
+    CImage target(800, 600);
+    const gMallocFn saved_malloc = gMallocHook;
+    const gReallocFn saved_realloc = gReallocHook;
+    gMallocHook = [](size_t) -> void* { return nullptr; };
+    gReallocHook = [](void*, size_t) -> void* { return nullptr; };
+    const CRect all(0, 0, 800, 600);
+    EXPECT_EQ(CCanvas::DrawWidget(&canvas, widget, &all, &target, 255), kResultSuccess);
+    gMallocHook = saved_malloc;
+    gReallocHook = saved_realloc;
+    const uint32_t* p = Pixels(&target);
+    std::vector<uint32_t> pixels(800 * 600);
+    for (int32_t y = 0; y < 600; ++y) std::copy_n(p + y * target.GetPixelStride(), 800, pixels.begin() + y * 800);
+    return pixels;
+  };
+  struct View {
+    float zoom;
+    float turns;
+  };
+  for (const int32_t layout : {1, 4}) {
+    ASSERT_EQ(Set<int32_t>(MsgTracingMode, layout), kResultSuccess);
+    for (const View& view : {View{1.0f, 0.0f}, View{0.5f, 0.0f}, View{0.4f, 0.0f}, View{2.0f, 0.0f}, View{0.75f, 0.0f},
+                             View{8.0f, 0.0f}, View{1.0f, 0.1f}, View{0.5f, 0.3f}, View{2.0f, 0.6f}}) {
+      ASSERT_EQ(Set<float>(MsgCanvasZoom, view.zoom), kResultSuccess);
+      ASSERT_EQ(Set<float>(MsgCanvasRotation, view.turns), kResultSuccess);
+      for (int32_t flips = 0; flips < 4; ++flips) {
+        ASSERT_EQ(Set<int32_t>(MsgFlipHorizontal, flips & 1), kResultSuccess);
+        ASSERT_EQ(Set<int32_t>(MsgFlipVertical, flips >> 1), kResultSuccess);
+        const std::vector<uint32_t> kept = Draw();
+        EXPECT_TRUE(kept == row_by_row()) << "layout " << layout << " zoom " << view.zoom << " turns " << view.turns << " flips " << flips;
+      }
+    }
+  }
+}
+
 // The Part's steps for a turned view, per pixel: the inverse turn about the view's centre in
 // 16.16 steps, then the footprint average (zoom at most 0.5) or the bilinear mix of the four
 // neighbours with cells outside the picture transparent, laid over the background by alpha.

@@ -188,15 +188,52 @@ TEST(ViewPixelsTest, RowMixesMatchThePixelMixes) {
     const std::vector<uint32_t> b = RandomPixels(rng, static_cast<size_t>(n));
     const uint32_t choices[] = {0, 128, 256, 1, 255, static_cast<uint32_t>(rng() % 257)};
     const uint32_t w = choices[round % 6];
-    std::vector<uint32_t> mixed(static_cast<size_t>(n)), laid(a), mirrored(a);
+    std::vector<uint32_t> mixed(static_cast<size_t>(n)), laid(a), copied(static_cast<size_t>(n)), mirrored(a);
     view_pixels::MixRows(a.data(), b.data(), w, mixed.data(), n);
-    view_pixels::LayRow(laid.data(), b.data(), w, n);
+    view_pixels::LayRow(laid.data(), laid.data(), b.data(), w, n);
+    view_pixels::LayRow(copied.data(), a.data(), b.data(), w, n);
     if (n > 0) view_pixels::LayRowMirrored(mirrored.data(), b.data() + n - 1, w, n);
     for (int32_t k = 0; k < n; ++k) {
       const size_t s = static_cast<size_t>(k);
       ASSERT_EQ(mixed[s], Lerp(a[s], b[s], w)) << round << " " << k << " w " << w;
       ASSERT_EQ(laid[s], LerpRGB(a[s], b[s], w)) << round << " " << k << " w " << w;
+      ASSERT_EQ(copied[s], laid[s]) << round << " " << k << " w " << w;
       ASSERT_EQ(mirrored[s], LerpRGB(a[s], b[static_cast<size_t>(n - 1 - k)], w)) << round << " " << k << " w " << w;
+    }
+  }
+}
+
+// The 32-bit steps of a turned walk's block against the 64-bit walk: cells, and weights of each
+// kind (every 16-bit fraction through the shaped one).
+TEST(ViewPixelsTest, QuadStepsFollowTheWideWalk) {
+  using view_pixels::QuadWeights;
+  view_pixels::CQuadBlock block;
+  constexpr int32_t kSize = view_pixels::CQuadBlock::kSize;
+  for (int32_t first = 0; first < 65536; first += kSize) {
+    view_pixels::QuadSteps(first, 65535 - first, 1, -1, QuadWeights::kShaped, block, kSize);
+    for (int32_t k = 0; k < kSize; ++k) {
+      ASSERT_EQ(block.fx[k], view_pixels::ShapeWeight(static_cast<uint32_t>(first + k))) << first + k;
+      ASSERT_EQ(block.fy[k], view_pixels::ShapeWeight(static_cast<uint32_t>(65535 - first - k))) << first + k;
+      ASSERT_EQ(block.x[k], 0);
+      ASSERT_EQ(block.y[k], 0);
+    }
+  }
+  std::mt19937 rng(17);
+  for (int32_t round = 0; round < 3000; ++round) {
+    const int32_t u = static_cast<int32_t>(rng() & 0xFFFF), v = static_cast<int32_t>(rng() & 0xFFFF);
+    const int32_t du = static_cast<int32_t>(rng() % (1 << 24)) - (1 << 23), dv = static_cast<int32_t>(rng() % (1 << 24)) - (1 << 23);
+    const QuadWeights weights = static_cast<QuadWeights>(round % 3);
+    const int32_t n = 1 + static_cast<int32_t>(rng() % kSize);
+    view_pixels::QuadSteps(u, v, du, dv, weights, block, n);
+    for (int32_t k = 0; k < n; ++k) {
+      const int64_t pu = u + int64_t{k} * du, pv = v + int64_t{k} * dv;
+      const uint32_t fu = static_cast<uint32_t>(pu & 0xFFFF), fv = static_cast<uint32_t>(pv & 0xFFFF);
+      ASSERT_EQ(block.x[k], pu >> 16) << round << " " << k;
+      ASSERT_EQ(block.y[k], pv >> 16) << round << " " << k;
+      const uint32_t wx = weights == QuadWeights::kShaped ? view_pixels::ShapeWeight(fu) : weights == QuadWeights::kPlain ? fu >> 8 : 128;
+      const uint32_t wy = weights == QuadWeights::kShaped ? view_pixels::ShapeWeight(fv) : weights == QuadWeights::kPlain ? fv >> 8 : 128;
+      ASSERT_EQ(block.fx[k], wx) << round << " " << k;
+      ASSERT_EQ(block.fy[k], wy) << round << " " << k;
     }
   }
 }
