@@ -132,6 +132,28 @@ constexpr int32_t kBandRows = 16;
 constexpr int32_t kBandOffset[kPlaneCount] = {0, 4, 6, 8, 9};
 constexpr int32_t kBandUnits = 10;
 
+// Four packed cells (40 bytes: colour, thickness, wetness, attr1, attr2 each) into the five
+// planes: five 8-byte loads and six stores where the cell by cell way takes twenty of each.
+inline void SplitFourCells(const CPaintCell* cells, uint8_t* colour, uint8_t* thickness, uint8_t* wetness, uint8_t* attr1,
+                           uint8_t* attr2) {
+  const auto* p = reinterpret_cast<const uint8_t*>(cells);
+  const uint64_t q0 = Load<uint64_t>(p);
+  const uint64_t q1 = Load<uint64_t>(p + 8);
+  const uint64_t q2 = Load<uint64_t>(p + 16);
+  const uint64_t q3 = Load<uint64_t>(p + 24);
+  const uint64_t q4 = Load<uint64_t>(p + 32);
+  constexpr uint64_t k16 = 0xFFFF;
+  constexpr uint64_t k8 = 0xFF;
+  StoreBytes<uint64_t>(colour, (q0 & 0xFFFFFFFFull) | ((q1 >> 16) << 32));
+  StoreBytes<uint64_t>(colour + 8, (q2 >> 32) | ((q3 >> 48) << 32) | ((q4 & k16) << 48));
+  StoreBytes<uint64_t>(thickness, ((q0 >> 32) & k16) | ((q1 >> 48) << 16) | ((q3 & k16) << 32) | (((q4 >> 16) & k16) << 48));
+  StoreBytes<uint64_t>(wetness, (q0 >> 48) | ((q2 & k16) << 16) | (((q3 >> 16) & k16) << 32) | (((q4 >> 32) & k16) << 48));
+  StoreBytes<uint32_t>(attr1, static_cast<uint32_t>((q1 & k8) | (((q2 >> 16) & k8) << 8) | (((q3 >> 32) & k8) << 16) |
+                                                    (((q4 >> 48) & k8) << 24)));
+  StoreBytes<uint32_t>(attr2, static_cast<uint32_t>(((q1 >> 8) & k8) | (((q2 >> 24) & k8) << 8) |
+                                                    (((q3 >> 40) & k8) << 16) | ((q4 >> 56) << 24)));
+}
+
 // The five fields of band rows [top, top + rows) into the band's five value blocks (plane p's
 // row r at band + (kBandOffset[p] * kBandRows + r * kValueBytes[p]) * width), cells of missing
 // tiles as 0: one walk of the cells for all the planes. Answers whether every tile was missing.
@@ -159,7 +181,9 @@ bool ExtractBand(CPaintCellNav* nav, int32_t top, int32_t rows, int32_t width, u
       uint8_t* wetness = plane[2] + (r * w + c) * 2;
       uint8_t* attr1 = plane[3] + r * w + c;
       uint8_t* attr2 = plane[4] + r * w + c;
-      for (int32_t i = 0; i < n; ++i) {
+      int32_t i = 0;
+      for (; i + 4 <= n; i += 4) SplitFourCells(from + i, colour + 4 * i, thickness + 2 * i, wetness + 2 * i, attr1 + i, attr2 + i);
+      for (; i < n; ++i) {
         StoreBytes<uint32_t>(colour + 4 * i, from[i].colour);
         StoreBytes<uint16_t>(thickness + 2 * i, from[i].thickness);
         StoreBytes<uint16_t>(wetness + 2 * i, from[i].wetness);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "foundation/array.h"
+#include "foundation/mem_file.h"
 
 class CPlaneBuffer {
  public:
@@ -13,6 +14,7 @@ class CPlaneBuffer {
   bool Reserve(int64_t bytes) {
     if (bytes <= 0 || bytes > INT32_MAX) return false;
     if (!block_.Resize(static_cast<int32_t>(bytes), 0)) return false;
+    AdviseHugePages(block_.GetData(), static_cast<size_t>(bytes));
     size = 0;
     position = 0;
     return true;
@@ -32,7 +34,9 @@ class CPlaneBuffer {
     const int64_t need = size + bytes;
     if (need <= GetCapacity()) return true;
     const int64_t grown = std::min<int64_t>(INT32_MAX, std::max(need, GetCapacity() * 2));
-    return need <= grown && block_.Resize(static_cast<int32_t>(grown), 0) != 0;
+    if (need > grown || !block_.Resize(static_cast<int32_t>(grown), 0)) return false;
+    AdviseHugePages(block_.GetData(), static_cast<size_t>(grown));
+    return true;
   }
   // Gives the block back.
   void Release() {

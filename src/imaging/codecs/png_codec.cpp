@@ -9,6 +9,7 @@
 
 #include "foundation/alloc_hooks.h"
 #include "foundation/array.h"
+#include "foundation/mem_file.h"
 #include "imaging/codecs/codec_streamer.h"
 #include "imaging/image_base.h"
 #include "imaging/image_nav.h"
@@ -122,7 +123,7 @@ constexpr uint8_t kFilterUp = 2;
 // A block from the allocation hooks, given back at the end of the scope.
 class CHookedBlock {
  public:
-  explicit CHookedBlock(size_t bytes) : data_(static_cast<uint8_t*>(gMallocHook(bytes))) {}
+  explicit CHookedBlock(size_t bytes) : data_(static_cast<uint8_t*>(gMallocHook(bytes))) { AdviseHugePages(data_, bytes); }
   CHookedBlock(const CHookedBlock&) = delete;
   CHookedBlock& operator=(const CHookedBlock&) = delete;
   ~CHookedBlock() {
