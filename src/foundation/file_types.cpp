@@ -34,9 +34,18 @@ constexpr int32_t kLastLookupRow = 20;
 const CCodecInfo* gCodecs = nullptr;
 int32_t gCodecCount = 0;
 
-CArrayT<gCFTypeEntry> gDecoders;
-CArrayT<gCFTypeEntry> gEncoders;
-CArrayT<gCFTypeEntry> gBothWays;
+// The codec lists are never destroyed: the application object frees them in its teardown, which
+// runs among the static destructors and may come after this file's.
+struct CCodecLists {
+  CArrayT<gCFTypeEntry> decoders;
+  CArrayT<gCFTypeEntry> encoders;
+  CArrayT<gCFTypeEntry> both_ways;
+};
+
+CCodecLists& Lists() {
+  static CCodecLists* const lists = new CCodecLists;
+  return *lists;
+}
 
 const gCString kBlanks(u"\t \n\r");
 
@@ -64,13 +73,13 @@ gResult AppendCodecEntry(CArrayT<gCFTypeEntry>& list, int32_t base, const CCodec
 
 // After an encoder entry: the format goes both ways when a decoder has exactly the same name.
 gResult AppendBothWays(const gCFTypeEntry& encoder) {
-  for (int32_t i = 0; i < gDecoders.GetCount(); ++i) {
-    if (!(gDecoders[i].name == encoder.name)) continue;
+  for (int32_t i = 0; i < Lists().decoders.GetCount(); ++i) {
+    if (!(Lists().decoders[i].name == encoder.name)) continue;
     gCFTypeEntry both;
     if (both.Set(encoder) != kResultSuccess) return kResultOutOfMemory;
-    both.id = kFileTypeBothWays + gBothWays.GetCount();
-    both.decoder = gDecoders[i].decoder;
-    return gBothWays.Append(std::move(both));
+    both.id = kFileTypeBothWays + Lists().both_ways.GetCount();
+    both.decoder = Lists().decoders[i].decoder;
+    return Lists().both_ways.Append(std::move(both));
   }
   return kResultSuccess;
 }
@@ -125,29 +134,29 @@ gResult gCFTypeEntry::Set(const gCFTypeEntry& other) {
 gResult BuildFileTypeRegistry() {
   FreeFileTypeRegistry();
   for (int32_t i = 0; i < gCodecCount; ++i) {
-    if (gCodecs[i].decodes && AppendCodecEntry(gDecoders, kFileTypeDecoders, gCodecs[i]) != kResultSuccess)
+    if (gCodecs[i].decodes && AppendCodecEntry(Lists().decoders, kFileTypeDecoders, gCodecs[i]) != kResultSuccess)
       return kResultOutOfMemory;
   }
   for (int32_t i = 0; i < gCodecCount; ++i) {
     if (!gCodecs[i].encodes) continue;
-    if (AppendCodecEntry(gEncoders, kFileTypeEncoders, gCodecs[i]) != kResultSuccess ||
-        AppendBothWays(gEncoders[gEncoders.GetCount() - 1]) != kResultSuccess)
+    if (AppendCodecEntry(Lists().encoders, kFileTypeEncoders, gCodecs[i]) != kResultSuccess ||
+        AppendBothWays(Lists().encoders[Lists().encoders.GetCount() - 1]) != kResultSuccess)
       return kResultOutOfMemory;
   }
   return kResultSuccess;
 }
 
 void FreeFileTypeRegistry() {
-  gDecoders.Free();
-  gEncoders.Free();
-  gBothWays.Free();
+  Lists().decoders.Free();
+  Lists().encoders.Free();
+  Lists().both_ways.Free();
 }
 
 const CArrayT<gCFTypeEntry>* GetCodecList(int32_t base) {
   switch (base) {
-    case kFileTypeDecoders: return &gDecoders;
-    case kFileTypeEncoders: return &gEncoders;
-    case kFileTypeBothWays: return &gBothWays;
+    case kFileTypeDecoders: return &Lists().decoders;
+    case kFileTypeEncoders: return &Lists().encoders;
+    case kFileTypeBothWays: return &Lists().both_ways;
     default: return nullptr;
   }
 }
@@ -173,10 +182,10 @@ void CanonicalTypeName(gCString& text) {
 gResult FindEncoderEntryByName(const gCString& name, gCFTypeEntry& entry) {
   gCString key(name);
   CanonicalTypeName(key);
-  for (int32_t i = 0; i < gEncoders.GetCount(); ++i) {
-    gCString candidate(gEncoders[i].name);
+  for (int32_t i = 0; i < Lists().encoders.GetCount(); ++i) {
+    gCString candidate(Lists().encoders[i].name);
     CanonicalTypeName(candidate);
-    if (candidate == key) return entry.Set(gEncoders[i]);
+    if (candidate == key) return entry.Set(Lists().encoders[i]);
   }
   for (int32_t id : {kFileTypeImageGroup, kFileTypePsd}) {
     gCString candidate(GetStaticFileType(id).name);
@@ -188,27 +197,27 @@ gResult FindEncoderEntryByName(const gCString& name, gCFTypeEntry& entry) {
 
 gResult FindDecoderEntryByName(const gCString& name, gCFTypeEntry& entry) {
   const bool whole = name.Find(u"Image") >= 0;
-  for (int32_t i = 0; i < gDecoders.GetCount(); ++i) {
-    gCString candidate(gDecoders[i].name);
+  for (int32_t i = 0; i < Lists().decoders.GetCount(); ++i) {
+    gCString candidate(Lists().decoders[i].name);
     if (!whole) {
       const int32_t image = candidate.Find(u"Image");
       if (image >= 0) candidate = candidate.Left(image);
       candidate.Trim(kBlanks);
     }
-    if (candidate.CompareNoCase(name) == 0) return entry.Set(gDecoders[i]);
+    if (candidate.CompareNoCase(name) == 0) return entry.Set(Lists().decoders[i]);
   }
   return kResultBadParameter;
 }
 
 int32_t FindImageTypeByExtension(const gCString& extension) {
   const gCString wanted = AfterFirstDot(Lowered(extension));
-  for (int32_t i = 0; i < gEncoders.GetCount(); ++i) {
+  for (int32_t i = 0; i < Lists().encoders.GetCount(); ++i) {
     CArrayT<gCString> pieces;
-    Lowered(gEncoders[i].pattern).SplitAny(pieces, u";,");
+    Lowered(Lists().encoders[i].pattern).SplitAny(pieces, u";,");
     for (int32_t p = 0; p < pieces.GetCount(); ++p) {
       gCString piece = AfterFirstDot(pieces[p]);
       piece.Trim(kBlanks);
-      if (piece == wanted) return gEncoders[i].id;
+      if (piece == wanted) return Lists().encoders[i].id;
     }
   }
   for (int32_t id = 0; id <= kLastLookupRow; ++id) {
