@@ -194,36 +194,59 @@ struct CSpanPaper {
 
 enum : int32_t { kPaperClear = 0, kPaperOther = 1, kPaperPart = 2 };
 
-// The colour pass over a span of cells: the paint over its paper, the gloss pairs moved, the
-// paint's alpha scaled by k. `Paper`: a fully transparent paper, a partly transparent one (with
-// its made constants) or any other; `Full`: k is 256.
-template <int32_t Paper, bool Full>
-void PaintSpan(const CSpanPaper& paper, uint32_t k256, const CPaintCell* cells, int32_t n, CPixel* out, uint32_t* gloss) {
-  const uint32_t pg = paper.pg;
+// The colour pass over a block of cells split into colours and gloss pairs, `over` holding each
+// colour laid over the paper: the gloss pairs moved and the paint's alpha scaled by k. With a fully
+// transparent paper an empty cell shows the bare paper and leaves the gloss.
+template <bool Clear, bool Full>
+__attribute__((target_clones("avx2", "default"))) void PaintFields(const CPixel* colour, const uint32_t* pair,
+                                                                   const CPixel* over, int32_t n, CPixel bare, uint32_t pg,
+                                                                   uint32_t k256, CPixel* out, uint32_t* gloss) {
   for (int32_t i = 0; i < n; ++i) {
-    const CPaintCell& cell = cells[i];
-    const CPixel c = cell.colour;
-    const uint32_t ca = c >> 24;
-    CPixel o;
-    if constexpr (Paper == kPaperClear) {
-      if (ca == 0) {
-        // The bare paper: nothing shows and the gloss stays.
-        out[i] = paper.over->p;
-        continue;
-      }
-      o = c;
-    } else if constexpr (Paper == kPaperPart) {
-      o = paper.part->Over(c);
-    } else {
-      o = paper.over->Over(c);
-    }
+    const uint32_t ca = colour[i] >> 24;
+    const CPixel o = over[i];
     const uint32_t wa = compose::Weight256(ca);
     const uint32_t oa = o >> 24;
     const uint32_t wo = Full ? (oa * 257 + oa / 2) >> 8 : ((oa * 257 + oa / 2) * k256) >> 16;
-    const uint32_t pair = static_cast<uint32_t>(cell.attr1) << 16 | cell.attr2;
-    const uint32_t v = pg + (((pair - pg) * wa) >> 8);
-    gloss[i] = compose::MovePair(gloss[i], v, wo);
-    out[i] = Full ? o : compose::ScaleAlpha(o, k256);
+    const uint32_t v = pg + (((pair[i] - pg) * wa) >> 8);
+    const uint32_t moved = compose::MovePair(gloss[i], v, wo);
+    const CPixel shown = Full ? o : compose::ScaleAlpha(o, k256);
+    if constexpr (Clear) {
+      gloss[i] = ca == 0 ? gloss[i] : moved;
+      out[i] = ca == 0 ? bare : shown;
+    } else {
+      gloss[i] = moved;
+      out[i] = shown;
+    }
+  }
+}
+
+// The colour pass over a span of cells: the paint over its paper, the gloss pairs moved, the
+// paint's alpha scaled by k. `Paper`: a fully transparent paper, a partly transparent one or any
+// other; `Full`: k is 256.
+template <int32_t Paper, bool Full>
+void PaintSpan(const CSpanPaper& paper, uint32_t k256, const CPaintCell* cells, int32_t n, CPixel* out, uint32_t* gloss) {
+  constexpr int32_t kBlock = 256;
+  CPixel colour[kBlock];
+  uint32_t pair[kBlock];
+  CPixel over[kBlock];
+  for (int32_t start = 0; start < n; start += kBlock) {
+    const int32_t m = std::min(kBlock, n - start);
+    const CPaintCell* block = cells + start;
+    for (int32_t i = 0; i < m; ++i) {
+      colour[i] = block[i].colour;
+      pair[i] = static_cast<uint32_t>(block[i].attr1) << 16 | block[i].attr2;
+    }
+    if constexpr (Paper == kPaperClear) {
+      PaintFields<true, Full>(colour, pair, colour, m, paper.over->p, paper.pg, k256, out + start, gloss + start);
+    } else {
+      if (Paper == kPaperPart && paper.part) {
+        for (int32_t i = 0; i < m; ++i) over[i] = paper.part->Over(colour[i]);
+      } else {
+        // Paint over its paper is the alpha base laid over the paper.
+        BlendOverAlphaOnto(over, paper.over->p, colour, m);
+      }
+      PaintFields<false, Full>(colour, pair, over, m, 0, paper.pg, k256, out + start, gloss + start);
+    }
   }
 }
 
@@ -319,7 +342,9 @@ gResult CComposer::Plan(bool use_mask) {
     p.masked = li == current && use_mask ? 1 : 0;
     p.height_span = HeightSpanFor(layer->GetReliefMode(), p.p255 > 0);
     const uint32_t paper_alpha = p.paper >> 24;
-    if (paper_alpha > 0 && paper_alpha < 255 && p.takes_part && li >= first_ && li <= last_) {
+    // Without vector lanes a partly transparent paper's divisions are made once for the call.
+    if (paper_alpha > 0 && paper_alpha < 255 && p.takes_part && li >= first_ && li <= last_ &&
+        !LinearLightLanesActive()) {
       p.part = gWork.parts.GetData() + li;
       p.part->Set(p.paper);
     }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "paint/linear_light_lanes.h"
+
 namespace {
 
 inline uint32_t Ch(CPixel p, int shift) { return (p >> shift) & 0xFF; }
@@ -59,6 +61,128 @@ inline CPixel OverAlphaBase(CPixel a, CPixel u, const CLinearLightTables* t) {
     out |= static_cast<uint32_t>(t->gamma[DivideBy(v * c + l * w, d, reciprocal)]) << shift;
   }
   return out;
+}
+
+// ---- The base compositors in AVX2 lanes, eight pixels at a time ----
+
+using lanes::Splat;
+using lanes::V8i;
+
+LM_LANES inline V8i Channel(V8i p, int shift) { return lanes::Shr(p, shift) & 0xFF; }
+
+// The lower pixels of eight lanes in linear light, with their alphas.
+struct CLowerLanes {
+  V8i a;
+  V8i la;
+  V8i lin[3];
+};
+
+LM_LANES inline CLowerLanes LowerLanes(V8i a) {
+  CLowerLanes lower;
+  lower.a = a;
+  lower.la = lanes::Shr(a, 24);
+  for (int k = 0; k < 3; ++k) lower.lin[k] = lanes::Linear(Channel(a, 8 * k));
+  return lower;
+}
+
+// OverOpaqueMix of eight pixel pairs; c is the upper alpha x 257.
+LM_LANES inline V8i MixOpaqueLanes(const CLowerLanes& lower, V8i u, V8i c) {
+  V8i out = Splat(static_cast<int32_t>(kPixelAlpha));
+  for (int k = 0; k < 3; ++k) {
+    const V8i l = lower.lin[k];
+    const V8i v = lanes::Linear(Channel(u, 8 * k));
+    out |= lanes::Gamma(l + (((v - l) * c) >> 16)) << (8 * k);
+  }
+  return out;
+}
+
+// The partly transparent case of OverAlphaBase for eight pixel pairs. The quotients come from a
+// float reciprocal, within one of the true value, and are then put right by one multiplication.
+LM_LANES inline V8i MixAlphaLanes(const CLowerLanes& lower, V8i u, V8i ua) {
+  const V8i c = ua * 257;
+  const V8i aa = lower.la * 257;
+  // These products fill 32 bits: made and shifted as unsigned.
+  const V8i d = 0xFFFF - lanes::Shr(lanes::MulLow(0xFFFF - aa, 0xFFFF - c), 16);
+  const V8i w = lanes::Shr(lanes::MulLow(0x10000 - c, aa), 16);
+  const lanes::V8f reciprocal = lanes::SplatF(1.0f) / __builtin_convertvector(d, lanes::V8f);
+  V8i out = lanes::Shr(d, 8) << 24;
+  for (int k = 0; k < 3; ++k) {
+    const V8i l = lower.lin[k];
+    const V8i v = lanes::Linear(Channel(u, 8 * k));
+    const V8i n = v * c + l * w;
+    V8i q = __builtin_convertvector(__builtin_convertvector(n, lanes::V8f) * reciprocal, V8i);
+    const V8i t = q * d;
+    // Comparisons give -1 where true.
+    q += t > n;
+    q -= n - t > d - 1;
+    out |= lanes::Gamma(q) << (8 * k);
+  }
+  return out;
+}
+
+// The lanes that need no curve: the upper pixel shows nothing, or shows as it is.
+template <bool Alpha>
+LM_LANES inline V8i PlainLanes(V8i a, V8i ua) {
+  V8i plain = (ua == 0) | (ua == 255);
+  if constexpr (Alpha) plain |= lanes::Shr(a, 24) == 0;
+  return plain;
+}
+
+// Eight pixels of OverOpaqueBase (Alpha false) or OverAlphaBase (Alpha true) where some lane needs
+// the curves; `result` holds the plain lanes' pixels.
+template <bool Alpha>
+LM_LANES inline V8i MixLanes(const CLowerLanes& lower, V8i u, V8i ua, V8i plain, V8i result) {
+  if constexpr (Alpha) {
+    const V8i opaque = ~plain & (lower.la == 255);
+    const V8i part = ~(plain | opaque);
+    if (lanes::AnySet(opaque)) result = lanes::Select(opaque, MixOpaqueLanes(lower, u, ua * 257), result);
+    if (lanes::AnySet(part)) result = lanes::Select(part, MixAlphaLanes(lower, u, ua), result);
+    return result;
+  } else {
+    return lanes::Select(plain, result, MixOpaqueLanes(lower, u, ua * 257));
+  }
+}
+
+template <bool Alpha>
+LM_LANES inline V8i OverLanes(V8i a, V8i u) {
+  const V8i ua = lanes::Shr(u, 24);
+  const V8i plain = PlainLanes<Alpha>(a, ua);
+  const V8i result = lanes::Select(ua == 0, a, u);
+  if (lanes::AllSet(plain)) return result;
+  return MixLanes<Alpha>(LowerLanes(a), u, ua, plain, result);
+}
+
+// The same over one lower pixel whose curves are taken once.
+template <bool Alpha>
+LM_LANES inline V8i OverLanesOnto(const CLowerLanes& lower, V8i u) {
+  const V8i ua = lanes::Shr(u, 24);
+  const V8i plain = PlainLanes<Alpha>(lower.a, ua);
+  const V8i result = lanes::Select(ua == 0, lower.a, u);
+  if (lanes::AllSet(plain)) return result;
+  return MixLanes<Alpha>(lower, u, ua, plain, result);
+}
+
+// A row of the base: the lower pixels from a row, or one lower pixel for all when lower is null.
+template <bool Alpha>
+LM_LANES void OverRowLanes(CPixel* result, const CPixel* lower, CPixel lower_one, const CPixel* upper, int32_t count) {
+  const CLowerLanes one = LowerLanes(Splat(static_cast<int32_t>(lower_one)));
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const V8i u = lanes::Load(upper + i);
+    lanes::Store(result + i, lower ? OverLanes<Alpha>(lanes::Load(lower + i), u) : OverLanesOnto<Alpha>(one, u));
+  }
+  if (i < count) {
+    // The last pixels through a block of eight.
+    CPixel a[8] = {}, u[8] = {}, r[8];
+    const int32_t n = count - i;
+    for (int32_t k = 0; k < n; ++k) {
+      a[k] = lower ? lower[i + k] : lower_one;
+      u[k] = upper[i + k];
+    }
+    const V8i uv = lanes::Load(u);
+    lanes::Store(r, lower ? OverLanes<Alpha>(lanes::Load(a), uv) : OverLanesOnto<Alpha>(one, uv));
+    for (int32_t k = 0; k < n; ++k) result[i + k] = r[k];
+  }
 }
 
 // ---- Channel formulas of the shared frame (d lower, s upper) ----
@@ -290,10 +414,51 @@ void FrameLoop(CPixel* result, const CPixel* lower, const CPixel* upper, int32_t
   for (int32_t i = 0; i < count; ++i) result[i] = Frame<M>(lower[i], upper[i], t, base);
 }
 
+// The upper pixel that OverAlphaBase lays over d to give Frame's result: 0 keeps d.
+template <class M>
+inline CPixel FrameUpperForAlpha(CPixel d, CPixel s) {
+  const uint32_t sa = s >> 24;
+  if (sa == 0) return 0;
+  const uint32_t da = d >> 24;
+  if (da == 0) return s;
+  CPixel k = 0;
+  if (!M::Mix(d, s, &k)) return 0;
+  CPixel blended = sa << 24;
+  if (da < 255) {
+    const int32_t thin = static_cast<int32_t>(256 - da);
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int32_t kc = static_cast<int32_t>(Ch(k, shift));
+      const int32_t sc = static_cast<int32_t>(Ch(s, shift));
+      blended |= static_cast<uint32_t>(kc + (((sc - kc) * thin) >> 8)) << shift;
+    }
+  } else {
+    blended |= k & kPixelRGB;
+  }
+  return blended;
+}
+
+// Frame over the alpha base with the base in lanes: the blended upper pixels of a block first.
+template <class M>
+void FrameAlphaRowLanes(CPixel* result, const CPixel* lower, const CPixel* upper, int32_t count) {
+  constexpr int32_t kBlock = 256;
+  CPixel blended[kBlock];
+  for (int32_t start = 0; start < count; start += kBlock) {
+    const int32_t n = std::min(kBlock, count - start);
+    for (int32_t i = 0; i < n; ++i) blended[i] = FrameUpperForAlpha<M>(lower[start + i], upper[start + i]);
+    OverRowLanes<true>(result + start, lower + start, 0, blended, n);
+  }
+}
+
+inline bool UseLanes(const CLinearLightTables* t) { return t == &gLinearLightTables && LinearLightLanesActive(); }
+
 template <class M>
 void FrameRow(CPixel* result, const CPixel* lower, const CPixel* upper, int32_t count, const CLinearLightTables* t) {
   // The base is read once per row; the known ones are inlined.
   if (gLayerBaseBlend == BlendOverAlpha) {
+    if (UseLanes(t)) {
+      FrameAlphaRowLanes<M>(result, lower, upper, count);
+      return;
+    }
     FrameLoop<M>(result, lower, upper, count, t, OverAlphaBase);
   } else if (gLayerBaseBlend == BlendOverOpaque) {
     FrameLoop<M>(result, lower, upper, count, t, OverOpaqueBase);
@@ -307,6 +472,17 @@ void FrameRow(CPixel* result, const CPixel* lower, const CPixel* upper, int32_t 
 template <CPixel (*Base)(CPixel, CPixel, const CLinearLightTables*)>
 void BaseRow(CPixel* result, const CPixel* lower, const CPixel* upper, int32_t count, const CLinearLightTables* t) {
   for (int32_t i = 0; i < count; ++i) result[i] = Base(lower[i], upper[i], t);
+}
+
+template <bool Alpha>
+void OverRow(CPixel* result, const CPixel* lower, const CPixel* upper, int32_t count, const CLinearLightTables* t) {
+  if (UseLanes(t)) {
+    OverRowLanes<Alpha>(result, lower, 0, upper, count);
+  } else if constexpr (Alpha) {
+    BaseRow<OverAlphaBase>(result, lower, upper, count, t);
+  } else {
+    BaseRow<OverOpaqueBase>(result, lower, upper, count, t);
+  }
 }
 
 // ---- Dissolve ----
@@ -419,15 +595,23 @@ CLayerBlendFn gLayerBaseBlend = BlendOverOpaque;
 CLayerBlendFn gLayerBlend = BlendOverOpaque;
 CReliefCombineFn gReliefCombine = ReliefMax;
 int32_t gDissolveCounter = 0;
-CLayerBlendRowFn gLayerBaseBlendRow = BaseRow<OverOpaqueBase>;
-CLayerBlendRowFn gLayerBlendRow = BaseRow<OverOpaqueBase>;
+CLayerBlendRowFn gLayerBaseBlendRow = OverRow<false>;
+CLayerBlendRowFn gLayerBlendRow = OverRow<false>;
 CReliefCombineRowFn gReliefCombineRow = ReliefMaxRow;
 
 CLayerBlendRowFn GetLayerBaseRowFunction(CLayerBlendFn base) {
   if (base == BlendCopy) return BaseRow<CopyBase>;
-  if (base == BlendOverOpaque) return BaseRow<OverOpaqueBase>;
-  if (base == BlendOverAlpha) return BaseRow<OverAlphaBase>;
+  if (base == BlendOverOpaque) return OverRow<false>;
+  if (base == BlendOverAlpha) return OverRow<true>;
   return nullptr;
+}
+
+void BlendOverAlphaOnto(CPixel* result, CPixel lower, const CPixel* upper, int32_t count) {
+  if (UseLanes(&gLinearLightTables)) {
+    OverRowLanes<true>(result, nullptr, lower, upper, count);
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i) result[i] = OverAlphaBase(lower, upper[i], &gLinearLightTables);
 }
 
 CLayerBlendFn GetLayerBlendFunction(int32_t blend) { return blend >= 1 && blend <= 25 ? kBlends[blend].pixel : nullptr; }

@@ -75,6 +75,9 @@ CPixel* BlendCopy(CPixel* result, CPixel lower, CPixel upper, const CLinearLight
 CPixel* BlendOverOpaque(CPixel* result, CPixel lower, CPixel upper, const CLinearLightTables* tables);
 CPixel* BlendOverAlpha(CPixel* result, CPixel lower, CPixel upper, const CLinearLightTables* tables);
 
+// result[i] = BlendOverAlpha(lower, upper[i]) with the load-time tables; result may be upper.
+void BlendOverAlphaOnto(CPixel* result, CPixel lower, const CPixel* upper, int32_t count);
+
 int32_t ReliefMax(int32_t lower, int32_t upper, int32_t coverage);
 int32_t ReliefMix(int32_t lower, int32_t upper, int32_t coverage);
 int32_t ReliefAdd(int32_t lower, int32_t upper, int32_t coverage);

@@ -24,3 +24,11 @@ struct CLinearLightTables {
   const uint8_t* gamma;
 };
 extern const CLinearLightTables gLinearLightTables;
+
+// True while the tables hold the load-time exponent's values and the processor has AVX2 and FMA:
+// the row kernels then compute the curves in vector lanes instead of reading the tables.
+bool LinearLightLanesActive();
+// The lane computations of gLinear (inputs 0..255) and gGamma (inputs 0..4095) over an array, for
+// checking them against the tables; count is a multiple of 8. Only while the lanes are active.
+void LinearByLanes(const int32_t* in, int32_t* out, int32_t count);
+void GammaByLanes(const int32_t* in, int32_t* out, int32_t count);

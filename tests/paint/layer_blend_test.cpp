@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -199,6 +200,46 @@ TEST_F(LayerBlendTest, RowFormsEqualThePixelFunctions) {
   }
 }
 
+// Every pair of alphas with random colours, in rows whose lengths leave every tail, through the
+// base rows, the frame blends over the alpha base and the rows laid over one pixel.
+TEST_F(LayerBlendTest, RowFormsEqualThePixelFunctionsForEveryAlphaPair) {
+  std::mt19937 rng(7);
+  const int32_t count = 256 * 256 + 5;
+  std::vector<CPixel> lower(count), upper(count), row(count), pixel(count);
+  for (int32_t i = 0; i < count; ++i) {
+    lower[static_cast<size_t>(i)] = (rng() & 0x00FFFFFF) | static_cast<uint32_t>(i / 256 % 256) << 24;
+    upper[static_cast<size_t>(i)] = (rng() & 0x00FFFFFF) | static_cast<uint32_t>(i % 256) << 24;
+  }
+  // Channel extremes: 0 and 255 in every channel somewhere.
+  for (int32_t i = 0; i < count; i += 3) lower[static_cast<size_t>(i)] &= 0xFF00FF00u;
+  for (int32_t i = 1; i < count; i += 5) upper[static_cast<size_t>(i)] |= 0x00FF00FFu;
+  const CLayerBlendFn bases[] = {BlendOverOpaque, BlendOverAlpha};
+  for (const CLayerBlendFn base : bases) {
+    for (int32_t i = 0; i < count; ++i) base(&pixel[static_cast<size_t>(i)], lower[static_cast<size_t>(i)], upper[static_cast<size_t>(i)], &gLinearLightTables);
+    for (const int32_t n : {count, 1, 7, 9, 16}) {
+      std::fill(row.begin(), row.end(), 0u);
+      GetLayerBaseRowFunction(base)(row.data(), lower.data(), upper.data(), n, &gLinearLightTables);
+      ASSERT_TRUE(std::equal(row.begin(), row.begin() + n, pixel.begin())) << n;
+      if (n < count) {
+        ASSERT_EQ(row[static_cast<size_t>(n)], 0u) << "wrote past the row";
+      }
+    }
+  }
+  for (const int32_t blend : {eBlendMultiply, eBlendScreen, eBlendOverlay, eBlendHue, eBlendDifference}) {
+    SelectLayerBlend(2, blend);
+    for (int32_t i = 0; i < count; ++i) gLayerBlend(&pixel[static_cast<size_t>(i)], lower[static_cast<size_t>(i)], upper[static_cast<size_t>(i)], &gLinearLightTables);
+    std::vector<CPixel> in_place = lower;
+    gLayerBlendRow(in_place.data(), in_place.data(), upper.data(), count, &gLinearLightTables);
+    ASSERT_EQ(in_place, pixel) << blend;
+  }
+  for (const CPixel one : {0x00102030u, 0x01FFFFFFu, 0x80406080u, 0xFE000000u, 0xFF7F3F1Fu}) {
+    for (int32_t i = 0; i < count; ++i) BlendOverAlpha(&pixel[static_cast<size_t>(i)], one, upper[static_cast<size_t>(i)], &gLinearLightTables);
+    row = upper;
+    BlendOverAlphaOnto(row.data(), one, row.data(), count);
+    ASSERT_EQ(row, pixel) << one;
+  }
+}
+
 TEST_F(LayerBlendTest, ReliefCombiners) {
   EXPECT_EQ(ReliefMix(100, 200, 128), 150);
   EXPECT_EQ(ReliefMix(200, 100, 128), 200 + ((-99 * 128) >> 8));
@@ -224,6 +265,22 @@ TEST_F(LayerBlendTest, ReliefCombiners) {
   EXPECT_EQ(LayerBlendNameId(25), 3000000229u);
   EXPECT_EQ(LayerBlendNameId(26), 3000000363u);
   EXPECT_EQ(ReliefNameId(2), 3000000367u);
+}
+
+// The lane forms of the curves give the tables' values over their whole domains.
+TEST(LinearLight, LanesEqualTablesForEveryInput) {
+  if (!LinearLightLanesActive()) GTEST_SKIP() << "no AVX2 and FMA";
+  std::vector<int32_t> in(4096), out(4096);
+  for (int32_t i = 0; i < 4096; ++i) in[static_cast<size_t>(i)] = i;
+  LinearByLanes(in.data(), out.data(), 256);
+  for (int32_t i = 0; i < 256; ++i) ASSERT_EQ(out[static_cast<size_t>(i)], gLinear[i]) << i;
+  GammaByLanes(in.data(), out.data(), 4096);
+  for (int32_t i = 0; i < 4096; ++i) ASSERT_EQ(out[static_cast<size_t>(i)], gGamma[i]) << i;
+  // Another exponent's tables turn the lanes off until the load-time ones are back.
+  BuildLinearLightTables(2.2);
+  EXPECT_FALSE(LinearLightLanesActive());
+  BuildLinearLightTables(kLinearLightExponent);
+  EXPECT_TRUE(LinearLightLanesActive());
 }
 
 TEST(LinearLight, TableValues) {
