@@ -18,8 +18,11 @@
 #include "foundation/file_types.h"
 #include "foundation/mem_file.h"
 #include "foundation/progress.h"
+#include "imaging/codecs/codec_streamer.h"
 #include "imaging/codecs/codecs.h"
+#include "imaging/codecs/png_codec.h"
 #include "imaging/image.h"
+#include "imaging/image_nav.h"
 #include "imaging/resample.h"
 #include "paint/layer.h"
 
@@ -45,6 +48,25 @@ gResult WriteMemChunk(gCStream* stream, uint32_t tag, gCMemFile& payload) {
 bool EncodePicture(CImageBase* image, gCMemFile& payload) {
   payload.Reset();
   return WritePngAtLevel(&payload, image, kProjectPngLevel) == kResultSuccess;
+}
+
+// The composed picture's chunk. The picture is deflated before the chunk is headed, so that it
+// goes straight into the file; without the memory for that, it takes the way of the other
+// previews. Left out (0) when it cannot be made.
+gResult WritePictureChunk(gCStream* stream, CImage* picture, gCMemFile& payload) {
+  if (!picture->IsCompressed()) {
+    CImNavBase nav(picture, nullptr);
+    CWholePng png;
+    if (nav.IsLocked() && !nav.IsEmpty() && png.Encode(nav, kProjectPngLevel) == kResultSuccess) {
+      const int64_t size = png.GetSize();
+      if (size > INT32_MAX) return kResultBadParameter;
+      gResult result = stream->WriteUInt(kTagPicture);
+      if (result == kResultSuccess) result = stream->WriteInt64(size);
+      CStreamer out(stream, true);
+      return result == kResultSuccess ? png.Write(out) : result;
+    }
+  }
+  return EncodePicture(picture, payload) ? WriteMemChunk(stream, kTagPicture, payload) : kResultSuccess;
 }
 
 // The composed picture fitted into the thumbnail square (never enlarged).
@@ -126,7 +148,7 @@ gResult CGSBBackbone::SaveProject(CProjectInfo* info) {
       if (EncodePicture(thumbnail, payload)) result = WriteMemChunk(&file, kTagThumbnail, payload);
       delete thumbnail;
       progress.Add(1);
-      if (result == kResultSuccess && EncodePicture(picture, payload)) result = WriteMemChunk(&file, kTagPicture, payload);
+      if (result == kResultSuccess) result = WritePictureChunk(&file, picture, payload);
       progress.Add(1);
       if (result != kResultSuccess) return result;
     }

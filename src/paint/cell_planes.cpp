@@ -124,6 +124,37 @@ bool StoreRow(CPaintCellNav* nav, int32_t row, int32_t width, const uint8_t* val
   return true;
 }
 
+// StoreRow over rows [first, first + rows) of `values` (row r at r * width values), the band's
+// rows taken column span by column span: the rows of one tile follow each other in its block, so
+// each tile is found once per band and its memory is walked in order.
+template <int Type>
+bool StoreBand(CPaintCellNav* nav, int32_t first, int32_t rows, int32_t width, const uint8_t* values, const bool* paint) {
+  using P = Plane<Type>;
+  using V = typename P::V;
+  const auto row_bytes = static_cast<ptrdiff_t>(width) * static_cast<ptrdiff_t>(sizeof(V));
+  int32_t column = 0;
+  while (column < width) {
+    int32_t span = width - column;
+    for (int32_t r = 0; r < rows; ++r) {
+      int32_t n = 0;
+      CPaintCell* cells = nav->Span(first + r, column, false, &n);
+      span = n;
+      if (!cells && !paint[r]) continue;
+      const uint8_t* from = values + r * row_bytes + static_cast<ptrdiff_t>(column) * sizeof(V);
+      int32_t k = 0;
+      if (!cells) {
+        while (k < n && !P::HoldsPaint(Load<V>(from + k * sizeof(V)))) ++k;
+        if (k == n) continue;
+        cells = nav->Span(first + r, column, true, &n);
+        if (!cells) return false;
+      }
+      for (int32_t i = k; i < n; ++i) P::Set(cells[i], Load<V>(from + i * sizeof(V)));
+    }
+    column += span;
+  }
+  return true;
+}
+
 // Rows are taken out of the tiles a band at a time: a tile then gives a run of whole rows from
 // one block, which the hardware reads ahead, where a single row takes a few hundred bytes from
 // each tile in turn.
@@ -334,25 +365,40 @@ gResult DecodeRunsOf(CPlaneBuffer* buffer, CPaintCellNav* nav, int32_t width, in
   using V = typename P::V;
   const uint8_t* data = buffer->GetData();
   const int64_t end = buffer->size;
-  uint8_t* values = buffer->GetRow();
   const bool last = buffer->at_data_end;
   int64_t p = buffer->position;
-  while (*row < height) {
+  // Decoded rows wait in the row block, as many as it holds up to a band, and are stored
+  // together (rows [*row, next)); every return stores what waits first.
+  const int64_t row_bytes = static_cast<int64_t>(width) * static_cast<int64_t>(sizeof(V));
+  const auto held = static_cast<int32_t>(std::clamp<int64_t>(buffer->GetRowBytes() / row_bytes, 1, kBandRows));
+  bool paint_of[kBandRows];
+  int32_t next = *row;
+  auto store = [&](gResult result) -> gResult {
+    if (next > *row && !StoreBand<Type>(nav, *row, next - *row, width, buffer->GetRow(), paint_of)) return kResultOutOfMemory;
+    *row = next;
+    return result;
+  };
+  while (next < height) {
     *consumed = p;
+    if (next - *row == held) {
+      const gResult stored = store(kResultSuccess);
+      if (stored != kResultSuccess) return stored;
+    }
+    uint8_t* values = buffer->GetRow() + (next - *row) * row_bytes;
     int32_t filled = 0;
     bool paint = false;
     while (filled < width) {
       // Past the data: cut short when no refill follows, else the row waits for the refill. A
       // read that ends exactly at the end of a buffer that will be refilled waits too.
-      if (p + 4 > end) return last ? kResultReadWrite : kResultSuccess;
+      if (p + 4 > end) return store(last ? kResultReadWrite : kResultSuccess);
       const uint32_t header = Load<uint32_t>(data + p);
       p += 4;
       const bool literal = (header & kLiteralBit) != 0;
       const int64_t count = header & ~kLiteralBit;
-      if (count > width - filled) return kResultReadWrite;
-      if (p == end && !last) return kResultSuccess;
+      if (count > width - filled) return store(kResultReadWrite);
+      if (p == end && !last) return store(kResultSuccess);
       const int64_t need = literal ? count * static_cast<int64_t>(sizeof(V)) : static_cast<int64_t>(sizeof(V));
-      if (p + need > end) return last ? kResultReadWrite : kResultSuccess;
+      if (p + need > end) return store(last ? kResultReadWrite : kResultSuccess);
       uint8_t* to = values + static_cast<ptrdiff_t>(filled) * sizeof(V);
       if (literal) {
         std::memcpy(to, data + p, static_cast<size_t>(count) * sizeof(V));
@@ -365,13 +411,13 @@ gResult DecodeRunsOf(CPlaneBuffer* buffer, CPaintCellNav* nav, int32_t width, in
       }
       p += need;
       filled += static_cast<int32_t>(count);
-      if (p == end && !last) return kResultSuccess;
+      if (p == end && !last) return store(kResultSuccess);
     }
-    if (!StoreRow<Type>(nav, *row, width, values, paint)) return kResultOutOfMemory;
-    ++*row;
+    paint_of[next - *row] = paint;
+    ++next;
   }
   *consumed = p;
-  return kResultSuccess;
+  return store(kResultSuccess);
 }
 
 template <int Type>
@@ -642,7 +688,8 @@ gResult CPaintCellMap::ReadPlane(gCStream* stream, int32_t expected_type, int64_
       break;
     }
   }
-  if (batch == 0 || !buffer.ReserveRow(width)) return kResultOutOfMemory;
+  // A band of decoded rows when there is room for it, else one row at a time.
+  if (batch == 0 || !(buffer.ReserveRows(width, kBandRows) || buffer.ReserveRow(width))) return kResultOutOfMemory;
   if (!sized_) {
     result = SetSize(width, height);
     if (result != kResultSuccess) return result;

@@ -19,9 +19,14 @@ class CPlaneBuffer {
     position = 0;
     return true;
   }
-  // Room for one row of plane values (4 bytes a value at most).
-  bool ReserveRow(int32_t width) { return row_.Resize(width * 4, 0) != 0 && row_.GetData(); }
+  // Room for one row of plane values (4 bytes a value at most), or for `rows` of them.
+  bool ReserveRow(int32_t width) { return ReserveRows(width, 1); }
+  bool ReserveRows(int32_t width, int32_t rows) {
+    if (width <= 0 || rows <= 0 || static_cast<int64_t>(width) * 4 * rows > INT32_MAX) return false;
+    return row_.Resize(width * 4 * rows, 0) != 0 && row_.GetData();
+  }
   uint8_t* GetRow() { return row_.GetData(); }
+  int64_t GetRowBytes() const { return row_.GetCount(); }
   uint8_t* GetData() { return block_.GetData(); }
   int64_t GetCapacity() const { return block_.GetCount(); }
   void Rewind() {

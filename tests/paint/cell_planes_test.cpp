@@ -353,11 +353,12 @@ TEST(CellPlanes, DamagedPlanesNeverCrashOrOverAllocate) {
         allocated = painttest::SelectiveAllocHooks::Allocated();
       }
       ASSERT_TRUE(result == kResultSuccess || result == kResultReadWrite) << trial << " answered " << result;
-      // The map's tiles and table, the batch buffer and one row of values, and the stream copy.
-      // A lying header may size an unsized map otherwise: bound by the map it got.
+      // The map's tiles and table, the batch buffer (8 rows of 6 bytes a cell) and a band of 16
+      // rows of values (4 bytes a cell), and the stream copy. A lying header may size an unsized
+      // map otherwise: bound by the map it got.
       const uint64_t tiles = static_cast<uint64_t>(map.GetTileCount());
       const uint64_t side = static_cast<uint64_t>(std::max(width, map.GetWidth()));
-      const uint64_t bound = tiles * (sizeof(CPaintCellTile) + 163840 + 8) + side * 52 + 2 * bad.size() + 8192;
+      const uint64_t bound = tiles * (sizeof(CPaintCellTile) + 163840 + 8) + side * (48 + 64) + 2 * bad.size() + 8192;
       ASSERT_LE(allocated, bound) << trial;
     }
   }

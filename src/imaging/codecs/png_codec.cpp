@@ -230,6 +230,21 @@ gResult EncodePng(CStreamer& out, const CImNavBase& source, const CEncodeOptions
 }
 
 gResult EncodePngWhole(CStreamer& out, const CImNavBase& source, int32_t level) {
+  CWholePng png;
+  const gResult result = png.Encode(source, level);
+  return result == kResultSuccess ? png.Write(out) : result;
+}
+
+CWholePng::~CWholePng() { Release(); }
+
+void CWholePng::Release() {
+  if (packed_) gFreeHook(packed_);
+  packed_ = nullptr;
+  packed_bytes_ = 0;
+}
+
+gResult CWholePng::Encode(const CImNavBase& source, int32_t level) {
+  Release();
   const int bytes = source.GetBytesPerPixel();
   if (!source.IsLocked() || source.IsEmpty() || (bytes != 4 && bytes != 1)) return kResultBadParameter;
   const int32_t width = source.GetWidth();
@@ -241,8 +256,10 @@ gResult EncodePngWhole(CStreamer& out, const CImNavBase& source, int32_t level) 
   const size_t bound = libdeflate_zlib_compress_bound(compressor, filtered_bytes);
   CHookedBlock filtered(filtered_bytes);
   // Large blocks are mapped, so the bound's untouched tail costs no memory.
-  CHookedBlock packed(bound);
-  if (!filtered.Get() || !packed.Get()) {
+  auto* packed = static_cast<uint8_t*>(gMallocHook(bound));
+  AdviseHugePages(packed, bound);
+  if (!filtered.Get() || !packed) {
+    if (packed) gFreeHook(packed);
     libdeflate_free_compressor(compressor);
     return kResultOutOfMemory;
   }
@@ -256,21 +273,40 @@ gResult EncodePngWhole(CStreamer& out, const CImNavBase& source, int32_t level) 
       UpRowOfGrey(source.RowBytes(y), previous, row + 1, width);
     }
   }
-  const size_t packed_bytes = libdeflate_zlib_compress(compressor, filtered.Get(), filtered_bytes, packed.Get(), bound);
+  const size_t packed_bytes = libdeflate_zlib_compress(compressor, filtered.Get(), filtered_bytes, packed, bound);
   libdeflate_free_compressor(compressor);
-  if (packed_bytes == 0) return kResultOutOfMemory;
+  if (packed_bytes == 0) {
+    gFreeHook(packed);
+    return kResultOutOfMemory;
+  }
+  packed_ = packed;
+  packed_bytes_ = packed_bytes;
+  width_ = width;
+  height_ = height;
+  bytes_per_pixel_ = bytes;
+  return kResultSuccess;
+}
 
+int64_t CWholePng::GetSize() const {
+  if (!packed_) return 0;
+  const auto idat_chunks = static_cast<int64_t>((packed_bytes_ + kIdatBytes - 1) / kIdatBytes);
+  // Signature, IHDR, the IDAT chunks with their 12 bytes each, IEND.
+  return static_cast<int64_t>(sizeof kPngSignature) + (12 + 13) + idat_chunks * 12 + static_cast<int64_t>(packed_bytes_) + 12;
+}
+
+gResult CWholePng::Write(CStreamer& out) const {
+  if (!packed_) return kResultBadParameter;
   uint8_t header[13];
-  PutBigEndian(header, static_cast<uint32_t>(width));
-  PutBigEndian(header + 4, static_cast<uint32_t>(height));
+  PutBigEndian(header, static_cast<uint32_t>(width_));
+  PutBigEndian(header + 4, static_cast<uint32_t>(height_));
   header[8] = 8;
-  header[9] = bytes == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_GRAY;
+  header[9] = bytes_per_pixel_ == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_GRAY;
   header[10] = 0;
   header[11] = 0;
   header[12] = 0;
   bool written = out.Write(kPngSignature, sizeof kPngSignature) && WriteChunk(out, "IHDR", header, sizeof header);
-  for (size_t at = 0; written && at < packed_bytes; at += kIdatBytes) {
-    written = WriteChunk(out, "IDAT", packed.Get() + at, std::min(kIdatBytes, packed_bytes - at));
+  for (size_t at = 0; written && at < packed_bytes_; at += kIdatBytes) {
+    written = WriteChunk(out, "IDAT", packed_ + at, std::min(kIdatBytes, packed_bytes_ - at));
   }
   written = written && WriteChunk(out, "IEND", nullptr, 0);
   return written ? kResultSuccess : kResultReadWrite;

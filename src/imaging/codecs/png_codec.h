@@ -22,3 +22,29 @@ gResult EncodePng(CStreamer& out, const CImNavBase& source, const CEncodeOptions
 // size; the same picture and level give the same bytes. kResultOutOfMemory when the blocks cannot
 // be had (nothing written), kResultBadParameter as EncodePng, kResultReadWrite when the stream fails.
 gResult EncodePngWhole(CStreamer& out, const CImNavBase& source, int32_t level);
+
+// EncodePngWhole in two steps: the picture is deflated first, so that the PNG's byte count is
+// known before any byte is written (a chunk of a larger file can be headed by it), then written.
+class CWholePng {
+ public:
+  CWholePng() = default;
+  CWholePng(const CWholePng&) = delete;
+  CWholePng& operator=(const CWholePng&) = delete;
+  ~CWholePng();
+
+  // The results of EncodePngWhole; nothing is held after a failure.
+  gResult Encode(const CImNavBase& source, int32_t level);
+  // The PNG's byte count once encoded, else 0.
+  int64_t GetSize() const;
+  // The encoded PNG: kResultReadWrite when the stream fails, kResultBadParameter when nothing is held.
+  gResult Write(CStreamer& out) const;
+
+ private:
+  void Release();
+
+  uint8_t* packed_ = nullptr;
+  size_t packed_bytes_ = 0;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  int bytes_per_pixel_ = 0;
+};
