@@ -541,12 +541,14 @@ gResult CCanvas::DrawRotatedView(const CRect& dirty, CImage* image) {
 
   // Pixel centres of the rectangle's top-left pixel; every other one is a whole number of steps
   // along the rows and down the columns from it. The rectangle is drawn in bands of 64 columns so
-  // that the picture rows a turned walk crosses stay in the cache.
+  // that the picture rows a turned walk crosses stay in the cache, 128 rows at a time so that
+  // the pages a band's rows touch are still mapped when the next band comes to them.
   const int64_t u00 = base_u(rect.left + 0.5, rect.top + 0.5);
   const int64_t v00 = base_v(rect.left + 0.5, rect.top + 0.5);
   const int64_t vu00 = view_u(rect.left + 0.5, rect.top + 0.5);
   const int64_t vv00 = view_v(rect.left + 0.5, rect.top + 0.5);
   constexpr int32_t kBand = 64;
+  constexpr int32_t kTile = 128;
   // The view positions a rectangle's pixel centres fall on (one more around for the rounding of
   // the steps), as the tracing sheet counts them.
   auto sheet_area = [&](const CRect& r) {
@@ -580,8 +582,37 @@ gResult CCanvas::DrawRotatedView(const CRect& dirty, CImage* image) {
     return context.walk.Over(laid, j, i);
   };
 
+  // The shadow laid over a background pixel at view position (vu, vv).
+  auto shade = [&](uint32_t pixel, int64_t vu, int64_t vv) {
+    // Profiles are sampled at cell centres: entry k covers the position k + 0.5.
+    const int64_t cu = vu - shadow_left - 32768;
+    const int64_t cv = vv - shadow_top - 32768;
+    const int64_t ku = cu >> 16;
+    const int64_t kv = cv >> 16;
+    const int64_t m = columns.GetCount();
+    const int64_t k = rows.GetCount();
+    if (ku >= -1 && kv >= -1 && ku < m && kv < k) {
+      auto entry = [](const CMemBlockT<uint32_t>& p, int64_t index) -> uint32_t {
+        return index >= 0 && index < p.GetCount() ? p[static_cast<int32_t>(index)] : 0;
+      };
+      const uint32_t fu = static_cast<uint32_t>(cu >> 8) & 0xFF;
+      const uint32_t fv = static_cast<uint32_t>(cv >> 8) & 0xFF;
+      const uint64_t cw = (static_cast<uint64_t>(entry(columns, ku)) * (256 - fu) + static_cast<uint64_t>(entry(columns, ku + 1)) * fu) >> 8;
+      const uint64_t rw = (static_cast<uint64_t>(entry(rows, kv)) * (256 - fv) + static_cast<uint64_t>(entry(rows, kv + 1)) * fv) >> 8;
+      const uint32_t alpha = static_cast<uint32_t>(std::min<uint64_t>((cw * rw) >> 24, 255));
+      if (alpha == 255) {
+        pixel = (pixel & 0xFF000000) | context.shadow_rgb;
+      } else if (alpha) {
+        pixel = LerpRGB(pixel, context.shadow_rgb, alpha);
+      }
+    }
+    return pixel;
+  };
+
   // One target pixel, every case: picture edges, translucent cells, background and shadow.
-  auto draw_pixel = [&](uint32_t* out, int32_t x, int32_t y, int64_t u, int64_t v, int64_t vu, int64_t vv) {
+  // Kept out of line: the block loops below stay small.
+  auto draw_pixel = [&](uint32_t* out, int32_t x, int32_t y, int64_t u, int64_t v, int64_t vu, int64_t vv)
+                        __attribute__((noinline)) {
       uint32_t sample = 0;
       if (box) {
         // Cell k spans the positions k - 0.5 .. k + 0.5.
@@ -661,30 +692,7 @@ gResult CCanvas::DrawRotatedView(const CRect& dirty, CImage* image) {
       uint32_t pixel = context.background.colour;
       if (cover != 255) {
         pixel = context.background.At(x + context.origin.x, y + context.origin.y);
-        if (shadow) {
-          // Profiles are sampled at cell centres: entry k covers the position k + 0.5.
-          const int64_t cu = vu - shadow_left - 32768;
-          const int64_t cv = vv - shadow_top - 32768;
-          const int64_t ku = cu >> 16;
-          const int64_t kv = cv >> 16;
-          const int64_t m = columns.GetCount();
-          const int64_t k = rows.GetCount();
-          if (ku >= -1 && kv >= -1 && ku < m && kv < k) {
-            auto entry = [](const CMemBlockT<uint32_t>& p, int64_t index) -> uint32_t {
-              return index >= 0 && index < p.GetCount() ? p[static_cast<int32_t>(index)] : 0;
-            };
-            const uint32_t fu = static_cast<uint32_t>(cu >> 8) & 0xFF;
-            const uint32_t fv = static_cast<uint32_t>(cv >> 8) & 0xFF;
-            const uint64_t cw = (static_cast<uint64_t>(entry(columns, ku)) * (256 - fu) + static_cast<uint64_t>(entry(columns, ku + 1)) * fu) >> 8;
-            const uint64_t rw = (static_cast<uint64_t>(entry(rows, kv)) * (256 - fv) + static_cast<uint64_t>(entry(rows, kv + 1)) * fv) >> 8;
-            const uint32_t alpha = static_cast<uint32_t>(std::min<uint64_t>((cw * rw) >> 24, 255));
-            if (alpha == 255) {
-              pixel = (pixel & 0xFF000000) | context.shadow_rgb;
-            } else if (alpha) {
-              pixel = LerpRGB(pixel, context.shadow_rgb, alpha);
-            }
-          }
-        }
+        if (shadow) pixel = shade(pixel, vu, vv);
       }
       const uint32_t alpha = sample >> 24;
       if (alpha) {
@@ -694,7 +702,8 @@ gResult CCanvas::DrawRotatedView(const CRect& dirty, CImage* image) {
       out[x] = pixel;
   };
   // Most target pixels take four opaque cells inside the picture (bilinear, or a footprint of
-  // exactly 2 x 2 cells at zoom 0.5): those are gathered and mixed over a block, the others take
+  // exactly 2 x 2 cells at zoom 0.5), or lie wholly outside it. The first are gathered and mixed
+  // over a block, the second take the background and the shadow over a block, the others take
   // the full path. The mix of four opaque cells is the plain weighted sum either way (a 2 x 2
   // footprint is the bilinear mix at half weights).
   // Positions within a band are stepped in 32 bits from the band's first whole cell.
@@ -711,10 +720,54 @@ gResult CCanvas::DrawRotatedView(const CRect& dirty, CImage* image) {
   constexpr int64_t kAhead = 12;
   const int64_t ahead = ((kAhead * dv_y) >> 16) * cell_stride + ((kAhead * du_y) >> 16);
   const uint32_t alpha_of_background = context.background.colour & 0xFF000000;
+  // The shadow is stepped over a block where its entries keep the mixes in 32 bits.
+  view_pixels::CShadowProfiles profiles;
+  bool shadow_steps = false;
+  if (shadow) {
+    profiles = {columns.GetData(), columns.GetCount(), rows.GetData(), rows.GetCount(), context.shadow_rgb};
+    auto small = [](const CMemBlockT<uint32_t>& p) {
+      return std::all_of(p.GetData(), p.GetData() + p.GetCount(), [](uint32_t e) { return e <= view_pixels::kShadowEntryMost; });
+    };
+    shadow_steps = std::abs(su_x) <= 65536 && std::abs(sv_x) <= 65536 && small(columns) && small(rows);
+  }
+  // Background and shadow of the n pixels from x on row y, wholly outside the picture.
+  auto lay_outside = [&](uint32_t* out, int32_t x, int32_t y, int32_t count, int64_t vu, int64_t vv) {
+    for (int32_t k = 0; k < count; ++k) out[k] = context.background.At(x + k + context.origin.x, y + context.origin.y);
+    if (!shadow) return;
+    if (shadow_steps) {
+      view_pixels::ShadowSteps(out, vu - shadow_left - 32768, vv - shadow_top - 32768, static_cast<int32_t>(su_x),
+                               static_cast<int32_t>(sv_x), profiles, count);
+    } else {
+      for (int32_t k = 0; k < count; ++k) out[k] = shade(out[k], vu + k * su_x, vv + k * sv_x);
+    }
+  };
+  // The tracing sheet over n laid pixels whose view positions all fall on the kept sheet; false
+  // (nothing laid) when some do not.
+  const int64_t view_w = view_.Width();
+  const int64_t view_h = view_.Height();
+  // The sheet position the same pixel some rows further down falls on, from this one's.
+  const int64_t sheet_ahead = (flip_v_ ? -1 : 1) * ((kAhead * sv_y) >> 16) * tracing_sheet_.Region().Width() +
+                              (flip_h_ ? -1 : 1) * ((kAhead * su_y) >> 16);
+  auto lay_sheet = [&](uint32_t* out, int32_t count, int64_t vu, int64_t vv) {
+    if (!cached) return false;
+    // The steps are monotone: the first and the last position bound the others.
+    int64_t ja = vu >> 16, jb = (vu + (count - 1) * su_x) >> 16;
+    int64_t ia = vv >> 16, ib = (vv + (count - 1) * sv_x) >> 16;
+    if (std::min(ja, jb) < 0 || std::min(ia, ib) < 0 || std::max(ja, jb) >= view_w || std::max(ia, ib) >= view_h) return false;
+    if (flip_h_) std::tie(ja, jb) = std::make_pair(view_w - 1 - ja, view_w - 1 - jb);
+    if (flip_v_) std::tie(ia, ib) = std::make_pair(view_h - 1 - ia, view_h - 1 - ib);
+    if (!tracing_sheet_.Holds(ja, ia) || !tracing_sheet_.Holds(jb, ib)) return false;
+    view_pixels::LaySteps(out, tracing_sheet_.At(ja, ia), tracing_sheet_.Region().Width(), static_cast<int32_t>(vu & 0xFFFF),
+                          static_cast<int32_t>(vv & 0xFFFF), static_cast<int32_t>(su_x), static_cast<int32_t>(sv_x),
+                          flip_h_ ? -1 : 1, flip_v_ ? -1 : 1, context.walk.mix, sheet_ahead, count);
+    return true;
+  };
+  for (int32_t tile = rect.top; tile < rect.bottom; tile += kTile) {
+  const int32_t tile_end = std::min(tile + kTile, rect.bottom);
   for (int32_t band = rect.left; band < rect.right; band += kBand) {
   const int32_t band_end = std::min(band + kBand, rect.right);
   const int32_t m = band_end - band;
-  for (int32_t y = rect.top; y < rect.bottom; ++y) {
+  for (int32_t y = tile; y < tile_end; ++y) {
     uint32_t* out = target.Row(y + context.origin.y) + context.origin.x;
     const int64_t dx = band - rect.left;
     const int64_t dy = y - rect.top;
@@ -722,43 +775,67 @@ gResult CCanvas::DrawRotatedView(const CRect& dirty, CImage* image) {
     const int64_t v = v00 + dx * dv_x + dy * dv_y;
     const int64_t vu = vu00 + dx * su_x + dy * su_y;
     const int64_t vv = vv00 + dx * sv_x + dy * sv_y;
-    if (quads) {
-      const int64_t cu = u + to_cell;
-      const int64_t cv = v + to_cell;
-      const int64_t ux = cu >> 16;
-      const int64_t vy = cv >> 16;
-      view_pixels::QuadSteps(static_cast<int32_t>(cu & 0xFFFF), static_cast<int32_t>(cv & 0xFFFF), static_cast<int32_t>(du_x),
-                             static_cast<int32_t>(dv_x), weights, block, m);
+    // Every pixel of the segment the full way, apart from those whose four opaque cells are held.
+    auto per_pixel = [&](bool held) {
       for (int32_t k = 0; k < m; ++k) {
-        const int64_t x0 = ux + block.x[k];
-        const int64_t y0 = vy + block.y[k];
-        const bool inside = x0 >= 0 && y0 >= 0 && x0 + 1 < w && y0 + 1 < h;
-        // Outside the picture the first cell stands in; the pixel then takes the full path.
-        const uint32_t* in0 = cells + (inside ? y0 * cell_stride + x0 : 0);
-        const uint32_t* in1 = inside ? in0 + cell_stride : in0;
-        const uint32_t* in0_right = inside ? in0 + 1 : in0;
-        const uint32_t* in1_right = inside ? in1 + 1 : in0;
-        // The turned walk crosses the picture's rows: the cells some rows further down are
-        // fetched ahead (a hint; outside the picture it points at the first cell).
-        __builtin_prefetch(in0 + ahead);
-        __builtin_prefetch(in1 + ahead);
-        block.c0[k] = in0[0];
-        block.c1[k] = in0_right[0];
-        block.c2[k] = in1[0];
-        block.c3[k] = in1_right[0];
-        block.ok[k] = inside && ((block.c0[k] & block.c1[k] & block.c2[k] & block.c3[k]) >> 24) == 255;
+        if (held && block.ok[k]) {
+          const uint32_t laid = alpha_of_background | (samples[k] & 0x00FFFFFF);
+          out[band + k] = context.tracing ? trace(laid, vu + k * su_x, vv + k * sv_x) : laid;
+        } else {
+          draw_pixel(out, band + k, y, u + k * du_x, v + k * dv_x, vu + k * su_x, vv + k * sv_x);
+        }
       }
+    };
+    if (!quads) {
+      per_pixel(false);
+      continue;
+    }
+    const int64_t cu = u + to_cell;
+    const int64_t cv = v + to_cell;
+    const int64_t ux = cu >> 16;
+    const int64_t vy = cv >> 16;
+    view_pixels::QuadSteps(static_cast<int32_t>(cu & 0xFFFF), static_cast<int32_t>(cv & 0xFFFF), static_cast<int32_t>(du_x),
+                           static_cast<int32_t>(dv_x), weights, block, m);
+    // The cells step monotonically: the segment's ends bound the others.
+    const int64_t x_lo = ux + std::min(block.x[0], block.x[m - 1]);
+    const int64_t x_hi = ux + std::max(block.x[0], block.x[m - 1]);
+    const int64_t y_lo = vy + std::min(block.y[0], block.y[m - 1]);
+    const int64_t y_hi = vy + std::max(block.y[0], block.y[m - 1]);
+    if (x_lo >= 0 && y_lo >= 0 && x_hi + 1 < w && y_hi + 1 < h) {
+      const bool opaque = view_pixels::GatherQuads(cells, vy * cell_stride + ux, cell_stride, ahead, block, m);
       view_pixels::MixOpaqueQuads(block, samples, m);
-    }
-    for (int32_t k = 0; k < m; ++k) {
-      const int32_t x = band + k;
-      if (quads && block.ok[k]) {
-        const uint32_t laid = alpha_of_background | (samples[k] & 0x00FFFFFF);
-        out[x] = context.tracing ? trace(laid, vu + k * su_x, vv + k * sv_x) : laid;
-      } else {
-        draw_pixel(out, x, y, u + k * du_x, v + k * dv_x, vu + k * su_x, vv + k * sv_x);
+      if (!opaque) {
+        per_pixel(true);
+        continue;
       }
+      for (int32_t k = 0; k < m; ++k) out[band + k] = alpha_of_background | (samples[k] & 0x00FFFFFF);
+      if (context.tracing && !lay_sheet(out + band, m, vu, vv)) {
+        for (int32_t k = 0; k < m; ++k) out[band + k] = trace(out[band + k], vu + k * su_x, vv + k * sv_x);
+      }
+      continue;
     }
+    if (x_hi < -1 || y_hi < -1 || x_lo >= w || y_lo >= h) {
+      // No cell of any pixel lies inside the picture.
+      lay_outside(out + band, band, y, m, vu, vv);
+      continue;
+    }
+    // Across the picture's edge: each pixel is tested.
+    for (int32_t k = 0; k < m; ++k) {
+      const int64_t x0 = ux + block.x[k];
+      const int64_t y0 = vy + block.y[k];
+      const bool inside = x0 >= 0 && y0 >= 0 && x0 + 1 < w && y0 + 1 < h;
+      // Outside the picture the first cell stands in; the pixel then takes the full path.
+      const uint32_t* in0 = cells + (inside ? y0 * cell_stride + x0 : 0);
+      const uint32_t* in1 = inside ? in0 + cell_stride : in0;
+      block.c0[k] = in0[0];
+      block.c1[k] = inside ? in0[1] : in0[0];
+      block.c2[k] = in1[0];
+      block.c3[k] = inside ? in1[1] : in0[0];
+      block.ok[k] = inside && ((block.c0[k] & block.c1[k] & block.c2[k] & block.c3[k]) >> 24) == 255;
+    }
+    view_pixels::MixOpaqueQuads(block, samples, m);
+    per_pixel(true);
+  }
   }
   }
   return kResultSuccess;

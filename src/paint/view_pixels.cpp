@@ -204,6 +204,84 @@ __attribute__((target_clones("avx2", "default"))) void MixOpaqueQuads(const CQua
   }
 }
 
+__attribute__((target_clones("avx2", "default"))) bool GatherQuads(const uint32_t* cells, int64_t first, int64_t stride,
+                                                                    int64_t ahead, CQuadBlock& block, int32_t n) {
+  uint32_t opaque = 0xFF000000u;
+  for (int32_t k = 0; k < n; ++k) {
+    const uint32_t* in0 = cells + (first + block.y[k] * stride + block.x[k]);
+    const uint32_t* in1 = in0 + stride;
+    // The turned walk crosses the picture's rows: the cells some rows further on are fetched
+    // ahead.
+    __builtin_prefetch(in0 + ahead);
+    __builtin_prefetch(in1 + ahead);
+    block.c0[k] = in0[0];
+    block.c1[k] = in0[1];
+    block.c2[k] = in1[0];
+    block.c3[k] = in1[1];
+    const uint32_t all = block.c0[k] & block.c1[k] & block.c2[k] & block.c3[k];
+    block.ok[k] = (all >> 24) == 255;
+    opaque &= all;
+  }
+  return (opaque >> 24) == 255;
+}
+
+__attribute__((target_clones("avx2", "default"))) void ShadowSteps(uint32_t* pixel, int64_t cu, int64_t cv, int32_t du,
+                                                                    int32_t dv, const CShadowProfiles& shadow,
+                                                                    int32_t n) {
+  // Whole entries apart from the 32-bit steps; far outside, any index stays outside.
+  const int32_t eu = static_cast<int32_t>(std::clamp<int64_t>(cu >> 16, -(1 << 24), 1 << 24));
+  const int32_t ev = static_cast<int32_t>(std::clamp<int64_t>(cv >> 16, -(1 << 24), 1 << 24));
+  const int32_t fu0 = static_cast<int32_t>(cu & 0xFFFF);
+  const int32_t fv0 = static_cast<int32_t>(cv & 0xFFFF);
+  const uint32_t* columns = shadow.columns;
+  const uint32_t* rows = shadow.rows;
+  const int32_t m = shadow.column_count;
+  const int32_t r = shadow.row_count;
+  const uint32_t rgb = shadow.rgb;
+  // The ends bound the others: a segment that misses the profiles keeps its pixels.
+  const int32_t ku_first = eu + (fu0 >> 16), ku_last = eu + ((fu0 + (n - 1) * du) >> 16);
+  const int32_t kv_first = ev + (fv0 >> 16), kv_last = ev + ((fv0 + (n - 1) * dv) >> 16);
+  if (std::max(ku_first, ku_last) < -1 || std::min(ku_first, ku_last) >= m || std::max(kv_first, kv_last) < -1 ||
+      std::min(kv_first, kv_last) >= r) {
+    return;
+  }
+  // An entry outside its profile is 0: the index is clamped for the load and the value dropped.
+  auto entry = [](const uint32_t* p, int32_t count, int32_t i) {
+    const uint32_t e = p[std::clamp(i, 0, count - 1)];
+    return i >= 0 && i < count ? e : 0u;
+  };
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t pu = fu0 + k * du;
+    const int32_t pv = fv0 + k * dv;
+    const int32_t ku = eu + (pu >> 16);
+    const int32_t kv = ev + (pv >> 16);
+    const uint32_t fu = static_cast<uint32_t>(pu >> 8) & 0xFF;
+    const uint32_t fv = static_cast<uint32_t>(pv >> 8) & 0xFF;
+    const uint32_t cw = (entry(columns, m, ku) * (256 - fu) + entry(columns, m, ku + 1) * fu) >> 8;
+    const uint32_t rw = (entry(rows, r, kv) * (256 - fv) + entry(rows, r, kv + 1) * fv) >> 8;
+    const uint64_t cover = (static_cast<uint64_t>(cw) * rw) >> 24;
+    const uint32_t alpha = cover < 255 ? static_cast<uint32_t>(cover) : 255;
+    const uint32_t p = pixel[k];
+    // Full cover takes the colour itself; no cover leaves the pixel as it is.
+    pixel[k] = alpha == 255 ? (p & 0xFF000000) | rgb : LerpRGB(p, rgb, alpha);
+  }
+}
+
+__attribute__((target_clones("avx2", "default"))) void LaySteps(uint32_t* out, const uint32_t* sheet, int64_t stride,
+                                                                 int32_t fu, int32_t fv, int32_t du, int32_t dv,
+                                                                 int32_t sx, int32_t sy, uint32_t mix, int64_t ahead,
+                                                                 int32_t n) {
+  const uint32_t v = 256 - mix;
+  const int32_t row = static_cast<int32_t>(stride) * sy;
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t j = (fu + k * du) >> 16;
+    const int32_t i = (fv + k * dv) >> 16;
+    const uint32_t* at = sheet + (sx * j + row * i);
+    __builtin_prefetch(at + ahead);
+    out[k] = Lay(out[k], *at, v, mix);
+  }
+}
+
 uint32_t CTracingWalk::Sheet(int64_t px, int64_t py) const {
   if (wrap) {
     px = Wrap(px, tw);

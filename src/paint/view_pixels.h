@@ -71,6 +71,32 @@ enum class QuadWeights { kShaped, kPlain, kHalves };
 void QuadSteps(int32_t u, int32_t v, int32_t du, int32_t dv, QuadWeights weights, CQuadBlock& block, int32_t n);
 // out[k] = the opaque weighted mix of the four cells of pixel k (its alpha 255).
 void MixOpaqueQuads(const CQuadBlock& block, uint32_t* out, int32_t n);
+// The cells of n pixels whose four cells all lie inside the picture: pixel k's top-left cell is
+// cells[first + y[k] * stride + x[k]]. Fills c0 .. c3 and ok; true when every pixel is opaque.
+// Fetches the cells `ahead` further on (a hint).
+bool GatherQuads(const uint32_t* cells, int64_t first, int64_t stride, int64_t ahead, CQuadBlock& block, int32_t n);
+
+// The shadow's profiles: the cover of a position is the product of a column and a row entry,
+// each mixed between its two nearest entries (entry k covers position k + 0.5).
+struct CShadowProfiles {
+  const uint32_t* columns = nullptr;
+  int32_t column_count = 0;
+  const uint32_t* rows = nullptr;
+  int32_t row_count = 0;
+  uint32_t rgb = 0;
+};
+// Each entry at most this: the mixes then stay in 32 bits.
+constexpr uint32_t kShadowEntryMost = 65536;
+// pixel[k] darkened by the shadow at position (cu + k du, cv + k dv), in 16.16 from the centre
+// of entry 0 less half an entry (cu, cv), as the cover is found one position at a time. Needs
+// |du|, |dv| of at most 65536, n of at most 64 and entries of at most kShadowEntryMost.
+void ShadowSteps(uint32_t* pixel, int64_t cu, int64_t cv, int32_t du, int32_t dv, const CShadowProfiles& shadow, int32_t n);
+
+// out[k] = LerpRGB(out[k], sheet[sx * j_k + sy * stride * i_k], mix) where j_k = (fu + k du) >> 16
+// and i_k = (fv + k dv) >> 16 (fu, fv in 0 .. 65535; sx, sy are 1 or -1). Fetches the values
+// `ahead` further on (a hint).
+void LaySteps(uint32_t* out, const uint32_t* sheet, int64_t stride, int32_t fu, int32_t fv, int32_t du, int32_t dv,
+              int32_t sx, int32_t sy, uint32_t mix, int64_t ahead, int32_t n);
 
 // Where the columns of a run of view positions fall on the tracing image.
 struct CTracingColumns {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -234,6 +235,77 @@ TEST(ViewPixelsTest, QuadStepsFollowTheWideWalk) {
       const uint32_t wy = weights == QuadWeights::kShaped ? view_pixels::ShapeWeight(fv) : weights == QuadWeights::kPlain ? fv >> 8 : 128;
       ASSERT_EQ(block.fx[k], wx) << round << " " << k;
       ASSERT_EQ(block.fy[k], wy) << round << " " << k;
+    }
+  }
+}
+
+// The shadow stepped over a block against one position at a time in 64 bits: profiles of one
+// entry up to 40 with entries 0 and the most allowed among them, walks that start far outside
+// the profiles, cross them or miss them, at the steepest steps allowed.
+TEST(ViewPixelsTest, ShadowStepsFollowTheWideWalk) {
+  std::mt19937 rng(23);
+  auto pick_entry = [&] {
+    const uint32_t kind = rng() % 4;
+    return kind == 0 ? 0u : kind == 1 ? view_pixels::kShadowEntryMost : static_cast<uint32_t>(rng() % (view_pixels::kShadowEntryMost + 1));
+  };
+  for (int32_t round = 0; round < 4000; ++round) {
+    std::vector<uint32_t> columns(1 + rng() % 40), rows(1 + rng() % 40);
+    for (uint32_t& e : columns) e = pick_entry();
+    for (uint32_t& e : rows) e = pick_entry();
+    view_pixels::CShadowProfiles shadow{columns.data(), static_cast<int32_t>(columns.size()), rows.data(),
+                                        static_cast<int32_t>(rows.size()), static_cast<uint32_t>(rng() & 0x00FFFFFFu)};
+    auto start = [&](size_t count) {
+      const int64_t whole = round % 50 == 0 ? (int64_t{1} << 40) * (rng() % 2 ? 1 : -1) : static_cast<int64_t>(rng() % (count + 80)) - 40;
+      return whole * 65536 + (rng() & 0xFFFF);
+    };
+    auto step = [&] { return round % 7 == 0 ? (rng() % 2 ? 65536 : -65536) : static_cast<int32_t>(rng() % 131073) - 65536; };
+    const int64_t cu = start(columns.size()), cv = start(rows.size());
+    const int32_t du = step(), dv = step();
+    const int32_t n = 1 + static_cast<int32_t>(rng() % 64);
+    const std::vector<uint32_t> background = RandomPixels(rng, static_cast<size_t>(n));
+    std::vector<uint32_t> shaded = background;
+    view_pixels::ShadowSteps(shaded.data(), cu, cv, du, dv, shadow, n);
+    auto entry = [](const std::vector<uint32_t>& p, int64_t i) -> uint64_t {
+      return i >= 0 && i < static_cast<int64_t>(p.size()) ? p[static_cast<size_t>(i)] : 0;
+    };
+    for (int32_t k = 0; k < n; ++k) {
+      const int64_t pu = cu + int64_t{k} * du, pv = cv + int64_t{k} * dv;
+      const int64_t ku = pu >> 16, kv = pv >> 16;
+      const uint64_t fu = static_cast<uint64_t>(pu >> 8) & 0xFF, fv = static_cast<uint64_t>(pv >> 8) & 0xFF;
+      const uint64_t cw = (entry(columns, ku) * (256 - fu) + entry(columns, ku + 1) * fu) >> 8;
+      const uint64_t rw = (entry(rows, kv) * (256 - fv) + entry(rows, kv + 1) * fv) >> 8;
+      const uint32_t alpha = static_cast<uint32_t>(std::min<uint64_t>((cw * rw) >> 24, 255));
+      uint32_t expected = background[static_cast<size_t>(k)];
+      if (alpha == 255) {
+        expected = (expected & 0xFF000000) | shadow.rgb;
+      } else if (alpha) {
+        expected = LerpRGB(expected, shadow.rgb, alpha);
+      }
+      ASSERT_EQ(shaded[static_cast<size_t>(k)], expected) << round << " " << k;
+    }
+  }
+}
+
+// The sheet laid along a turned walk against the position found one at a time, in each
+// direction the sheet may be read (mirrored either way).
+TEST(ViewPixelsTest, LayStepsFollowTheWalk) {
+  std::mt19937 rng(29);
+  constexpr int32_t kSide = 200;
+  const std::vector<uint32_t> sheet = RandomPixels(rng, kSide * kSide);
+  for (int32_t round = 0; round < 3000; ++round) {
+    const int32_t n = 1 + static_cast<int32_t>(rng() % 64);
+    const int32_t fu = static_cast<int32_t>(rng() & 0xFFFF), fv = static_cast<int32_t>(rng() & 0xFFFF);
+    const int32_t du = static_cast<int32_t>(rng() % 131073) - 65536, dv = static_cast<int32_t>(rng() % 131073) - 65536;
+    const int32_t sx = rng() % 2 ? 1 : -1, sy = rng() % 2 ? 1 : -1;
+    const uint32_t mix = rng() % 257;
+    const uint32_t* first = sheet.data() + (kSide / 2) * kSide + kSide / 2;
+    const std::vector<uint32_t> pixels = RandomPixels(rng, static_cast<size_t>(n));
+    std::vector<uint32_t> laid = pixels;
+    view_pixels::LaySteps(laid.data(), first, kSide, fu, fv, du, dv, sx, sy, mix, 0, n);
+    for (int32_t k = 0; k < n; ++k) {
+      const int64_t j = (fu + int64_t{k} * du) >> 16, i = (fv + int64_t{k} * dv) >> 16;
+      const uint32_t under = first[sy * i * kSide + sx * j];
+      ASSERT_EQ(laid[static_cast<size_t>(k)], LerpRGB(pixels[static_cast<size_t>(k)], under, mix)) << round << " " << k;
     }
   }
 }
