@@ -77,17 +77,18 @@ struct CToolHead {
   int32_t grain_high = -1;
 };
 
-// One row run the walk hands to the dab at once: up to kDabRun cells of one row of one tile, in
-// walk order, each with its grain, coverage 0..256, (u, v) and the head width there.
+// One run the walk hands to the dab at once: up to kDabRun cells of one tile, in walk order, each
+// with its grain, coverage 0..256, (u, v) and the head width there. The walk fills the cells and
+// values several at a time, so their arrays have room for three more.
 inline constexpr int32_t kDabRun = 128;
 struct CDabRun {
   int32_t count = 0;
-  CPaintCell* cell[kDabRun];
+  CPaintCell* cell[kDabRun + 3];
   int32_t grain[kDabRun];
-  int32_t coverage[kDabRun];
-  float u[kDabRun];
-  float v[kDabRun];
-  float width[kDabRun];
+  int32_t coverage[kDabRun + 3];
+  float u[kDabRun + 3];
+  float v[kDabRun + 3];
+  float width[kDabRun + 3];
 };
 
 // Where one layer column (or row) falls on the paper grain at the stroke's grain step: the texel,

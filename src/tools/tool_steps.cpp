@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "imaging/image_nav.h"
 #include "paint/canvas.h"
 #include "paint/linear_light.h"
@@ -42,26 +44,27 @@ struct CSweepEdge {
   CPointF uv0, uv1;
 };
 
-// An edge as the rows meet it: its height range and its differences, worked out once a step.
+// An edge the rows meet (one that is not flat): its height range and its differences, worked out
+// once a step; an end of a span on A's or B's edge is shared with the neighbouring step.
 struct CEdgeStep {
-  bool flat;
+  bool shared;
   float y_lo, y_hi;
   float x0, y0, dx, dy;
   CPointF uv0, duv;
 };
 
-// std::clamp(v, 0, 1), NaN kept, on one value and on four at once.
+// std::clamp(v, 0, 1), NaN kept, on one value and on four at once (maxps and minps answer their
+// second operand when either is not a number).
 inline float Clamp01(float v) {
   const float low = v < 0.0f ? 0.0f : v;
   return 1.0f < low ? 1.0f : low;
 }
 using CFloat4 = float __attribute__((vector_size(16)));
 using CInt4 = int32_t __attribute__((vector_size(16)));
+using CByte4 = uint8_t __attribute__((vector_size(4)));
+using CAddress2 = uintptr_t __attribute__((vector_size(16)));
 inline CFloat4 Clamp01(CFloat4 v) {
-  const CFloat4 one = {1.0f, 1.0f, 1.0f, 1.0f};
-  const CInt4 low = ~(v < CFloat4{}) & (CInt4)v;
-  const CInt4 above = one < (CFloat4)low;
-  return (CFloat4)((above & (CInt4)one) | (~above & low));
+  return _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setzero_ps(), v));
 }
 
 // The grain of the cell at column tap `c` within the grain rows g0 and g1 (weight `fy` of g1):
@@ -72,6 +75,32 @@ inline CFloat4 Clamp01(CFloat4 v) {
   const int32_t top = (g0[c.texel] << 8) + (g0[c.next] - g0[c.texel]) * c.weight;
   const int32_t bottom = (g1[c.texel] << 8) + (g1[c.next] - g1[c.texel]) * c.weight;
   return ((((top << 8) + (bottom - top) * fy) >> 16) - bias) * depth >> 8;
+}
+
+// GrainAt for a grain step of one texel a cell, where every column's weight is 0: the grain of n
+// cells of one row whose texels run on from `a` and `b` (the grain rows g0 and g1) unwrapped,
+// four at a time (the last four overlapping those before when n is not a multiple of four). The
+// blends drop their factor 256: (a x 256 x 256 + (b - a) x 256 x fy) >> 16 is
+// (a x 256 + (b - a) x fy) >> 8.
+__attribute__((target_clones("avx2", "default"))) void UnitGrainRow(const uint8_t* a, const uint8_t* b, int32_t fy,
+                                                                   int32_t bias, int32_t depth, int32_t n,
+                                                                   int32_t* out) {
+  auto one = [&](int32_t top, int32_t bottom) { return ((((top << 8) + (bottom - top) * fy) >> 8) - bias) * depth >> 8; };
+  if (n < 4) {
+    for (int32_t i = 0; i < n; ++i) out[i] = one(a[i], b[i]);
+    return;
+  }
+  auto four = [&](int32_t i) {
+    CByte4 ta, tb;
+    std::memcpy(&ta, a + i, sizeof(ta));
+    std::memcpy(&tb, b + i, sizeof(tb));
+    const CInt4 top = __builtin_convertvector(ta, CInt4);
+    const CInt4 bottom = __builtin_convertvector(tb, CInt4);
+    const CInt4 g = ((((top << 8) + (bottom - top) * fy) >> 8) - bias) * depth >> 8;
+    std::memcpy(out + i, &g, sizeof(g));
+  };
+  for (int32_t i = 0; i + 4 <= n; i += 4) four(i);
+  if (n & 3) four(n - 4);
 }
 
 }  // namespace
@@ -424,30 +453,39 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
   const int32_t mask_width = mask ? mask->GetWidth() : 0;
   const int32_t depth = target->grain_depth;
   const int32_t bias = depth < 0 ? 255 : 0;
+  // At one texel a cell the columns' texels run on by one and their weights are 0.
+  const bool unit_grain = target->grain_step == 0x10000;
+  const int32_t grain_width = grain->GetWidth();
 
   CEdgeStep steps[4];
+  int32_t live = 0;
   for (int32_t i = 0; i < count; ++i) {
     const CSweepEdge& e = edges[i];
-    steps[i] = CEdgeStep{e.p0.y == e.p1.y, std::min(e.p0.y, e.p1.y), std::max(e.p0.y, e.p1.y), e.p0.x, e.p0.y,
-                         e.p1.x - e.p0.x, e.p1.y - e.p0.y, e.uv0, e.uv1.Subtract(e.uv0)};
+    if (e.p0.y == e.p1.y) continue;
+    steps[live++] = CEdgeStep{i <= 1, std::min(e.p0.y, e.p1.y), std::max(e.p0.y, e.p1.y), e.p0.x, e.p0.y,
+                              e.p1.x - e.p0.x, e.p1.y - e.p0.y, e.uv0, e.uv1.Subtract(e.uv0)};
   }
-  // The area's corners, each once.
+  // The area's corners, each once, from the top down (a corner whose height is not a number lies
+  // in no row).
   CPointF corners[8];
   int32_t corner_count = 0;
   for (int32_t i = 0; i < count; ++i) {
     for (const CPointF& p : {edges[i].p0, edges[i].p1}) {
-      bool seen = false;
+      bool seen = !(p.y == p.y);
       for (int32_t j = 0; j < corner_count; ++j) seen = seen || (corners[j].x == p.x && corners[j].y == p.y);
-      if (!seen) corners[corner_count++] = p;
+      if (seen) continue;
+      int32_t j = corner_count++;
+      for (; j > 0 && p.y < corners[j - 1].y; --j) corners[j] = corners[j - 1];
+      corners[j] = p;
     }
   }
   // The lowest and highest x where the edges cross the cell line at height `line`.
   auto line_extent = [&](float line, float* lo, float* hi) {
     *lo = 1e30f;
     *hi = -1e30f;
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < live; ++i) {
       const CEdgeStep& e = steps[i];
-      if (e.flat || line < e.y_lo || line > e.y_hi) continue;
+      if (line < e.y_lo || line > e.y_hi) continue;
       const float x = e.x0 + e.dx * (line - e.y0) / e.dy;
       *lo = std::min(*lo, x);
       *hi = std::max(*hi, x);
@@ -455,6 +493,7 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
   };
   float next_lo, next_hi;
   line_extent(static_cast<float>(row0), &next_lo, &next_hi);
+  int32_t corner_from = 0;
 
   // Cells go to the dab in runs of up to kDabRun, across rows while they stay in one tile: the
   // tile is locked by the first cell of a run and the cells after it are found by stepping inside
@@ -478,11 +517,10 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
     band_lo = std::min(band_lo, next_lo);
     band_hi = std::max(band_hi, next_hi);
     const float y_top = static_cast<float>(y), y_bottom = static_cast<float>(y + 1);
-    for (int32_t i = 0; i < corner_count; ++i) {
-      if (corners[i].y >= y_top && corners[i].y <= y_bottom) {
-        band_lo = std::min(band_lo, corners[i].x);
-        band_hi = std::max(band_hi, corners[i].x);
-      }
+    while (corner_from < corner_count && corners[corner_from].y < y_top) ++corner_from;
+    for (int32_t i = corner_from; i < corner_count && corners[i].y <= y_bottom; ++i) {
+      band_lo = std::min(band_lo, corners[i].x);
+      band_hi = std::max(band_hi, corners[i].x);
     }
     // The span at the row's centre, held inside the area so that corner rows still find it.
     const float yc = std::clamp(static_cast<float>(y) + 0.5f, top, bottom);
@@ -493,13 +531,13 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
     // goes to the step that holds its centre, so no cell is laid twice at part strength (two
     // partial coverages would composite to less than one). Ends on the sides keep their share.
     bool shared[2] = {false, false};
-    for (int32_t i = 0; i < count && found < 2; ++i) {
+    for (int32_t i = 0; i < live && found < 2; ++i) {
       const CEdgeStep& e = steps[i];
-      if (e.flat || yc < e.y_lo || yc > e.y_hi) continue;
+      if (yc < e.y_lo || yc > e.y_hi) continue;
       const float t = (yc - e.y0) / e.dy;
       ex[found] = e.x0 + e.dx * t;
       euv[found] = CPointF(e.uv0.x + e.duv.x * t, e.uv0.y + e.duv.y * t);
-      shared[found] = i <= 1;
+      shared[found] = e.shared;
       ++found;
     }
     if (found == 0) {
@@ -522,8 +560,21 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
     const float xl = ex[0], xr = ex[1];
     const float lo = band_lo <= band_hi ? std::min(xl, std::max(band_lo, xl - 1.5f)) : xl;
     const float hi = band_lo <= band_hi ? std::max(xr, std::min(band_hi, xr + 1.5f)) : xr;
-    const int32_t c0 = std::max(bounds.left, static_cast<int32_t>(std::floor(lo)));
-    const int32_t c1 = std::min(bounds.right - 1, static_cast<int32_t>(std::ceil(hi)) - 1);
+    int32_t c0 = std::max(bounds.left, static_cast<int32_t>(std::floor(lo)));
+    int32_t c1 = std::min(bounds.right - 1, static_cast<int32_t>(std::ceil(hi)) - 1);
+    if (c0 > c1) continue;
+    // The cells wholly inside the span, [k0, k1], have full coverage; only the few at its ends
+    // need theirs worked out.
+    int32_t k0 = c0;
+    while (k0 <= c1 && static_cast<float>(k0) < xl) ++k0;
+    int32_t k1 = c1;
+    while (k1 >= k0 && static_cast<float>(k1) + 1.0f > xr) --k1;
+    // A cell whose centre lies beyond a shared end belongs to the neighbouring step. Only end
+    // cells can, and they do from the ends inwards.
+    if (shared[0])
+      while (c0 <= c1 && static_cast<float>(c0) + 0.5f < xl) ++c0;
+    if (shared[1])
+      while (c1 >= c0 && static_cast<float>(c1) + 0.5f >= xr) --c1;
     if (c0 > c1) continue;
     const float span = xr - xl;
     const uint8_t* mask_row = mask && y - mask->GetRect().top < mask->GetHeight() ? mask->Row(y - mask->GetRect().top) : nullptr;
@@ -535,13 +586,16 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
     const float u0 = euv[0].x, v0 = euv[0].y;
     const float du = euv[1].x - u0;
     const float dv = euv[1].y - v0;
-    // The cells wholly inside the span, [k0, k1], need no coverage; only the few at its ends do.
-    int32_t k0 = c0;
-    while (k0 <= c1 && static_cast<float>(k0) < xl) ++k0;
-    int32_t k1 = c1;
-    while (k1 >= k0 && static_cast<float>(k1) + 1.0f > xr) --k1;
     // Cells under a full stencil never reach the dab; the mask ends at its width.
     const int32_t open_from = mask_row ? mask_width : bounds.left;
+    // The coverage of a cell at an end of the span, or of any cell of a span too thin to hold one
+    // whole.
+    auto end_coverage = [&](int32_t cx) {
+      const float cl = static_cast<float>(cx), cr = cl + 1.0f;
+      float cover = (shared[1] ? cr : std::min(cr, xr)) - (shared[0] ? cl : std::max(cl, xl));
+      if (cover <= 0.0f) cover = 0.5f * (std::min(cr, hi) - std::max(cl, lo));
+      return std::clamp(static_cast<int32_t>(RoundEven(cover * 256.0f)), 0, 256);
+    };
 
     int32_t x = c0;
     while (x <= c1) {
@@ -556,96 +610,60 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
         tile_cells = at - (((y & kCellTileMask) << kCellTileShift) + (x & kCellTileMask));
         run_tile = tile;
       }
-      const int32_t first = x;
-      CPaintCell* cells = tile_cells + (((y & kCellTileMask) << kCellTileShift) + (x & kCellTileMask));
-      // A cell at an end of the span, or any cell of a span too thin to hold one whole.
-      auto end_cell = [&](int32_t cx) {
-        if (mask_row && cx < mask_width && mask_row[cx] == 255) return;
-        const float cl = static_cast<float>(cx), cr = cl + 1.0f;
-        int32_t coverage = 256;
-        if (cl < xl || cr > xr) {
-          const float centre = cl + 0.5f;
-          if ((cl < xl && shared[0] && centre < xl) || (cr > xr && shared[1] && centre >= xr)) return;
-          float cover = (shared[1] ? cr : std::min(cr, xr)) - (shared[0] ? cl : std::max(cl, xl));
-          if (cover <= 0.0f) cover = 0.5f * (std::min(cr, hi) - std::max(cl, lo));
-          coverage = std::clamp(static_cast<int32_t>(RoundEven(cover * 256.0f)), 0, 256);
-        }
-        const float t = std::clamp((cl + 0.5f - xl) * inv_span, 0.0f, 1.0f);
-        const float u = std::clamp(u0 + du * t, 0.0f, 1.0f);
-        const int32_t k = run.count++;
-        run.cell[k] = cells + (cx - first);
-        run.grain[k] = GrainAt(g0, g1, gfy, *grain_taps_.Columns(cx), bias, depth);
-        run.coverage[k] = coverage;
-        run.u[k] = u;
-        run.v[k] = std::clamp(v0 + dv * t, 0.0f, 1.0f);
-        run.width[k] = width_a + width_d * u;
-      };
-      // Whole cells from..to - 1 with no stencil: the coordinates first, in a loop of their own
-      // the compiler can widen, then the grain and the cells.
-      auto inside_open = [&](int32_t from, int32_t to) {
-        const int32_t k = run.count, n = to - from;
-        float* us = run.u + k;
-        float* vs = run.v + k;
-        float* ws = run.width + k;
-        int32_t* covers = run.coverage + k;
-        int32_t i = 0;
-        const CFloat4 steps4 = {0.0f, 1.0f, 2.0f, 3.0f};
-        for (; i + 4 <= n; i += 4) {
-          const CFloat4 cl = static_cast<float>(from + i) + steps4;
-          const CFloat4 t = Clamp01((cl + 0.5f - xl) * inv_span);
-          const CFloat4 u = Clamp01(u0 + du * t);
-          const CFloat4 v = Clamp01(v0 + dv * t);
-          const CFloat4 w = width_a + width_d * u;
-          const CInt4 cover = {256, 256, 256, 256};
-          std::memcpy(us + i, &u, sizeof(u));
-          std::memcpy(vs + i, &v, sizeof(v));
-          std::memcpy(ws + i, &w, sizeof(w));
-          std::memcpy(covers + i, &cover, sizeof(cover));
-        }
-        for (; i < n; ++i) {
-          const float t = Clamp01((static_cast<float>(from + i) + 0.5f - xl) * inv_span);
-          const float u = Clamp01(u0 + du * t);
-          us[i] = u;
-          vs[i] = Clamp01(v0 + dv * t);
-          ws[i] = width_a + width_d * u;
-          covers[i] = 256;
-        }
-        const CGrainTap* column = grain_taps_.Columns(from);
-        int32_t* grains = run.grain + k;
-        CPaintCell** out = run.cell + k;
-        CPaintCell* cell = cells + (from - first);
-        for (int32_t i = 0; i < n; ++i) {
-          grains[i] = GrainAt(g0, g1, gfy, column[i], bias, depth);
-          out[i] = cell + i;
-        }
-        run.count += n;
-      };
-      // Whole cells under the stencil: each is written, and kept unless the mask is full there.
-      auto inside_masked = [&](int32_t from, int32_t to) {
-        int32_t k = run.count;
-        const CGrainTap* column = grain_taps_.Columns(from);
-        for (int32_t cx = from; cx < to; ++cx, ++column) {
-          const float t = std::clamp((static_cast<float>(cx) + 0.5f - xl) * inv_span, 0.0f, 1.0f);
-          const float u = std::clamp(u0 + du * t, 0.0f, 1.0f);
-          run.cell[k] = cells + (cx - first);
-          run.grain[k] = GrainAt(g0, g1, gfy, *column, bias, depth);
-          run.coverage[k] = 256;
-          run.u[k] = u;
-          run.v[k] = std::clamp(v0 + dv * t, 0.0f, 1.0f);
-          run.width[k] = width_a + width_d * u;
-          k += mask_row[cx] != 255;
-        }
-        run.count = k;
-      };
-      for (; x < end && x < k0; ++x) end_cell(x);
-      const int32_t inside_end = std::min(end, k1 + 1);
-      if (x < inside_end) {
-        const int32_t split = std::clamp(open_from, x, inside_end);
-        if (x < split) inside_masked(x, split);
-        if (split < inside_end) inside_open(split, inside_end);
-        x = inside_end;
+      // Cells x..end - 1: every value as for a whole cell, four at a time (the run has room for
+      // the last four's spill), then the coverage of the end cells, then the stencil's cells out.
+      const int32_t k = run.count, n = end - x;
+      float* us = run.u + k;
+      float* vs = run.v + k;
+      float* ws = run.width + k;
+      int32_t* covers = run.coverage + k;
+      const CFloat4 steps4 = {0.0f, 1.0f, 2.0f, 3.0f};
+      const CInt4 whole = {256, 256, 256, 256};
+      for (int32_t i = 0; i < n; i += 4) {
+        const CFloat4 cl = static_cast<float>(x + i) + steps4;
+        const CFloat4 t = Clamp01((cl + 0.5f - xl) * inv_span);
+        const CFloat4 u = Clamp01(u0 + du * t);
+        const CFloat4 v = Clamp01(v0 + dv * t);
+        const CFloat4 w = width_a + width_d * u;
+        std::memcpy(us + i, &u, sizeof(u));
+        std::memcpy(vs + i, &v, sizeof(v));
+        std::memcpy(ws + i, &w, sizeof(w));
+        std::memcpy(covers + i, &whole, sizeof(whole));
       }
-      for (; x < end; ++x) end_cell(x);
+      const CGrainTap* column = grain_taps_.Columns(x);
+      int32_t* grains = run.grain + k;
+      if (unit_grain) {
+        for (int32_t i = 0; i < n;) {
+          const int32_t texel = column[i].texel;
+          const int32_t m = std::min(n - i, grain_width - texel);
+          UnitGrainRow(g0 + texel, g1 + texel, gfy, bias, depth, m, grains + i);
+          i += m;
+        }
+      } else {
+        for (int32_t i = 0; i < n; ++i) grains[i] = GrainAt(g0, g1, gfy, column[i], bias, depth);
+      }
+      CPaintCell** out = run.cell + k;
+      const auto cell = reinterpret_cast<uintptr_t>(tile_cells + (((y & kCellTileMask) << kCellTileShift) + (x & kCellTileMask)));
+      CAddress2 pair = {cell, cell + sizeof(CPaintCell)};
+      for (int32_t i = 0; i < n; i += 2, pair += 2 * sizeof(CPaintCell)) std::memcpy(out + i, &pair, sizeof(pair));
+      for (int32_t cx = x, to = std::min(end, k0); cx < to; ++cx) covers[cx - x] = end_coverage(cx);
+      for (int32_t cx = std::max(x, k1 + 1); cx < end; ++cx) covers[cx - x] = end_coverage(cx);
+      int32_t kept = k + n;
+      if (x < open_from) {
+        kept = k;
+        for (int32_t i = 0; i < n; ++i) {
+          if (x + i < open_from && mask_row[x + i] == 255) continue;
+          run.cell[kept] = run.cell[k + i];
+          run.grain[kept] = run.grain[k + i];
+          run.coverage[kept] = run.coverage[k + i];
+          run.u[kept] = run.u[k + i];
+          run.v[kept] = run.v[k + i];
+          run.width[kept] = run.width[k + i];
+          ++kept;
+        }
+      }
+      run.count = kept;
+      x = end;
     }
   }
   return flush();
