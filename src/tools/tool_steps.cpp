@@ -1,11 +1,12 @@
 // The head steps of CToolBase: where each step puts the head's edges, the grain range and the
 // bounding rectangle of a step, and the scan of the swept area that calls the tool's dab per cell.
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
-
-#include <immintrin.h>
 
 #include "imaging/image_nav.h"
 #include "paint/canvas.h"
@@ -53,18 +54,27 @@ struct CEdgeStep {
   CPointF uv0, duv;
 };
 
-// std::clamp(v, 0, 1), NaN kept, on one value and on four at once (maxps and minps answer their
-// second operand when either is not a number).
-inline float Clamp01(float v) {
-  const float low = v < 0.0f ? 0.0f : v;
-  return 1.0f < low ? 1.0f : low;
-}
-using CFloat4 = float __attribute__((vector_size(16)));
-using CInt4 = int32_t __attribute__((vector_size(16)));
-using CByte4 = uint8_t __attribute__((vector_size(4)));
+// std::clamp(v, 0, 1) on four values, NaN kept (maxps and minps answer their second operand when
+// either is not a number).
+inline __m128 Clamp01(__m128 v) { return _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setzero_ps(), v)); }
 using CAddress2 = uintptr_t __attribute__((vector_size(16)));
-inline CFloat4 Clamp01(CFloat4 v) {
-  return _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setzero_ps(), v));
+
+// Lane-wise select: a where the mask is set, else b.
+inline __m128 Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
+  return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+// static_cast<int32_t>(std::floor(v)) and of std::ceil(v) on four values, as the scalar conversion
+// answers them (0x80000000 for values out of range and for those that are not numbers).
+inline __m128i FloorToInt(__m128 v) {
+  const __m128i t = _mm_cvttps_epi32(v);
+  const __m128i in_range = _mm_xor_si128(_mm_cmpeq_epi32(t, _mm_set1_epi32(INT32_MIN)), _mm_set1_epi32(-1));
+  return _mm_add_epi32(t, _mm_and_si128(in_range, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), v))));
+}
+inline __m128i CeilToInt(__m128 v) {
+  const __m128i t = _mm_cvttps_epi32(v);
+  const __m128i in_range = _mm_xor_si128(_mm_cmpeq_epi32(t, _mm_set1_epi32(INT32_MIN)), _mm_set1_epi32(-1));
+  return _mm_sub_epi32(t, _mm_and_si128(in_range, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(t), v))));
 }
 
 // The grain of the cell at column tap `c` within the grain rows g0 and g1 (weight `fy` of g1):
@@ -75,32 +85,6 @@ inline CFloat4 Clamp01(CFloat4 v) {
   const int32_t top = (g0[c.texel] << 8) + (g0[c.next] - g0[c.texel]) * c.weight;
   const int32_t bottom = (g1[c.texel] << 8) + (g1[c.next] - g1[c.texel]) * c.weight;
   return ((((top << 8) + (bottom - top) * fy) >> 16) - bias) * depth >> 8;
-}
-
-// GrainAt for a grain step of one texel a cell, where every column's weight is 0: the grain of n
-// cells of one row whose texels run on from `a` and `b` (the grain rows g0 and g1) unwrapped,
-// four at a time (the last four overlapping those before when n is not a multiple of four). The
-// blends drop their factor 256: (a x 256 x 256 + (b - a) x 256 x fy) >> 16 is
-// (a x 256 + (b - a) x fy) >> 8.
-__attribute__((target_clones("avx2", "default"))) void UnitGrainRow(const uint8_t* a, const uint8_t* b, int32_t fy,
-                                                                   int32_t bias, int32_t depth, int32_t n,
-                                                                   int32_t* out) {
-  auto one = [&](int32_t top, int32_t bottom) { return ((((top << 8) + (bottom - top) * fy) >> 8) - bias) * depth >> 8; };
-  if (n < 4) {
-    for (int32_t i = 0; i < n; ++i) out[i] = one(a[i], b[i]);
-    return;
-  }
-  auto four = [&](int32_t i) {
-    CByte4 ta, tb;
-    std::memcpy(&ta, a + i, sizeof(ta));
-    std::memcpy(&tb, b + i, sizeof(tb));
-    const CInt4 top = __builtin_convertvector(ta, CInt4);
-    const CInt4 bottom = __builtin_convertvector(tb, CInt4);
-    const CInt4 g = ((((top << 8) + (bottom - top) * fy) >> 8) - bias) * depth >> 8;
-    std::memcpy(out + i, &g, sizeof(g));
-  };
-  for (int32_t i = 0; i + 4 <= n; i += 4) four(i);
-  if (n & 3) four(n - 4);
 }
 
 }  // namespace
@@ -241,7 +225,8 @@ gResult CGrainTaps::Prepare(int32_t grain_width, int32_t grain_height, int64_t s
   ready_ = false;
   const int32_t w = std::max(0, bounds.right - bounds.left);
   const int32_t h = std::max(0, bounds.bottom - bounds.top);
-  if (grain_width < 1 || grain_height < 1 || columns_.SetCount(w) != kResultSuccess || rows_.SetCount(h) != kResultSuccess) {
+  if (grain_width < 1 || grain_height < 1 || columns_.SetCount(w) != kResultSuccess ||
+      rows_.SetCount(h) != kResultSuccess) {
     columns_.Free();
     rows_.Free();
     return kResultOutOfMemory;
@@ -462,8 +447,16 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
   for (int32_t i = 0; i < count; ++i) {
     const CSweepEdge& e = edges[i];
     if (e.p0.y == e.p1.y) continue;
-    steps[live++] = CEdgeStep{i <= 1, std::min(e.p0.y, e.p1.y), std::max(e.p0.y, e.p1.y), e.p0.x, e.p0.y,
-                              e.p1.x - e.p0.x, e.p1.y - e.p0.y, e.uv0, e.uv1.Subtract(e.uv0)};
+    CEdgeStep& step = steps[live++];
+    step.shared = i <= 1;
+    step.y_lo = std::min(e.p0.y, e.p1.y);
+    step.y_hi = std::max(e.p0.y, e.p1.y);
+    step.x0 = e.p0.x;
+    step.y0 = e.p0.y;
+    step.dx = e.p1.x - e.p0.x;
+    step.dy = e.p1.y - e.p0.y;
+    step.uv0 = e.uv0;
+    step.duv = e.uv1.Subtract(e.uv0);
   }
   // The area's corners, each once, from the top down (a corner whose height is not a number lies
   // in no row).
@@ -479,21 +472,53 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
       corners[j] = p;
     }
   }
-  // The lowest and highest x where the edges cross the cell line at height `line`.
-  auto line_extent = [&](float line, float* lo, float* hi) {
-    *lo = 1e30f;
-    *hi = -1e30f;
+  // The edges' values as the four-row steps below take them.
+  struct CEdgeLanes {
+    __m128 y_lo, y_hi, x0, y0, dx, dy, u0, v0, du, dv;
+    bool shared;
+  } lanes_of[4];
+  for (int32_t i = 0; i < live; ++i) {
+    const CEdgeStep& e = steps[i];
+    CEdgeLanes& l = lanes_of[i];
+    l.y_lo = _mm_set1_ps(e.y_lo);
+    l.y_hi = _mm_set1_ps(e.y_hi);
+    l.x0 = _mm_set1_ps(e.x0);
+    l.y0 = _mm_set1_ps(e.y0);
+    l.dx = _mm_set1_ps(e.dx);
+    l.dy = _mm_set1_ps(e.dy);
+    l.u0 = _mm_set1_ps(e.uv0.x);
+    l.v0 = _mm_set1_ps(e.uv0.y);
+    l.du = _mm_set1_ps(e.duv.x);
+    l.dv = _mm_set1_ps(e.duv.y);
+    l.shared = e.shared;
+  }
+  // The lowest and highest x where the edges cross the cell lines at four heights.
+  const __m128 one = _mm_set1_ps(1.0f);
+  auto line_extent = [&](__m128 line, __m128* lo, __m128* hi) {
+    __m128 l = _mm_set1_ps(1e30f), h = _mm_set1_ps(-1e30f);
     for (int32_t i = 0; i < live; ++i) {
-      const CEdgeStep& e = steps[i];
-      if (line < e.y_lo || line > e.y_hi) continue;
-      const float x = e.x0 + e.dx * (line - e.y0) / e.dy;
-      *lo = std::min(*lo, x);
-      *hi = std::max(*hi, x);
+      const CEdgeLanes& e = lanes_of[i];
+      const __m128 away = _mm_or_ps(_mm_cmplt_ps(line, e.y_lo), _mm_cmpgt_ps(line, e.y_hi));
+      const __m128 x = _mm_add_ps(e.x0, _mm_div_ps(_mm_mul_ps(e.dx, _mm_sub_ps(line, e.y0)), e.dy));
+      l = Select(away, l, _mm_min_ps(x, l));
+      h = Select(away, h, _mm_max_ps(x, h));
     }
+    *lo = l;
+    *hi = h;
   };
-  float next_lo, next_hi;
-  line_extent(static_cast<float>(row0), &next_lo, &next_hi);
+  // The extents at the line above the current four rows.
+  __m128 above_lo, above_hi;
+  line_extent(_mm_set1_ps(static_cast<float>(row0)), &above_lo, &above_hi);
   int32_t corner_from = 0;
+  const __m128 top4 = _mm_set1_ps(top), bottom4 = _mm_set1_ps(bottom);
+  const bool short_depth = depth >= -32768 && depth <= 32767;
+
+  // Four rows' spans at once, lane i for row y + i: the cells c0..c1 (none when c0 > c1 or
+  // `skip`), those wholly inside the span k0..k1, and the values the cells are worked out from.
+  struct CRowSpans {
+    alignas(16) float xl[4], xr[4], lo[4], hi[4], u0[4], du[4], v0[4], dv[4], inv_span[4];
+    alignas(16) int32_t c0[4], c1[4], last[4], k0[4], k1[4], shared0[4], shared1[4], skip[4];
+  } spans;
 
   // Cells go to the dab in runs of up to kDabRun, across rows while they stay in one tile: the
   // tile is locked by the first cell of a run and the cells after it are found by stepping inside
@@ -508,162 +533,284 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
     run_tile = -1;
     return r;
   };
-  for (int32_t y = row0; y <= row1; ++y) {
-    // The area's extent within the row's band [y, y + 1], for the widening of thin spans: the
+  for (int32_t y4 = row0; y4 <= row1; y4 += 4) {
+    // The area's extent within each row's band [y, y + 1], for the widening of thin spans: the
     // edges' crossings of the band's two lines (the lower one is the next row's upper one) and
     // the corners inside it.
-    float band_lo = next_lo, band_hi = next_hi;
-    line_extent(static_cast<float>(y + 1), &next_lo, &next_hi);
-    band_lo = std::min(band_lo, next_lo);
-    band_hi = std::max(band_hi, next_hi);
-    const float y_top = static_cast<float>(y), y_bottom = static_cast<float>(y + 1);
-    while (corner_from < corner_count && corners[corner_from].y < y_top) ++corner_from;
-    for (int32_t i = corner_from; i < corner_count && corners[i].y <= y_bottom; ++i) {
-      band_lo = std::min(band_lo, corners[i].x);
-      band_hi = std::max(band_hi, corners[i].x);
+    const __m128 y_top = _mm_add_ps(_mm_set1_ps(static_cast<float>(y4)), _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f));
+    const __m128 y_bottom = _mm_add_ps(y_top, one);
+    __m128 below_lo, below_hi;
+    line_extent(y_bottom, &below_lo, &below_hi);
+    const __m128 upper_lo = _mm_move_ss(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(below_lo), 4)), above_lo);
+    const __m128 upper_hi = _mm_move_ss(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(below_hi), 4)), above_hi);
+    above_lo = _mm_shuffle_ps(below_lo, below_lo, _MM_SHUFFLE(3, 3, 3, 3));
+    above_hi = _mm_shuffle_ps(below_hi, below_hi, _MM_SHUFFLE(3, 3, 3, 3));
+    __m128 band_lo = _mm_min_ps(below_lo, upper_lo);
+    __m128 band_hi = _mm_max_ps(below_hi, upper_hi);
+    while (corner_from < corner_count && corners[corner_from].y < static_cast<float>(y4)) ++corner_from;
+    for (int32_t i = corner_from; i < corner_count && corners[i].y <= static_cast<float>(y4 + 4); ++i) {
+      const __m128 cx = _mm_set1_ps(corners[i].x), cy = _mm_set1_ps(corners[i].y);
+      const __m128 in = _mm_and_ps(_mm_cmpge_ps(cy, y_top), _mm_cmple_ps(cy, y_bottom));
+      band_lo = Select(in, _mm_min_ps(cx, band_lo), band_lo);
+      band_hi = Select(in, _mm_max_ps(cx, band_hi), band_hi);
     }
-    // The span at the row's centre, held inside the area so that corner rows still find it.
-    const float yc = std::clamp(static_cast<float>(y) + 0.5f, top, bottom);
-    float ex[2];
-    CPointF euv[2];
-    int32_t found = 0;
-    // An end on A's or B's edge lies on the line the next or previous step shares: a cell there
-    // goes to the step that holds its centre, so no cell is laid twice at part strength (two
-    // partial coverages would composite to less than one). Ends on the sides keep their share.
-    bool shared[2] = {false, false};
-    for (int32_t i = 0; i < live && found < 2; ++i) {
-      const CEdgeStep& e = steps[i];
-      if (yc < e.y_lo || yc > e.y_hi) continue;
-      const float t = (yc - e.y0) / e.dy;
-      ex[found] = e.x0 + e.dx * t;
-      euv[found] = CPointF(e.uv0.x + e.duv.x * t, e.uv0.y + e.duv.y * t);
-      shared[found] = e.shared;
-      ++found;
+    // The span at each row's centre, held inside the area so that corner rows still find it: the
+    // first two edges the centre line meets, in edge order.
+    const __m128 centre = _mm_add_ps(y_top, _mm_set1_ps(0.5f));
+    const __m128 yc = Select(_mm_cmplt_ps(centre, top4), top4, Select(_mm_cmplt_ps(bottom4, centre), bottom4, centre));
+    const __m128i zero_i = _mm_setzero_si128(), one_i = _mm_set1_epi32(1), two_i = _mm_set1_epi32(2);
+    __m128i found = zero_i, shared0 = zero_i, shared1 = zero_i;
+    __m128 ex0 = _mm_setzero_ps(), ex1 = ex0, eu0 = ex0, ev0 = ex0, eu1 = ex0, ev1 = ex0;
+    for (int32_t i = 0; i < live; ++i) {
+      const CEdgeLanes& e = lanes_of[i];
+      const __m128 away = _mm_or_ps(_mm_cmplt_ps(yc, e.y_lo), _mm_cmpgt_ps(yc, e.y_hi));
+      const __m128i meets = _mm_andnot_si128(_mm_castps_si128(away), _mm_cmplt_epi32(found, two_i));
+      const __m128 first = _mm_castsi128_ps(_mm_and_si128(meets, _mm_cmpeq_epi32(found, zero_i)));
+      const __m128 second = _mm_castsi128_ps(_mm_and_si128(meets, _mm_cmpeq_epi32(found, one_i)));
+      const __m128 t = _mm_div_ps(_mm_sub_ps(yc, e.y0), e.dy);
+      const __m128 x = _mm_add_ps(e.x0, _mm_mul_ps(e.dx, t));
+      const __m128 u = _mm_add_ps(e.u0, _mm_mul_ps(e.du, t));
+      const __m128 v = _mm_add_ps(e.v0, _mm_mul_ps(e.dv, t));
+      ex0 = Select(first, x, ex0);
+      eu0 = Select(first, u, eu0);
+      ev0 = Select(first, v, ev0);
+      ex1 = Select(second, x, ex1);
+      eu1 = Select(second, u, eu1);
+      ev1 = Select(second, v, ev1);
+      if (e.shared) {
+        shared0 = _mm_or_si128(shared0, _mm_castps_si128(first));
+        shared1 = _mm_or_si128(shared1, _mm_castps_si128(second));
+      }
+      found = _mm_sub_epi32(found, meets);
     }
-    if (found == 0) {
-      if (band_lo > band_hi) continue;
-      ex[0] = band_lo;
-      ex[1] = band_hi;
-      euv[0] = edges[0].uv0;
-      euv[1] = edges[0].uv1;
-      found = 2;
-    } else if (found == 1) {
-      ex[1] = ex[0];
-      euv[1] = euv[0];
+    // No edge met: the band's extent, when there is one. One edge met: a span of no width. An end
+    // on A's or B's edge lies on the line the next or previous step shares: a cell there goes to
+    // the step that holds its centre, so no cell is laid twice at part strength (two partial
+    // coverages would composite to less than one). Ends on the sides keep their share.
+    const __m128 none = _mm_castsi128_ps(_mm_cmpeq_epi32(found, zero_i));
+    const __m128 single = _mm_castsi128_ps(_mm_cmpeq_epi32(found, one_i));
+    const __m128i both = _mm_cmpeq_epi32(found, two_i);
+    _mm_store_si128(reinterpret_cast<__m128i*>(spans.skip),
+                    _mm_castps_si128(_mm_and_ps(none, _mm_cmpgt_ps(band_lo, band_hi))));
+    ex0 = Select(none, band_lo, ex0);
+    ex1 = Select(none, band_hi, ex1);
+    eu0 = Select(none, _mm_set1_ps(edges[0].uv0.x), eu0);
+    ev0 = Select(none, _mm_set1_ps(edges[0].uv0.y), ev0);
+    eu1 = Select(none, _mm_set1_ps(edges[0].uv1.x), eu1);
+    ev1 = Select(none, _mm_set1_ps(edges[0].uv1.y), ev1);
+    ex1 = Select(single, ex0, ex1);
+    eu1 = Select(single, eu0, eu1);
+    ev1 = Select(single, ev0, ev1);
+    shared0 = _mm_and_si128(shared0, both);
+    shared1 = _mm_and_si128(shared1, both);
+    const __m128 swap = _mm_cmplt_ps(ex1, ex0);
+    const __m128 xl = Select(swap, ex1, ex0), xr = Select(swap, ex0, ex1);
+    const __m128 u_first = Select(swap, eu1, eu0), u_last = Select(swap, eu0, eu1);
+    const __m128 v_first = Select(swap, ev1, ev0), v_last = Select(swap, ev0, ev1);
+    const __m128i swap_i = _mm_castps_si128(swap);
+    const __m128i left_shared = Select(swap_i, shared1, shared0), right_shared = Select(swap_i, shared0, shared1);
+    const __m128 band = _mm_cmple_ps(band_lo, band_hi);
+    const __m128 lo = Select(band, _mm_min_ps(_mm_max_ps(_mm_sub_ps(xl, _mm_set1_ps(1.5f)), band_lo), xl), xl);
+    const __m128 hi = Select(band, _mm_max_ps(_mm_min_ps(_mm_add_ps(xr, _mm_set1_ps(1.5f)), band_hi), xr), xr);
+    const __m128i left = _mm_set1_epi32(bounds.left), last = _mm_set1_epi32(bounds.right - 1);
+    const __m128i floor_lo = FloorToInt(lo);
+    const __m128i ceil_hi = _mm_sub_epi32(CeilToInt(hi), one_i);
+    __m128i c0 = Select(_mm_cmplt_epi32(left, floor_lo), floor_lo, left);
+    __m128i c1 = Select(_mm_cmplt_epi32(ceil_hi, last), ceil_hi, last);
+    // The cells wholly inside the span, k0..k1, have full coverage; the few at its ends (at most
+    // three a side) need theirs worked out. A cell whose centre lies beyond a shared end belongs to
+    // the neighbouring step; only end cells can, from the ends inwards. Each is the scalar walk's
+    // step, taken three times here and finished per row.
+    const __m128 half = _mm_set1_ps(0.5f);
+    __m128i k0 = c0, k1 = c1;
+    _mm_store_si128(reinterpret_cast<__m128i*>(spans.last), c1);
+    for (int32_t i = 0; i < 3; ++i) {
+      const __m128i more =
+          _mm_andnot_si128(_mm_cmpgt_epi32(k0, c1), _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(k0), xl)));
+      k0 = _mm_sub_epi32(k0, more);
     }
-    if (found < 2) shared[0] = shared[1] = false;
-    if (ex[1] < ex[0]) {
-      std::swap(ex[0], ex[1]);
-      std::swap(euv[0], euv[1]);
-      std::swap(shared[0], shared[1]);
+    for (int32_t i = 0; i < 3; ++i) {
+      const __m128i fewer = _mm_andnot_si128(_mm_cmplt_epi32(k1, k0),
+                                             _mm_castps_si128(_mm_cmpgt_ps(_mm_add_ps(_mm_cvtepi32_ps(k1), one), xr)));
+      k1 = _mm_add_epi32(k1, fewer);
     }
-    const float xl = ex[0], xr = ex[1];
-    const float lo = band_lo <= band_hi ? std::min(xl, std::max(band_lo, xl - 1.5f)) : xl;
-    const float hi = band_lo <= band_hi ? std::max(xr, std::min(band_hi, xr + 1.5f)) : xr;
-    int32_t c0 = std::max(bounds.left, static_cast<int32_t>(std::floor(lo)));
-    int32_t c1 = std::min(bounds.right - 1, static_cast<int32_t>(std::ceil(hi)) - 1);
-    if (c0 > c1) continue;
-    // The cells wholly inside the span, [k0, k1], have full coverage; only the few at its ends
-    // need theirs worked out.
-    int32_t k0 = c0;
-    while (k0 <= c1 && static_cast<float>(k0) < xl) ++k0;
-    int32_t k1 = c1;
-    while (k1 >= k0 && static_cast<float>(k1) + 1.0f > xr) --k1;
-    // A cell whose centre lies beyond a shared end belongs to the neighbouring step. Only end
-    // cells can, and they do from the ends inwards.
-    if (shared[0])
-      while (c0 <= c1 && static_cast<float>(c0) + 0.5f < xl) ++c0;
-    if (shared[1])
-      while (c1 >= c0 && static_cast<float>(c1) + 0.5f >= xr) --c1;
-    if (c0 > c1) continue;
-    const float span = xr - xl;
-    const uint8_t* mask_row = mask && y - mask->GetRect().top < mask->GetHeight() ? mask->Row(y - mask->GetRect().top) : nullptr;
-    const CGrainTap& grain_row = grain_taps_.Row(y);
-    const uint8_t* g0 = grain->Row(grain_row.texel);
-    const uint8_t* g1 = grain->Row(grain_row.next);
-    const int32_t gfy = grain_row.weight;
-    const float inv_span = span > 0.0f ? 1.0f / span : 0.0f;
-    const float u0 = euv[0].x, v0 = euv[0].y;
-    const float du = euv[1].x - u0;
-    const float dv = euv[1].y - v0;
-    // Cells under a full stencil never reach the dab; the mask ends at its width.
-    const int32_t open_from = mask_row ? mask_width : bounds.left;
-    // The coverage of a cell at an end of the span, or of any cell of a span too thin to hold one
-    // whole.
-    auto end_coverage = [&](int32_t cx) {
-      const float cl = static_cast<float>(cx), cr = cl + 1.0f;
-      float cover = (shared[1] ? cr : std::min(cr, xr)) - (shared[0] ? cl : std::max(cl, xl));
-      if (cover <= 0.0f) cover = 0.5f * (std::min(cr, hi) - std::max(cl, lo));
-      return std::clamp(static_cast<int32_t>(RoundEven(cover * 256.0f)), 0, 256);
-    };
+    for (int32_t i = 0; i < 3; ++i) {
+      const __m128i more = _mm_and_si128(
+          left_shared, _mm_andnot_si128(_mm_cmpgt_epi32(c0, c1),
+                                        _mm_castps_si128(_mm_cmplt_ps(_mm_add_ps(_mm_cvtepi32_ps(c0), half), xl))));
+      c0 = _mm_sub_epi32(c0, more);
+    }
+    for (int32_t i = 0; i < 3; ++i) {
+      const __m128i fewer = _mm_and_si128(
+          right_shared, _mm_andnot_si128(_mm_cmplt_epi32(c1, c0),
+                                         _mm_castps_si128(_mm_cmpge_ps(_mm_add_ps(_mm_cvtepi32_ps(c1), half), xr))));
+      c1 = _mm_add_epi32(c1, fewer);
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(spans.c0), c0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(spans.c1), c1);
+    _mm_store_si128(reinterpret_cast<__m128i*>(spans.k0), k0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(spans.k1), k1);
+    _mm_store_si128(reinterpret_cast<__m128i*>(spans.shared0), left_shared);
+    _mm_store_si128(reinterpret_cast<__m128i*>(spans.shared1), right_shared);
+    const __m128 span = _mm_sub_ps(xr, xl);
+    _mm_store_ps(spans.inv_span, _mm_and_ps(_mm_cmpgt_ps(span, _mm_setzero_ps()), _mm_div_ps(one, span)));
+    _mm_store_ps(spans.xl, xl);
+    _mm_store_ps(spans.xr, xr);
+    _mm_store_ps(spans.lo, lo);
+    _mm_store_ps(spans.hi, hi);
+    _mm_store_ps(spans.u0, u_first);
+    _mm_store_ps(spans.du, _mm_sub_ps(u_last, u_first));
+    _mm_store_ps(spans.v0, v_first);
+    _mm_store_ps(spans.dv, _mm_sub_ps(v_last, v_first));
 
-    int32_t x = c0;
-    while (x <= c1) {
-      const int32_t tile_x = x >> kCellTileShift;
-      const int64_t tile = (static_cast<int64_t>(y >> kCellTileShift) << 32) | static_cast<uint32_t>(tile_x);
-      const int32_t end = std::min(c1 + 1, (tile_x + 1) << kCellTileShift);
-      if (tile != run_tile || run.count + (end - x) > kDabRun) {
-        if (gResult r = flush(); r != kResultSuccess) return r;
-        int32_t tile_run = 0;
-        CPaintCell* at = layer->Span(y - bounds.top, x - bounds.left, true, &tile_run);
-        if (!at) return kResultOutOfMemory;
-        tile_cells = at - (((y & kCellTileMask) << kCellTileShift) + (x & kCellTileMask));
-        run_tile = tile;
-      }
-      // Cells x..end - 1: every value as for a whole cell, four at a time (the run has room for
-      // the last four's spill), then the coverage of the end cells, then the stencil's cells out.
-      const int32_t k = run.count, n = end - x;
-      float* us = run.u + k;
-      float* vs = run.v + k;
-      float* ws = run.width + k;
-      int32_t* covers = run.coverage + k;
-      const CFloat4 steps4 = {0.0f, 1.0f, 2.0f, 3.0f};
-      const CInt4 whole = {256, 256, 256, 256};
-      for (int32_t i = 0; i < n; i += 4) {
-        const CFloat4 cl = static_cast<float>(x + i) + steps4;
-        const CFloat4 t = Clamp01((cl + 0.5f - xl) * inv_span);
-        const CFloat4 u = Clamp01(u0 + du * t);
-        const CFloat4 v = Clamp01(v0 + dv * t);
-        const CFloat4 w = width_a + width_d * u;
-        std::memcpy(us + i, &u, sizeof(u));
-        std::memcpy(vs + i, &v, sizeof(v));
-        std::memcpy(ws + i, &w, sizeof(w));
-        std::memcpy(covers + i, &whole, sizeof(whole));
-      }
-      const CGrainTap* column = grain_taps_.Columns(x);
-      int32_t* grains = run.grain + k;
-      if (unit_grain) {
-        for (int32_t i = 0; i < n;) {
-          const int32_t texel = column[i].texel;
-          const int32_t m = std::min(n - i, grain_width - texel);
-          UnitGrainRow(g0 + texel, g1 + texel, gfy, bias, depth, m, grains + i);
-          i += m;
+    for (int32_t lane = 0, lanes = std::min(4, row1 - y4 + 1); lane < lanes; ++lane) {
+      if (spans.skip[lane]) continue;
+      const int32_t y = y4 + lane;
+      const float xl = spans.xl[lane], xr = spans.xr[lane];
+      const bool shared[2] = {spans.shared0[lane] != 0, spans.shared1[lane] != 0};
+      // Any steps the four-row pass left (none while the cells lie within 2^22 of the origin).
+      int32_t k0 = spans.k0[lane], k1 = spans.k1[lane], c0 = spans.c0[lane], c1 = spans.c1[lane];
+      const int32_t all_last = spans.last[lane];
+      while (k0 <= all_last && static_cast<float>(k0) < xl) ++k0;
+      while (k1 >= k0 && static_cast<float>(k1) + 1.0f > xr) --k1;
+      while (shared[0] && c0 <= c1 && static_cast<float>(c0) + 0.5f < xl) ++c0;
+      while (shared[1] && c1 >= c0 && static_cast<float>(c1) + 0.5f >= xr) --c1;
+      if (c0 > c1) continue;
+      const uint8_t* mask_row =
+          mask && y - mask->GetRect().top < mask->GetHeight() ? mask->Row(y - mask->GetRect().top) : nullptr;
+      const CGrainTap& grain_row = grain_taps_.Row(y);
+      const uint8_t* g0 = grain->Row(grain_row.texel);
+      const uint8_t* g1 = grain->Row(grain_row.next);
+      const int32_t gfy = grain_row.weight;
+      const __m128 xl4 = _mm_set1_ps(xl), inv_span4 = _mm_set1_ps(spans.inv_span[lane]);
+      const __m128 u04 = _mm_set1_ps(spans.u0[lane]), du4 = _mm_set1_ps(spans.du[lane]);
+      const __m128 v04 = _mm_set1_ps(spans.v0[lane]), dv4 = _mm_set1_ps(spans.dv[lane]);
+      const __m128 width_a4 = _mm_set1_ps(width_a), width_d4 = _mm_set1_ps(width_d);
+      // The coverage of the cells at the ends: the part of each inside the span, a shared end
+      // counting whole; a cell outside it (a thin span widened) takes half its part of the band.
+      // A cell wholly inside comes to 256 as well.
+      const __m128 cover_left = _mm_set1_ps(shared[0] ? -INFINITY : xl);
+      const __m128 cover_right = _mm_set1_ps(shared[1] ? INFINITY : xr);
+      const __m128 lo4 = _mm_set1_ps(spans.lo[lane]), hi4 = _mm_set1_ps(spans.hi[lane]);
+      const float lo = spans.lo[lane], hi = spans.hi[lane];
+      auto end_coverage = [&](int32_t cx) {
+        const float cl = static_cast<float>(cx), cr = cl + 1.0f;
+        float cover = (shared[1] ? cr : std::min(cr, xr)) - (shared[0] ? cl : std::max(cl, xl));
+        if (cover <= 0.0f) cover = 0.5f * (std::min(cr, hi) - std::max(cl, lo));
+        return std::clamp(static_cast<int32_t>(RoundEven(cover * 256.0f)), 0, 256);
+      };
+      // Cells under a full stencil never reach the dab; the mask ends at its width.
+      const int32_t open_from = mask_row ? mask_width : bounds.left;
+
+      int32_t x = c0;
+      while (x <= c1) {
+        const int32_t tile_x = x >> kCellTileShift;
+        const int64_t tile = (static_cast<int64_t>(y >> kCellTileShift) << 32) | static_cast<uint32_t>(tile_x);
+        const int32_t end = std::min(c1 + 1, (tile_x + 1) << kCellTileShift);
+        if (tile != run_tile || run.count + (end - x) > kDabRun) {
+          if (gResult r = flush(); r != kResultSuccess) return r;
+          int32_t tile_run = 0;
+          CPaintCell* at = layer->Span(y - bounds.top, x - bounds.left, true, &tile_run);
+          if (!at) return kResultOutOfMemory;
+          tile_cells = at - (((y & kCellTileMask) << kCellTileShift) + (x & kCellTileMask));
+          run_tile = tile;
         }
-      } else {
-        for (int32_t i = 0; i < n; ++i) grains[i] = GrainAt(g0, g1, gfy, column[i], bias, depth);
-      }
-      CPaintCell** out = run.cell + k;
-      const auto cell = reinterpret_cast<uintptr_t>(tile_cells + (((y & kCellTileMask) << kCellTileShift) + (x & kCellTileMask)));
-      CAddress2 pair = {cell, cell + sizeof(CPaintCell)};
-      for (int32_t i = 0; i < n; i += 2, pair += 2 * sizeof(CPaintCell)) std::memcpy(out + i, &pair, sizeof(pair));
-      for (int32_t cx = x, to = std::min(end, k0); cx < to; ++cx) covers[cx - x] = end_coverage(cx);
-      for (int32_t cx = std::max(x, k1 + 1); cx < end; ++cx) covers[cx - x] = end_coverage(cx);
-      int32_t kept = k + n;
-      if (x < open_from) {
-        kept = k;
-        for (int32_t i = 0; i < n; ++i) {
-          if (x + i < open_from && mask_row[x + i] == 255) continue;
-          run.cell[kept] = run.cell[k + i];
-          run.grain[kept] = run.grain[k + i];
-          run.coverage[kept] = run.coverage[k + i];
-          run.u[kept] = run.u[k + i];
-          run.v[kept] = run.v[k + i];
-          run.width[kept] = run.width[k + i];
-          ++kept;
+        // Cells x..end - 1, four at a time (the run has room for the last four's spill): (u, v),
+        // width and coverage, then the grain and the cells, then the stencil's cells out.
+        const int32_t k = run.count, n = end - x;
+        float* us = run.u + k;
+        float* vs = run.v + k;
+        float* ws = run.width + k;
+        int32_t* covers = run.coverage + k;
+        const __m128 steps4 = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+        for (int32_t i = 0; i < n; i += 4) {
+          const __m128 cl = _mm_add_ps(_mm_set1_ps(static_cast<float>(x + i)), steps4);
+          const __m128 t = Clamp01(_mm_mul_ps(_mm_sub_ps(_mm_add_ps(cl, half), xl4), inv_span4));
+          const __m128 u = Clamp01(_mm_add_ps(u04, _mm_mul_ps(du4, t)));
+          const __m128 v = Clamp01(_mm_add_ps(v04, _mm_mul_ps(dv4, t)));
+          _mm_storeu_ps(us + i, u);
+          _mm_storeu_ps(vs + i, v);
+          _mm_storeu_ps(ws + i, _mm_add_ps(width_a4, _mm_mul_ps(width_d4, u)));
+          __m128i cover4 = _mm_set1_epi32(256);
+          if (x + i < k0 || x + i + 3 > k1) {
+            const __m128 cr = _mm_add_ps(cl, one);
+            const __m128 part = _mm_sub_ps(_mm_min_ps(cover_right, cr), _mm_max_ps(cover_left, cl));
+            const __m128 band_part = _mm_mul_ps(half, _mm_sub_ps(_mm_min_ps(hi4, cr), _mm_max_ps(lo4, cl)));
+            const __m128 scaled =
+                _mm_mul_ps(Select(_mm_cmple_ps(part, _mm_setzero_ps()), band_part, part), _mm_set1_ps(256.0f));
+            if (_mm_movemask_ps(_mm_cmplt_ps(_mm_and_ps(scaled, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))),
+                                             _mm_set1_ps(4194304.0f))) == 15) {
+              const __m128i whole =
+                  _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(scaled, _mm_set1_ps(12582912.0f)), _mm_set1_ps(12582912.0f)));
+              const __m128i low = Select(_mm_cmplt_epi32(whole, zero_i), zero_i, whole);
+              cover4 = Select(_mm_cmpgt_epi32(low, _mm_set1_epi32(256)), _mm_set1_epi32(256), low);
+            } else {
+              alignas(16) int32_t c[4];
+              for (int32_t j = 0; j < 4; ++j) c[j] = end_coverage(x + i + j);
+              cover4 = _mm_load_si128(reinterpret_cast<const __m128i*>(c));
+            }
+          }
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(covers + i), cover4);
         }
+        const CGrainTap* column = grain_taps_.Columns(x);
+        int32_t* grains = run.grain + k;
+        if (unit_grain && short_depth) {
+          // One texel a cell, every column's weight 0: the texels run on along the grain rows
+          // until they wrap. The blend a x 256 x 256 + (b - a) x 256 x fy over 2^16 is
+          // a x (256 - fy) + b x fy over 2^8, which stays within 16 bits.
+          const __m128i fy_pair = _mm_set1_epi32(((gfy & 0xFFFF) << 16) | ((256 - gfy) & 0xFFFF));
+          const __m128i bias16 = _mm_set1_epi16(static_cast<int16_t>(bias));
+          const __m128i depth16 = _mm_set1_epi16(static_cast<int16_t>(depth));
+          auto four = [&](const uint8_t* a, const uint8_t* b, int32_t* to) {
+            int32_t wa, wb;
+            std::memcpy(&wa, a, 4);
+            std::memcpy(&wb, b, 4);
+            const __m128i pair =
+                _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(wa), _mm_cvtsi32_si128(wb)), zero_i);
+            const __m128i blend = _mm_srli_epi32(_mm_madd_epi16(pair, fy_pair), 8);
+            const __m128i d = _mm_sub_epi16(_mm_packs_epi32(blend, blend), bias16);
+            const __m128i product = _mm_unpacklo_epi16(_mm_mullo_epi16(d, depth16), _mm_mulhi_epi16(d, depth16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_srai_epi32(product, 8));
+          };
+          for (int32_t i = 0; i < n;) {
+            const int32_t texel = column[i].texel;
+            const int32_t m = std::min(n - i, grain_width - texel);
+            const uint8_t* a = g0 + texel;
+            const uint8_t* b = g1 + texel;
+            int32_t* to = grains + i;
+            if (m < 4) {
+              for (int32_t j = 0; j < m; ++j) to[j] = GrainAt(g0, g1, gfy, column[i + j], bias, depth);
+            } else {
+              for (int32_t j = 0; j + 4 <= m; j += 4) four(a + j, b + j, to + j);
+              if (m & 3) four(a + m - 4, b + m - 4, to + m - 4);
+            }
+            i += m;
+          }
+        } else {
+          for (int32_t i = 0; i < n; ++i) grains[i] = GrainAt(g0, g1, gfy, column[i], bias, depth);
+        }
+        CPaintCell** out = run.cell + k;
+        const auto cell =
+            reinterpret_cast<uintptr_t>(tile_cells + (((y & kCellTileMask) << kCellTileShift) + (x & kCellTileMask)));
+        CAddress2 pair = {cell, cell + sizeof(CPaintCell)};
+        for (int32_t i = 0; i < n; i += 2, pair += 2 * sizeof(CPaintCell)) std::memcpy(out + i, &pair, sizeof(pair));
+        int32_t kept = k + n;
+        if (x < open_from) {
+          kept = k;
+          for (int32_t i = 0; i < n; ++i) {
+            if (x + i < open_from && mask_row[x + i] == 255) continue;
+            run.cell[kept] = run.cell[k + i];
+            run.grain[kept] = run.grain[k + i];
+            run.coverage[kept] = run.coverage[k + i];
+            run.u[kept] = run.u[k + i];
+            run.v[kept] = run.v[k + i];
+            run.width[kept] = run.width[k + i];
+            ++kept;
+          }
+        }
+        run.count = kept;
+        x = end;
       }
-      run.count = kept;
-      x = end;
     }
   }
   return flush();
