@@ -1,8 +1,6 @@
 // The head steps of CToolBase: where each step puts the head's edges, the grain range and the
 // bounding rectangle of a step, and the scan of the swept area that calls the tool's dab per cell.
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -54,27 +52,76 @@ struct CEdgeStep {
   CPointF uv0, duv;
 };
 
-// std::clamp(v, 0, 1) on four values, NaN kept (maxps and minps answer their second operand when
-// either is not a number).
-inline __m128 Clamp01(__m128 v) { return _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setzero_ps(), v)); }
+// Four floats, four and eight integers as the compiler's vector types, with the SSE2 operations
+// the walk takes on them. Comparisons answer a mask per lane (all ones where true, never on NaN);
+// Min and Max are minps and maxps, which answer their second operand when either is not a number.
+using CF4 = float __attribute__((vector_size(16)));
+using CI4 = int32_t __attribute__((vector_size(16)));
+using CU4 = uint32_t __attribute__((vector_size(16)));
+using CS8 = int16_t __attribute__((vector_size(16)));
+using CB16 = uint8_t __attribute__((vector_size(16)));
 using CAddress2 = uintptr_t __attribute__((vector_size(16)));
+inline CF4 F4(float v) { return CF4{v, v, v, v}; }
+inline CI4 I4(int32_t v) { return CI4{v, v, v, v}; }
+inline CS8 S8(int16_t v) { return CS8{v, v, v, v, v, v, v, v}; }
+inline CI4 AsInt(CF4 v) { return (CI4)v; }
+inline CF4 AsFloat(CI4 v) { return (CF4)v; }
+inline CF4 Add(CF4 a, CF4 b) { return a + b; }
+inline CF4 Sub(CF4 a, CF4 b) { return a - b; }
+inline CF4 Mul(CF4 a, CF4 b) { return a * b; }
+inline CF4 Div(CF4 a, CF4 b) { return a / b; }
+inline CF4 Min(CF4 a, CF4 b) { return __builtin_ia32_minps(a, b); }
+inline CF4 Max(CF4 a, CF4 b) { return __builtin_ia32_maxps(a, b); }
+inline CF4 Less(CF4 a, CF4 b) { return AsFloat(a < b); }
+inline CF4 Greater(CF4 a, CF4 b) { return AsFloat(a > b); }
+inline CF4 LessEq(CF4 a, CF4 b) { return AsFloat(a <= b); }
+inline CF4 GreaterEq(CF4 a, CF4 b) { return AsFloat(a >= b); }
+inline CF4 And(CF4 a, CF4 b) { return AsFloat(AsInt(a) & AsInt(b)); }
+inline CF4 Or(CF4 a, CF4 b) { return AsFloat(AsInt(a) | AsInt(b)); }
+inline CF4 AndNot(CF4 a, CF4 b) { return AsFloat(~AsInt(a) & AsInt(b)); }
+// Integer sums and differences wrap, as the instructions do.
+inline CI4 IAdd(CI4 a, CI4 b) { return (CI4)((CU4)a + (CU4)b); }
+inline CI4 ISub(CI4 a, CI4 b) { return (CI4)((CU4)a - (CU4)b); }
+inline CI4 IAnd(CI4 a, CI4 b) { return a & b; }
+inline CI4 IOr(CI4 a, CI4 b) { return a | b; }
+inline CI4 IAndNot(CI4 a, CI4 b) { return ~a & b; }
+inline CI4 IXor(CI4 a, CI4 b) { return a ^ b; }
+inline CI4 ILess(CI4 a, CI4 b) { return a < b; }
+inline CI4 IGreater(CI4 a, CI4 b) { return a > b; }
+inline CI4 IEq(CI4 a, CI4 b) { return a == b; }
+// cvttps2dq: 0x80000000 for values out of range and for those that are not numbers.
+inline CI4 Trunc(CF4 v) { return __builtin_ia32_cvttps2dq(v); }
+inline CF4 ToFloat(CI4 v) { return __builtin_convertvector(v, CF4); }
+inline int32_t SignBits(CF4 v) { return __builtin_ia32_movmskps(v); }
+// Lane 0 of b with lanes 1 to 3 of a; each lane moved up one with 0 below; the last lane in all.
+inline CF4 MoveLow(CF4 a, CF4 b) { return __builtin_shuffle(a, b, CI4{4, 1, 2, 3}); }
+inline CF4 ShiftUp(CF4 v) { return __builtin_shuffle(v, CF4{}, CI4{4, 0, 1, 2}); }
+inline CF4 Last(CF4 v) { return __builtin_shuffle(v, CI4{3, 3, 3, 3}); }
+inline void Store(float* to, CF4 v) { std::memcpy(to, &v, sizeof(v)); }
+inline void Store(int32_t* to, CI4 v) { std::memcpy(to, &v, sizeof(v)); }
+inline CI4 Load(const int32_t* from) {
+  CI4 v;
+  std::memcpy(&v, from, sizeof(v));
+  return v;
+}
+
+// std::clamp(v, 0, 1) on four values, NaN kept.
+inline CF4 Clamp01(CF4 v) { return Min(F4(1.0f), Max(CF4{}, v)); }
 
 // Lane-wise select: a where the mask is set, else b.
-inline __m128 Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
-inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
-  return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
-}
+inline CF4 Select(CF4 mask, CF4 a, CF4 b) { return Or(And(mask, a), AndNot(mask, b)); }
+inline CI4 Select(CI4 mask, CI4 a, CI4 b) { return IOr(IAnd(mask, a), IAndNot(mask, b)); }
 // static_cast<int32_t>(std::floor(v)) and of std::ceil(v) on four values, as the scalar conversion
 // answers them (0x80000000 for values out of range and for those that are not numbers).
-inline __m128i FloorToInt(__m128 v) {
-  const __m128i t = _mm_cvttps_epi32(v);
-  const __m128i in_range = _mm_xor_si128(_mm_cmpeq_epi32(t, _mm_set1_epi32(INT32_MIN)), _mm_set1_epi32(-1));
-  return _mm_add_epi32(t, _mm_and_si128(in_range, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), v))));
+inline CI4 FloorToInt(CF4 v) {
+  const CI4 t = Trunc(v);
+  const CI4 in_range = IXor(IEq(t, I4(INT32_MIN)), I4(-1));
+  return IAdd(t, IAnd(in_range, AsInt(Greater(ToFloat(t), v))));
 }
-inline __m128i CeilToInt(__m128 v) {
-  const __m128i t = _mm_cvttps_epi32(v);
-  const __m128i in_range = _mm_xor_si128(_mm_cmpeq_epi32(t, _mm_set1_epi32(INT32_MIN)), _mm_set1_epi32(-1));
-  return _mm_sub_epi32(t, _mm_and_si128(in_range, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(t), v))));
+inline CI4 CeilToInt(CF4 v) {
+  const CI4 t = Trunc(v);
+  const CI4 in_range = IXor(IEq(t, I4(INT32_MIN)), I4(-1));
+  return ISub(t, IAnd(in_range, AsInt(Less(ToFloat(t), v))));
 }
 
 // The grain of the cell at column tap `c` within the grain rows g0 and g1 (weight `fy` of g1):
@@ -474,43 +521,43 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
   }
   // The edges' values as the four-row steps below take them.
   struct CEdgeLanes {
-    __m128 y_lo, y_hi, x0, y0, dx, dy, u0, v0, du, dv;
+    CF4 y_lo, y_hi, x0, y0, dx, dy, u0, v0, du, dv;
     bool shared;
   } lanes_of[4];
   for (int32_t i = 0; i < live; ++i) {
     const CEdgeStep& e = steps[i];
     CEdgeLanes& l = lanes_of[i];
-    l.y_lo = _mm_set1_ps(e.y_lo);
-    l.y_hi = _mm_set1_ps(e.y_hi);
-    l.x0 = _mm_set1_ps(e.x0);
-    l.y0 = _mm_set1_ps(e.y0);
-    l.dx = _mm_set1_ps(e.dx);
-    l.dy = _mm_set1_ps(e.dy);
-    l.u0 = _mm_set1_ps(e.uv0.x);
-    l.v0 = _mm_set1_ps(e.uv0.y);
-    l.du = _mm_set1_ps(e.duv.x);
-    l.dv = _mm_set1_ps(e.duv.y);
+    l.y_lo = F4(e.y_lo);
+    l.y_hi = F4(e.y_hi);
+    l.x0 = F4(e.x0);
+    l.y0 = F4(e.y0);
+    l.dx = F4(e.dx);
+    l.dy = F4(e.dy);
+    l.u0 = F4(e.uv0.x);
+    l.v0 = F4(e.uv0.y);
+    l.du = F4(e.duv.x);
+    l.dv = F4(e.duv.y);
     l.shared = e.shared;
   }
   // The lowest and highest x where the edges cross the cell lines at four heights.
-  const __m128 one = _mm_set1_ps(1.0f);
-  auto line_extent = [&](__m128 line, __m128* lo, __m128* hi) {
-    __m128 l = _mm_set1_ps(1e30f), h = _mm_set1_ps(-1e30f);
+  const CF4 one = F4(1.0f);
+  auto line_extent = [&](CF4 line, CF4* lo, CF4* hi) {
+    CF4 l = F4(1e30f), h = F4(-1e30f);
     for (int32_t i = 0; i < live; ++i) {
       const CEdgeLanes& e = lanes_of[i];
-      const __m128 away = _mm_or_ps(_mm_cmplt_ps(line, e.y_lo), _mm_cmpgt_ps(line, e.y_hi));
-      const __m128 x = _mm_add_ps(e.x0, _mm_div_ps(_mm_mul_ps(e.dx, _mm_sub_ps(line, e.y0)), e.dy));
-      l = Select(away, l, _mm_min_ps(x, l));
-      h = Select(away, h, _mm_max_ps(x, h));
+      const CF4 away = Or(Less(line, e.y_lo), Greater(line, e.y_hi));
+      const CF4 x = Add(e.x0, Div(Mul(e.dx, Sub(line, e.y0)), e.dy));
+      l = Select(away, l, Min(x, l));
+      h = Select(away, h, Max(x, h));
     }
     *lo = l;
     *hi = h;
   };
   // The extents at the line above the current four rows.
-  __m128 above_lo, above_hi;
-  line_extent(_mm_set1_ps(static_cast<float>(row0)), &above_lo, &above_hi);
+  CF4 above_lo, above_hi;
+  line_extent(F4(static_cast<float>(row0)), &above_lo, &above_hi);
   int32_t corner_from = 0;
-  const __m128 top4 = _mm_set1_ps(top), bottom4 = _mm_set1_ps(bottom);
+  const CF4 top4 = F4(top), bottom4 = F4(bottom);
   const bool short_depth = depth >= -32768 && depth <= 32767;
 
   // Four rows' spans at once, lane i for row y + i: the cells c0..c1 (none when c0 > c1 or
@@ -537,40 +584,40 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
     // The area's extent within each row's band [y, y + 1], for the widening of thin spans: the
     // edges' crossings of the band's two lines (the lower one is the next row's upper one) and
     // the corners inside it.
-    const __m128 y_top = _mm_add_ps(_mm_set1_ps(static_cast<float>(y4)), _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f));
-    const __m128 y_bottom = _mm_add_ps(y_top, one);
-    __m128 below_lo, below_hi;
+    const CF4 y_top = Add(F4(static_cast<float>(y4)), CF4{0.0f, 1.0f, 2.0f, 3.0f});
+    const CF4 y_bottom = Add(y_top, one);
+    CF4 below_lo, below_hi;
     line_extent(y_bottom, &below_lo, &below_hi);
-    const __m128 upper_lo = _mm_move_ss(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(below_lo), 4)), above_lo);
-    const __m128 upper_hi = _mm_move_ss(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(below_hi), 4)), above_hi);
-    above_lo = _mm_shuffle_ps(below_lo, below_lo, _MM_SHUFFLE(3, 3, 3, 3));
-    above_hi = _mm_shuffle_ps(below_hi, below_hi, _MM_SHUFFLE(3, 3, 3, 3));
-    __m128 band_lo = _mm_min_ps(below_lo, upper_lo);
-    __m128 band_hi = _mm_max_ps(below_hi, upper_hi);
+    const CF4 upper_lo = MoveLow(ShiftUp(below_lo), above_lo);
+    const CF4 upper_hi = MoveLow(ShiftUp(below_hi), above_hi);
+    above_lo = Last(below_lo);
+    above_hi = Last(below_hi);
+    CF4 band_lo = Min(below_lo, upper_lo);
+    CF4 band_hi = Max(below_hi, upper_hi);
     while (corner_from < corner_count && corners[corner_from].y < static_cast<float>(y4)) ++corner_from;
     for (int32_t i = corner_from; i < corner_count && corners[i].y <= static_cast<float>(y4 + 4); ++i) {
-      const __m128 cx = _mm_set1_ps(corners[i].x), cy = _mm_set1_ps(corners[i].y);
-      const __m128 in = _mm_and_ps(_mm_cmpge_ps(cy, y_top), _mm_cmple_ps(cy, y_bottom));
-      band_lo = Select(in, _mm_min_ps(cx, band_lo), band_lo);
-      band_hi = Select(in, _mm_max_ps(cx, band_hi), band_hi);
+      const CF4 cx = F4(corners[i].x), cy = F4(corners[i].y);
+      const CF4 in = And(GreaterEq(cy, y_top), LessEq(cy, y_bottom));
+      band_lo = Select(in, Min(cx, band_lo), band_lo);
+      band_hi = Select(in, Max(cx, band_hi), band_hi);
     }
     // The span at each row's centre, held inside the area so that corner rows still find it: the
     // first two edges the centre line meets, in edge order.
-    const __m128 centre = _mm_add_ps(y_top, _mm_set1_ps(0.5f));
-    const __m128 yc = Select(_mm_cmplt_ps(centre, top4), top4, Select(_mm_cmplt_ps(bottom4, centre), bottom4, centre));
-    const __m128i zero_i = _mm_setzero_si128(), one_i = _mm_set1_epi32(1), two_i = _mm_set1_epi32(2);
-    __m128i found = zero_i, shared0 = zero_i, shared1 = zero_i;
-    __m128 ex0 = _mm_setzero_ps(), ex1 = ex0, eu0 = ex0, ev0 = ex0, eu1 = ex0, ev1 = ex0;
+    const CF4 centre = Add(y_top, F4(0.5f));
+    const CF4 yc = Select(Less(centre, top4), top4, Select(Less(bottom4, centre), bottom4, centre));
+    const CI4 zero_i = CI4{}, one_i = I4(1), two_i = I4(2);
+    CI4 found = zero_i, shared0 = zero_i, shared1 = zero_i;
+    CF4 ex0 = CF4{}, ex1 = ex0, eu0 = ex0, ev0 = ex0, eu1 = ex0, ev1 = ex0;
     for (int32_t i = 0; i < live; ++i) {
       const CEdgeLanes& e = lanes_of[i];
-      const __m128 away = _mm_or_ps(_mm_cmplt_ps(yc, e.y_lo), _mm_cmpgt_ps(yc, e.y_hi));
-      const __m128i meets = _mm_andnot_si128(_mm_castps_si128(away), _mm_cmplt_epi32(found, two_i));
-      const __m128 first = _mm_castsi128_ps(_mm_and_si128(meets, _mm_cmpeq_epi32(found, zero_i)));
-      const __m128 second = _mm_castsi128_ps(_mm_and_si128(meets, _mm_cmpeq_epi32(found, one_i)));
-      const __m128 t = _mm_div_ps(_mm_sub_ps(yc, e.y0), e.dy);
-      const __m128 x = _mm_add_ps(e.x0, _mm_mul_ps(e.dx, t));
-      const __m128 u = _mm_add_ps(e.u0, _mm_mul_ps(e.du, t));
-      const __m128 v = _mm_add_ps(e.v0, _mm_mul_ps(e.dv, t));
+      const CF4 away = Or(Less(yc, e.y_lo), Greater(yc, e.y_hi));
+      const CI4 meets = IAndNot(AsInt(away), ILess(found, two_i));
+      const CF4 first = AsFloat(IAnd(meets, IEq(found, zero_i)));
+      const CF4 second = AsFloat(IAnd(meets, IEq(found, one_i)));
+      const CF4 t = Div(Sub(yc, e.y0), e.dy);
+      const CF4 x = Add(e.x0, Mul(e.dx, t));
+      const CF4 u = Add(e.u0, Mul(e.du, t));
+      const CF4 v = Add(e.v0, Mul(e.dv, t));
       ex0 = Select(first, x, ex0);
       eu0 = Select(first, u, eu0);
       ev0 = Select(first, v, ev0);
@@ -578,90 +625,83 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
       eu1 = Select(second, u, eu1);
       ev1 = Select(second, v, ev1);
       if (e.shared) {
-        shared0 = _mm_or_si128(shared0, _mm_castps_si128(first));
-        shared1 = _mm_or_si128(shared1, _mm_castps_si128(second));
+        shared0 = IOr(shared0, AsInt(first));
+        shared1 = IOr(shared1, AsInt(second));
       }
-      found = _mm_sub_epi32(found, meets);
+      found = ISub(found, meets);
     }
     // No edge met: the band's extent, when there is one. One edge met: a span of no width. An end
     // on A's or B's edge lies on the line the next or previous step shares: a cell there goes to
     // the step that holds its centre, so no cell is laid twice at part strength (two partial
     // coverages would composite to less than one). Ends on the sides keep their share.
-    const __m128 none = _mm_castsi128_ps(_mm_cmpeq_epi32(found, zero_i));
-    const __m128 single = _mm_castsi128_ps(_mm_cmpeq_epi32(found, one_i));
-    const __m128i both = _mm_cmpeq_epi32(found, two_i);
-    _mm_store_si128(reinterpret_cast<__m128i*>(spans.skip),
-                    _mm_castps_si128(_mm_and_ps(none, _mm_cmpgt_ps(band_lo, band_hi))));
+    const CF4 none = AsFloat(IEq(found, zero_i));
+    const CF4 single = AsFloat(IEq(found, one_i));
+    const CI4 both = IEq(found, two_i);
+    Store(spans.skip, AsInt(And(none, Greater(band_lo, band_hi))));
     ex0 = Select(none, band_lo, ex0);
     ex1 = Select(none, band_hi, ex1);
-    eu0 = Select(none, _mm_set1_ps(edges[0].uv0.x), eu0);
-    ev0 = Select(none, _mm_set1_ps(edges[0].uv0.y), ev0);
-    eu1 = Select(none, _mm_set1_ps(edges[0].uv1.x), eu1);
-    ev1 = Select(none, _mm_set1_ps(edges[0].uv1.y), ev1);
+    eu0 = Select(none, F4(edges[0].uv0.x), eu0);
+    ev0 = Select(none, F4(edges[0].uv0.y), ev0);
+    eu1 = Select(none, F4(edges[0].uv1.x), eu1);
+    ev1 = Select(none, F4(edges[0].uv1.y), ev1);
     ex1 = Select(single, ex0, ex1);
     eu1 = Select(single, eu0, eu1);
     ev1 = Select(single, ev0, ev1);
-    shared0 = _mm_and_si128(shared0, both);
-    shared1 = _mm_and_si128(shared1, both);
-    const __m128 swap = _mm_cmplt_ps(ex1, ex0);
-    const __m128 xl = Select(swap, ex1, ex0), xr = Select(swap, ex0, ex1);
-    const __m128 u_first = Select(swap, eu1, eu0), u_last = Select(swap, eu0, eu1);
-    const __m128 v_first = Select(swap, ev1, ev0), v_last = Select(swap, ev0, ev1);
-    const __m128i swap_i = _mm_castps_si128(swap);
-    const __m128i left_shared = Select(swap_i, shared1, shared0), right_shared = Select(swap_i, shared0, shared1);
-    const __m128 band = _mm_cmple_ps(band_lo, band_hi);
-    const __m128 lo = Select(band, _mm_min_ps(_mm_max_ps(_mm_sub_ps(xl, _mm_set1_ps(1.5f)), band_lo), xl), xl);
-    const __m128 hi = Select(band, _mm_max_ps(_mm_min_ps(_mm_add_ps(xr, _mm_set1_ps(1.5f)), band_hi), xr), xr);
-    const __m128i left = _mm_set1_epi32(bounds.left), last = _mm_set1_epi32(bounds.right - 1);
-    const __m128i floor_lo = FloorToInt(lo);
-    const __m128i ceil_hi = _mm_sub_epi32(CeilToInt(hi), one_i);
-    __m128i c0 = Select(_mm_cmplt_epi32(left, floor_lo), floor_lo, left);
-    __m128i c1 = Select(_mm_cmplt_epi32(ceil_hi, last), ceil_hi, last);
+    shared0 = IAnd(shared0, both);
+    shared1 = IAnd(shared1, both);
+    const CF4 swap = Less(ex1, ex0);
+    const CF4 xl = Select(swap, ex1, ex0), xr = Select(swap, ex0, ex1);
+    const CF4 u_first = Select(swap, eu1, eu0), u_last = Select(swap, eu0, eu1);
+    const CF4 v_first = Select(swap, ev1, ev0), v_last = Select(swap, ev0, ev1);
+    const CI4 swap_i = AsInt(swap);
+    const CI4 left_shared = Select(swap_i, shared1, shared0), right_shared = Select(swap_i, shared0, shared1);
+    const CF4 band = LessEq(band_lo, band_hi);
+    const CF4 lo = Select(band, Min(Max(Sub(xl, F4(1.5f)), band_lo), xl), xl);
+    const CF4 hi = Select(band, Max(Min(Add(xr, F4(1.5f)), band_hi), xr), xr);
+    const CI4 left = I4(bounds.left), last = I4(bounds.right - 1);
+    const CI4 floor_lo = FloorToInt(lo);
+    const CI4 ceil_hi = ISub(CeilToInt(hi), one_i);
+    CI4 c0 = Select(ILess(left, floor_lo), floor_lo, left);
+    CI4 c1 = Select(ILess(ceil_hi, last), ceil_hi, last);
     // The cells wholly inside the span, k0..k1, have full coverage; the few at its ends (at most
     // three a side) need theirs worked out. A cell whose centre lies beyond a shared end belongs to
     // the neighbouring step; only end cells can, from the ends inwards. Each is the scalar walk's
     // step, taken three times here and finished per row.
-    const __m128 half = _mm_set1_ps(0.5f);
-    __m128i k0 = c0, k1 = c1;
-    _mm_store_si128(reinterpret_cast<__m128i*>(spans.last), c1);
+    const CF4 half = F4(0.5f);
+    CI4 k0 = c0, k1 = c1;
+    Store(spans.last, c1);
     for (int32_t i = 0; i < 3; ++i) {
-      const __m128i more =
-          _mm_andnot_si128(_mm_cmpgt_epi32(k0, c1), _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(k0), xl)));
-      k0 = _mm_sub_epi32(k0, more);
+      const CI4 more = IAndNot(IGreater(k0, c1), AsInt(Less(ToFloat(k0), xl)));
+      k0 = ISub(k0, more);
     }
     for (int32_t i = 0; i < 3; ++i) {
-      const __m128i fewer = _mm_andnot_si128(_mm_cmplt_epi32(k1, k0),
-                                             _mm_castps_si128(_mm_cmpgt_ps(_mm_add_ps(_mm_cvtepi32_ps(k1), one), xr)));
-      k1 = _mm_add_epi32(k1, fewer);
+      const CI4 fewer = IAndNot(ILess(k1, k0), AsInt(Greater(Add(ToFloat(k1), one), xr)));
+      k1 = IAdd(k1, fewer);
     }
     for (int32_t i = 0; i < 3; ++i) {
-      const __m128i more = _mm_and_si128(
-          left_shared, _mm_andnot_si128(_mm_cmpgt_epi32(c0, c1),
-                                        _mm_castps_si128(_mm_cmplt_ps(_mm_add_ps(_mm_cvtepi32_ps(c0), half), xl))));
-      c0 = _mm_sub_epi32(c0, more);
+      const CI4 more = IAnd(left_shared, IAndNot(IGreater(c0, c1), AsInt(Less(Add(ToFloat(c0), half), xl))));
+      c0 = ISub(c0, more);
     }
     for (int32_t i = 0; i < 3; ++i) {
-      const __m128i fewer = _mm_and_si128(
-          right_shared, _mm_andnot_si128(_mm_cmplt_epi32(c1, c0),
-                                         _mm_castps_si128(_mm_cmpge_ps(_mm_add_ps(_mm_cvtepi32_ps(c1), half), xr))));
-      c1 = _mm_add_epi32(c1, fewer);
+      const CI4 fewer = IAnd(right_shared, IAndNot(ILess(c1, c0), AsInt(GreaterEq(Add(ToFloat(c1), half), xr))));
+      c1 = IAdd(c1, fewer);
     }
-    _mm_store_si128(reinterpret_cast<__m128i*>(spans.c0), c0);
-    _mm_store_si128(reinterpret_cast<__m128i*>(spans.c1), c1);
-    _mm_store_si128(reinterpret_cast<__m128i*>(spans.k0), k0);
-    _mm_store_si128(reinterpret_cast<__m128i*>(spans.k1), k1);
-    _mm_store_si128(reinterpret_cast<__m128i*>(spans.shared0), left_shared);
-    _mm_store_si128(reinterpret_cast<__m128i*>(spans.shared1), right_shared);
-    const __m128 span = _mm_sub_ps(xr, xl);
-    _mm_store_ps(spans.inv_span, _mm_and_ps(_mm_cmpgt_ps(span, _mm_setzero_ps()), _mm_div_ps(one, span)));
-    _mm_store_ps(spans.xl, xl);
-    _mm_store_ps(spans.xr, xr);
-    _mm_store_ps(spans.lo, lo);
-    _mm_store_ps(spans.hi, hi);
-    _mm_store_ps(spans.u0, u_first);
-    _mm_store_ps(spans.du, _mm_sub_ps(u_last, u_first));
-    _mm_store_ps(spans.v0, v_first);
-    _mm_store_ps(spans.dv, _mm_sub_ps(v_last, v_first));
+    Store(spans.c0, c0);
+    Store(spans.c1, c1);
+    Store(spans.k0, k0);
+    Store(spans.k1, k1);
+    Store(spans.shared0, left_shared);
+    Store(spans.shared1, right_shared);
+    const CF4 span = Sub(xr, xl);
+    Store(spans.inv_span, And(Greater(span, CF4{}), Div(one, span)));
+    Store(spans.xl, xl);
+    Store(spans.xr, xr);
+    Store(spans.lo, lo);
+    Store(spans.hi, hi);
+    Store(spans.u0, u_first);
+    Store(spans.du, Sub(u_last, u_first));
+    Store(spans.v0, v_first);
+    Store(spans.dv, Sub(v_last, v_first));
 
     for (int32_t lane = 0, lanes = std::min(4, row1 - y4 + 1); lane < lanes; ++lane) {
       if (spans.skip[lane]) continue;
@@ -682,16 +722,16 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
       const uint8_t* g0 = grain->Row(grain_row.texel);
       const uint8_t* g1 = grain->Row(grain_row.next);
       const int32_t gfy = grain_row.weight;
-      const __m128 xl4 = _mm_set1_ps(xl), inv_span4 = _mm_set1_ps(spans.inv_span[lane]);
-      const __m128 u04 = _mm_set1_ps(spans.u0[lane]), du4 = _mm_set1_ps(spans.du[lane]);
-      const __m128 v04 = _mm_set1_ps(spans.v0[lane]), dv4 = _mm_set1_ps(spans.dv[lane]);
-      const __m128 width_a4 = _mm_set1_ps(width_a), width_d4 = _mm_set1_ps(width_d);
+      const CF4 xl4 = F4(xl), inv_span4 = F4(spans.inv_span[lane]);
+      const CF4 u04 = F4(spans.u0[lane]), du4 = F4(spans.du[lane]);
+      const CF4 v04 = F4(spans.v0[lane]), dv4 = F4(spans.dv[lane]);
+      const CF4 width_a4 = F4(width_a), width_d4 = F4(width_d);
       // The coverage of the cells at the ends: the part of each inside the span, a shared end
       // counting whole; a cell outside it (a thin span widened) takes half its part of the band.
       // A cell wholly inside comes to 256 as well.
-      const __m128 cover_left = _mm_set1_ps(shared[0] ? -INFINITY : xl);
-      const __m128 cover_right = _mm_set1_ps(shared[1] ? INFINITY : xr);
-      const __m128 lo4 = _mm_set1_ps(spans.lo[lane]), hi4 = _mm_set1_ps(spans.hi[lane]);
+      const CF4 cover_left = F4(shared[0] ? -INFINITY : xl);
+      const CF4 cover_right = F4(shared[1] ? INFINITY : xr);
+      const CF4 lo4 = F4(spans.lo[lane]), hi4 = F4(spans.hi[lane]);
       const float lo = spans.lo[lane], hi = spans.hi[lane];
       auto end_coverage = [&](int32_t cx) {
         const float cl = static_cast<float>(cx), cr = cl + 1.0f;
@@ -722,35 +762,32 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
         float* vs = run.v + k;
         float* ws = run.width + k;
         int32_t* covers = run.coverage + k;
-        const __m128 steps4 = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+        const CF4 steps4 = CF4{0.0f, 1.0f, 2.0f, 3.0f};
         for (int32_t i = 0; i < n; i += 4) {
-          const __m128 cl = _mm_add_ps(_mm_set1_ps(static_cast<float>(x + i)), steps4);
-          const __m128 t = Clamp01(_mm_mul_ps(_mm_sub_ps(_mm_add_ps(cl, half), xl4), inv_span4));
-          const __m128 u = Clamp01(_mm_add_ps(u04, _mm_mul_ps(du4, t)));
-          const __m128 v = Clamp01(_mm_add_ps(v04, _mm_mul_ps(dv4, t)));
-          _mm_storeu_ps(us + i, u);
-          _mm_storeu_ps(vs + i, v);
-          _mm_storeu_ps(ws + i, _mm_add_ps(width_a4, _mm_mul_ps(width_d4, u)));
-          __m128i cover4 = _mm_set1_epi32(256);
+          const CF4 cl = Add(F4(static_cast<float>(x + i)), steps4);
+          const CF4 t = Clamp01(Mul(Sub(Add(cl, half), xl4), inv_span4));
+          const CF4 u = Clamp01(Add(u04, Mul(du4, t)));
+          const CF4 v = Clamp01(Add(v04, Mul(dv4, t)));
+          Store(us + i, u);
+          Store(vs + i, v);
+          Store(ws + i, Add(width_a4, Mul(width_d4, u)));
+          CI4 cover4 = I4(256);
           if (x + i < k0 || x + i + 3 > k1) {
-            const __m128 cr = _mm_add_ps(cl, one);
-            const __m128 part = _mm_sub_ps(_mm_min_ps(cover_right, cr), _mm_max_ps(cover_left, cl));
-            const __m128 band_part = _mm_mul_ps(half, _mm_sub_ps(_mm_min_ps(hi4, cr), _mm_max_ps(lo4, cl)));
-            const __m128 scaled =
-                _mm_mul_ps(Select(_mm_cmple_ps(part, _mm_setzero_ps()), band_part, part), _mm_set1_ps(256.0f));
-            if (_mm_movemask_ps(_mm_cmplt_ps(_mm_and_ps(scaled, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))),
-                                             _mm_set1_ps(4194304.0f))) == 15) {
-              const __m128i whole =
-                  _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(scaled, _mm_set1_ps(12582912.0f)), _mm_set1_ps(12582912.0f)));
-              const __m128i low = Select(_mm_cmplt_epi32(whole, zero_i), zero_i, whole);
-              cover4 = Select(_mm_cmpgt_epi32(low, _mm_set1_epi32(256)), _mm_set1_epi32(256), low);
+            const CF4 cr = Add(cl, one);
+            const CF4 part = Sub(Min(cover_right, cr), Max(cover_left, cl));
+            const CF4 band_part = Mul(half, Sub(Min(hi4, cr), Max(lo4, cl)));
+            const CF4 scaled = Mul(Select(LessEq(part, CF4{}), band_part, part), F4(256.0f));
+            if (SignBits(Less(And(scaled, AsFloat(I4(0x7FFFFFFF))), F4(4194304.0f))) == 15) {
+              const CI4 whole = Trunc(Sub(Add(scaled, F4(12582912.0f)), F4(12582912.0f)));
+              const CI4 low = Select(ILess(whole, zero_i), zero_i, whole);
+              cover4 = Select(IGreater(low, I4(256)), I4(256), low);
             } else {
               alignas(16) int32_t c[4];
               for (int32_t j = 0; j < 4; ++j) c[j] = end_coverage(x + i + j);
-              cover4 = _mm_load_si128(reinterpret_cast<const __m128i*>(c));
+              cover4 = Load(c);
             }
           }
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(covers + i), cover4);
+          Store(covers + i, cover4);
         }
         const CGrainTap* column = grain_taps_.Columns(x);
         int32_t* grains = run.grain + k;
@@ -758,19 +795,22 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
           // One texel a cell, every column's weight 0: the texels run on along the grain rows
           // until they wrap. The blend a x 256 x 256 + (b - a) x 256 x fy over 2^16 is
           // a x (256 - fy) + b x fy over 2^8, which stays within 16 bits.
-          const __m128i fy_pair = _mm_set1_epi32(((gfy & 0xFFFF) << 16) | ((256 - gfy) & 0xFFFF));
-          const __m128i bias16 = _mm_set1_epi16(static_cast<int16_t>(bias));
-          const __m128i depth16 = _mm_set1_epi16(static_cast<int16_t>(depth));
+          const CI4 fy_pair = I4(((gfy & 0xFFFF) << 16) | ((256 - gfy) & 0xFFFF));
+          const CS8 bias16 = S8(static_cast<int16_t>(bias));
+          const CS8 depth16 = S8(static_cast<int16_t>(depth));
           auto four = [&](const uint8_t* a, const uint8_t* b, int32_t* to) {
             int32_t wa, wb;
             std::memcpy(&wa, a, 4);
             std::memcpy(&wb, b, 4);
-            const __m128i pair =
-                _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(wa), _mm_cvtsi32_si128(wb)), zero_i);
-            const __m128i blend = _mm_srli_epi32(_mm_madd_epi16(pair, fy_pair), 8);
-            const __m128i d = _mm_sub_epi16(_mm_packs_epi32(blend, blend), bias16);
-            const __m128i product = _mm_unpacklo_epi16(_mm_mullo_epi16(d, depth16), _mm_mulhi_epi16(d, depth16));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_srai_epi32(product, 8));
+            // The pairs (a, b) of each cell as 16-bit lanes, blended in one multiply-add.
+            const CB16 ab = __builtin_shuffle((CB16)CI4{wa, 0, 0, 0}, (CB16)CI4{wb, 0, 0, 0},
+                                              CB16{0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23});
+            const CS8 pair =
+                (CS8)__builtin_shuffle(ab, CB16{}, CB16{0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23});
+            const CI4 blend = __builtin_ia32_pmaddwd128(pair, (CS8)fy_pair) >> 8;
+            const CS8 d = __builtin_ia32_packssdw128(blend, blend) - bias16;
+            const CS8 low = __builtin_ia32_pmullw128(d, depth16), high = __builtin_ia32_pmulhw128(d, depth16);
+            Store(to, (CI4)__builtin_shuffle(low, high, CS8{0, 8, 1, 9, 2, 10, 3, 11}) >> 8);
           };
           for (int32_t i = 0; i < n;) {
             const int32_t texel = column[i].texel;
