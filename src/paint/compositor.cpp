@@ -130,59 +130,21 @@ inline CMixedCell MixForColour(const CPaintCell* own, const CPaintCell* scratch,
   return r;
 }
 
-// Relief combiners inlined for the span loops; the same sums as the selectable functions.
-template <int32_t Mode>
-inline int32_t Combine(int32_t lower, int32_t upper, int32_t coverage) {
-  if constexpr (Mode == eReliefMix) {
-    return static_cast<int32_t>(lower + ((static_cast<int64_t>(upper) - lower + 1) * coverage >> 8));
-  } else if constexpr (Mode == eReliefAdd) {
-    return static_cast<int32_t>(static_cast<uint32_t>(lower) + static_cast<uint32_t>(upper));
-  } else {
-    return std::max(lower, upper);
-  }
-}
-
-// The heights of a span of one paint layer's row without the stencil mask: cells null for a
-// missing tile.
+// The heights of a span: in vector lanes where the processor has them, the same sums.
 template <int32_t Mode, bool Paper>
-void HeightSpan(uint32_t* height, const CPaintCell* cells, int32_t n, int32_t p255, int32_t k256) {
-  const int32_t pc = (p255 * k256) >> 8;
-  if (!cells) {
-    if constexpr (Mode == eReliefMix || Mode == eReliefAdd) {
-      // Mixing in nothing at no coverage, or adding nothing, keeps the height.
-      if constexpr (!Paper) return;
-    }
-    for (int32_t i = 0; i < n; ++i) {
-      int32_t h = static_cast<int32_t>(height[i]);
-      if constexpr (Paper) {
-        h = Combine<Mode>(static_cast<int32_t>((static_cast<int64_t>(h) * (256 - pc)) >> 8), 0, pc);
-      } else {
-        h = Combine<Mode>(h, 0, 0);
-      }
-      height[i] = static_cast<uint32_t>(h);
-    }
-    return;
-  }
-  for (int32_t i = 0; i < n; ++i) {
-    const CPaintCell& cell = cells[i];
-    const int32_t a = static_cast<int32_t>(cell.colour >> 24);
-    int32_t h = static_cast<int32_t>(height[i]);
-    if constexpr (Paper) {
-      const int32_t lowered = static_cast<int32_t>((static_cast<int64_t>(h) * (256 - pc)) >> 8);
-      const int32_t cov = (((((256 - p255) * a) >> 8) + p255) * k256) >> 8;
-      h = Combine<Mode>(lowered, static_cast<int32_t>(cell.thickness) * cov, cov);
-    } else {
-      const int32_t cov = (a * k256) >> 8;
-      h = Combine<Mode>(h, static_cast<int32_t>(cell.thickness) * cov, cov);
-    }
-    height[i] = static_cast<uint32_t>(h);
+void HeightSpanAny(uint32_t* height, const CPaintCell* cells, int32_t n, int32_t p255, int32_t k256) {
+  static const bool lanes = compose::ProcessorHasLanes();
+  if (cells && lanes) {
+    compose::HeightSpanLanes<Mode, Paper>(height, cells, n, p255, k256);
+  } else {
+    compose::HeightSpan<Mode, Paper>(height, cells, n, p255, k256);
   }
 }
 
 CHeightSpanFn HeightSpanFor(int32_t mode, bool paper) {
-  if (mode == eReliefMix) return paper ? HeightSpan<eReliefMix, true> : HeightSpan<eReliefMix, false>;
-  if (mode == eReliefAdd) return paper ? HeightSpan<eReliefAdd, true> : HeightSpan<eReliefAdd, false>;
-  return paper ? HeightSpan<eReliefMax, true> : HeightSpan<eReliefMax, false>;
+  if (mode == eReliefMix) return paper ? HeightSpanAny<eReliefMix, true> : HeightSpanAny<eReliefMix, false>;
+  if (mode == eReliefAdd) return paper ? HeightSpanAny<eReliefAdd, true> : HeightSpanAny<eReliefAdd, false>;
+  return paper ? HeightSpanAny<eReliefMax, true> : HeightSpanAny<eReliefMax, false>;
 }
 
 // The paper a colour pass lays paint over, and its gloss pair.
@@ -375,29 +337,46 @@ void CComposer::ReliefPass(const CLayerPlan& p, int32_t k256, int32_t kp, uint32
     const uint64_t wrap = static_cast<uint64_t>(p.grain_width) << 16;
     const uint64_t step = static_cast<uint64_t>(p.step) % wrap;
     uint64_t u = (static_cast<uint64_t>(x0) * static_cast<uint64_t>(p.step)) % wrap;
-    const int64_t depth = p.depth;
-    const int64_t base = depth < 0 ? 255 : 0;
-    const int64_t kpl = kp;
-    if ((step & 0xFFFF) == 0) {
-      // Whole-column steps: every sample falls on a column, so it is the two texture rows' lerp.
-      const int32_t tw = p.grain_width;
-      const int32_t cs = static_cast<int32_t>(step >> 16);
-      int32_t c = static_cast<int32_t>(u >> 16);
-      for (int32_t x = x0; x <= x1; ++x) {
-        const int32_t a0 = rows.r0[c];
-        const int64_t value = ((a0 + ((rows.fy * (rows.r1[c] - a0)) >> 8)) & 255) - base;
-        const int64_t g = static_cast<int32_t>(grain[x]);
-        grain[x] = static_cast<uint32_t>(static_cast<int32_t>(g + (((value * depth - g + 1) * kpl) >> 8)));
-        c += cs;
-        if (c >= tw) c -= tw;
+    const int32_t depth = p.depth;
+    const int32_t base = depth < 0 ? 255 : 0;
+    static const bool lanes = compose::ProcessorHasLanes();
+    // The texture's values are sampled a block at a time, then laid into the grain.
+    constexpr int32_t kBlock = 256;
+    int32_t value[kBlock];
+    const bool whole = (step & 0xFFFF) == 0;
+    const int32_t tw = p.grain_width;
+    const int32_t cs = static_cast<int32_t>(step >> 16);
+    int32_t c = static_cast<int32_t>(u >> 16);
+    for (int32_t start = x0; start <= x1; start += kBlock) {
+      const int32_t n = std::min(kBlock, x1 - start + 1);
+      if (whole && cs == 1 && lanes) {
+        // Column after column: runs up to the texture's edge.
+        for (int32_t i = 0; i < n;) {
+          const int32_t m = std::min(n - i, tw - c);
+          compose::LerpColumns(rows.r0 + c, rows.r1 + c, rows.fy, base, m, value + i);
+          i += m;
+          c += m;
+          if (c >= tw) c -= tw;
+        }
+      } else if (whole) {
+        // Whole-column steps: every sample falls on a column, so it is the two texture rows' lerp.
+        for (int32_t i = 0; i < n; ++i) {
+          const int32_t a0 = rows.r0[c];
+          value[i] = ((a0 + ((rows.fy * (rows.r1[c] - a0)) >> 8)) & 255) - base;
+          c += cs;
+          if (c >= tw) c -= tw;
+        }
+      } else {
+        for (int32_t i = 0; i < n; ++i) {
+          value[i] = rows.Sample(u) - base;
+          u += step;
+          if (u >= wrap) u -= wrap;
+        }
       }
-    } else {
-      for (int32_t x = x0; x <= x1; ++x) {
-        const int64_t value = rows.Sample(u) - base;
-        const int64_t g = static_cast<int32_t>(grain[x]);
-        grain[x] = static_cast<uint32_t>(static_cast<int32_t>(g + (((value * depth - g + 1) * kpl) >> 8)));
-        u += step;
-        if (u >= wrap) u -= wrap;
+      if (lanes) {
+        compose::GrainMixLanes(grain + start, value, n, depth, kp);
+      } else {
+        compose::GrainMix(grain + start, value, n, depth, kp);
       }
     }
   }
@@ -463,6 +442,9 @@ void CComposer::ColourPass(const CLayerPlan& p, int32_t li, int32_t k256, int32_
     gLayerBlendRow(dest + x, dest + x, out + x, n, &gLinearLightTables);
   };
   if (!p.masked || !mask_row_) {
+    // Neighbouring tile spans that lay something are blended as one run.
+    int32_t run = x0;
+    int32_t run_end = x0;
     ForCellSpans(nav, y_, x0, x1, [&](int32_t x, int32_t n, const CPaintCell* cells) {
       if (cells) {
         span(span_paper, static_cast<uint32_t>(k256), cells, n, out + x, gloss + x);
@@ -471,11 +453,17 @@ void CComposer::ColourPass(const CLayerPlan& p, int32_t li, int32_t k256, int32_
         std::fill_n(out + x, n, bare);
       } else {
         std::fill_n(out + x, n, bare);
+        if (!single_ && run_end > run) blend_span(run, run_end - run);
+        run = x + n;
+        run_end = x + n;
         return;
       }
-      if (!single_) blend_span(x, n);
+      run_end = x + n;
     });
-    if (!single_) return;
+    if (!single_) {
+      if (run_end > run) blend_span(run, run_end - run);
+      return;
+    }
   } else {
     // The mixed cells of a block; where neither layer has a cell the block holds an empty one,
     // which lays the paper as a missing cell does.

@@ -11,7 +11,9 @@
 
 #include "imaging/pixel.h"
 #include "paint/layer.h"
+#include "paint/layer_blend.h"
 #include "paint/linear_light.h"
+#include "paint/linear_light_lanes.h"
 #include "paint/paint_cell.h"
 
 namespace compose {
@@ -120,6 +122,169 @@ struct CPaperOverPart {
   uint32_t wp[256] = {};
   uint64_t magic[256] = {};
 };
+
+// Relief combiners inlined for the span loops; the same sums as the selectable functions.
+template <int32_t Mode>
+inline int32_t Combine(int32_t lower, int32_t upper, int32_t coverage) {
+  if constexpr (Mode == eReliefMix) {
+    return static_cast<int32_t>(lower + ((static_cast<int64_t>(upper) - lower + 1) * coverage >> 8));
+  } else if constexpr (Mode == eReliefAdd) {
+    return static_cast<int32_t>(static_cast<uint32_t>(lower) + static_cast<uint32_t>(upper));
+  } else {
+    return std::max(lower, upper);
+  }
+}
+
+// The heights of a span of one paint layer's row without the stencil mask: cells null for a
+// missing tile.
+template <int32_t Mode, bool Paper>
+void HeightSpan(uint32_t* height, const CPaintCell* cells, int32_t n, int32_t p255, int32_t k256) {
+  const int32_t pc = (p255 * k256) >> 8;
+  if (!cells) {
+    if constexpr (Mode == eReliefMix || Mode == eReliefAdd) {
+      // Mixing in nothing at no coverage, or adding nothing, keeps the height.
+      if constexpr (!Paper) return;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+      int32_t h = static_cast<int32_t>(height[i]);
+      if constexpr (Paper) {
+        h = Combine<Mode>(static_cast<int32_t>((static_cast<int64_t>(h) * (256 - pc)) >> 8), 0, pc);
+      } else {
+        h = Combine<Mode>(h, 0, 0);
+      }
+      height[i] = static_cast<uint32_t>(h);
+    }
+    return;
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    const CPaintCell& cell = cells[i];
+    const int32_t a = static_cast<int32_t>(cell.colour >> 24);
+    int32_t h = static_cast<int32_t>(height[i]);
+    if constexpr (Paper) {
+      const int32_t lowered = static_cast<int32_t>((static_cast<int64_t>(h) * (256 - pc)) >> 8);
+      const int32_t cov = (((((256 - p255) * a) >> 8) + p255) * k256) >> 8;
+      h = Combine<Mode>(lowered, static_cast<int32_t>(cell.thickness) * cov, cov);
+    } else {
+      const int32_t cov = (a * k256) >> 8;
+      h = Combine<Mode>(h, static_cast<int32_t>(cell.thickness) * cov, cov);
+    }
+    height[i] = static_cast<uint32_t>(h);
+  }
+}
+
+// True where the processor has AVX2 and FMA.
+inline bool ProcessorHasLanes() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
+
+// 16 bytes from each of two cells of a row, in the low and high halves.
+LM_LANES inline lanes::V32c CellPairs(const uint8_t* bytes, int32_t first, int32_t second) {
+  typedef char V16c __attribute__((vector_size(16)));
+  V16c lo, hi;
+  std::memcpy(&lo, bytes + 10 * first, 16);
+  std::memcpy(&hi, bytes + 10 * second, 16);
+  return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+}
+
+// HeightSpan over cells that are there, eight cells at a time in AVX2 lanes with the same sums.
+// The 64-bit products of the plain loop are split into a high and a low part that 32-bit lanes
+// hold; a block whose mixed heights could leave 32 bits goes through the plain loop.
+template <int32_t Mode, bool Paper>
+LM_LANES void HeightSpanLanes(uint32_t* height, const CPaintCell* cells, int32_t n, int32_t p255, int32_t k256) {
+  using lanes::V8i;
+  typedef long long V4q __attribute__((vector_size(32)));
+  static_assert(sizeof(CPaintCell) == 10);
+  const int32_t pc = (p255 * k256) >> 8;
+  const int32_t keep = 256 - pc;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(cells);
+  // From 16 bytes at a cell: its alpha and the next cell's (dwords 0, 1), their thicknesses (2, 3).
+  const lanes::V32c pick = {3, -1, -1, -1, 13, -1, -1, -1, 4, 5, -1, -1, 14, 15, -1, -1,
+                            3, -1, -1, -1, 13, -1, -1, -1, 4, 5, -1, -1, 14, 15, -1, -1};
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    // Cells 0, 1 | 4, 5 and 2, 3 | 6, 7, interleaved back into order.
+    const auto x = reinterpret_cast<V4q>(__builtin_ia32_pshufb256(CellPairs(bytes, i, i + 4), pick));
+    const auto y = reinterpret_cast<V4q>(__builtin_ia32_pshufb256(CellPairs(bytes, i + 2, i + 6), pick));
+    const auto a = reinterpret_cast<V8i>(__builtin_shufflevector(x, y, 0, 4, 2, 6));
+    const auto t = reinterpret_cast<V8i>(__builtin_shufflevector(x, y, 1, 5, 3, 7));
+    const V8i h = lanes::Load(height + i);
+    V8i lowered;
+    V8i cov;
+    if constexpr (Paper) {
+      // floor(h x keep / 256) as (h >> 8) x keep + ((h & 255) x keep) >> 8.
+      lowered = (h >> 8) * keep + (((h & 255) * keep) >> 8);
+      cov = (((((256 - p255) * a) >> 8) + p255) * k256) >> 8;
+    } else {
+      lowered = h;
+      cov = (a * k256) >> 8;
+    }
+    const V8i upper = t * cov;
+    V8i r;
+    if constexpr (Mode == eReliefMix) {
+      if (!lanes::AllSet(lowered > -(1 << 30))) {
+        HeightSpan<Mode, Paper>(height + i, cells + i, 8, p255, k256);
+        continue;
+      }
+      // floor(d x cov / 256) the same way, d = upper - lower + 1 within 31 bits.
+      const V8i d = upper - lowered + 1;
+      r = lowered + (d >> 8) * cov + (((d & 255) * cov) >> 8);
+    } else if constexpr (Mode == eReliefAdd) {
+      r = reinterpret_cast<V8i>(reinterpret_cast<lanes::V8u>(lowered) + reinterpret_cast<lanes::V8u>(upper));
+    } else {
+      r = lowered > upper ? lowered : upper;
+    }
+    lanes::Store(height + i, r);
+  }
+  if (i < n) HeightSpan<Mode, Paper>(height + i, cells + i, n - i, p255, k256);
+}
+
+// The texture rows' lerp at n neighbouring columns from r0 and r1, less base, in AVX2 lanes.
+LM_LANES inline void LerpColumns(const uint8_t* r0, const uint8_t* r1, int32_t fy, int32_t base, int32_t n,
+                                 int32_t* value) {
+  typedef uint8_t V8b __attribute__((vector_size(8)));
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    V8b a, b;
+    std::memcpy(&a, r0 + i, 8);
+    std::memcpy(&b, r1 + i, 8);
+    const lanes::V8i a0 = __builtin_convertvector(a, lanes::V8i);
+    const lanes::V8i b0 = __builtin_convertvector(b, lanes::V8i);
+    lanes::Store(value + i, ((a0 + ((fy * (b0 - a0)) >> 8)) & 255) - base);
+  }
+  for (; i < n; ++i) {
+    const int32_t a0 = r0[i];
+    value[i] = ((a0 + ((fy * (r1[i] - a0)) >> 8)) & 255) - base;
+  }
+}
+
+// The grain moved towards the texture's values times the depth by kp / 256 (0..255), in 64 bits.
+inline void GrainMix(uint32_t* grain, const int32_t* value, int32_t n, int32_t depth, int32_t kp) {
+  for (int32_t i = 0; i < n; ++i) {
+    const int64_t g = static_cast<int32_t>(grain[i]);
+    grain[i] = static_cast<uint32_t>(static_cast<int32_t>(g + (((int64_t{value[i]} * depth - g + 1) * kp) >> 8)));
+  }
+}
+
+// GrainMix in AVX2 lanes. With values within 255 either way, a depth within 2^20 and grains within
+// 2^29 the sum to move by stays within 31 bits, and floor(d x kp / 256) is taken as
+// (d >> 8) x kp + ((d & 255) x kp) >> 8; other blocks go through the plain loop.
+LM_LANES inline void GrainMixLanes(uint32_t* grain, const int32_t* value, int32_t n, int32_t depth, int32_t kp) {
+  using lanes::V8i;
+  if (depth > (1 << 20) || depth < -(1 << 20)) {
+    GrainMix(grain, value, n, depth, kp);
+    return;
+  }
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const V8i g = lanes::Load(grain + i);
+    if (!lanes::AllSet((g < (1 << 29)) & (g > -(1 << 29)))) {
+      GrainMix(grain + i, value + i, 8, depth, kp);
+      continue;
+    }
+    const V8i d = lanes::Load(value + i) * depth - g + 1;
+    lanes::Store(grain + i, g + (d >> 8) * kp + (((d & 255) * kp) >> 8));
+  }
+  if (i < n) GrainMix(grain + i, value + i, n - i, depth, kp);
+}
 
 // An 8.8 bilinear sample of an 8-bit texture row pair, wrapping at the last column: returns the
 // value before the depth's sign is applied.

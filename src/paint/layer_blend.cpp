@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 #include "paint/linear_light_lanes.h"
 
@@ -189,30 +190,39 @@ LM_LANES void OverRowLanes(CPixel* result, const CPixel* lower, CPixel lower_one
 
 struct Darken {
   static int32_t K(int32_t d, int32_t s) { return std::min(d, s); }
+  LM_LANES static V8i KV(V8i d, V8i s) { return d < s ? d : s; }
 };
 struct Lighten {
   static int32_t K(int32_t d, int32_t s) { return std::max(d, s); }
+  LM_LANES static V8i KV(V8i d, V8i s) { return d > s ? d : s; }
 };
 struct Multiply {
   static int32_t K(int32_t d, int32_t s) { return (d * s) >> 8; }
+  LM_LANES static V8i KV(V8i d, V8i s) { return (d * s) >> 8; }
 };
 struct Screen {
   static int32_t K(int32_t d, int32_t s) { return 255 - (((255 - d) * (255 - s)) >> 8); }
+  LM_LANES static V8i KV(V8i d, V8i s) { return 255 - (((255 - d) * (255 - s)) >> 8); }
 };
 struct Overlay {
   static int32_t K(int32_t d, int32_t s) { return d < 128 ? (d * (s + 1)) >> 7 : 255 - (((256 - s) * (255 - d)) >> 7); }
+  LM_LANES static V8i KV(V8i d, V8i s) { return d < 128 ? (d * (s + 1)) >> 7 : 255 - (((256 - s) * (255 - d)) >> 7); }
 };
 struct HardLight {
   static int32_t K(int32_t d, int32_t s) { return s < 128 ? (d * (s + 1)) >> 7 : 255 - (((256 - s) * (255 - d)) >> 7); }
+  LM_LANES static V8i KV(V8i d, V8i s) { return s < 128 ? (d * (s + 1)) >> 7 : 255 - (((256 - s) * (255 - d)) >> 7); }
 };
 struct SoftLight {
   static int32_t K(int32_t d, int32_t s) { return d - (((d - ((d * (d + 1)) >> 8)) * (128 - s)) >> 7); }
+  LM_LANES static V8i KV(V8i d, V8i s) { return d - (((d - ((d * (d + 1)) >> 8)) * (128 - s)) >> 7); }
 };
 struct Difference {
   static int32_t K(int32_t d, int32_t s) { return std::abs(s - d); }
+  LM_LANES static V8i KV(V8i d, V8i s) { return s > d ? s - d : d - s; }
 };
 struct Exclusion {
   static int32_t K(int32_t d, int32_t s) { return (d + s - ((d * s) >> 7)) & 0xFF; }
+  LM_LANES static V8i KV(V8i d, V8i s) { return (d + s - ((d * s) >> 7)) & 0xFF; }
 };
 struct Dodge {
   static int32_t K(int32_t d, int32_t s) { return s == 255 ? 255 : std::min(255, d * 256 / (255 - s)); }
@@ -222,9 +232,17 @@ struct Burn {
 };
 struct LinearBurn {
   static int32_t K(int32_t d, int32_t s) { return std::max(0, d + s - 255); }
+  LM_LANES static V8i KV(V8i d, V8i s) {
+    const V8i k = d + s - 255;
+    return k > 0 ? k : Splat(0);
+  }
 };
 struct Add {
   static int32_t K(int32_t d, int32_t s) { return std::min(255, d + s); }
+  LM_LANES static V8i KV(V8i d, V8i s) {
+    const V8i k = d + s;
+    return k < 255 ? k : Splat(255);
+  }
 };
 struct VividLight {
   static int32_t K(int32_t d, int32_t s) {
@@ -437,6 +455,58 @@ inline CPixel FrameUpperForAlpha(CPixel d, CPixel s) {
   return blended;
 }
 
+template <class F, class = void>
+struct HasLaneFormula : std::false_type {};
+template <class F>
+struct HasLaneFormula<F, std::void_t<decltype(&F::KV)>> : std::true_type {};
+
+// FrameUpperForAlpha of a channel blend, eight pixels at a time where the formula has a lane form.
+template <class F>
+LM_LANES void ChannelUppersForAlpha(const CPixel* lower, const CPixel* upper, CPixel* out, int32_t n) {
+  int32_t i = 0;
+  if constexpr (HasLaneFormula<F>::value) {
+    for (; i + 8 <= n; i += 8) {
+      const V8i d = lanes::Load(lower + i);
+      const V8i s = lanes::Load(upper + i);
+      const V8i sa = lanes::Shr(s, 24);
+      const V8i da = lanes::Shr(d, 24);
+      const V8i thin = 256 - da;
+      const V8i thin_lanes = da < 255;
+      V8i blended = sa << 24;
+      for (int k = 0; k < 3; ++k) {
+        const V8i sc = Channel(s, 8 * k);
+        const V8i kc = F::KV(Channel(d, 8 * k), sc);
+        blended |= lanes::Select(thin_lanes, kc + (((sc - kc) * thin) >> 8), kc) << (8 * k);
+      }
+      lanes::Store(out + i, lanes::Select(sa == 0, Splat(0), lanes::Select(da == 0, s, blended)));
+    }
+  }
+  for (; i < n; ++i) {
+    const CPixel d = lower[i];
+    const CPixel s = upper[i];
+    const uint32_t sa = s >> 24;
+    const uint32_t da = d >> 24;
+    const int32_t thin = static_cast<int32_t>(256 - da);
+    CPixel blended = sa << 24;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int32_t sc = static_cast<int32_t>(Ch(s, shift));
+      const int32_t kc = F::K(static_cast<int32_t>(Ch(d, shift)), sc);
+      const int32_t v = da < 255 ? kc + (((sc - kc) * thin) >> 8) : kc;
+      blended |= static_cast<uint32_t>(v) << shift;
+    }
+    out[i] = sa == 0 ? 0u : da == 0 ? s : blended;
+  }
+}
+
+template <class M>
+struct ChannelFormulaOf {
+  using Formula = void;
+};
+template <class F>
+struct ChannelFormulaOf<ChannelMix<F>> {
+  using Formula = F;
+};
+
 // Frame over the alpha base with the base in lanes: the blended upper pixels of a block first.
 template <class M>
 void FrameAlphaRowLanes(CPixel* result, const CPixel* lower, const CPixel* upper, int32_t count) {
@@ -444,7 +514,12 @@ void FrameAlphaRowLanes(CPixel* result, const CPixel* lower, const CPixel* upper
   CPixel blended[kBlock];
   for (int32_t start = 0; start < count; start += kBlock) {
     const int32_t n = std::min(kBlock, count - start);
-    for (int32_t i = 0; i < n; ++i) blended[i] = FrameUpperForAlpha<M>(lower[start + i], upper[start + i]);
+    using Formula = typename ChannelFormulaOf<M>::Formula;
+    if constexpr (std::is_void_v<Formula>) {
+      for (int32_t i = 0; i < n; ++i) blended[i] = FrameUpperForAlpha<M>(lower[start + i], upper[start + i]);
+    } else {
+      ChannelUppersForAlpha<Formula>(lower + start, upper + start, blended, n);
+    }
     OverRowLanes<true>(result + start, lower + start, 0, blended, n);
   }
 }

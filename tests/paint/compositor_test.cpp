@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "compositor_test_support.h"
 #include "paint/canvas_input.h"
@@ -219,6 +220,71 @@ TEST_F(ComposeTest, EdgesAndThinCanvases) {
 
 // The made constants of a partly transparent paper lay paint exactly as the per-pixel rule does:
 // every paper alpha against every paint alpha, channels at the ends and in between.
+template <int32_t Mode, bool Paper>
+void ExpectHeightLanesEqualPlain(const std::vector<CPaintCell>& cells, const std::vector<uint32_t>& heights) {
+  const int32_t n = static_cast<int32_t>(cells.size());
+  for (const int32_t p255 : {0, 1, 128, 255}) {
+    for (const int32_t k256 : {0, 1, 179, 256}) {
+      for (const int32_t start : {0, 3}) {
+        std::vector<uint32_t> plain = heights, lanes = heights;
+        compose::HeightSpan<Mode, Paper>(plain.data() + start, cells.data() + start, n - start, p255, k256);
+        compose::HeightSpanLanes<Mode, Paper>(lanes.data() + start, cells.data() + start, n - start, p255, k256);
+        ASSERT_EQ(lanes, plain) << "mode " << Mode << " paper " << Paper << " p255 " << p255 << " k256 " << k256;
+      }
+    }
+  }
+}
+
+// Heights in lanes give the plain loop's sums, for heights anywhere in 32 bits.
+TEST(HeightSpanLanes, EqualThePlainLoop) {
+  if (!compose::ProcessorHasLanes()) GTEST_SKIP() << "no AVX2";
+  std::mt19937 rng(3);
+  std::vector<CPaintCell> cells(203);
+  std::vector<uint32_t> heights(cells.size());
+  const uint32_t edges[] = {0u, 1u, 0x7FFFFFFFu, 0x80000000u, 0xC0000000u, 0xBFFFFFFFu, 0x3FFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFu};
+  for (int32_t round = 0; round < 6; ++round) {
+    for (CPaintCell& c : cells) {
+      const uint32_t kind = rng() % 3;
+      c.colour = (kind == 0 ? 0u : kind == 1 ? 255u : rng() % 256) << 24 | (rng() & 0xFFFFFF);
+      c.thickness = static_cast<uint16_t>(round == 0 ? 65535 : rng());
+      c.wetness = static_cast<uint16_t>(rng());
+      c.attr1 = static_cast<uint8_t>(rng());
+      c.attr2 = static_cast<uint8_t>(rng());
+    }
+    for (uint32_t& h : heights) h = round % 2 ? edges[rng() % 9] : rng() % (1u << 26);
+    ExpectHeightLanesEqualPlain<eReliefMax, false>(cells, heights);
+    ExpectHeightLanesEqualPlain<eReliefMax, true>(cells, heights);
+    ExpectHeightLanesEqualPlain<eReliefMix, false>(cells, heights);
+    ExpectHeightLanesEqualPlain<eReliefMix, true>(cells, heights);
+    ExpectHeightLanesEqualPlain<eReliefAdd, false>(cells, heights);
+    ExpectHeightLanesEqualPlain<eReliefAdd, true>(cells, heights);
+  }
+}
+
+// The grain laid in lanes gives the 64-bit loop's values, depths and grains at their edges too.
+TEST(GrainMixLanes, EqualsThePlainLoop) {
+  if (!compose::ProcessorHasLanes()) GTEST_SKIP() << "no AVX2";
+  std::mt19937 rng(11);
+  const int32_t n = 101;
+  std::vector<int32_t> value(n);
+  std::vector<uint32_t> grain(n);
+  const uint32_t edges[] = {0u, 0x1FFFFFFFu, 0x20000000u, 0xE0000000u, 0xDFFFFFFFu, 0x7FFFFFFFu, 0x80000000u};
+  for (const int32_t depth : {0, 1, -1, 512, -512, 1 << 20, -(1 << 20), (1 << 20) + 1, 40000000, -40000000}) {
+    for (const int32_t kp : {0, 1, 128, 255}) {
+      for (int32_t round = 0; round < 3; ++round) {
+        for (int32_t i = 0; i < n; ++i) {
+          value[static_cast<size_t>(i)] = static_cast<int32_t>(rng() % 511) - 255;
+          grain[static_cast<size_t>(i)] = round == 0 ? edges[rng() % 7] : round == 1 ? rng() % (1u << 24) : rng();
+        }
+        std::vector<uint32_t> plain = grain, lanes = grain;
+        compose::GrainMix(plain.data(), value.data(), n, depth, kp);
+        compose::GrainMixLanes(lanes.data(), value.data(), n, depth, kp);
+        ASSERT_EQ(lanes, plain) << "depth " << depth << " kp " << kp << " round " << round;
+      }
+    }
+  }
+}
+
 TEST(PaperOverPart, MatchesThePerPixelRuleForEveryPairOfAlphas) {
   std::mt19937 rng(41);
   compose::CPaperOverPart part;
