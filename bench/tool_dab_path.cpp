@@ -20,14 +20,13 @@ class PhaseTool : public CToolBase {
   float GetMinSize() override { return 0.0f; }
   float GetMaxSize() override { return head; }
   float GetSpacing(float h) override { return h / 8 + 1; }
-  gResult ApplyDab(CPaintCell*, int32_t grain, const CPointF&, float, int32_t) override {
+  // The dab only counts the cells it is handed: the walk's figures are the walk's alone.
+  gResult ApplyDab(CPaintCell*, int32_t, const CPointF&, float, int32_t) override {
     ++cells;
-    sink += grain;
     return kResultSuccess;
   }
   gResult ApplyDabRun(const CDabRun& run) override {
     cells += run.count;
-    for (int32_t i = 0; i < run.count; ++i) sink += run.grain[i];
     return kResultSuccess;
   }
   void PickUpHook(const CPaintCell* cell, CHeadPaint*, int32_t) override { sink += cell ? cell->colour : 1; }

@@ -559,6 +559,9 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
   int32_t corner_from = 0;
   const CF4 top4 = F4(top), bottom4 = F4(bottom);
   const bool short_depth = depth >= -32768 && depth <= 32767;
+  const CS8 bias16 = S8(static_cast<int16_t>(bias));
+  const CS8 depth16 = S8(static_cast<int16_t>(depth));
+  const CF4 width_a4 = F4(width_a), width_d4 = F4(width_d);
 
   // Four rows' spans at once, lane i for row y + i: the cells c0..c1 (none when c0 > c1 or
   // `skip`), those wholly inside the span k0..k1, and the values the cells are worked out from.
@@ -665,8 +668,8 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
     CI4 c1 = Select(ILess(ceil_hi, last), ceil_hi, last);
     // The cells wholly inside the span, k0..k1, have full coverage; the few at its ends (at most
     // three a side) need theirs worked out. A cell whose centre lies beyond a shared end belongs to
-    // the neighbouring step; only end cells can, from the ends inwards. Each is the scalar walk's
-    // step, taken three times here and finished per row.
+    // the neighbouring step; only end cells can (at most two a side), from the ends inwards. Each
+    // is the scalar walk's step, taken that many times here and finished per row.
     const CF4 half = F4(0.5f);
     CI4 k0 = c0, k1 = c1;
     Store(spans.last, c1);
@@ -678,11 +681,11 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
       const CI4 fewer = IAndNot(ILess(k1, k0), AsInt(Greater(Add(ToFloat(k1), one), xr)));
       k1 = IAdd(k1, fewer);
     }
-    for (int32_t i = 0; i < 3; ++i) {
+    for (int32_t i = 0; i < 2; ++i) {
       const CI4 more = IAnd(left_shared, IAndNot(IGreater(c0, c1), AsInt(Less(Add(ToFloat(c0), half), xl))));
       c0 = ISub(c0, more);
     }
-    for (int32_t i = 0; i < 3; ++i) {
+    for (int32_t i = 0; i < 2; ++i) {
       const CI4 fewer = IAnd(right_shared, IAndNot(ILess(c1, c0), AsInt(GreaterEq(Add(ToFloat(c1), half), xr))));
       c1 = IAdd(c1, fewer);
     }
@@ -725,7 +728,6 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
       const CF4 xl4 = F4(xl), inv_span4 = F4(spans.inv_span[lane]);
       const CF4 u04 = F4(spans.u0[lane]), du4 = F4(spans.du[lane]);
       const CF4 v04 = F4(spans.v0[lane]), dv4 = F4(spans.dv[lane]);
-      const CF4 width_a4 = F4(width_a), width_d4 = F4(width_d);
       // The coverage of the cells at the ends: the part of each inside the span, a shared end
       // counting whole; a cell outside it (a thin span widened) takes half its part of the band.
       // A cell wholly inside comes to 256 as well.
@@ -771,24 +773,30 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
           Store(us + i, u);
           Store(vs + i, v);
           Store(ws + i, Add(width_a4, Mul(width_d4, u)));
-          CI4 cover4 = I4(256);
-          if (x + i < k0 || x + i + 3 > k1) {
-            const CF4 cr = Add(cl, one);
-            const CF4 part = Sub(Min(cover_right, cr), Max(cover_left, cl));
-            const CF4 band_part = Mul(half, Sub(Min(hi4, cr), Max(lo4, cl)));
-            const CF4 scaled = Mul(Select(LessEq(part, CF4{}), band_part, part), F4(256.0f));
-            if (SignBits(Less(And(scaled, AsFloat(I4(0x7FFFFFFF))), F4(4194304.0f))) == 15) {
-              const CI4 whole = Trunc(Sub(Add(scaled, F4(12582912.0f)), F4(12582912.0f)));
-              const CI4 low = Select(ILess(whole, zero_i), zero_i, whole);
-              cover4 = Select(IGreater(low, I4(256)), I4(256), low);
-            } else {
-              alignas(16) int32_t c[4];
-              for (int32_t j = 0; j < 4; ++j) c[j] = end_coverage(x + i + j);
-              cover4 = Load(c);
-            }
-          }
-          Store(covers + i, cover4);
+          Store(covers + i, I4(256));
         }
+        // The end cells (at most three a side), four at a time; cells wholly inside that come
+        // along come to 256 again.
+        auto end_coverage4 = [&](int32_t from) {
+          const CF4 cl = Add(F4(static_cast<float>(from)), steps4);
+          const CF4 cr = Add(cl, one);
+          const CF4 part = Sub(Min(cover_right, cr), Max(cover_left, cl));
+          const CF4 band_part = Mul(half, Sub(Min(hi4, cr), Max(lo4, cl)));
+          const CF4 scaled = Mul(Select(LessEq(part, CF4{}), band_part, part), F4(256.0f));
+          CI4 cover4;
+          if (SignBits(Less(And(scaled, AsFloat(I4(0x7FFFFFFF))), F4(4194304.0f))) == 15) {
+            const CI4 whole = Trunc(Sub(Add(scaled, F4(12582912.0f)), F4(12582912.0f)));
+            const CI4 low = Select(ILess(whole, zero_i), zero_i, whole);
+            cover4 = Select(IGreater(low, I4(256)), I4(256), low);
+          } else {
+            alignas(16) int32_t c[4];
+            for (int32_t j = 0; j < 4; ++j) c[j] = end_coverage(from + j);
+            cover4 = Load(c);
+          }
+          Store(covers + (from - x), cover4);
+        };
+        for (int32_t from = x, to = std::min(end, k0); from < to; from += 4) end_coverage4(from);
+        for (int32_t from = std::max(x, k1 + 1); from < end; from += 4) end_coverage4(from);
         const CGrainTap* column = grain_taps_.Columns(x);
         int32_t* grains = run.grain + k;
         if (unit_grain && short_depth) {
@@ -796,8 +804,6 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
           // until they wrap. The blend a x 256 x 256 + (b - a) x 256 x fy over 2^16 is
           // a x (256 - fy) + b x fy over 2^8, which stays within 16 bits.
           const CI4 fy_pair = I4(((gfy & 0xFFFF) << 16) | ((256 - gfy) & 0xFFFF));
-          const CS8 bias16 = S8(static_cast<int16_t>(bias));
-          const CS8 depth16 = S8(static_cast<int16_t>(depth));
           auto four = [&](const uint8_t* a, const uint8_t* b, int32_t* to) {
             int32_t wa, wb;
             std::memcpy(&wa, a, 4);
