@@ -9,6 +9,9 @@
 
 #include "foundation/alloc_hooks.h"
 #include "imaging/codec_test_support.h"
+#include "imaging/codecs/codec_streamer.h"
+#include "imaging/codecs/png_codec.h"
+#include "imaging/image_nav.h"
 
 namespace {
 
@@ -129,6 +132,18 @@ TEST_F(CodecTest, WholePicturePngsHaveValidChunksAndDecodeToOurPixels) {
     }
     if (c.noisy) {
       EXPECT_GT(idat, 1u);
+    }
+
+    // Deflated ahead, the PNG knows its byte count before a byte is written; the bytes are the same.
+    {
+      CImNavBase nav(image.get(), nullptr);
+      CWholePng ahead;
+      ASSERT_EQ(ahead.Encode(nav, 1), kResultSuccess);
+      EXPECT_EQ(ahead.GetSize(), static_cast<int64_t>(png.size()));
+      gCMemFile written;
+      CStreamer out(&written, true);
+      ASSERT_EQ(ahead.Write(out), kResultSuccess);
+      EXPECT_TRUE(BytesOf(written) == png);
     }
 
     // The same picture gives the same bytes.
