@@ -263,16 +263,26 @@ int32_t RepeatLength(const uint8_t* values, int32_t f, int32_t width) {
   int32_t k = f + 1;
   if constexpr (Type == 0) {
     if ((first >> 24) == 0) {
-      // Transparent cells equal each other: look at the alpha bytes only.
+      // Transparent cells equal each other: look at the alpha bytes only, two cells at a time.
+      constexpr uint64_t kAlpha = 0xFF000000FF000000ull;
+      while (k + 2 <= width) {
+        const uint64_t alpha = Load<uint64_t>(values + static_cast<ptrdiff_t>(k) * sizeof(V)) & kAlpha;
+        if (alpha) return k + ((alpha & 0xFF000000u) ? 0 : 1) - f;
+        k += 2;
+      }
       while (k < width && (Load<V>(values + static_cast<ptrdiff_t>(k) * sizeof(V)) >> 24) == 0) ++k;
       return k - f;
     }
   }
-  // Eight bytes at a time against the value repeated.
+  // Eight bytes at a time against the value repeated; the lowest differing lane ends the run.
   uint64_t pattern = 0;
   for (size_t b = 0; b < 8; b += sizeof(V)) std::memcpy(reinterpret_cast<uint8_t*>(&pattern) + b, &first, sizeof(V));
   constexpr int32_t kPer = static_cast<int32_t>(8 / sizeof(V));
-  while (k + kPer <= width && Load<uint64_t>(values + static_cast<ptrdiff_t>(k) * sizeof(V)) == pattern) k += kPer;
+  while (k + kPer <= width) {
+    const uint64_t x = Load<uint64_t>(values + static_cast<ptrdiff_t>(k) * sizeof(V)) ^ pattern;
+    if (x) return k + static_cast<int32_t>(std::countr_zero(x) / (8 * sizeof(V))) - f;
+    k += kPer;
+  }
   while (k < width && Load<V>(values + static_cast<ptrdiff_t>(k) * sizeof(V)) == first) ++k;
   return k - f;
 }
