@@ -306,6 +306,8 @@ class CToolBase : public gCCmdTarget, public CCanvasTool {
   static float FadeStepEnd(const CDabStep& step, float c, float s, float t, float width, float noise_scale);
   // The grain range of LayDabs step 2; kResultOutOfMemory when the grain taps cannot be built.
   gResult GrainRange(CStrokeTarget* target);
+  // The walk of WriteDabsToLayer.
+  gResult WalkSweep(CStrokeTarget* target, int32_t kind, const CPointF& crossing);
 
   int32_t tool_id_;
   float size_ = 0.5f;

@@ -431,6 +431,13 @@ gResult CToolBase::ApplyDabRun(const CDabRun& run) {
 }
 
 gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const CPointF& crossing) {
+  return WalkSweep(target, kind, crossing);
+}
+
+// Built for AVX2 as well, which takes the four-lane steps in three-operand instructions; the
+// values are the same either way (no fused multiply-adds).
+__attribute__((target_clones("avx2", "default"))) gResult CToolBase::WalkSweep(CStrokeTarget* target, int32_t kind,
+                                                                               const CPointF& crossing) {
   if (!target || !target->layer || !target->grain || !target->grain->IsLocked() || target->grain->IsEmpty())
     return kResultOutOfMemory;
   if (tool_id_ == kToolTube) {
