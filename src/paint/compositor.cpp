@@ -194,9 +194,14 @@ void PaintSpan(const CSpanPaper& paper, uint32_t k256, const CPaintCell* cells, 
   for (int32_t start = 0; start < n; start += kBlock) {
     const int32_t m = std::min(kBlock, n - start);
     const CPaintCell* block = cells + start;
-    for (int32_t i = 0; i < m; ++i) {
-      colour[i] = block[i].colour;
-      pair[i] = static_cast<uint32_t>(block[i].attr1) << 16 | block[i].attr2;
+    static const bool lanes = compose::ProcessorHasLanes();
+    if (lanes) {
+      compose::SplitCells(block, m, colour, pair);
+    } else {
+      for (int32_t i = 0; i < m; ++i) {
+        colour[i] = block[i].colour;
+        pair[i] = static_cast<uint32_t>(block[i].attr1) << 16 | block[i].attr2;
+      }
     }
     if constexpr (Paper == kPaperClear) {
       PaintFields<true, Full>(colour, pair, colour, m, paper.over->p, paper.pg, k256, out + start, gloss + start);
@@ -499,7 +504,13 @@ void CComposer::FinishRow(CPixel* row, const uint32_t* const heights[3], const u
   if (xmin_ > xmax_) return;
   if (checker_) {
     const int32_t y = y_ + height_ / 2;
+    static const bool lanes = compose::ProcessorHasLanes();
     for (int32_t x = xmin_; x <= xmax_; ++x) {
+      // Opaque pixels keep their colour: runs of them are stepped over.
+      if (lanes) {
+        x += compose::OpaqueLead(row + x, xmax_ - x + 1);
+        if (x > xmax_) break;
+      }
       const CPixel c = row[x];
       const uint32_t a = c >> 24;
       if (a == 255) continue;

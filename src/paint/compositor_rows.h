@@ -185,6 +185,49 @@ LM_LANES inline lanes::V32c CellPairs(const uint8_t* bytes, int32_t first, int32
                                  22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
 }
 
+// The colours and gloss pairs (attr1 << 16 | attr2) of n cells, eight at a time in AVX2 lanes.
+LM_LANES inline void SplitCells(const CPaintCell* cells, int32_t n, CPixel* colour, uint32_t* pair) {
+  using lanes::V8i;
+  typedef char V16c __attribute__((vector_size(16)));
+  typedef long long V4q __attribute__((vector_size(32)));
+  const auto* bytes = reinterpret_cast<const uint8_t*>(cells);
+  // From 16 bytes at a cell: its colour (dword 0) and gloss pair (dword 1); for the last cell of a
+  // block the 16 bytes end with it, 6 bytes later.
+  const lanes::V32c pick = {0, 1, 2, 3, 9, -1, 8, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                            0, 1, 2, 3, 9, -1, 8, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  const lanes::V32c pick_end = {0, 1, 2,  3,  9,  -1, 8,  -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                6, 7, 8, 9, 15, -1, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const auto a = reinterpret_cast<V8i>(__builtin_ia32_pshufb256(CellPairs(bytes, i, i + 4), pick));
+    const auto b = reinterpret_cast<V8i>(__builtin_ia32_pshufb256(CellPairs(bytes, i + 1, i + 5), pick));
+    const auto c = reinterpret_cast<V8i>(__builtin_ia32_pshufb256(CellPairs(bytes, i + 2, i + 6), pick));
+    V16c lo, hi;
+    std::memcpy(&lo, bytes + 10 * (i + 3), 16);
+    std::memcpy(&hi, bytes + 10 * (i + 7) - 6, 16);
+    const lanes::V32c last = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+                                                     17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    const auto d = reinterpret_cast<V8i>(__builtin_ia32_pshufb256(last, pick_end));
+    // Cells i, i + 1 and i + 4, i + 5, then i + 2, i + 3 and i + 6, i + 7, colours before pairs.
+    const auto ab = reinterpret_cast<V4q>(__builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13));
+    const auto cd = reinterpret_cast<V4q>(__builtin_shufflevector(c, d, 0, 8, 1, 9, 4, 12, 5, 13));
+    lanes::Store(colour + i, reinterpret_cast<V8i>(__builtin_shufflevector(ab, cd, 0, 4, 2, 6)));
+    lanes::Store(pair + i, reinterpret_cast<V8i>(__builtin_shufflevector(ab, cd, 1, 5, 3, 7)));
+  }
+  for (; i < n; ++i) {
+    colour[i] = cells[i].colour;
+    pair[i] = static_cast<uint32_t>(cells[i].attr1) << 16 | cells[i].attr2;
+  }
+}
+
+// How many of the first n pixels are opaque, looked at eight at a time.
+LM_LANES inline int32_t OpaqueLead(const CPixel* row, int32_t n) {
+  int32_t i = 0;
+  while (i + 8 <= n && lanes::AllSet(lanes::Shr(lanes::Load(row + i), 24) == 255)) i += 8;
+  while (i < n && (row[i] >> 24) == 255) ++i;
+  return i;
+}
+
 // HeightSpan over cells that are there, eight cells at a time in AVX2 lanes with the same sums.
 // The 64-bit products of the plain loop are split into a high and a low part that 32-bit lanes
 // hold; a block whose mixed heights could leave 32 bits goes through the plain loop.

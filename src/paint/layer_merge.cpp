@@ -278,7 +278,6 @@ void CMerge::PaintRow(CLayer* layer, int32_t li, int32_t y, CPixel* dest, int32_
   const CPaperOver over(is_base ? 0u : layer_paper.colour);
   const compose::CPaperOverPart* part = !is_base && has_part_[li - start_] ? &parts_[li - start_] : nullptr;
   const int32_t seed = DissolveRowSeed(layer->GetWidth(), y, li);
-  const bool dissolve = layer->GetBlendMode() == eBlendDissolve;
   // Grain, for a layer whose paper shows and has a texture.
   CImage8* texture = layer->GetPaperTexture();
   const bool grained = pp > 0 && texture && !is_base;
@@ -302,45 +301,82 @@ void CMerge::PaintRow(CLayer* layer, int32_t li, int32_t y, CPixel* dest, int32_
   const CReliefCombineFn combine = gReliefCombine;
   CRowCells row(layer->GetCellMap(), y);
   CMergeCell* merged = cells_.GetData();
-  for (int32_t x = 0; x < width_; ++x) {
-    const CPaintCell* cell = row.At(x);
-    const CPixel c = cell ? cell->colour : 0u;
-    const CPixel o = part ? part->Over(c) : over.Over(c);
-    const CPixel out = compose::ScaleAlpha(o, static_cast<uint32_t>(k));
-    if (out >> 24) {
-      if (dissolve) gDissolveCounter = static_cast<int32_t>(static_cast<uint32_t>(seed) + static_cast<uint32_t>(x));
-      if (is_base) backdrop_[x] = raw_paper;
-      LayInto(dest, x, out);
+  // A block of the row at a time: the paint over its paper and scaled, laid into the destination
+  // by whole-row blends, then the relief, wetness and gloss cell by cell.
+  constexpr int32_t kBlock = 256;
+  const CPaintCell* cell_at[kBlock];
+  CPixel colour[kBlock], over_paper[kBlock], out[kBlock], under[kBlock], blended[kBlock], over_dest[kBlock];
+  const CLayerBlendRowFn over_row = GetLayerBaseRowFunction(BlendOverAlpha);
+  for (int32_t x0 = 0; x0 < width_; x0 += kBlock) {
+    const int32_t n = std::min(kBlock, width_ - x0);
+    for (int32_t i = 0; i < n; ++i) {
+      cell_at[i] = row.At(x0 + i);
+      colour[i] = cell_at[i] ? cell_at[i]->colour : 0u;
     }
-    CMergeCell& m = merged[x];
-    if (use_grain) {
-      int64_t value = grain.Sample(u);
-      u += step;
-      if (u >= wrap) u -= wrap;
-      const int64_t g = depth < 0 ? (depth * (value - 255)) >> 8 : (depth * (value - low)) >> 8;
-      if (cell) {
-        const int32_t a = static_cast<int32_t>(c >> 24);
-        const int32_t wa = static_cast<int32_t>(compose::Weight256(static_cast<uint32_t>(a)));
-        const int64_t candidate = ((g * ps) >> 8) + cell->thickness;
-        const int32_t coverage = (k * ((((255 - pp) * wa) >> 8) + pp)) >> 8;
-        m.thickness = combine(m.thickness, static_cast<int32_t>(candidate), coverage);
-        if (k > 127) m.wetness = cell->wetness;
-        const uint32_t pair = static_cast<uint32_t>(cell->attr1) << 16 | cell->attr2;
-        const uint32_t v = compose::MovePair(paper_pair, pair, static_cast<uint32_t>(wa));
-        const uint32_t oa = o >> 24;
-        m.pair = compose::MovePair(m.pair, v, (static_cast<uint32_t>(k) * (oa * 257 + oa / 2)) >> 16);
-      } else {
-        const int32_t coverage = (k * pp) >> 8;
-        m.thickness = combine(m.thickness, static_cast<int32_t>((g * ps) >> 8), coverage);
-        if (k > 127) m.wetness = 0;
-        m.pair = compose::MovePair(m.pair, paper_pair, static_cast<uint32_t>(coverage));
+    if (part && !LinearLightLanesActive()) {
+      for (int32_t i = 0; i < n; ++i) over_paper[i] = part->Over(colour[i]);
+    } else {
+      // Paint over its paper is the alpha base laid over the paper.
+      BlendOverAlphaOnto(over_paper, over.p, colour, n);
+    }
+    bool any = false;
+    for (int32_t i = 0; i < n; ++i) {
+      out[i] = compose::ScaleAlpha(over_paper[i], static_cast<uint32_t>(k));
+      if (out[i] >> 24) {
+        any = true;
+        if (is_base) backdrop_[x0 + i] = raw_paper;
       }
-    } else if (cell) {
-      if (k > 127) m.wetness = cell->wetness;
-      const int32_t coverage = (k * static_cast<int32_t>(c >> 24)) >> 8;
-      m.thickness = combine(m.thickness, (static_cast<int32_t>(cell->thickness) * k) >> 8, coverage);
-      const uint32_t w = (static_cast<uint32_t>(coverage) * 257 + static_cast<uint32_t>(coverage) / 2) >> 8;
-      m.pair = compose::MovePair(m.pair, static_cast<uint32_t>(cell->attr1) << 16 | cell->attr2, w);
+    }
+    if (any) {
+      // As LayInto: the destination over the backdrop, the blend, and the result laid over a
+      // partly transparent destination.
+      CPixel* d = dest + x0;
+      over_row(under, backdrop_.GetData() + x0, d, n, &gLinearLightTables);
+      gDissolveCounter = static_cast<int32_t>(static_cast<uint32_t>(seed) + static_cast<uint32_t>(x0));
+      gLayerBlendRow(blended, under, out, n, &gLinearLightTables);
+      over_row(over_dest, d, blended, n, &gLinearLightTables);
+      for (int32_t i = 0; i < n; ++i) {
+        const uint32_t ra = blended[i] >> 24;
+        if ((out[i] >> 24) == 0 || ra == 0) continue;
+        const uint32_t da = d[i] >> 24;
+        d[i] = ra < 255 && da > 0 && da < 255 ? over_dest[i] : blended[i];
+      }
+    }
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t x = x0 + i;
+      const CPaintCell* cell = cell_at[i];
+      const CPixel c = colour[i];
+      const CPixel o = over_paper[i];
+      CMergeCell& m = merged[x];
+      if (use_grain) {
+        int64_t value = grain.Sample(u);
+        u += step;
+        if (u >= wrap) u -= wrap;
+        const int64_t g = depth < 0 ? (depth * (value - 255)) >> 8 : (depth * (value - low)) >> 8;
+        if (cell) {
+          const int32_t a = static_cast<int32_t>(c >> 24);
+          const int32_t wa = static_cast<int32_t>(compose::Weight256(static_cast<uint32_t>(a)));
+          const int64_t candidate = ((g * ps) >> 8) + cell->thickness;
+          const int32_t coverage = (k * ((((255 - pp) * wa) >> 8) + pp)) >> 8;
+          m.thickness = combine(m.thickness, static_cast<int32_t>(candidate), coverage);
+          if (k > 127) m.wetness = cell->wetness;
+          const uint32_t pair = static_cast<uint32_t>(cell->attr1) << 16 | cell->attr2;
+          const uint32_t v = compose::MovePair(paper_pair, pair, static_cast<uint32_t>(wa));
+          const uint32_t oa = o >> 24;
+          m.pair = compose::MovePair(m.pair, v, (static_cast<uint32_t>(k) * (oa * 257 + oa / 2)) >> 16);
+        } else {
+          const int32_t coverage = (k * pp) >> 8;
+          m.thickness = combine(m.thickness, static_cast<int32_t>((g * ps) >> 8), coverage);
+          if (k > 127) m.wetness = 0;
+          m.pair = compose::MovePair(m.pair, paper_pair, static_cast<uint32_t>(coverage));
+        }
+      } else if (cell) {
+        if (k > 127) m.wetness = cell->wetness;
+        const int32_t coverage = (k * static_cast<int32_t>(c >> 24)) >> 8;
+        m.thickness = combine(m.thickness, (static_cast<int32_t>(cell->thickness) * k) >> 8, coverage);
+        const uint32_t w = (static_cast<uint32_t>(coverage) * 257 + static_cast<uint32_t>(coverage) / 2) >> 8;
+        m.pair = compose::MovePair(m.pair, static_cast<uint32_t>(cell->attr1) << 16 | cell->attr2, w);
+      }
     }
   }
 }

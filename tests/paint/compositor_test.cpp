@@ -285,6 +285,47 @@ TEST(GrainMixLanes, EqualsThePlainLoop) {
   }
 }
 
+// Cells split in lanes give each cell's colour and pair, for every length and start, and the
+// opaque lead stops at the first pixel that is not opaque.
+TEST(SplitCells, GiveEachCellsColourAndPair) {
+  if (!compose::ProcessorHasLanes()) GTEST_SKIP() << "no AVX2";
+  std::mt19937 rng(5);
+  std::vector<CPaintCell> cells(70);
+  for (CPaintCell& c : cells) {
+    c.colour = rng();
+    c.thickness = static_cast<uint16_t>(rng());
+    c.wetness = static_cast<uint16_t>(rng());
+    c.attr1 = static_cast<uint8_t>(rng());
+    c.attr2 = static_cast<uint8_t>(rng());
+  }
+  for (int32_t start = 0; start < 9; ++start) {
+    for (int32_t n = 0; start + n <= 70; ++n) {
+      // Exactly n cells in a block of their own, so that a read past them shows.
+      std::vector<CPaintCell> span(cells.begin() + start, cells.begin() + start + n);
+      std::vector<CPixel> colour(static_cast<size_t>(n) + 1, 7u);
+      std::vector<uint32_t> pair(static_cast<size_t>(n) + 1, 7u);
+      compose::SplitCells(span.data(), n, colour.data(), pair.data());
+      for (int32_t i = 0; i < n; ++i) {
+        const CPaintCell& c = span[static_cast<size_t>(i)];
+        const uint32_t want_colour = c.colour;
+        const uint32_t want_pair = static_cast<uint32_t>(c.attr1) << 16 | c.attr2;
+        ASSERT_EQ(colour[static_cast<size_t>(i)], want_colour) << start << " " << n << " " << i;
+        ASSERT_EQ(pair[static_cast<size_t>(i)], want_pair) << start << " " << n << " " << i;
+      }
+      ASSERT_EQ(colour[static_cast<size_t>(n)], 7u);
+      ASSERT_EQ(pair[static_cast<size_t>(n)], 7u);
+    }
+  }
+  std::vector<CPixel> row(40, 0xFF123456u);
+  EXPECT_EQ(compose::OpaqueLead(row.data(), 40), 40);
+  for (const int32_t at : {0, 5, 8, 17, 39}) {
+    row[static_cast<size_t>(at)] = 0xFE123456u;
+    EXPECT_EQ(compose::OpaqueLead(row.data(), 40), at);
+    EXPECT_EQ(compose::OpaqueLead(row.data(), at), at);
+    row[static_cast<size_t>(at)] = 0xFF123456u;
+  }
+}
+
 TEST(PaperOverPart, MatchesThePerPixelRuleForEveryPairOfAlphas) {
   std::mt19937 rng(41);
   compose::CPaperOverPart part;
