@@ -633,6 +633,24 @@ gResult CComposer::Run() {
     if (relief) {
       next = slot;
       slot = (slot + 1) % 3;
+      if (!full_) {
+        // The lighting reads row y + 1 one column either side of its own span and at the spans
+        // of the rows above and below it: only those columns are made.
+        const int32_t r = y + 1;
+        int32_t lo = INT_MAX;
+        int32_t hi = INT_MIN;
+        for (int32_t k = r - 1; k <= r + 1; ++k) {
+          if (k < y0 || k > y1) continue;
+          const int32_t a = std::max(canvas_->GetRowMinX(k), 0);
+          const int32_t b = std::min(canvas_->GetRowMaxX(k), width_ - 1);
+          if (a > b) continue;
+          const int32_t margin = k == r ? 1 : 0;
+          lo = std::min(lo, a - margin);
+          hi = std::max(hi, b + margin);
+        }
+        xlo_ = std::max(lo, 0);
+        xhi_ = std::min(hi, width_ - 1);
+      }
       if (xlo_ <= xhi_) {
         std::fill_n(ring_h[next] + xlo_, xhi_ - xlo_ + 1, 0u);
         std::fill_n(ring_g[next] + xlo_, xhi_ - xlo_ + 1, 0u);
