@@ -718,6 +718,7 @@ gResult CCanvas::DrawRotatedView(const CRect& dirty, CImage* image) {
   view_pixels::CQuadBlock block;
   uint32_t samples[kBand];
   constexpr int64_t kAhead = 12;
+  constexpr int64_t kSheetAhead = 8;
   const int64_t ahead = ((kAhead * dv_y) >> 16) * cell_stride + ((kAhead * du_y) >> 16);
   const uint32_t alpha_of_background = context.background.colour & 0xFF000000;
   // The shadow is stepped over a block where its entries keep the mixes in 32 bits.
@@ -746,8 +747,8 @@ gResult CCanvas::DrawRotatedView(const CRect& dirty, CImage* image) {
   const int64_t view_w = view_.Width();
   const int64_t view_h = view_.Height();
   // The sheet position the same pixel some rows further down falls on, from this one's.
-  const int64_t sheet_ahead = (flip_v_ ? -1 : 1) * ((kAhead * sv_y) >> 16) * tracing_sheet_.Region().Width() +
-                              (flip_h_ ? -1 : 1) * ((kAhead * su_y) >> 16);
+  const int64_t sheet_ahead = (flip_v_ ? -1 : 1) * ((kSheetAhead * sv_y) >> 16) * tracing_sheet_.Region().Width() +
+                              (flip_h_ ? -1 : 1) * ((kSheetAhead * su_y) >> 16);
   auto lay_sheet = [&](uint32_t* out, int32_t count, int64_t vu, int64_t vv) {
     if (!cached) return false;
     // The steps are monotone: the first and the last position bound the others.
@@ -827,11 +828,10 @@ gResult CCanvas::DrawRotatedView(const CRect& dirty, CImage* image) {
       // Outside the picture the first cell stands in; the pixel then takes the full path.
       const uint32_t* in0 = cells + (inside ? y0 * cell_stride + x0 : 0);
       const uint32_t* in1 = inside ? in0 + cell_stride : in0;
-      block.c0[k] = in0[0];
-      block.c1[k] = inside ? in0[1] : in0[0];
-      block.c2[k] = in1[0];
-      block.c3[k] = inside ? in1[1] : in0[0];
-      block.ok[k] = inside && ((block.c0[k] & block.c1[k] & block.c2[k] & block.c3[k]) >> 24) == 255;
+      const uint32_t c0 = in0[0], c1 = inside ? in0[1] : in0[0], c2 = in1[0], c3 = inside ? in1[1] : in0[0];
+      block.upper[k] = c0 | uint64_t{c1} << 32;
+      block.lower[k] = c2 | uint64_t{c3} << 32;
+      block.ok[k] = inside && ((c0 & c1 & c2 & c3) >> 24) == 255;
     }
     view_pixels::MixOpaqueQuads(block, samples, m);
     per_pixel(true);

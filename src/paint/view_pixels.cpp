@@ -1,10 +1,17 @@
 #include "paint/view_pixels.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/mem_file.h"
 
 namespace view_pixels {
 
 namespace {
+
+// Both cells of a pair opaque.
+constexpr uint64_t kOpaquePair = 0xFF000000FF000000ull;
 
 inline int64_t Wrap(int64_t p, int64_t size) {
   const int64_t period = size << 16;
@@ -60,6 +67,60 @@ inline uint32_t Lay(uint32_t o, uint32_t s, uint32_t v, uint32_t mix) {
   const uint32_t rb = (((o & kRB) * v + (s & kRB) * mix) >> 8) & kRB;
   const uint32_t g = (((o & 0xFF00) * v + (s & 0xFF00) * mix) >> 8) & 0xFF00;
   return (o & 0xFF000000) | rb | g;
+}
+
+// LaySteps one pixel at a time, from pixel `from` on.
+void LayStepsPlain(uint32_t* out, const uint32_t* sheet, int64_t stride, int32_t fu, int32_t fv, int32_t du, int32_t dv,
+                   int32_t sx, int32_t sy, uint32_t mix, int64_t ahead, int32_t from, int32_t n) {
+  const uint32_t v = 256 - mix;
+  const int32_t row = static_cast<int32_t>(stride) * sy;
+  for (int32_t k = from; k < n; ++k) {
+    const int32_t j = (fu + k * du) >> 16;
+    const int32_t i = (fv + k * dv) >> 16;
+    const uint32_t* at = sheet + (sx * j + row * i);
+    __builtin_prefetch(at + ahead);
+    out[k] = Lay(out[k], *at, v, mix);
+  }
+}
+
+// The sheet laid eight pixels at a time with the machine's gathers; the pixels past the last
+// whole eight are left to the plain form. Returns how many were done.
+typedef int32_t V8i __attribute__((vector_size(32)));
+typedef uint32_t V8u __attribute__((vector_size(32)));
+typedef uint16_t V16u __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"))) int32_t LayStepsLanes(uint32_t* out, const uint32_t* sheet, int32_t stride,
+                                                     int32_t fu, int32_t fv, int32_t du, int32_t dv, int32_t sx,
+                                                     int32_t sy, uint32_t mix, int64_t ahead, int32_t n) {
+  const V8i steps = {0, 1, 2, 3, 4, 5, 6, 7};
+  const V8u rb = V8u{} + kRB;
+  // 16-bit lanes: each holds one channel, and o v + s mix stays below 65536.
+  const V16u keep = V16u{} + static_cast<uint16_t>(256 - mix);
+  const V16u take = V16u{} + static_cast<uint16_t>(mix);
+  const int* first = reinterpret_cast<const int*>(sheet);
+  const V8i all = V8i{} - 1;
+  int32_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const V8i index = steps + k;
+    const V8i j = (fu + index * du) >> 16;
+    const V8i i = (fv + index * dv) >> 16;
+    const V8i offset = j * sx + i * (stride * sy);
+    for (int32_t q = 0; q < 8; ++q) __builtin_prefetch(first + offset[q] + ahead);
+    const V8u s = reinterpret_cast<V8u>(__builtin_ia32_gathersiv8si(V8i{}, first, offset, all, 4));
+    V8u o;
+    std::memcpy(&o, out + k, sizeof(o));
+    const V16u mixed_rb = (reinterpret_cast<V16u>(o & rb) * keep + reinterpret_cast<V16u>(s & rb) * take) >> 8;
+    const V16u mixed_g = reinterpret_cast<V16u>((o >> 8) & rb) * keep + reinterpret_cast<V16u>((s >> 8) & rb) * take;
+    const V8u laid = (o & 0xFF000000u) | (reinterpret_cast<V8u>(mixed_rb) & kRB) | (reinterpret_cast<V8u>(mixed_g) & 0xFF00u);
+    std::memcpy(out + k, &laid, sizeof(laid));
+  }
+  return k;
+}
+
+// Whether the machine has the gathers LayStepsLanes needs.
+bool Lanes() {
+  static const bool lanes = __builtin_cpu_supports("avx2");
+  return lanes;
 }
 
 }  // namespace
@@ -194,10 +255,12 @@ __attribute__((target_clones("avx2", "default"))) void MixOpaqueQuads(const CQua
   for (int32_t k = 0; k < n; ++k) {
     const uint32_t fx = block.fx[k], fy = block.fy[k];
     const uint32_t w0 = (256 - fx) * (256 - fy), w1 = fx * (256 - fy), w2 = (256 - fx) * fy, w3 = fx * fy;
+    const uint32_t c0 = static_cast<uint32_t>(block.upper[k]), c1 = static_cast<uint32_t>(block.upper[k] >> 32);
+    const uint32_t c2 = static_cast<uint32_t>(block.lower[k]), c3 = static_cast<uint32_t>(block.lower[k] >> 32);
     uint32_t mixed = 0xFF000000u;
     for (int32_t shift = 0; shift < 24; shift += 8) {
-      const uint32_t sum = ((block.c0[k] >> shift) & 0xFF) * w0 + ((block.c1[k] >> shift) & 0xFF) * w1 +
-                           ((block.c2[k] >> shift) & 0xFF) * w2 + ((block.c3[k] >> shift) & 0xFF) * w3;
+      const uint32_t sum = ((c0 >> shift) & 0xFF) * w0 + ((c1 >> shift) & 0xFF) * w1 + ((c2 >> shift) & 0xFF) * w2 +
+                           ((c3 >> shift) & 0xFF) * w3;
       mixed |= (sum >> 16) << shift;
     }
     out[k] = mixed;
@@ -206,7 +269,7 @@ __attribute__((target_clones("avx2", "default"))) void MixOpaqueQuads(const CQua
 
 __attribute__((target_clones("avx2", "default"))) bool GatherQuads(const uint32_t* cells, int64_t first, int64_t stride,
                                                                     int64_t ahead, CQuadBlock& block, int32_t n) {
-  uint32_t opaque = 0xFF000000u;
+  uint64_t opaque = kOpaquePair;
   for (int32_t k = 0; k < n; ++k) {
     const uint32_t* in0 = cells + (first + block.y[k] * stride + block.x[k]);
     const uint32_t* in1 = in0 + stride;
@@ -214,15 +277,23 @@ __attribute__((target_clones("avx2", "default"))) bool GatherQuads(const uint32_
     // ahead.
     __builtin_prefetch(in0 + ahead);
     __builtin_prefetch(in1 + ahead);
-    block.c0[k] = in0[0];
-    block.c1[k] = in0[1];
-    block.c2[k] = in1[0];
-    block.c3[k] = in1[1];
-    const uint32_t all = block.c0[k] & block.c1[k] & block.c2[k] & block.c3[k];
-    block.ok[k] = (all >> 24) == 255;
-    opaque &= all;
+    std::memcpy(&block.upper[k], in0, sizeof(uint64_t));
+    std::memcpy(&block.lower[k], in1, sizeof(uint64_t));
+    opaque &= block.upper[k] & block.lower[k];
   }
-  return (opaque >> 24) == 255;
+  if ((opaque & kOpaquePair) == kOpaquePair) return true;
+  // Some pixel is translucent: each is marked.
+  for (int32_t k = 0; k < n; ++k) block.ok[k] = ((block.upper[k] & block.lower[k]) & kOpaquePair) == kOpaquePair;
+  return false;
+}
+
+void LaySteps(uint32_t* out, const uint32_t* sheet, int64_t stride, int32_t fu, int32_t fv, int32_t du, int32_t dv,
+              int32_t sx, int32_t sy, uint32_t mix, int64_t ahead, int32_t n) {
+  int32_t done = 0;
+  if (Lanes() && stride < (int64_t{1} << 24)) {
+    done = LayStepsLanes(out, sheet, static_cast<int32_t>(stride), fu, fv, du, dv, sx, sy, mix, ahead, n);
+  }
+  LayStepsPlain(out, sheet, stride, fu, fv, du, dv, sx, sy, mix, ahead, done, n);
 }
 
 __attribute__((target_clones("avx2", "default"))) void ShadowSteps(uint32_t* pixel, int64_t cu, int64_t cv, int32_t du,
@@ -264,21 +335,6 @@ __attribute__((target_clones("avx2", "default"))) void ShadowSteps(uint32_t* pix
     const uint32_t p = pixel[k];
     // Full cover takes the colour itself; no cover leaves the pixel as it is.
     pixel[k] = alpha == 255 ? (p & 0xFF000000) | rgb : LerpRGB(p, rgb, alpha);
-  }
-}
-
-__attribute__((target_clones("avx2", "default"))) void LaySteps(uint32_t* out, const uint32_t* sheet, int64_t stride,
-                                                                 int32_t fu, int32_t fv, int32_t du, int32_t dv,
-                                                                 int32_t sx, int32_t sy, uint32_t mix, int64_t ahead,
-                                                                 int32_t n) {
-  const uint32_t v = 256 - mix;
-  const int32_t row = static_cast<int32_t>(stride) * sy;
-  for (int32_t k = 0; k < n; ++k) {
-    const int32_t j = (fu + k * du) >> 16;
-    const int32_t i = (fv + k * dv) >> 16;
-    const uint32_t* at = sheet + (sx * j + row * i);
-    __builtin_prefetch(at + ahead);
-    out[k] = Lay(out[k], *at, v, mix);
   }
 }
 
@@ -396,6 +452,8 @@ bool CTracingSheet::Cover(const CTracingWalk& walk, const CRect& needed, const C
     Clear();
     return false;
   }
+  // A turned view reads the sheet across its rows: large pages keep those rows mapped.
+  AdviseHugePages(values.GetData(), static_cast<size_t>(area) * sizeof(uint32_t));
   CTracingColumns columns;
   walk.Columns(wanted.left, wanted.Width(), false, 0, columns);
   // Where an earlier sheet of the same walk overlaps, its values are copied (a pan keeps most).

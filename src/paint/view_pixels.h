@@ -53,12 +53,12 @@ inline uint32_t ShapeWeight(uint32_t f) {
   return static_cast<uint32_t>((f2 * (0x18000 - f) * 2) >> 24);
 }
 
-// Four cells per target pixel (top-left, top-right, bottom-left, bottom-right) and the 8-bit
-// weights towards the right and the lower ones; ok marks the pixels whose four cells are opaque.
-// x and y are the cells' columns and rows as QuadSteps finds them.
+// Four cells per target pixel, as the upper and the lower pair (the left cell in the low half),
+// and the 8-bit weights towards the right and the lower ones; ok marks the pixels whose four
+// cells are opaque. x and y are the cells' columns and rows as QuadSteps finds them.
 struct CQuadBlock {
   static constexpr int32_t kSize = 64;
-  uint32_t c0[kSize], c1[kSize], c2[kSize], c3[kSize];
+  uint64_t upper[kSize], lower[kSize];
   uint32_t fx[kSize], fy[kSize];
   int32_t x[kSize], y[kSize];
   uint8_t ok[kSize];
@@ -72,7 +72,8 @@ void QuadSteps(int32_t u, int32_t v, int32_t du, int32_t dv, QuadWeights weights
 // out[k] = the opaque weighted mix of the four cells of pixel k (its alpha 255).
 void MixOpaqueQuads(const CQuadBlock& block, uint32_t* out, int32_t n);
 // The cells of n pixels whose four cells all lie inside the picture: pixel k's top-left cell is
-// cells[first + y[k] * stride + x[k]]. Fills c0 .. c3 and ok; true when every pixel is opaque.
+// cells[first + y[k] * stride + x[k]]. Fills the pairs; true when every pixel is opaque, and ok
+// only when some is not.
 // Fetches the cells `ahead` further on (a hint).
 bool GatherQuads(const uint32_t* cells, int64_t first, int64_t stride, int64_t ahead, CQuadBlock& block, int32_t n);
 
