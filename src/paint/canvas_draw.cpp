@@ -455,8 +455,8 @@ gResult CCanvas::DrawView(const CRect& dirty, CImage* image) {
       uint32_t* out = out_row(y);
       const uint32_t* a = upper.data();
       const uint32_t* b = lower.data();
-      if (fused && fy == 0) {
-        view_pixels::LayRow(out, a, sheet_row(y), mix, cols);
+      if (fused) {
+        view_pixels::MixLayRow(a, b, fy, sheet_row(y), mix, out, cols);
       } else {
         view_pixels::MixRows(a, b, fy, out, cols);
         if (sheet_ready) lay(y);

@@ -217,6 +217,20 @@ __attribute__((target_clones("avx2", "default"))) void LayRow(uint32_t* out, con
   }
 }
 
+__attribute__((target_clones("avx2", "default"))) void MixLayRow(const uint32_t* a, const uint32_t* b, uint32_t w,
+                                                                  const uint32_t* sheet, uint32_t mix, uint32_t* out,
+                                                                  int32_t n) {
+  const uint32_t v = 256 - mix;
+  // The weights of an exact 2x walk: the upper row itself, or the plain mean.
+  if (w == 0) {
+    for (int32_t k = 0; k < n; ++k) out[k] = Lay(a[k], sheet[k], v, mix);
+  } else if (w == 128) {
+    for (int32_t k = 0; k < n; ++k) out[k] = Lay(Mean(a[k], b[k]), sheet[k], v, mix);
+  } else {
+    for (int32_t k = 0; k < n; ++k) out[k] = Lay(Lerp(a[k], b[k], w), sheet[k], v, mix);
+  }
+}
+
 __attribute__((target_clones("avx2", "default"))) void LayRowMirrored(uint32_t* out, const uint32_t* sheet,
                                                                        uint32_t mix, int32_t n) {
   const uint32_t v = 256 - mix;

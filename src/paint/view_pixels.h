@@ -46,6 +46,9 @@ void DoubleRowMirrored(const uint32_t* in, int32_t phase, uint32_t* out, int32_t
 void LayRow(uint32_t* out, const uint32_t* in, const uint32_t* sheet, uint32_t mix, int32_t n);
 // out[k] = LerpRGB(out[k], sheet[-k], mix).
 void LayRowMirrored(uint32_t* out, const uint32_t* sheet, uint32_t mix, int32_t n);
+// MixRows(a, b, w) laid under the sheet in one pass: out[k] = LerpRGB(Lerp(a[k], b[k], w), sheet[k], mix).
+void MixLayRow(const uint32_t* a, const uint32_t* b, uint32_t w, const uint32_t* sheet, uint32_t mix, uint32_t* out,
+               int32_t n);
 
 // 3f^2 - 2f^3 of a 16-bit fraction, as an 8-bit weight.
 inline uint32_t ShapeWeight(uint32_t f) {

@@ -180,7 +180,7 @@ TEST(ViewPixelsTest, DoubledRowsMatchTheMixByIndex) {
 }
 
 // The row mixes against the per-pixel ones: MixRows at the 2x weights and others, LayRow and its
-// mirrored form at every kind of mix.
+// mirrored form at every kind of mix, and both in one pass.
 TEST(ViewPixelsTest, RowMixesMatchThePixelMixes) {
   std::mt19937 rng(16);
   for (int32_t round = 0; round < 200; ++round) {
@@ -194,8 +194,13 @@ TEST(ViewPixelsTest, RowMixesMatchThePixelMixes) {
     view_pixels::LayRow(laid.data(), laid.data(), b.data(), w, n);
     view_pixels::LayRow(copied.data(), a.data(), b.data(), w, n);
     if (n > 0) view_pixels::LayRowMirrored(mirrored.data(), b.data() + n - 1, w, n);
+    const std::vector<uint32_t> sheet = RandomPixels(rng, static_cast<size_t>(n));
+    const uint32_t mix = choices[(round / 6) % 6];
+    std::vector<uint32_t> both(static_cast<size_t>(n));
+    view_pixels::MixLayRow(a.data(), b.data(), w, sheet.data(), mix, both.data(), n);
     for (int32_t k = 0; k < n; ++k) {
       const size_t s = static_cast<size_t>(k);
+      ASSERT_EQ(both[s], LerpRGB(Lerp(a[s], b[s], w), sheet[s], mix)) << round << " " << k << " w " << w << " mix " << mix;
       ASSERT_EQ(mixed[s], Lerp(a[s], b[s], w)) << round << " " << k << " w " << w;
       ASSERT_EQ(laid[s], LerpRGB(a[s], b[s], w)) << round << " " << k << " w " << w;
       ASSERT_EQ(copied[s], laid[s]) << round << " " << k << " w " << w;
