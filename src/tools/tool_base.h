@@ -78,17 +78,17 @@ struct CToolHead {
 };
 
 // One run the walk hands to the dab at once: up to kDabRun cells of one tile, in walk order, each
-// with its grain, coverage 0..256, (u, v) and the head width there. The walk fills the cells and
-// values several at a time, so their arrays have room for three more.
+// with its grain, coverage 0..256, (u, v) and the head width there. The walk fills the cells four
+// and the values eight at a time, so their arrays have room for three and seven more.
 inline constexpr int32_t kDabRun = 128;
 struct CDabRun {
   int32_t count = 0;
   CPaintCell* cell[kDabRun + 3];
   int32_t grain[kDabRun];
-  int32_t coverage[kDabRun + 3];
-  float u[kDabRun + 3];
-  float v[kDabRun + 3];
-  float width[kDabRun + 3];
+  int32_t coverage[kDabRun + 7];
+  float u[kDabRun + 7];
+  float v[kDabRun + 7];
+  float width[kDabRun + 7];
 };
 
 // Where one layer column (or row) falls on the paper grain at the stroke's grain step: the texel,

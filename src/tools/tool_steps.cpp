@@ -61,6 +61,8 @@ using CU4 = uint32_t __attribute__((vector_size(16)));
 using CS8 = int16_t __attribute__((vector_size(16)));
 using CB16 = uint8_t __attribute__((vector_size(16)));
 using CAddress2 = uintptr_t __attribute__((vector_size(16)));
+using CF8 = float __attribute__((vector_size(32)));
+using CI8 = int32_t __attribute__((vector_size(32)));
 inline CF4 F4(float v) { return CF4{v, v, v, v}; }
 inline CI4 I4(int32_t v) { return CI4{v, v, v, v}; }
 inline CS8 S8(int16_t v) { return CS8{v, v, v, v, v, v, v, v}; }
@@ -568,7 +570,6 @@ __attribute__((target_clones("avx2", "default"))) gResult CToolBase::WalkSweep(C
   const bool short_depth = depth >= -32768 && depth <= 32767;
   const CS8 bias16 = S8(static_cast<int16_t>(bias));
   const CS8 depth16 = S8(static_cast<int16_t>(depth));
-  const CF4 width_a4 = F4(width_a), width_d4 = F4(width_d);
 
   // Four rows' spans at once, lane i for row y + i: the cells c0..c1 (none when c0 > c1 or
   // `skip`), those wholly inside the span k0..k1, and the values the cells are worked out from.
@@ -732,9 +733,6 @@ __attribute__((target_clones("avx2", "default"))) gResult CToolBase::WalkSweep(C
       const uint8_t* g0 = grain->Row(grain_row.texel);
       const uint8_t* g1 = grain->Row(grain_row.next);
       const int32_t gfy = grain_row.weight;
-      const CF4 xl4 = F4(xl), inv_span4 = F4(spans.inv_span[lane]);
-      const CF4 u04 = F4(spans.u0[lane]), du4 = F4(spans.du[lane]);
-      const CF4 v04 = F4(spans.v0[lane]), dv4 = F4(spans.dv[lane]);
       // The coverage of the cells at the ends: the part of each inside the span, a shared end
       // counting whole; a cell outside it (a thin span widened) takes half its part of the band.
       // A cell wholly inside comes to 256 as well.
@@ -772,15 +770,40 @@ __attribute__((target_clones("avx2", "default"))) gResult CToolBase::WalkSweep(C
         float* ws = run.width + k;
         int32_t* covers = run.coverage + k;
         const CF4 steps4 = CF4{0.0f, 1.0f, 2.0f, 3.0f};
-        for (int32_t i = 0; i < n; i += 4) {
-          const CF4 cl = Add(F4(static_cast<float>(x + i)), steps4);
-          const CF4 t = Clamp01(Mul(Sub(Add(cl, half), xl4), inv_span4));
-          const CF4 u = Clamp01(Add(u04, Mul(du4, t)));
-          const CF4 v = Clamp01(Add(v04, Mul(dv4, t)));
-          Store(us + i, u);
-          Store(vs + i, v);
-          Store(ws + i, Add(width_a4, Mul(width_d4, u)));
-          Store(covers + i, I4(256));
+        {
+          // Eight cells at a time (the run has room for the last eight's spill), written out in
+          // place so that no function takes or gives the eight-lane type.
+          const float su = spans.u0[lane], sdu = spans.du[lane], sv = spans.v0[lane], sdv = spans.dv[lane];
+          const float sinv = spans.inv_span[lane];
+          const CF8 xl8 = {xl, xl, xl, xl, xl, xl, xl, xl};
+          const CF8 inv8 = {sinv, sinv, sinv, sinv, sinv, sinv, sinv, sinv};
+          const CF8 u08 = {su, su, su, su, su, su, su, su}, du8 = {sdu, sdu, sdu, sdu, sdu, sdu, sdu, sdu};
+          const CF8 v08 = {sv, sv, sv, sv, sv, sv, sv, sv}, dv8 = {sdv, sdv, sdv, sdv, sdv, sdv, sdv, sdv};
+          const CF8 wa8 = {width_a, width_a, width_a, width_a, width_a, width_a, width_a, width_a};
+          const CF8 wd8 = {width_d, width_d, width_d, width_d, width_d, width_d, width_d, width_d};
+          const CF8 zero8 = {}, one8 = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+          const CF8 half8 = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+          const CF8 steps8 = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
+          const CI8 whole8 = {256, 256, 256, 256, 256, 256, 256, 256};
+          for (int32_t i = 0; i < n; i += 8) {
+            const float first = static_cast<float>(x + i);
+            const CF8 cl = CF8{first, first, first, first, first, first, first, first} + steps8;
+            // std::clamp(., 0, 1) as the scalar comparisons take it, NaN kept.
+            CF8 t = (cl + half8 - xl8) * inv8;
+            t = t < zero8 ? zero8 : t;
+            t = one8 < t ? one8 : t;
+            CF8 u = u08 + du8 * t;
+            u = u < zero8 ? zero8 : u;
+            u = one8 < u ? one8 : u;
+            CF8 v = v08 + dv8 * t;
+            v = v < zero8 ? zero8 : v;
+            v = one8 < v ? one8 : v;
+            const CF8 w = wa8 + wd8 * u;
+            std::memcpy(us + i, &u, sizeof(u));
+            std::memcpy(vs + i, &v, sizeof(v));
+            std::memcpy(ws + i, &w, sizeof(w));
+            std::memcpy(covers + i, &whole8, sizeof(whole8));
+          }
         }
         // The end cells (at most three a side), four at a time; cells wholly inside that come
         // along come to 256 again.
@@ -846,7 +869,13 @@ __attribute__((target_clones("avx2", "default"))) gResult CToolBase::WalkSweep(C
         const auto cell =
             reinterpret_cast<uintptr_t>(tile_cells + (((y & kCellTileMask) << kCellTileShift) + (x & kCellTileMask)));
         CAddress2 pair = {cell, cell + sizeof(CPaintCell)};
-        for (int32_t i = 0; i < n; i += 2, pair += 2 * sizeof(CPaintCell)) std::memcpy(out + i, &pair, sizeof(pair));
+        const CAddress2 two_cells = {2 * sizeof(CPaintCell), 2 * sizeof(CPaintCell)};
+        for (int32_t i = 0; i < n; i += 4) {
+          const CAddress2 next = pair + two_cells;
+          std::memcpy(out + i, &pair, sizeof(pair));
+          std::memcpy(out + i + 2, &next, sizeof(next));
+          pair = next + two_cells;
+        }
         int32_t kept = k + n;
         if (x < open_from) {
           kept = k;
