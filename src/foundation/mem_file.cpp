@@ -1,24 +1,12 @@
 #include "foundation/mem_file.h"
 
-#include <sys/mman.h>
-
-#include <cstdint>
 #include <cstring>
 
 #include "foundation/text_scan.h"
 
 namespace {
 constexpr int32_t kBlockStep = 2048;
-constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 }  // namespace
-
-void AdviseHugePages(void* data, size_t bytes) {
-  if (!data || bytes < 2 * kHugePage) return;
-  const auto start = reinterpret_cast<uintptr_t>(data);
-  const uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t end = (start + bytes) & ~(kHugePage - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
 
 gCMemFile::gCMemFile() : gCStream(kKindOwnedMemory), owns_block_(1), block_(new CMemBlock(kBlockStep, 0)) {}
 

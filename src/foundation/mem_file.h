@@ -4,15 +4,8 @@
 // They never look past the data into the spare part of the block, which was never written: a
 // text without a terminator runs to the end of the data and answers kResultSuccess.
 
-#include <cstddef>
-
 #include "foundation/array.h"
 #include "foundation/stream.h"
-
-// Asks for huge pages behind the 2 MB-aligned part of a large block that is about to be filled
-// (a save's coded planes, a whole picture): its first touches then fault once per 2 MB instead of
-// once per 4 KB. Small blocks and a refusing system are left as they are.
-void AdviseHugePages(void* data, size_t bytes);
 
 class gCMemFile : public gCStream {
  public:

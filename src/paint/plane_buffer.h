@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "foundation/array.h"
-#include "foundation/mem_file.h"
+#include "host/memory.h"
 
 class CPlaneBuffer {
  public:
@@ -14,7 +14,7 @@ class CPlaneBuffer {
   bool Reserve(int64_t bytes) {
     if (bytes <= 0 || bytes > INT32_MAX) return false;
     if (!block_.Resize(static_cast<int32_t>(bytes), 0)) return false;
-    AdviseHugePages(block_.GetData(), static_cast<size_t>(bytes));
+    host::AdviseHugePages(block_.GetData(), static_cast<size_t>(bytes));
     size = 0;
     position = 0;
     return true;
@@ -40,7 +40,7 @@ class CPlaneBuffer {
     if (need <= GetCapacity()) return true;
     const int64_t grown = std::min<int64_t>(INT32_MAX, std::max(need, GetCapacity() * 2));
     if (need > grown || !block_.Resize(static_cast<int32_t>(grown), 0)) return false;
-    AdviseHugePages(block_.GetData(), static_cast<size_t>(grown));
+    host::AdviseHugePages(block_.GetData(), static_cast<size_t>(grown));
     return true;
   }
   // Gives the block back.

@@ -9,7 +9,7 @@
 
 #include "foundation/alloc_hooks.h"
 #include "foundation/array.h"
-#include "foundation/mem_file.h"
+#include "host/memory.h"
 #include "imaging/codecs/codec_streamer.h"
 #include "imaging/image_base.h"
 #include "imaging/image_nav.h"
@@ -123,7 +123,7 @@ constexpr uint8_t kFilterUp = 2;
 // A block from the allocation hooks, given back at the end of the scope.
 class CHookedBlock {
  public:
-  explicit CHookedBlock(size_t bytes) : data_(static_cast<uint8_t*>(gMallocHook(bytes))) { AdviseHugePages(data_, bytes); }
+  explicit CHookedBlock(size_t bytes) : data_(static_cast<uint8_t*>(gMallocHook(bytes))) { host::AdviseHugePages(data_, bytes); }
   CHookedBlock(const CHookedBlock&) = delete;
   CHookedBlock& operator=(const CHookedBlock&) = delete;
   ~CHookedBlock() {
@@ -257,7 +257,7 @@ gResult CWholePng::Encode(const CImNavBase& source, int32_t level) {
   CHookedBlock filtered(filtered_bytes);
   // Large blocks are mapped, so the bound's untouched tail costs no memory.
   auto* packed = static_cast<uint8_t*>(gMallocHook(bound));
-  AdviseHugePages(packed, bound);
+  host::AdviseHugePages(packed, bound);
   if (!filtered.Get() || !packed) {
     if (packed) gFreeHook(packed);
     libdeflate_free_compressor(compressor);
