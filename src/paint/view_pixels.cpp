@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/mem_file.h"
+#include "host/memory.h"
 
 namespace view_pixels {
 
@@ -467,7 +467,7 @@ bool CTracingSheet::Cover(const CTracingWalk& walk, const CRect& needed, const C
     return false;
   }
   // A turned view reads the sheet across its rows: large pages keep those rows mapped.
-  AdviseHugePages(values.GetData(), static_cast<size_t>(area) * sizeof(uint32_t));
+  host::AdviseHugePages(values.GetData(), static_cast<size_t>(area) * sizeof(uint32_t));
   CTracingColumns columns;
   walk.Columns(wanted.left, wanted.Width(), false, 0, columns);
   // Where an earlier sheet of the same walk overlaps, its values are copied (a pan keeps most).
