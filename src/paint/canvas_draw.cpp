@@ -803,13 +803,12 @@ gResult CCanvas::DrawRotatedView(const CRect& dirty, CImage* image) {
     const int64_t y_lo = vy + std::min(block.y[0], block.y[m - 1]);
     const int64_t y_hi = vy + std::max(block.y[0], block.y[m - 1]);
     if (x_lo >= 0 && y_lo >= 0 && x_hi + 1 < w && y_hi + 1 < h) {
-      const bool opaque = view_pixels::GatherQuads(cells, vy * cell_stride + ux, cell_stride, ahead, block, m);
-      view_pixels::MixOpaqueQuads(block, samples, m);
-      if (!opaque) {
+      if (!view_pixels::GatherQuads(cells, vy * cell_stride + ux, cell_stride, ahead, block, m)) {
+        view_pixels::MixOpaqueQuads(block, 0xFF000000u, samples, m);
         per_pixel(true);
         continue;
       }
-      for (int32_t k = 0; k < m; ++k) out[band + k] = alpha_of_background | (samples[k] & 0x00FFFFFF);
+      view_pixels::MixOpaqueQuads(block, alpha_of_background, out + band, m);
       if (context.tracing && !lay_sheet(out + band, m, vu, vv)) {
         for (int32_t k = 0; k < m; ++k) out[band + k] = trace(out[band + k], vu + k * su_x, vv + k * sv_x);
       }
@@ -833,7 +832,7 @@ gResult CCanvas::DrawRotatedView(const CRect& dirty, CImage* image) {
       block.lower[k] = c2 | uint64_t{c3} << 32;
       block.ok[k] = inside && ((c0 & c1 & c2 & c3) >> 24) == 255;
     }
-    view_pixels::MixOpaqueQuads(block, samples, m);
+    view_pixels::MixOpaqueQuads(block, 0xFF000000u, samples, m);
     per_pixel(true);
   }
   }

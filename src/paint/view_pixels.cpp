@@ -264,14 +264,14 @@ __attribute__((target_clones("avx2", "default"))) void QuadSteps(int32_t u, int3
   }
 }
 
-__attribute__((target_clones("avx2", "default"))) void MixOpaqueQuads(const CQuadBlock& block, uint32_t* out,
-                                                                       int32_t n) {
+__attribute__((target_clones("avx2", "default"))) void MixOpaqueQuads(const CQuadBlock& block, uint32_t alpha,
+                                                                       uint32_t* out, int32_t n) {
   for (int32_t k = 0; k < n; ++k) {
     const uint32_t fx = block.fx[k], fy = block.fy[k];
     const uint32_t w0 = (256 - fx) * (256 - fy), w1 = fx * (256 - fy), w2 = (256 - fx) * fy, w3 = fx * fy;
     const uint32_t c0 = static_cast<uint32_t>(block.upper[k]), c1 = static_cast<uint32_t>(block.upper[k] >> 32);
     const uint32_t c2 = static_cast<uint32_t>(block.lower[k]), c3 = static_cast<uint32_t>(block.lower[k] >> 32);
-    uint32_t mixed = 0xFF000000u;
+    uint32_t mixed = alpha;
     for (int32_t shift = 0; shift < 24; shift += 8) {
       const uint32_t sum = ((c0 >> shift) & 0xFF) * w0 + ((c1 >> shift) & 0xFF) * w1 + ((c2 >> shift) & 0xFF) * w2 +
                            ((c3 >> shift) & 0xFF) * w3;

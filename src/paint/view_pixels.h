@@ -72,8 +72,8 @@ enum class QuadWeights { kShaped, kPlain, kHalves };
 // its top-left cell x[k] = (u + k du) >> 16 and y[k] likewise, and the weights of its fraction
 // (ShapeWeight, the top 8 bits, or 128). Needs |u| + n |du| and |v| + n |dv| below 2^31.
 void QuadSteps(int32_t u, int32_t v, int32_t du, int32_t dv, QuadWeights weights, CQuadBlock& block, int32_t n);
-// out[k] = the opaque weighted mix of the four cells of pixel k (its alpha 255).
-void MixOpaqueQuads(const CQuadBlock& block, uint32_t* out, int32_t n);
+// out[k] = the opaque weighted mix of the four cells of pixel k, with the given alpha bits.
+void MixOpaqueQuads(const CQuadBlock& block, uint32_t alpha, uint32_t* out, int32_t n);
 // The cells of n pixels whose four cells all lie inside the picture: pixel k's top-left cell is
 // cells[first + y[k] * stride + x[k]]. Fills the pairs; true when every pixel is opaque, and ok
 // only when some is not.
