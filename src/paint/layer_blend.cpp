@@ -15,7 +15,7 @@ inline uint32_t Ch(CPixel p, int shift) { return (p >> shift) & 0xFF; }
 
 inline CPixel CopyBase(CPixel, CPixel u, const CLinearLightTables*) { return u; }
 
-inline CPixel OverOpaqueMix(CPixel a, CPixel u, const CLinearLightTables* t) {
+__attribute__((always_inline)) inline CPixel OverOpaqueMix(CPixel a, CPixel u, const CLinearLightTables* t) {
   const int32_t c = static_cast<int32_t>((u >> 24) * 257);
   CPixel out = kPixelAlpha;
   for (int shift = 0; shift < 24; shift += 8) {
@@ -26,7 +26,7 @@ inline CPixel OverOpaqueMix(CPixel a, CPixel u, const CLinearLightTables* t) {
   return out;
 }
 
-inline CPixel OverOpaqueBase(CPixel a, CPixel u, const CLinearLightTables* t) {
+__attribute__((always_inline)) inline CPixel OverOpaqueBase(CPixel a, CPixel u, const CLinearLightTables* t) {
   const uint32_t ua = u >> 24;
   if (ua == 0) return a;
   if (ua == 255) return u;
@@ -34,7 +34,7 @@ inline CPixel OverOpaqueBase(CPixel a, CPixel u, const CLinearLightTables* t) {
 }
 
 // floor(n / d) for n below 2^30 and d in 1..65535, with one reciprocal shared by a pixel's channels.
-inline uint32_t DivideBy(uint32_t n, uint32_t d, double reciprocal) {
+__attribute__((always_inline)) inline uint32_t DivideBy(uint32_t n, uint32_t d, double reciprocal) {
   uint32_t q = static_cast<uint32_t>(n * reciprocal);
   if (q * d > n) {
     --q;
@@ -44,7 +44,7 @@ inline uint32_t DivideBy(uint32_t n, uint32_t d, double reciprocal) {
   return q;
 }
 
-inline CPixel OverAlphaBase(CPixel a, CPixel u, const CLinearLightTables* t) {
+__attribute__((always_inline)) inline CPixel OverAlphaBase(CPixel a, CPixel u, const CLinearLightTables* t) {
   const uint32_t ua = u >> 24;
   if (ua == 0) return a;
   const uint32_t la = a >> 24;
@@ -97,25 +97,38 @@ LM_LANES inline V8i MixOpaqueLanes(const CLowerLanes& lower, V8i u, V8i c) {
   return out;
 }
 
-// The partly transparent case of OverAlphaBase for eight pixel pairs. The quotients come from a
-// float reciprocal, within one of the true value, and are then put right by one multiplication.
-LM_LANES inline V8i MixAlphaLanes(const CLowerLanes& lower, V8i u, V8i ua) {
+// OverAlphaBase of eight pixel pairs where some lanes need the curves: over an opaque lower pixel
+// as OverOpaqueMix, over a partly transparent one with the union's weights, whose quotients come
+// from a float reciprocal, within one of the true value, and are then put right by one
+// multiplication. Each lane's upper channels and result go through the curves once.
+LM_LANES inline V8i MixAlphaLanes(const CLowerLanes& lower, V8i u, V8i ua, V8i opaque, V8i part) {
   const V8i c = ua * 257;
-  const V8i aa = lower.la * 257;
-  // These products fill 32 bits: made and shifted as unsigned.
-  const V8i d = 0xFFFF - lanes::Shr(lanes::MulLow(0xFFFF - aa, 0xFFFF - c), 16);
-  const V8i w = lanes::Shr(lanes::MulLow(0x10000 - c, aa), 16);
-  const lanes::V8f reciprocal = lanes::SplatF(1.0f) / __builtin_convertvector(d, lanes::V8f);
-  V8i out = lanes::Shr(d, 8) << 24;
+  const bool any_part = lanes::AnySet(part);
+  V8i d = Splat(0xFFFF);
+  V8i w = Splat(0);
+  lanes::V8f reciprocal = lanes::SplatF(1.0f);
+  if (any_part) {
+    const V8i aa = lower.la * 257;
+    // These products fill 32 bits: made and shifted as unsigned.
+    d = 0xFFFF - lanes::Shr(lanes::MulLow(0xFFFF - aa, 0xFFFF - c), 16);
+    w = lanes::Shr(lanes::MulLow(0x10000 - c, aa), 16);
+    reciprocal = lanes::SplatF(1.0f) / __builtin_convertvector(d, lanes::V8f);
+  }
+  const V8i d1 = d - 1;
+  V8i out = lanes::Select(opaque, Splat(static_cast<int32_t>(kPixelAlpha)), lanes::Shr(d, 8) << 24);
   for (int k = 0; k < 3; ++k) {
     const V8i l = lower.lin[k];
     const V8i v = lanes::Linear(Channel(u, 8 * k));
-    const V8i n = v * c + l * w;
-    V8i q = __builtin_convertvector(__builtin_convertvector(n, lanes::V8f) * reciprocal, V8i);
-    const V8i t = q * d;
-    // Comparisons give -1 where true.
-    q += t > n;
-    q -= n - t > d - 1;
+    V8i q = l + (((v - l) * c) >> 16);
+    if (any_part) {
+      const V8i n = v * c + l * w;
+      V8i p = __builtin_convertvector(__builtin_convertvector(n, lanes::V8f) * reciprocal, V8i);
+      const V8i t = p * d;
+      // Comparisons give -1 where true.
+      p += t > n;
+      p -= n - t > d1;
+      q = lanes::Select(part, p, q);
+    }
     out |= lanes::Gamma(q) << (8 * k);
   }
   return out;
@@ -136,12 +149,33 @@ LM_LANES inline V8i MixLanes(const CLowerLanes& lower, V8i u, V8i ua, V8i plain,
   if constexpr (Alpha) {
     const V8i opaque = ~plain & (lower.la == 255);
     const V8i part = ~(plain | opaque);
-    if (lanes::AnySet(opaque)) result = lanes::Select(opaque, MixOpaqueLanes(lower, u, ua * 257), result);
-    if (lanes::AnySet(part)) result = lanes::Select(part, MixAlphaLanes(lower, u, ua), result);
-    return result;
+    return lanes::Select(plain, result, MixAlphaLanes(lower, u, ua, opaque, part));
   } else {
     return lanes::Select(plain, result, MixOpaqueLanes(lower, u, ua * 257));
   }
+}
+
+// A block with this many lanes or fewer needing the curves takes them from the tables lane by
+// lane: scattered partly transparent pixels cost less so than eight lanes of curves.
+constexpr int32_t kFewLanes = 6;
+
+// The lanes of `mask` laid from the tables.
+template <bool Alpha>
+LM_LANES inline V8i FewLanes(V8i a, V8i u, V8i result, uint32_t mask) {
+  CPixel lower[8], upper[8], out[8];
+  lanes::Store(lower, a);
+  lanes::Store(upper, u);
+  lanes::Store(out, result);
+  for (; mask != 0; mask &= mask - 1) {
+    const int j = __builtin_ctz(mask);
+    out[j] = Alpha ? OverAlphaBase(lower[j], upper[j], &gLinearLightTables)
+                   : OverOpaqueBase(lower[j], upper[j], &gLinearLightTables);
+  }
+  return lanes::Load(out);
+}
+
+LM_LANES inline uint32_t LaneMask(V8i mask) {
+  return static_cast<uint32_t>(__builtin_ia32_movmskps256(reinterpret_cast<lanes::V8f>(mask)));
 }
 
 template <bool Alpha>
@@ -149,7 +183,9 @@ LM_LANES inline V8i OverLanes(V8i a, V8i u) {
   const V8i ua = lanes::Shr(u, 24);
   const V8i plain = PlainLanes<Alpha>(a, ua);
   const V8i result = lanes::Select(ua == 0, a, u);
-  if (lanes::AllSet(plain)) return result;
+  const uint32_t mix = LaneMask(~plain);
+  if (mix == 0) return result;
+  if (__builtin_popcount(mix) <= kFewLanes) return FewLanes<Alpha>(a, u, result, mix);
   return MixLanes<Alpha>(LowerLanes(a), u, ua, plain, result);
 }
 
@@ -159,7 +195,9 @@ LM_LANES inline V8i OverLanesOnto(const CLowerLanes& lower, V8i u) {
   const V8i ua = lanes::Shr(u, 24);
   const V8i plain = PlainLanes<Alpha>(lower.a, ua);
   const V8i result = lanes::Select(ua == 0, lower.a, u);
-  if (lanes::AllSet(plain)) return result;
+  const uint32_t mix = LaneMask(~plain);
+  if (mix == 0) return result;
+  if (__builtin_popcount(mix) <= kFewLanes) return FewLanes<Alpha>(lower.a, u, result, mix);
   return MixLanes<Alpha>(lower, u, ua, plain, result);
 }
 
@@ -170,7 +208,25 @@ LM_LANES void OverRowLanes(CPixel* result, const CPixel* lower, CPixel lower_one
   int32_t i = 0;
   for (; i + 8 <= count; i += 8) {
     const V8i u = lanes::Load(upper + i);
-    lanes::Store(result + i, lower ? OverLanes<Alpha>(lanes::Load(lower + i), u) : OverLanesOnto<Alpha>(one, u));
+    const V8i a = lower ? lanes::Load(lower + i) : one.a;
+    const V8i ua = lanes::Shr(u, 24);
+    const V8i plain = PlainLanes<Alpha>(a, ua);
+    const V8i shown = lanes::Select(ua == 0, a, u);
+    uint32_t mix = LaneMask(~plain);
+    if (mix != 0 && __builtin_popcount(mix) > kFewLanes) {
+      lanes::Store(result + i, MixLanes<Alpha>(lower ? LowerLanes(a) : one, u, ua, plain, shown));
+      continue;
+    }
+    // Few lanes need the curves: the others are stored and those laid from the tables, the lower
+    // pixels kept first since the result may be the lower row.
+    CPixel under[8];
+    if (mix != 0) lanes::Store(under, a);
+    lanes::Store(result + i, shown);
+    for (; mix != 0; mix &= mix - 1) {
+      const int j = __builtin_ctz(mix);
+      result[i + j] = Alpha ? OverAlphaBase(under[j], upper[i + j], &gLinearLightTables)
+                            : OverOpaqueBase(under[j], upper[i + j], &gLinearLightTables);
+    }
   }
   if (i < count) {
     // The last pixels through a block of eight.
