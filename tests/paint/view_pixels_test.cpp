@@ -52,25 +52,8 @@ struct CRandomWalk {
 TEST(ViewPixelsTest, TracingRowsMatchTheSheetPositionByPosition) {
   std::mt19937 rng(11);
   for (int32_t round = 0; round < 200; ++round) {
-    const int32_t tw = 1 + static_cast<int32_t>(rng() % 9);
-    const int32_t th = 1 + static_cast<int32_t>(rng() % 9);
-    const int32_t stride = tw + static_cast<int32_t>(rng() % 3);
-    std::vector<uint32_t> texels(static_cast<size_t>(stride) * th);
-    for (uint32_t& t : texels) {
-      const uint32_t kind = rng() % 3;
-      t = (rng() & 0x00FFFFFF) | (kind == 0 ? 0u : kind == 1 ? (rng() & 0xFF) << 24 : 0xFF000000u);
-    }
-    CTracingWalk walk;
-    walk.texels = texels.data();
-    walk.stride = stride;
-    walk.tw = tw;
-    walk.th = th;
-    walk.kx = 1 + static_cast<int64_t>(rng() % 200000);
-    walk.ky = 1 + static_cast<int64_t>(rng() % 200000);
-    walk.ox = static_cast<int64_t>(rng() % 2000000) - 1000000;
-    walk.oy = static_cast<int64_t>(rng() % 2000000) - 1000000;
-    walk.wrap = (rng() & 1) != 0;
-    walk.mix = rng() % 257;
+    const CRandomWalk random(rng);
+    const CTracingWalk& walk = random.walk;
     const bool mirrored = (rng() & 1) != 0;
     const int32_t n = 1 + static_cast<int32_t>(rng() % 600);
     const int64_t j0 = rng() % 50;
