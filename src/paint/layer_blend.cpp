@@ -204,7 +204,9 @@ LM_LANES inline V8i OverLanesOnto(const CLowerLanes& lower, V8i u) {
 // A row of the base: the lower pixels from a row, or one lower pixel for all when lower is null.
 template <bool Alpha>
 LM_LANES void OverRowLanes(CPixel* result, const CPixel* lower, CPixel lower_one, const CPixel* upper, int32_t count) {
-  const CLowerLanes one = LowerLanes(Splat(static_cast<int32_t>(lower_one)));
+  // Over one lower pixel its curves are taken once for the row.
+  CLowerLanes one{};
+  if (!lower) one = LowerLanes(Splat(static_cast<int32_t>(lower_one)));
   int32_t i = 0;
   for (; i + 8 <= count; i += 8) {
     const V8i u = lanes::Load(upper + i);
