@@ -450,17 +450,12 @@ struct LuminosityMix {
 
 // ---- The shared frame ----
 
-template <class M, class Base>
-inline CPixel Frame(CPixel d, CPixel s, const CLinearLightTables* t, Base base) {
-  const uint32_t sa = s >> 24;
-  if (sa == 0) return d;
+// The mixed colour k of s over d as the upper pixel laid on d, with s's alpha: over thin paint
+// the upper shows more of its own colour.
+inline CPixel MixedUpper(CPixel d, CPixel s, CPixel k) {
   const uint32_t da = d >> 24;
-  if (da == 0) return s;
-  CPixel k = 0;
-  if (!M::Mix(d, s, &k)) return d;
-  CPixel blended = sa << 24;
+  CPixel blended = (s >> 24) << 24;
   if (da < 255) {
-    // Over thin paint the upper shows more of its own colour.
     const int32_t thin = static_cast<int32_t>(256 - da);
     for (int shift = 0; shift < 24; shift += 8) {
       const int32_t kc = static_cast<int32_t>(Ch(k, shift));
@@ -470,7 +465,18 @@ inline CPixel Frame(CPixel d, CPixel s, const CLinearLightTables* t, Base base) 
   } else {
     blended |= k & kPixelRGB;
   }
-  return base(d, blended, t);
+  return blended;
+}
+
+template <class M, class Base>
+inline CPixel Frame(CPixel d, CPixel s, const CLinearLightTables* t, Base base) {
+  const uint32_t sa = s >> 24;
+  if (sa == 0) return d;
+  const uint32_t da = d >> 24;
+  if (da == 0) return s;
+  CPixel k = 0;
+  if (!M::Mix(d, s, &k)) return d;
+  return base(d, MixedUpper(d, s, k), t);
 }
 
 inline CPixel CallBase(CPixel a, CPixel u, const CLinearLightTables* t) {
@@ -499,18 +505,7 @@ inline CPixel FrameUpperForAlpha(CPixel d, CPixel s) {
   if (da == 0) return s;
   CPixel k = 0;
   if (!M::Mix(d, s, &k)) return 0;
-  CPixel blended = sa << 24;
-  if (da < 255) {
-    const int32_t thin = static_cast<int32_t>(256 - da);
-    for (int shift = 0; shift < 24; shift += 8) {
-      const int32_t kc = static_cast<int32_t>(Ch(k, shift));
-      const int32_t sc = static_cast<int32_t>(Ch(s, shift));
-      blended |= static_cast<uint32_t>(kc + (((sc - kc) * thin) >> 8)) << shift;
-    }
-  } else {
-    blended |= k & kPixelRGB;
-  }
-  return blended;
+  return MixedUpper(d, s, k);
 }
 
 template <class F, class = void>
