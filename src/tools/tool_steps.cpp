@@ -681,8 +681,9 @@ __attribute__((target_clones("avx2", "default"))) gResult CToolBase::WalkSweep(C
     const CF4 half = F4(0.5f);
     CI4 k0 = c0, k1 = c1;
     Store(spans.last, c1);
+    const CI4 c1_all = c1;
     for (int32_t i = 0; i < 3; ++i) {
-      const CI4 more = IAndNot(IGreater(k0, c1), AsInt(Less(ToFloat(k0), xl)));
+      const CI4 more = IAndNot(IGreater(k0, c1_all), AsInt(Less(ToFloat(k0), xl)));
       k0 = ISub(k0, more);
     }
     for (int32_t i = 0; i < 3; ++i) {
@@ -697,6 +698,12 @@ __attribute__((target_clones("avx2", "default"))) gResult CToolBase::WalkSweep(C
       const CI4 fewer = IAnd(right_shared, IAndNot(ILess(c1, c0), AsInt(GreaterEq(Add(ToFloat(c1), half), xr))));
       c1 = IAdd(c1, fewer);
     }
+    // Whether any row still has a step left, as the loops' conditions once more.
+    const CI4 left_k0 = IAndNot(IGreater(k0, c1_all), AsInt(Less(ToFloat(k0), xl)));
+    const CI4 left_k1 = IAndNot(ILess(k1, k0), AsInt(Greater(Add(ToFloat(k1), one), xr)));
+    const CI4 left_c0 = IAnd(left_shared, IAndNot(IGreater(c0, c1), AsInt(Less(Add(ToFloat(c0), half), xl))));
+    const CI4 left_c1 = IAnd(right_shared, IAndNot(ILess(c1, c0), AsInt(GreaterEq(Add(ToFloat(c1), half), xr))));
+    const bool steps_left = SignBits(AsFloat(IOr(IOr(left_k0, left_k1), IOr(left_c0, left_c1)))) != 0;
     Store(spans.c0, c0);
     Store(spans.c1, c1);
     Store(spans.k0, k0);
@@ -721,11 +728,13 @@ __attribute__((target_clones("avx2", "default"))) gResult CToolBase::WalkSweep(C
       const bool shared[2] = {spans.shared0[lane] != 0, spans.shared1[lane] != 0};
       // Any steps the four-row pass left (none while the cells lie within 2^22 of the origin).
       int32_t k0 = spans.k0[lane], k1 = spans.k1[lane], c0 = spans.c0[lane], c1 = spans.c1[lane];
-      const int32_t all_last = spans.last[lane];
-      while (k0 <= all_last && static_cast<float>(k0) < xl) ++k0;
-      while (k1 >= k0 && static_cast<float>(k1) + 1.0f > xr) --k1;
-      while (shared[0] && c0 <= c1 && static_cast<float>(c0) + 0.5f < xl) ++c0;
-      while (shared[1] && c1 >= c0 && static_cast<float>(c1) + 0.5f >= xr) --c1;
+      if (steps_left) {
+        const int32_t all_last = spans.last[lane];
+        while (k0 <= all_last && static_cast<float>(k0) < xl) ++k0;
+        while (k1 >= k0 && static_cast<float>(k1) + 1.0f > xr) --k1;
+        while (shared[0] && c0 <= c1 && static_cast<float>(c0) + 0.5f < xl) ++c0;
+        while (shared[1] && c1 >= c0 && static_cast<float>(c1) + 0.5f >= xr) --c1;
+      }
       if (c0 > c1) continue;
       const uint8_t* mask_row =
           mask && y - mask->GetRect().top < mask->GetHeight() ? mask->Row(y - mask->GetRect().top) : nullptr;
@@ -765,6 +774,11 @@ __attribute__((target_clones("avx2", "default"))) gResult CToolBase::WalkSweep(C
         // Cells x..end - 1, four at a time (the run has room for the last four's spill): (u, v),
         // width and coverage, then the grain and the cells, then the stencil's cells out.
         const int32_t k = run.count, n = end - x;
+        // A row of up to eight cells (away from where a cell's sides stop being one apart) takes
+        // every cell's coverage from the end cells' formula, which gives the cells wholly inside
+        // 256 as well.
+        bool covered = false;
+        const bool short_row = n <= 8 && x > -4194304 && end < 4194304;
         float* us = run.u + k;
         float* vs = run.v + k;
         float* ws = run.width + k;
@@ -802,7 +816,35 @@ __attribute__((target_clones("avx2", "default"))) gResult CToolBase::WalkSweep(C
             std::memcpy(us + i, &u, sizeof(u));
             std::memcpy(vs + i, &v, sizeof(v));
             std::memcpy(ws + i, &w, sizeof(w));
-            std::memcpy(covers + i, &whole8, sizeof(whole8));
+            if (!short_row) {
+              std::memcpy(covers + i, &whole8, sizeof(whole8));
+              continue;
+            }
+            const float sl = shared[0] ? -INFINITY : xl, sr = shared[1] ? INFINITY : xr;
+            const CF8 left8 = {sl, sl, sl, sl, sl, sl, sl, sl}, right8 = {sr, sr, sr, sr, sr, sr, sr, sr};
+            const CF8 lo8 = {lo, lo, lo, lo, lo, lo, lo, lo}, hi8 = {hi, hi, hi, hi, hi, hi, hi, hi};
+            const CF8 cr = cl + one8;
+            // As minps and maxps take them: the second operand when either is not a number.
+            const CF8 part = (right8 < cr ? right8 : cr) - (left8 > cl ? left8 : cl);
+            const CF8 band_part = half8 * ((hi8 < cr ? hi8 : cr) - (lo8 > cl ? lo8 : cl));
+            const CF8 scaled = (part <= zero8 ? band_part : part) * CF8{256.0f, 256.0f, 256.0f, 256.0f, 256.0f,
+                                                                          256.0f, 256.0f, 256.0f};
+            const CI8 fits = (scaled < CF8{4194304.0f, 4194304.0f, 4194304.0f, 4194304.0f, 4194304.0f, 4194304.0f,
+                                           4194304.0f, 4194304.0f}) &
+                             (scaled > CF8{-4194304.0f, -4194304.0f, -4194304.0f, -4194304.0f, -4194304.0f,
+                                           -4194304.0f, -4194304.0f, -4194304.0f});
+            CI4 fits_low, fits_high;
+            std::memcpy(&fits_low, &fits, sizeof(fits_low));
+            std::memcpy(&fits_high, reinterpret_cast<const char*>(&fits) + sizeof(fits_low), sizeof(fits_high));
+            if (SignBits(AsFloat(IAnd(fits_low, fits_high))) != 15) continue;
+            const CF8 magic = {12582912.0f, 12582912.0f, 12582912.0f, 12582912.0f,
+                               12582912.0f, 12582912.0f, 12582912.0f, 12582912.0f};
+            CI8 whole = __builtin_convertvector((scaled + magic) - magic, CI8);
+            const CI8 zero_i8 = {};
+            whole = whole < zero_i8 ? zero_i8 : whole;
+            whole = whole8 < whole ? whole8 : whole;
+            std::memcpy(covers + i, &whole, sizeof(whole));
+            covered = true;
           }
         }
         // The end cells (at most three a side), four at a time; cells wholly inside that come
@@ -825,8 +867,15 @@ __attribute__((target_clones("avx2", "default"))) gResult CToolBase::WalkSweep(C
           }
           Store(covers + (from - x), cover4);
         };
-        for (int32_t from = x, to = std::min(end, k0); from < to; from += 4) end_coverage4(from);
-        for (int32_t from = std::max(x, k1 + 1); from < end; from += 4) end_coverage4(from);
+        if (short_row) {
+          if (!covered) {
+            end_coverage4(x);
+            if (n > 4) end_coverage4(x + 4);
+          }
+        } else {
+          for (int32_t from = x, to = std::min(end, k0); from < to; from += 4) end_coverage4(from);
+          for (int32_t from = std::max(x, k1 + 1); from < end; from += 4) end_coverage4(from);
+        }
         const CGrainTap* column = grain_taps_.Columns(x);
         int32_t* grains = run.grain + k;
         if (unit_grain && short_depth) {
