@@ -96,6 +96,8 @@ void DabPath(benchmark::State& state, Phase phase, bool sine) {
     tool.Place(path[i].first, path[i].second, r);
     tool.Walk(&canvas.target);
   }
+  // The measured steps start from the first pose, not from the path's end.
+  tool.Place(path[0].first, path[0].second, r);
   tool.cells = 0;
   size_t i = 0;
   int64_t cells = 0;
