@@ -25,6 +25,7 @@
 #include "foundation/mem_file.h"
 #include "foundation/progress.h"
 #include "imaging/codecs/codecs.h"
+#include "imaging/codecs/png_codec.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
 #include "paint/layer.h"
@@ -54,8 +55,7 @@ int64_t MinLayerEntryBytes(int32_t height) {
   return 5 * kPlaneOverhead + kRowBytes * height;
 }
 
-// A layer's paper texture chunk, and the chunks a layer entry nests others in.
-constexpr uint32_t kTagLayerPaperTexture = 0xFF003088;
+// The chunks a layer entry nests others in.
 bool IsLayerContainer(uint32_t tag) {
   return tag == kTagLayerEntry || tag == kTagGroupLayerProperties || tag == kTagPaintLayerProperties;
 }
@@ -87,8 +87,7 @@ int64_t ClaimedTexturePixels(gCStream* stream, int64_t begin, int64_t end) {
     if (tag == kTagLayerPaperTexture) {
       int64_t claim = std::min<int64_t>(size, kMaxTextureSide * kMaxTextureSide / 1024) * 1024;
       uint8_t head[24] = {};
-      static constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-      if (size >= 24 && stream->ReadData(head, 24) == kResultSuccess && std::memcmp(head, kPngSignature, 8) == 0) {
+      if (size >= 24 && stream->ReadData(head, 24) == kResultSuccess && IsPngSignature(head, sizeof head)) {
         auto word = [&](int32_t i) {
           return static_cast<int64_t>(head[i]) << 24 | static_cast<int64_t>(head[i + 1]) << 16 | static_cast<int64_t>(head[i + 2]) << 8 | head[i + 3];
         };

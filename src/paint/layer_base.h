@@ -33,6 +33,8 @@ inline constexpr int32_t kLayerKindGroupEnd = 3;
 // Chunk tags of the property container and the layer chunk around it.
 inline constexpr uint32_t kTagGroupLayerProperties = 0xff003301;
 inline constexpr uint32_t kTagPaintLayerProperties = 0xff003302;
+// A paint layer's paper texture, inside the layer chunk (an open checks its claim before reading).
+inline constexpr uint32_t kTagLayerPaperTexture = 0xff003088;
 inline constexpr uint32_t kTagLayerName = 0xff003300;
 inline constexpr uint32_t kTagLayerNameFiller = 0xff003309;
 inline constexpr uint32_t kTagLayerBlend = 0xff003201;

@@ -18,7 +18,6 @@ namespace {
 
 enum : uint32_t {
   kTagLayerPaper = 0xff003087,
-  kTagLayerPaperTexture = 0xff003088,
   kTagLayerPlaneCount = 0xff003089,
   kTagLayerPlane = 0xff00308a,
   kTagLayerGrainInverted = 0xff003200,
