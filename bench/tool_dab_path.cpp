@@ -40,7 +40,7 @@ class PhaseTool : public CToolBase {
     b_.left = p.Subtract(b_.normal.Scale(r));
     b_.right = p.Add(b_.normal.Scale(r));
   }
-  void Grain(CStrokeTarget* t) { GrainRange(t); }
+  gResult Grain(CStrokeTarget* t) { return GrainRange(t); }
   gResult PickUp(CCanvas* c, CStrokeTarget* t) { return PickUpPaint(c, t); }
   gResult Walk(CStrokeTarget* t) {
     const CPointF crossing = IntersectSegments(a_.left, a_.right, b_.left, b_.right);
@@ -109,16 +109,21 @@ void DabPath(benchmark::State& state, Phase phase, bool sine) {
       tool.Place(path[0].first, path[0].second, r);
     }
     tool.Place(path[i].first, path[i].second, r);
+    gResult result = kResultSuccess;
     switch (phase) {
       case kGrain:
-        tool.Grain(&canvas.target);
+        result = tool.Grain(&canvas.target);
         break;
       case kPickUp:
-        tool.PickUp(&canvas.canvas, &canvas.target);
+        result = tool.PickUp(&canvas.canvas, &canvas.target);
         break;
       case kWalk:
-        tool.Walk(&canvas.target);
+        result = tool.Walk(&canvas.target);
         break;
+    }
+    if (result != kResultSuccess) {
+      state.SkipWithError("the step failed");
+      break;
     }
   }
   if (phase == kGrain) cells = DiscCells(r) * static_cast<int64_t>(state.iterations());

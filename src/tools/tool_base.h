@@ -201,8 +201,8 @@ class CToolBase : public gCCmdTarget, public CCanvasTool {
   virtual gResult StepLast(CCanvas* canvas, CStrokeTarget* target, CRect* rect);
   // cell, grain, (u, v), head width there, coverage 0..256.
   virtual gResult ApplyDab(CPaintCell* cell, int32_t grain, const CPointF& uv, float width, int32_t coverage) = 0;
-  // The cells of one row run, in walk order: ApplyDab on each unless a tool lays them in one go;
-  // the first failure ends the run.
+  // The cells of one run (see CDabRun: inside one tile, possibly over several rows), in walk
+  // order: ApplyDab on each unless a tool lays them in one go; the first failure ends the run.
   virtual gResult ApplyDabRun(const CDabRun& run);
   virtual void MarkDirtyRect(CCanvas* canvas, const CRect& rect);
   virtual void BeforePickUp() {}

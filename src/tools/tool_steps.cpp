@@ -107,9 +107,6 @@ inline CI4 Load(const int32_t* from) {
   return v;
 }
 
-// std::clamp(v, 0, 1) on four values, NaN kept.
-inline CF4 Clamp01(CF4 v) { return Min(F4(1.0f), Max(CF4{}, v)); }
-
 // Lane-wise select: a where the mask is set, else b.
 inline CF4 Select(CF4 mask, CF4 a, CF4 b) { return Or(And(mask, a), AndNot(mask, b)); }
 inline CI4 Select(CI4 mask, CI4 a, CI4 b) { return IOr(IAnd(mask, a), IAndNot(mask, b)); }
