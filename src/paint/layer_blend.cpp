@@ -534,21 +534,7 @@ LM_LANES void ChannelUppersForAlpha(const CPixel* lower, const CPixel* upper, CP
       lanes::Store(out + i, lanes::Select(sa == 0, Splat(0), lanes::Select(da == 0, s, blended)));
     }
   }
-  for (; i < n; ++i) {
-    const CPixel d = lower[i];
-    const CPixel s = upper[i];
-    const uint32_t sa = s >> 24;
-    const uint32_t da = d >> 24;
-    const int32_t thin = static_cast<int32_t>(256 - da);
-    CPixel blended = sa << 24;
-    for (int shift = 0; shift < 24; shift += 8) {
-      const int32_t sc = static_cast<int32_t>(Ch(s, shift));
-      const int32_t kc = F::K(static_cast<int32_t>(Ch(d, shift)), sc);
-      const int32_t v = da < 255 ? kc + (((sc - kc) * thin) >> 8) : kc;
-      blended |= static_cast<uint32_t>(v) << shift;
-    }
-    out[i] = sa == 0 ? 0u : da == 0 ? s : blended;
-  }
+  for (; i < n; ++i) out[i] = FrameUpperForAlpha<ChannelMix<F>>(lower[i], upper[i]);
 }
 
 template <class M>

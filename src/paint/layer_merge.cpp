@@ -173,7 +173,8 @@ gResult CMerge::Run() {
     grain_min_[i] = low == 255 ? 0 : low;
     const CPixel paper = paint ? compose::CLayerPaper(*paint).colour : 0u;
     has_part_[i] = (paper >> 24) > 0 && (paper >> 24) < 255 ? 1 : 0;
-    if (has_part_[i]) parts_[i].Set(paper);
+    // The divisions of the scalar paper step; the lanes lay paint over its paper without them.
+    if (has_part_[i] && !LinearLightLanesActive()) parts_[i].Set(paper);
   }
   // The base: an opaque bottom layer (or one without paper) whose paper the result keeps, when
   // nothing above it that shows brings paper or another blend.
