@@ -9,7 +9,7 @@
 #include "devtools/wav_payload.h"
 #include "devtools/wav_recipe.h"
 #include "devtools/widget_chunks.h"
-#include "foundation/resource_file.h"
+#include "foundation/resources/resource_file.h"
 
 namespace devtools {
 namespace {

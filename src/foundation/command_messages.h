@@ -17,7 +17,7 @@ inline constexpr uint32_t MsgPaperTextureAdded = 0xFF001024;
 // Something in the document changed: the core raises its modified flag.
 inline constexpr uint32_t MsgSetModified = 0xFF00000D;
 
-// The layer stack (records in paint/layer_messages.h).
+// The layer stack (records in paint/layers/layer_messages.h).
 inline constexpr uint32_t MsgGetLayerCount = 0xFF001002;
 inline constexpr uint32_t MsgCountGroupLayers = 0xFF001003;
 inline constexpr uint32_t MsgCurrentLayer = 0xFF001004;
@@ -51,7 +51,7 @@ inline constexpr uint32_t MsgGetLayerThumbnail = 0xFF001035;
 // To the backdrop before every change of the layer stack.
 inline constexpr uint32_t MsgLayersChanged = 0xFF001089;
 
-// The canvas: new painting, view, tracing image and tools (records in paint/canvas.h; the new
+// The canvas: new painting, view, tracing image and tools (records in paint/canvas/canvas.h; the new
 // painting's description in app/project_info.h).
 inline constexpr uint32_t MsgNewCanvas = 0xFF000002;
 inline constexpr uint32_t MsgPenEvent = 0xFF000017;

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/resource_file.h"
-#include "foundation/resource_index.h"
-#include "foundation/string_table.h"
+#include "foundation/resources/resource_file.h"
+#include "foundation/resources/resource_index.h"
+#include "foundation/resources/string_table.h"
 #include "support/resource_test_files.h"
 #include "support/test_host.h"
 
