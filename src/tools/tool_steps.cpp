@@ -7,10 +7,9 @@
 #include <cstring>
 
 #include "imaging/image_nav.h"
-#include "paint/canvas.h"
 #include "paint/linear_light.h"
 #include "paint/paint_cell_nav.h"
-#include "paint/stroke_target.h"
+#include "paint/stroke_surface.h"
 #include "tools/dab_math.h"
 #include "tools/tool_base.h"
 
@@ -137,7 +136,7 @@ inline CI4 CeilToInt(CF4 v) {
 
 float CToolBase::HalfWidth(const CToolHead& head) { return 0.5f * GetHeadSize(std::min(head.sample.pressure, 1.0f)); }
 
-gResult CToolBase::StepFirst(CCanvas* canvas, CStrokeTarget* target, CRect* rect) {
+gResult CToolBase::StepFirst(CStrokeSurface* surface, CRect* rect) {
   const float r1 = HalfWidth(b_);
   const float r0 = HalfWidth(a_);
   const float w = (r0 + r1) / 2;
@@ -153,24 +152,24 @@ gResult CToolBase::StepFirst(CCanvas* canvas, CStrokeTarget* target, CRect* rect
   a_.left = a.Subtract(b_.normal.Scale(r0));
   a_.right = a.Add(b_.normal.Scale(r0));
   step_kind_ = kStepFirst;
-  gResult r = PickUpStep(canvas, target);
-  if (r == kResultSuccess) r = LayDabs(canvas, target, rect);
+  gResult r = PickUpStep(surface);
+  if (r == kResultSuccess) r = LayDabs(surface, rect);
   if (r != kResultSuccess) return r;
   travel_ += static_cast<int32_t>(RoundEven(w + 5.5f));
   return kResultSuccess;
 }
 
-gResult CToolBase::SubStep(CCanvas* canvas, CStrokeTarget* target, const CStrokeSample& p, const CPointF& n, float r,
+gResult CToolBase::SubStep(CStrokeSurface* surface, const CStrokeSample& p, const CPointF& n, float r,
                            CRect* rect) {
   const CPointF at = At(p);
   b_.left = at.Subtract(n.Scale(r));
   b_.right = at.Add(n.Scale(r));
-  gResult result = PickUpStep(canvas, target);
-  if (result == kResultSuccess) result = LayDabs(canvas, target, rect);
+  gResult result = PickUpStep(surface);
+  if (result == kResultSuccess) result = LayDabs(surface, rect);
   return result;
 }
 
-gResult CToolBase::StepNext(CCanvas* canvas, CStrokeTarget* target, CRect* rect) {
+gResult CToolBase::StepNext(CStrokeSurface* surface, CRect* rect) {
   step_kind_ = kStepOrdinary;
   const float r = HalfWidth(b_);
   const CPointF na = a_.normal;
@@ -185,8 +184,8 @@ gResult CToolBase::StepNext(CCanvas* canvas, CStrokeTarget* target, CRect* rect)
     const CPointF push = a_.dir.Scale(r * GetCornerReach());
     b_.left = b_.left.Add(push);
     b_.right = b_.right.Add(push);
-    result = PickUpStep(canvas, target);
-    if (result == kResultSuccess) result = LayDabs(canvas, target, rect);
+    result = PickUpStep(surface);
+    if (result == kResultSuccess) result = LayDabs(surface, rect);
     if (result != kResultSuccess) return result;
     step_kind_ = kStepCornerOut;
     side_ = side_ ? 0 : 1;
@@ -196,8 +195,8 @@ gResult CToolBase::StepNext(CCanvas* canvas, CStrokeTarget* target, CRect* rect)
     a_.left = b_.left.Subtract(back);
     a_.right = b_.right.Subtract(back);
     CRect second;
-    result = PickUpStep(canvas, target);
-    if (result == kResultSuccess) result = LayDabs(canvas, target, &second);
+    result = PickUpStep(surface);
+    if (result == kResultSuccess) result = LayDabs(surface, &second);
     if (result != kResultSuccess) return result;
     AddRect(rect, second);
   } else if (h < 3.732051f) {
@@ -207,23 +206,23 @@ gResult CToolBase::StepNext(CCanvas* canvas, CStrokeTarget* target, CRect* rect)
       const CStrokeSample p = SampleAdd(a, SampleScale(SampleSubtract(b_.sample, a), l / 4.0f));
       const CPointF n = l == 1 ? Unit(nm.Add(na)) : l == 2 ? nm : l == 3 ? Unit(nm.Add(nb)) : nb;
       CRect sub;
-      if ((result = SubStep(canvas, target, p, n, r, &sub)) != kResultSuccess) return result;
+      if ((result = SubStep(surface, p, n, r, &sub)) != kResultSuccess) return result;
       AddRect(rect, sub);
     }
   } else if (h < 3.8793852f) {
     const CStrokeSample mid = SampleScale(SampleAdd(a_.sample, b_.sample), 0.5f);
-    if ((result = SubStep(canvas, target, mid, Unit(sum), r, rect)) != kResultSuccess) return result;
+    if ((result = SubStep(surface, mid, Unit(sum), r, rect)) != kResultSuccess) return result;
     CRect sub;
-    if ((result = SubStep(canvas, target, b_.sample, nb, r, &sub)) != kResultSuccess) return result;
+    if ((result = SubStep(surface, b_.sample, nb, r, &sub)) != kResultSuccess) return result;
     AddRect(rect, sub);
   } else {
-    if ((result = SubStep(canvas, target, b_.sample, nb, r, rect)) != kResultSuccess) return result;
+    if ((result = SubStep(surface, b_.sample, nb, r, rect)) != kResultSuccess) return result;
   }
   travel_ += static_cast<int32_t>(RoundEven(20.0f * b_.sample.pressure + 5.5f));
   return kResultSuccess;
 }
 
-gResult CToolBase::StepLast(CCanvas* canvas, CStrokeTarget* target, CRect* rect) {
+gResult CToolBase::StepLast(CStrokeSurface* surface, CRect* rect) {
   const bool tap = step_count_ == 0;
   if (tap) {
     // A pen that went down and up without moving has raised no peak: its pen-down pressure stands
@@ -256,10 +255,10 @@ gResult CToolBase::StepLast(CCanvas* canvas, CStrokeTarget* target, CRect* rect)
     b_.right = b.Add(n.Scale(r)).Add(pp);
     a_.left = b_.left.Subtract(pp.Scale(2.0f));
     a_.right = b_.right.Subtract(pp.Scale(2.0f));
-    if (gResult result = PickUpStep(canvas, target); result != kResultSuccess) return result;
+    if (gResult result = PickUpStep(surface); result != kResultSuccess) return result;
   }
-  gResult result = PickUpStep(canvas, target);
-  if (result == kResultSuccess) result = LayDabs(canvas, target, rect);
+  gResult result = PickUpStep(surface);
+  if (result == kResultSuccess) result = LayDabs(surface, rect);
   if (result == kResultSuccess) travel_ += 500;
   return result;
 }
@@ -303,11 +302,11 @@ gResult CGrainTaps::Prepare(int32_t grain_width, int32_t grain_height, int64_t s
   return kResultSuccess;
 }
 
-gResult CToolBase::GrainRange(CStrokeTarget* target) {
-  CImNav8* grain = target->grain;
-  CPaintCellNav* layer = target->layer;
+gResult CToolBase::GrainRange(CStrokeSurface* surface) {
+  CImNav8* grain = surface->Grain();
+  CPaintCellNav* layer = surface->Cells();
   const CRect& bounds = layer->GetRect();
-  if (gResult r = grain_taps_.Prepare(grain->GetWidth(), grain->GetHeight(), target->grain_step, bounds);
+  if (gResult r = grain_taps_.Prepare(grain->GetWidth(), grain->GetHeight(), surface->GrainStep(), bounds);
       r != kResultSuccess)
     return r;
   a_.grain_low = b_.grain_low;
@@ -324,7 +323,7 @@ gResult CToolBase::GrainRange(CStrokeTarget* target) {
   const int32_t x0 = std::max(bounds.left, static_cast<int32_t>(std::floor(centre.x - reach)));
   const int32_t x1 = std::min(bounds.right - 1, static_cast<int32_t>(std::ceil(centre.x + reach)));
   const float k = 100.0f / std::max(r, 1.0f);
-  const int32_t depth = target->grain_depth;
+  const int32_t depth = surface->GrainDepth();
   const int32_t bias = depth < 0 ? 255 : 0;
   for (int32_t y = y0; y <= y1; ++y) {
     const float dy = (static_cast<float>(y) - centre.y) * k;
@@ -385,13 +384,13 @@ void CToolBase::TrackHeadCentre() {
   previous_centre_ = current_centre_;
 }
 
-gResult CToolBase::LayDabs(CCanvas* canvas, CStrokeTarget* target, CRect* rect) {
+gResult CToolBase::LayDabs(CStrokeSurface* surface, CRect* rect) {
   rect->SetEmpty();
   const float r = HalfWidth(b_);
   if (r == 0.0f) return kResultSuccess;
-  if (!target || !target->layer || !target->grain || !target->grain->IsLocked() || target->grain->IsEmpty())
+  if (!surface || !surface->Cells() || !surface->Grain() || !surface->Grain()->IsLocked() || surface->Grain()->IsEmpty())
     return kResultOutOfMemory;
-  if (gResult r = GrainRange(target); r != kResultSuccess) return r;
+  if (gResult r = GrainRange(surface); r != kResultSuccess) return r;
   if (tool_id_ != kToolTube) TrackHeadCentre();
 
   const float xs[4] = {a_.left.x, a_.right.x, b_.left.x, b_.right.x};
@@ -403,16 +402,16 @@ gResult CToolBase::LayDabs(CCanvas* canvas, CStrokeTarget* target, CRect* rect) 
   const CRect bounds(static_cast<int32_t>(RoundEven(min_x - 1)), static_cast<int32_t>(RoundEven(min_y - 1)),
                      static_cast<int32_t>(RoundEven(max_x + 1)), static_cast<int32_t>(RoundEven(max_y + 1)));
   gResult result = kResultSuccess;
-  if (bounds.right >= 0 && bounds.bottom >= 0 && bounds.left < canvas->GetWidth() && bounds.top < canvas->GetHeight()) {
+  if (bounds.right >= 0 && bounds.bottom >= 0 && bounds.left < surface->Width() && bounds.top < surface->Height()) {
     *rect = bounds;
-    result = canvas->MarkUndoRect(bounds, target);
+    result = surface->MarkUndo(bounds);
     if (result == kResultSuccess) {
       const CPointF crossing = IntersectSegments(a_.left, a_.right, b_.left, b_.right);
       int32_t kind = -1;
       if (crossing.x != kNoSegmentResult) {
         kind = Cross(a_.right.Subtract(b_.right), crossing.Subtract(b_.right)) < 0.0f ? 6 : 5;
       }
-      result = WriteDabsToLayer(target, kind, crossing);
+      result = WriteDabsToLayer(surface, kind, crossing);
     }
   }
   a_.left = b_.left;
@@ -429,15 +428,15 @@ gResult CToolBase::ApplyDabRun(const CDabRun& run) {
   return kResultSuccess;
 }
 
-gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const CPointF& crossing) {
-  return WalkSweep(target, kind, crossing);
+gResult CToolBase::WriteDabsToLayer(CStrokeSurface* surface, int32_t kind, const CPointF& crossing) {
+  return WalkSweep(surface, kind, crossing);
 }
 
 // Built for AVX2 as well, which takes the four-lane steps in three-operand instructions; the
 // values are the same either way (no fused multiply-adds).
-__attribute__((target_clones("avx2", "default"))) gResult CToolBase::WalkSweep(CStrokeTarget* target, int32_t kind,
+__attribute__((target_clones("avx2", "default"))) gResult CToolBase::WalkSweep(CStrokeSurface* surface, int32_t kind,
                                                                                const CPointF& crossing) {
-  if (!target || !target->layer || !target->grain || !target->grain->IsLocked() || target->grain->IsEmpty())
+  if (!surface || !surface->Cells() || !surface->Grain() || !surface->Grain()->IsLocked() || surface->Grain()->IsEmpty())
     return kResultOutOfMemory;
   if (tool_id_ == kToolTube) {
     current_centre_ = b_.left.Add(b_.right).Scale(0.5f);
@@ -475,24 +474,24 @@ __attribute__((target_clones("avx2", "default"))) gResult CToolBase::WalkSweep(C
     top = std::min({top, edges[i].p0.y, edges[i].p1.y});
     bottom = std::max({bottom, edges[i].p0.y, edges[i].p1.y});
   }
-  CPaintCellNav* layer = target->layer;
+  CPaintCellNav* layer = surface->Cells();
   const CRect& bounds = layer->GetRect();
   const int32_t row0 = std::max(bounds.top, static_cast<int32_t>(std::floor(top)));
   const int32_t row1 = std::min(bounds.bottom - 1, static_cast<int32_t>(std::ceil(bottom)) - 1);
   if (row0 > row1) return kResultSuccess;
-  CImNav8* grain = target->grain;
-  if (gResult r = grain_taps_.Prepare(grain->GetWidth(), grain->GetHeight(), target->grain_step, bounds);
+  CImNav8* grain = surface->Grain();
+  if (gResult r = grain_taps_.Prepare(grain->GetWidth(), grain->GetHeight(), surface->GrainStep(), bounds);
       r != kResultSuccess)
     return r;
   const float width_a = Length(ar.Subtract(al));
   const float width_b = Length(br.Subtract(bl));
   const float width_d = width_b - width_a;
-  CImNav8* mask = target->stencil_mask && target->stencil_mask->IsLocked() ? target->stencil_mask : nullptr;
+  CImNav8* mask = surface->StencilMask() && surface->StencilMask()->IsLocked() ? surface->StencilMask() : nullptr;
   const int32_t mask_width = mask ? mask->GetWidth() : 0;
-  const int32_t depth = target->grain_depth;
+  const int32_t depth = surface->GrainDepth();
   const int32_t bias = depth < 0 ? 255 : 0;
   // At one texel a cell the columns' texels run on by one and their weights are 0.
-  const bool unit_grain = target->grain_step == 0x10000;
+  const bool unit_grain = surface->GrainStep() == 0x10000;
   const int32_t grain_width = grain->GetWidth();
 
   CEdgeStep steps[4];

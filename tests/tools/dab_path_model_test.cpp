@@ -22,7 +22,7 @@ using harness::RecordingTool;
 // The recording tool with the grain range opened to the test.
 class RangeTool : public RecordingTool {
  public:
-  void Grain(CStrokeTarget* target) { GrainRange(target); }
+  void Grain(CStrokeSurface* surface) { GrainRange(surface); }
 };
 
 struct Rng {
@@ -52,7 +52,7 @@ int32_t PlainGrain(const CImNav8& grain, int64_t step, int32_t depth, int32_t x,
 // box in row order, the bounds pulled by the falloff weight.
 void PlainGrainRange(const harness::StrokeCanvas& canvas, const CPointF& centre, const CPointF& dir, float r,
                      int32_t* low, int32_t* high) {
-  const CRect bounds = canvas.target.layer->GetRect();
+  const CRect bounds = canvas.surface->Cells()->GetRect();
   const float reach = r * (std::fabs(dir.x) + std::fabs(dir.y)) + 1.0f;
   const int32_t y0 = std::max(bounds.top, static_cast<int32_t>(std::floor(centre.y - reach)));
   const int32_t y1 = std::min(bounds.bottom - 1, static_cast<int32_t>(std::ceil(centre.y + reach)));
@@ -67,7 +67,7 @@ void PlainGrainRange(const harness::StrokeCanvas& canvas, const CPointF& centre,
       const float dy = (static_cast<float>(y) - centre.y) * k;
       const int32_t d2 = static_cast<int32_t>(std::nearbyint(dx * dx + dy * dy));
       if (d2 >= 10000) continue;
-      const int32_t v = PlainGrain(*canvas.target.grain, canvas.target.grain_step, canvas.target.grain_depth, x, y);
+      const int32_t v = PlainGrain(*canvas.surface->Grain(), canvas.surface->GrainStep(), canvas.surface->GrainDepth(), x, y);
       counted = true;
       if (hi == 0) {
         hi = lo = v;
@@ -122,8 +122,8 @@ std::vector<harness::DabCall> PlainWalk(const harness::StrokeCanvas& canvas, con
   auto spans = [](const Edge& e, float y) {
     return e.p0.y != e.p1.y && y >= std::min(e.p0.y, e.p1.y) && y <= std::max(e.p0.y, e.p1.y);
   };
-  const CRect bounds = canvas.target.layer->GetRect();
-  const CImNav8* mask = canvas.target.stencil_mask;
+  const CRect bounds = canvas.surface->Cells()->GetRect();
+  const CImNav8* mask = canvas.surface->StencilMask();
   const float width_a = length(ar.Subtract(al)), width_b = length(br.Subtract(bl));
   std::vector<harness::DabCall> out;
   for (int32_t y = std::max(bounds.top, static_cast<int32_t>(std::floor(top)));
@@ -197,7 +197,7 @@ std::vector<harness::DabCall> PlainWalk(const harness::StrokeCanvas& canvas, con
       d.v = std::clamp(euv[0].y + (euv[1].y - euv[0].y) * t, 0.0f, 1.0f);
       d.width = width_a + (width_b - width_a) * d.u;
       d.coverage = coverage;
-      d.grain = PlainGrain(*canvas.target.grain, canvas.target.grain_step, canvas.target.grain_depth, x, y);
+      d.grain = PlainGrain(*canvas.surface->Grain(), canvas.surface->GrainStep(), canvas.surface->GrainDepth(), x, y);
       out.push_back(d);
     }
   }
@@ -231,7 +231,7 @@ TEST(DabPathModel, GrainRangeMatchesThePlainModel) {
       const CPointF centre(-40.0f + rng.Unit() * 380.0f, -40.0f + rng.Unit() * 340.0f);
       tool.HeadB().sample.Set(centre.x, centre.y, 0.5f, 1.0f, 0.0f, 1);
       tool.HeadB().dir = dir;
-      tool.Grain(&canvas.target);
+      tool.Grain(canvas.surface.get());
       int32_t low = 0, high = 0;
       PlainGrainRange(canvas, centre, dir, 0.5f * tool.GetHeadSize(0.5f), &low, &high);
       ASSERT_EQ(tool.GetHeadB().grain_low, low) << c.depth << " " << c.step << " r " << r << " at " << centre.x << "," << centre.y;
@@ -270,8 +270,8 @@ TEST(DabPathModel, SpanWalkHandsEachDabItsCellAndGrain) {
     ASSERT_GT(tool.dabs.size(), 20000u);
     for (const harness::DabCall& d : tool.dabs) {
       ASSERT_GE(d.x, 0);
-      ASSERT_NE(canvas.mask_nav->Row(d.y)[d.x], 255) << d.x << "," << d.y;
-      ASSERT_EQ(d.grain, PlainGrain(*canvas.target.grain, step, canvas.target.grain_depth, d.x, d.y))
+      ASSERT_NE(canvas.surface->StencilMask()->Row(d.y)[d.x], 255) << d.x << "," << d.y;
+      ASSERT_EQ(d.grain, PlainGrain(*canvas.surface->Grain(), step, canvas.surface->GrainDepth(), d.x, d.y))
           << step << " at " << d.x << "," << d.y;
     }
   }
@@ -338,7 +338,7 @@ TEST(DabPathModel, SpanWalkMatchesThePlainModelCellForCell) {
       }
       const std::vector<harness::DabCall> want = PlainWalk(canvas, a, b, kind, crossing);
       tool.dabs.clear();
-      ASSERT_EQ(tool.WriteDabsToLayer(&canvas.target, kind, crossing), kResultSuccess);
+      ASSERT_EQ(tool.WriteDabsToLayer(canvas.surface.get(), kind, crossing), kResultSuccess);
       ASSERT_EQ(tool.dabs.size(), want.size()) << "step " << step << " case " << i;
       for (size_t k = 0; k < want.size(); ++k) {
         const harness::DabCall& got = tool.dabs[k];
