@@ -20,6 +20,7 @@
 #include "paint/canvas_core.h"
 #include "paint/canvas_host.h"
 #include "paint/canvas_tool.h"
+#include "paint/canvas_view.h"
 #include "paint/layer_manager.h"
 #include "paint/view_pixels.h"
 #include "platform/pen_input.h"
@@ -45,7 +46,7 @@ struct CRenderLayerRecord {
 // layer stack does this it draws nothing and answers 0.
 gResult TracingToLayer(CLayerManager& layers, CImage* image, int32_t layout, float scale_control, CPoint offset);
 
-class CCanvas : public gCCmdTarget {
+class CCanvas : public gCCmdTarget, public CCanvasView {
  public:
   // The resource id of the canvas widget under the main backdrop.
   static constexpr int32_t kCanvasWidgetId = 5;
@@ -160,6 +161,16 @@ class CCanvas : public gCCmdTarget {
   // origin; canvas points address cells.
   CPointF ViewToCanvas(const CPenSample& point) const;
   CPointF CanvasToView(CPointF point) const;
+  // The view as the overlay and the cursor read it (canvas_view.h).
+  float Zoom() const override { return zoom_; }
+  float Turns() const override { return rotation_; }
+  int32_t FlipsH() const override { return flip_h_; }
+  int32_t FlipsV() const override { return flip_v_; }
+  CPointF CanvasToWindow(CPointF point) const override;
+  CPointF WindowToCanvas(CPointF point) const override;
+  int32_t LightCount() const override;
+  const CLightRecord* Light(int32_t index) const override;
+  int32_t ReliefLit() const override;
   void SetZoom(float zoom);
   void SetRotation(float turns, int32_t refresh);
   void KeepViewVisible();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "paint/canvas_view.h"
 #include "paint/stencil_constraint.h"
 #include "paint/tool_head_overlay.h"
 #include "platform/pen_input.h"
@@ -26,8 +27,8 @@ class CCanvasHost {
   virtual void UpdateCursorFor(CWidget* /*widget*/) {}
   // Shows the view transform panel for the layer; nothing where there is none.
   virtual void ShowViewTransformPanel(int32_t /*layer*/) {}
-  // A stroke's pen went down with stencils on, and the stroke's pen moved: the stencils and the
-  // tool head's overlay hear of it (nothing without them).
+  // A stroke's pen went down with stencils on, and the stroke's pen moved over the view: the
+  // stencils and the tool head's overlay hear of it (nothing without them).
   virtual void StrokePenDown(const CPenSample& /*sample*/) {}
-  virtual void FollowPen(const CPenSample& /*sample*/, int32_t /*redraw*/) {}
+  virtual void FollowPen(const CCanvasView& /*view*/, const CPenSample& /*sample*/, int32_t /*redraw*/) {}
 };

@@ -70,7 +70,7 @@ void CCanvasStrokeSurface::PenDown(const CPenSample& sample) {
 }
 
 void CCanvasStrokeSurface::FollowPen(const CPenSample& sample, int32_t redraw) {
-  if (host_) host_->FollowPen(sample, redraw);
+  if (host_) host_->FollowPen(*canvas_, sample, redraw);
 }
 
 uint32_t CCanvasStrokeSurface::PaintColour() const {

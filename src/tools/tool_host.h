@@ -16,7 +16,7 @@ class CToolHost : public CCanvasHost {
   void StrokePenDown(const CPenSample& sample) override {
     if (CLM3FrisketManager* stencils = GetStencilManager()) stencils->OnPenDown(sample);
   }
-  void FollowPen(const CPenSample& sample, int32_t redraw) override {
-    if (CLM2CursorManager* cursor = GetCursorManager()) cursor->UpdateCursor(sample, redraw);
+  void FollowPen(const CCanvasView& view, const CPenSample& sample, int32_t redraw) override {
+    if (CLM2CursorManager* cursor = GetCursorManager()) cursor->UpdateCursor(view, sample, redraw);
   }
 };
