@@ -3,7 +3,7 @@
 // the overlay exists an update does nothing.
 
 #include "foundation/cmd_target.h"
-#include "paint/canvas_view.h"
+#include "paint/canvas/canvas_view.h"
 #include "platform/pen_input.h"
 
 class CLM2CursorManager : public gCCmdTarget {

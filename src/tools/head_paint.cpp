@@ -7,7 +7,7 @@
 #include <iterator>
 #include <utility>
 
-#include "paint/paint_cell_nav.h"
+#include "paint/cells/paint_cell_nav.h"
 #include "imaging/noise/value_noise.h"
 #include "paint/stroke_surface.h"
 #include "tools/dab_math.h"

@@ -3,7 +3,7 @@
 // implements it): the stencil manager and the cursor manager, either null while absent. A stroke's
 // pen-down notice goes to the stencils and its pen moves to the cursor.
 
-#include "paint/canvas_host.h"
+#include "paint/canvas/canvas_host.h"
 #include "tools/cursor_manager.h"
 #include "tools/stencil_manager.h"
 

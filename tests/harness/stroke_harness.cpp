@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "app/project_info.h"
-#include "paint/layer_undo.h"
+#include "paint/layers/layer_undo.h"
 
 namespace harness {
 

@@ -13,11 +13,11 @@
 #include "host/clock.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
-#include "paint/canvas.h"
-#include "paint/canvas_core.h"
-#include "paint/canvas_stroke_surface.h"
-#include "paint/layer.h"
-#include "paint/paint_cell_nav.h"
+#include "paint/canvas/canvas.h"
+#include "paint/canvas/canvas_core.h"
+#include "paint/canvas/canvas_stroke_surface.h"
+#include "paint/layers/layer.h"
+#include "paint/cells/paint_cell_nav.h"
 #include "tools/tool_base.h"
 
 namespace harness {

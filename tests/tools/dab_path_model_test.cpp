@@ -10,8 +10,9 @@
 #include <random>
 #include <vector>
 
-#include "paint/linear_light.h"
-#include "paint/paint_cell_nav.h"
+#include "paint/compose/linear_light.h"
+#include "paint/lanes.h"
+#include "paint/cells/paint_cell_nav.h"
 #include "stroke_harness.h"
 #include "support/test_host.h"
 
@@ -204,7 +205,14 @@ std::vector<harness::DabCall> PlainWalk(const harness::StrokeCanvas& canvas, con
   return out;
 }
 
-TEST(DabPathModel, GrainRangeMatchesThePlainModel) {
+// The walk's vector forms and their plain twins, each against the model.
+class DabPathModel : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { lanes::ForcePlain(GetParam()); }
+  void TearDown() override { lanes::ForcePlain(false); }
+};
+
+TEST_P(DabPathModel, GrainRangeMatchesThePlainModel) {
   lmtest::ResetTestHost();
   BuildFalloffTable();
   Rng rng(24);
@@ -242,7 +250,7 @@ TEST(DabPathModel, GrainRangeMatchesThePlainModel) {
 
 // Every dab of random strokes gets the cell of its own position and the grain of the plain model
 // there; cells under a full stencil never come.
-TEST(DabPathModel, SpanWalkHandsEachDabItsCellAndGrain) {
+TEST_P(DabPathModel, SpanWalkHandsEachDabItsCellAndGrain) {
   lmtest::ResetTestHost();
   harness::ScopedCore core;
   Rng rng(5);
@@ -281,7 +289,7 @@ TEST(DabPathModel, SpanWalkHandsEachDabItsCellAndGrain) {
 // whose edges cross (one triangle), slivers thinner than a cell, edges on whole and half cells,
 // areas off every side, under a stencil with full and partial cells, for grain steps forward,
 // backward and wider than a texel.
-TEST(DabPathModel, SpanWalkMatchesThePlainModelCellForCell) {
+TEST_P(DabPathModel, SpanWalkMatchesThePlainModelCellForCell) {
   lmtest::ResetTestHost();
   Rng rng(2024);
   for (int32_t step : {65536, 50000, 131072, -70000}) {
@@ -354,5 +362,8 @@ TEST(DabPathModel, SpanWalkMatchesThePlainModelCellForCell) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lanes, DabPathModel, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Plain" : "Active"; });
 
 }  // namespace
