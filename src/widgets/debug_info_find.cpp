@@ -1,7 +1,7 @@
 // The inspector's search: by resource id or by part of the resource name, each press moving on
 // from the last hit in depth-first, front-to-back order and wrapping round at the end of the tree.
 
-#include "foundation/resource_file.h"
+#include "foundation/resources/resource_file.h"
 #include "host/host.h"
 #include "widgets/debug_info_widget.h"
 #include "widgets/table_widget.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "foundation/resource_file.h"
+#include "foundation/resources/resource_file.h"
 #include "platform/window_base.h"
 #include "widgets/backdrop.h"
 #include "widgets/debug_info_widget.h"

@@ -6,7 +6,7 @@
 
 #include "foundation/command_messages.h"
 #include "foundation/modal_guards.h"
-#include "foundation/resource_file.h"
+#include "foundation/resources/resource_file.h"
 #include "platform/app_base.h"
 #include "platform/window_base.h"
 #include "widgets/backdrop.h"

@@ -7,7 +7,7 @@
 
 #include "foundation/alloc_hooks.h"
 #include "foundation/command_messages.h"
-#include "foundation/resource_file.h"
+#include "foundation/resources/resource_file.h"
 #include "foundation/wide_string.h"
 #include "imaging/image_nav.h"
 

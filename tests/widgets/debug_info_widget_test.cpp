@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "foundation/alloc_hooks.h"
-#include "foundation/resource_file.h"
+#include "foundation/resources/resource_file.h"
 #include "platform/app_base.h"
 #include "support/test_host.h"
 #include "widgets/backdrop.h"
