@@ -41,12 +41,13 @@ int32_t CBackdrop::ShowDebugInfo() {
         u"beating.");
     return kResultHandled;
   }
-  if (!rollover_widget_) return kResultHandled;
+  CWidget* target = rollover_widget_;
+  if (!target) return kResultHandled;
   if (HasDebugWidget(this)) return kResultSuccess;
 
-  CRect frame = rollover_widget_->GetFrame();
-  rollover_widget_->RectFromParent(frame);
-  rollover_widget_->LocalToRootRect(frame);
+  CRect frame = target->GetFrame();
+  target->RectFromParent(frame);
+  target->LocalToRootRect(frame);
   auto* flash = new CCoWidget;
   if (!flash) {
     ShowMessage(u"Couldn't create Flash widget");
@@ -62,7 +63,8 @@ int32_t CBackdrop::ShowDebugInfo() {
     ShowMessage(u"Couldn't add Flash widget");
     return kResultHandled;
   }
-  // The flash blinks while the button is held; the wait sleeps between looks at the button.
+  // The flash blinks while the button is held. Each turn runs one application tick (so the
+  // clock and the window's events move on, as in the other press loops) and rests a little.
   uint32_t last = host::GetClock().Milliseconds();
   bool light = false;
   while (app->IsPrimaryButtonHeld()) {
@@ -72,11 +74,14 @@ int32_t CBackdrop::ShowDebugInfo() {
       light = !light;
       flash->SetColour(light ? kFlashLight : kFlashDark, 1);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    app->TickOnce();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   DeleteChild(flash, 1);
   if (!app->IsAltDown()) return kResultHandled;
-  OpenInspector(rollover_widget_);
+  // A tick may have taken the widget away meanwhile.
+  if (target != this && !target->IsDescendantOf(this)) return kResultHandled;
+  OpenInspector(target);
   return kResultHandled;
 }
 
