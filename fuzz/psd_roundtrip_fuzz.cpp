@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "foundation/file_types.h"
+#include "foundation/files/file_types.h"
 #include "fuzz_support.h"
 #include "imaging/codecs/codecs.h"
 #include "imaging/image.h"

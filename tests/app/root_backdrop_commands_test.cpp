@@ -222,7 +222,7 @@ TEST_F(CommandsTest, TheDocumentKeysRunTheirCommands) {
   GiveFile("Harbour.ptg");
   core().project.modified = 1;
   for (const Case& c : {Case{19, MsgSaveProject, false}, Case{15, 0, true}, Case{14, MsgNewCanvas, false},
-                        Case{5, 0, true}, Case{9, 0, false}}) {
+                        Case{5, 0, true}, Case{9, 0, false}, Case{16, MsgPrint, false}}) {
     core().messages.clear();
     core().project.modified = 1;
     dialogs().Clear();

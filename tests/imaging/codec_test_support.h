@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/file_types.h"
-#include "foundation/mem_file.h"
+#include "foundation/files/file_types.h"
+#include "foundation/files/mem_file.h"
 #include "foundation/temp_folder.h"
 #include "imaging/codecs/codecs.h"
 #include "imaging/image.h"

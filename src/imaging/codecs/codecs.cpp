@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "foundation/codec_table.h"
-#include "foundation/file.h"
-#include "foundation/file_types.h"
-#include "foundation/mem_file.h"
-#include "foundation/path.h"
+#include "foundation/files/file.h"
+#include "foundation/files/file_types.h"
+#include "foundation/files/mem_file.h"
+#include "foundation/files/path.h"
 #include "imaging/codecs/bmp_codec.h"
 #include "imaging/psd/codec_psd_io.h"
 #include "imaging/codecs/codec_streamer.h"

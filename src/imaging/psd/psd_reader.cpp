@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "foundation/array.h"
-#include "foundation/file_types.h"
+#include "foundation/files/file_types.h"
 #include "foundation/stream.h"
 #include "foundation/wide_string.h"
 #include "imaging/codecs/codec_pixels.h"
