@@ -92,6 +92,8 @@ void MixStream(AudioStream& stream, int32_t* mix, int32_t frames) {
     }
     stream.position += stream.step;
   }
+  // A block whose last frame has just played goes back now, so a stream ends with its last frame.
+  PassPlayedBlocks(stream);
 }
 
 // Adds the buffer into `mix` (two values a frame) until it ends or the mix is full; false once it
