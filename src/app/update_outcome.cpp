@@ -8,7 +8,7 @@
 #include "app/update_strings.h"
 #include "app/update_transfers.h"
 #include "foundation/command_messages.h"
-#include "foundation/file_system.h"
+#include "foundation/files/file_system.h"
 #include "foundation/stream.h"
 #include "host/launch.h"
 

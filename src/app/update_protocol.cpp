@@ -12,10 +12,10 @@
 #include "app/update_strings.h"
 #include "app/update_transfers.h"
 #include "foundation/command_messages.h"
-#include "foundation/file_system.h"
-#include "foundation/resource_lists_app.h"
+#include "foundation/files/file_system.h"
+#include "foundation/resources/resource_lists_app.h"
 #include "foundation/stream.h"
-#include "foundation/string_table.h"
+#include "foundation/resources/string_table.h"
 #include "platform/app_base.h"
 
 namespace {

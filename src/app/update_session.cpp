@@ -5,9 +5,9 @@
 #include "app/update_strings.h"
 #include "app/update_transfers.h"
 #include "foundation/command_messages.h"
-#include "foundation/file.h"
-#include "foundation/file_dialogs.h"
-#include "foundation/resource_lists_app.h"
+#include "foundation/files/file.h"
+#include "foundation/files/file_dialogs.h"
+#include "foundation/resources/resource_lists_app.h"
 
 namespace {
 

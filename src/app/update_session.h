@@ -9,9 +9,9 @@
 #include <cstdint>
 
 #include "foundation/array.h"
-#include "foundation/file_ref.h"
+#include "foundation/files/file_ref.h"
 #include "foundation/wide_string.h"
-#include "platform/http_session.h"
+#include "platform/net/http_session.h"
 
 class CLMUTransferManager;
 

@@ -13,7 +13,7 @@
 #include "app/update_session.h"
 #include "foundation/array.h"
 #include "foundation/cmd_target.h"
-#include "foundation/file_ref.h"
+#include "foundation/files/file_ref.h"
 #include "foundation/timer.h"
 #include "foundation/wide_string.h"
 

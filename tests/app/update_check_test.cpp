@@ -12,7 +12,7 @@
 #include "app/update_strings.h"
 #include "app/update_test_support.h"
 #include "app/update_transfers.h"
-#include "foundation/mem_file.h"
+#include "foundation/files/mem_file.h"
 #include "host/headless/headless_backend.h"
 #include "host/text_convert.h"
 #include "platform/app_base.h"

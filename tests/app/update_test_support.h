@@ -22,7 +22,7 @@
 #include "foundation/command_messages.h"
 #include "host/message_queue.h"
 #include "host/messages.h"
-#include "platform/resolver.h"
+#include "platform/net/resolver.h"
 #include "support/resource_test_files.h"
 
 extern char** environ;
