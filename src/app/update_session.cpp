@@ -17,6 +17,8 @@ CLMUHTTPSession* Session(void* user) { return static_cast<CLMUHTTPSession*>(user
 
 CLMUHTTPSession::CLMUHTTPSession() {
   SetReadUntilClose(1);
+  // Only the update file is written, to the path the user confirmed.
+  SetMemoryUnlessClaimed(1);
   SetVersion(gCString(u"1.0"));
   callbacks.failure = {&OnFailure, this};
   callbacks.headers_received = {&OnHeaders, this};
