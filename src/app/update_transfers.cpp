@@ -2,8 +2,6 @@
 
 #include "app/update_transfers.h"
 
-#include "app/app.h"
-#include "app/root_backdrop.h"
 #include "app/update_strings.h"
 #include "foundation/command_messages.h"
 #include "foundation/files/file_dialogs.h"
@@ -13,6 +11,7 @@
 #include "host/clock.h"
 #include "host/host.h"
 #include "platform/win_window.h"
+#include "widgets/backdrop.h"
 
 namespace {
 
@@ -20,6 +19,9 @@ namespace {
 constexpr uint32_t kTickRequestMs = 250;
 
 void AskForTicks() { KeepTickingUntil(host::GetClock().Milliseconds() + kTickRequestMs); }
+
+// The root backdrop, when the backdrop target is one.
+CBackdrop* RootBackdrop() { return dynamic_cast<CBackdrop*>(gCCmdTarget::GetBackdropTarget()); }
 
 CLMUTransferManager* Owner(CHTTPSession* session) {
   return static_cast<CLMUHTTPSession*>(session)->GetOwner();
@@ -38,8 +40,7 @@ CLMUTransferManager::~CLMUTransferManager() {
 gCString CLMUTransferManager::GetText(uint32_t id) { return GetAppString(id, 0); }
 
 void CLMUTransferManager::RefreshBackdrop() {
-  CGSBApp* app = CGSBApp::Get();
-  if (app && app->GetBackdrop()) app->GetBackdrop()->Refresh();
+  if (CBackdrop* backdrop = RootBackdrop()) backdrop->Refresh();
 }
 
 void CLMUTransferManager::DeleteSession(CLMUHTTPSession* session) {
@@ -118,15 +119,13 @@ gResult CLMUTransferManager::Stop() {
 
 void CLMUTransferManager::TimeOutQuery() {
   kind_ = kKindFailed;
-  CGSBApp* app = CGSBApp::Get();
-  CGSBBackdrop* backdrop = app ? app->GetBackdrop() : nullptr;
+  CBackdrop* backdrop = RootBackdrop();
   const int32_t suspended = backdrop ? backdrop->IsRefreshSuspended() : 0;
   if (backdrop) backdrop->SetRefreshSuspended(1);
   SendToCore(MsgUpdateFailed, this, 0);
   if (session_) session_->Close();
   // The failure may have closed the program's window and its backdrop with it.
-  app = CGSBApp::Get();
-  backdrop = app ? app->GetBackdrop() : nullptr;
+  backdrop = RootBackdrop();
   if (backdrop) {
     backdrop->SetRefreshSuspended(suspended);
     backdrop->Refresh();
