@@ -243,7 +243,15 @@ inline constexpr uint32_t MsgControlPress2 = 0xFF001029;
 inline constexpr uint32_t MsgControlClick2 = 0xFF00102A;
 inline constexpr uint32_t MsgControlHover = 0xFF00102B;
 inline constexpr uint32_t MsgControlLeave = 0xFF00102C;
+// A value control's new value (data: float*), and a value set (set 1) or asked for (set 0)
+// through the float that data points to.
+inline constexpr uint32_t MsgControlChanged = 0xFF00102D;
+inline constexpr uint32_t MsgSetControlValue = 0xFF00102E;
 // A menu activation's end, to its owner: the chosen row's value from its menu, or -1 from null.
 inline constexpr uint32_t MsgMenuItem = 0xFF00102F;
 // Within a menu activation: close the sub-menus above the sender menu (data: its row control).
 inline constexpr uint32_t MsgCloseSubmenus = 0xFF001030;
+// The string prompt's text (data: gCString*) and the numeric entry's value (data: float*), to the
+// prompt's owner.
+inline constexpr uint32_t MsgStringEntered = 0xFF001042;
+inline constexpr uint32_t MsgNumberEntered = 0xFF001043;

@@ -27,6 +27,13 @@ void CTimeStep::JumpTo(float value) {
   running_ = 1;
 }
 
+void CTimeStep::SetTimeScale(float interval) {
+  start_ = current_;
+  interval_ = interval;
+  timer_.Restart();
+  running_ = 1;
+}
+
 void CTimeStep::SetTarget(float value) {
   start_ = current_;
   target_ = value;

@@ -50,6 +50,9 @@ class CTimeStep : public gCResourceObject {
   float GetTarget() const { return target_; }
   // Milliseconds per step.
   void SetInterval(float interval) { interval_ = interval; }
+  // A new pace: the movement restarts from the present linear value toward the same target,
+  // `interval` milliseconds a step.
+  void SetTimeScale(float interval);
   // Any mode other than 1 to 4 reads linearly.
   void SetEasingMode(int32_t mode) { easing_mode_ = mode; }
   // The parameter of modes 2 to 4.

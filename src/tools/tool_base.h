@@ -108,9 +108,9 @@ class CToolProperty : public gCCmdTarget {
       : name_id_(name_id), kind_(kind), count_(count), first_id_(first_id), last_id_(last_id) {}
   int32_t name_id_;
   int32_t kind_;
-  int32_t count_;
-  int32_t first_id_;
-  int32_t last_id_;
+  int32_t count_;     // an image selector's segment count
+  int32_t first_id_;  // an image selector's menu text-list id (0: no menu)
+  int32_t last_id_;   // an image selector's image-list id
 };
 
 // The list MsgGetToolControls fills.

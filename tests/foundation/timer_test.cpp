@@ -40,6 +40,23 @@ TEST_F(TimerTest, TimerRecordsTheThreeClocks) {
   EXPECT_EQ(timer.GetElapsedMilliseconds(), 0u);
 }
 
+TEST_F(TimerTest, ANewTimeScaleRunsOnFromWhereTheStepIsAtTheNewPace) {
+  CTimeStep step(0, 10, 100, 1, 1);
+  step.SetEasingMode(0);
+  clock().AdvanceMs(300);
+  step.GetValue();
+  EXPECT_EQ(step.GetCurrent(), 3);
+  step.SetTimeScale(10);
+  EXPECT_EQ(step.GetTarget(), 10);
+  EXPECT_EQ(step.IsRunning(), 1);
+  clock().AdvanceMs(40);
+  step.GetValue();
+  EXPECT_EQ(step.GetCurrent(), 7);
+  clock().AdvanceMs(30);
+  EXPECT_EQ(step.GetValue(), 10);
+  EXPECT_EQ(step.IsRunning(), 0);
+}
+
 TEST_F(TimerTest, ElapsedAcrossTheMillisecondWrap) {
   clock().SetMs(0xFFFFFF00u);
   CTimer timer;
