@@ -1,15 +1,21 @@
 #include "panes/install_panes.h"
 
 #include "app/app_panes.h"
+#include "panes/numeric_entry.h"
 #include "panes/popup_manager.h"
+#include "panes/string_prompt.h"
 
 namespace {
 
 CBackdropPane* NewPopupManager(const CPaneRow&) { return new CLM2PopupManager(); }
+CBackdropPane* NewStringPrompt(const CPaneRow&) { return new CStringPrompt(); }
+CBackdropPane* NewNumericEntry(const CPaneRow&) { return new CNumericEntry(); }
 
 }  // namespace
 
 void InstallPaneFactories() {
   // Each pane class sets its row's slot here as it is built; a row without one is skipped.
   SetPaneFactory(CStartPane::kPopupManager, NewPopupManager);
+  SetPaneFactory(CStartPane::kTextPrompt, NewStringPrompt);
+  SetPaneFactory(CStartPane::kNumericEntry, NewNumericEntry);
 }
