@@ -34,9 +34,6 @@ inline constexpr uint32_t kHelpDocumentText = 0xB2D05F8F;      // a path below t
 inline constexpr uint32_t kLinkedDocumentText = 0xB2D05F90;
 inline constexpr uint32_t kLanguageFileText = 0xB2D05F9B;      // the language choice file's name
 inline constexpr uint32_t kFontFileText = 4054;                // a resource file with font 4050, optional
-// The message box standing in for the save prompt: its question and its title.
-inline constexpr uint32_t kSaveQuestionText = 3000000900;
-inline constexpr uint32_t kSaveQuestionTitleText = 3000000901;
 // Message-box titles: 110000 + the result code.
 inline constexpr uint32_t kMessageTitleBase = 110000;
 

@@ -142,9 +142,6 @@ class CGSBBackdrop : public CBackdrop, public CToolHost {
  protected:
   // Reads the preferences; a later issue fills it.
   virtual gResult LoadPreferences() { return kResultSuccess; }
-  // The message box that stands in for the save prompt pane: answers 0, the prompt's button
-  // having been sent as its message, or 2 when the box cannot be shown.
-  gResult AskSaveWithMessageBox(int32_t action);
 
  private:
   // Makes, creates and (for registered rows) registers the row's pane; 0 when it has no factory.

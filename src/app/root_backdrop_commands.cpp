@@ -87,10 +87,9 @@ gResult CGSBBackdrop::HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t da
     case MsgAskSave: {
       gResult result = AskChanged(&remembered_changed_);
       if (result != kResultSuccess) return result;
-      if (CBackdropPane* prompt = GetPane(CStartPane::kSavePrompt)) {
-        return prompt->ShowPopup(1, 1, data, nullptr);
-      }
-      return AskSaveWithMessageBox(static_cast<int32_t>(data));
+      // The prompt answers later with the follow-up; without it nothing may be discarded.
+      CBackdropPane* prompt = GetPane(CStartPane::kSavePrompt);
+      return prompt ? prompt->ShowPopup(1, 1, data, nullptr) : kResultCreateObject;
     }
     case MsgSavePromptYes: {
       const gResult result = SaveDocument(0);
@@ -131,29 +130,6 @@ gResult CGSBBackdrop::HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t da
       break;
   }
   OfferToPanes(id, sender, data, set);
-  return kResultSuccess;
-}
-
-gResult CGSBBackdrop::AskSaveWithMessageBox(int32_t action) {
-  gCString question = GetAppString(kSaveQuestionText, 0);
-  gCString title = GetAppString(kSaveQuestionTitleText, 0);
-  int answer = 0;
-  {
-    CCursorGuard cursors;
-    CSystemCursorGuard system_cursor;
-    CAppActiveGuard inactive;
-    answer = host::GetBackend().MessageBox(MainNativeWindow(),
-                                           std::u16string(question.GetText(), static_cast<size_t>(question.GetLength())),
-                                           std::u16string(title.GetText(), static_cast<size_t>(title.GetLength())),
-                                           host::kMbYesNoCancel);
-  }
-  // The prompt's sound, as the pane plays it when it answers.
-  sound_.HandleMessage(MsgPlaySound, this, 3, 1);
-  const uint32_t reply = answer == host::kIdYes ? MsgSavePromptYes : answer == host::kIdNo ? MsgSavePromptNo
-                                                                                             : MsgSavePromptCancel;
-  const gResult result = HandleMessage(reply, this, action, 1);
-  // The answer's own failure has been shown by the command that failed; the prompt was raised.
-  (void)result;
   return kResultSuccess;
 }
 

@@ -3,11 +3,13 @@
 #include "app/app_panes.h"
 #include "panes/numeric_entry.h"
 #include "panes/popup_manager.h"
+#include "panes/save_prompt.h"
 #include "panes/string_prompt.h"
 
 namespace {
 
 CBackdropPane* NewPopupManager(const CPaneRow&) { return new CLM2PopupManager(); }
+CBackdropPane* NewSavePrompt(const CPaneRow&) { return new CSavePrompt(); }
 CBackdropPane* NewStringPrompt(const CPaneRow&) { return new CStringPrompt(); }
 CBackdropPane* NewNumericEntry(const CPaneRow&) { return new CNumericEntry(); }
 
@@ -16,6 +18,7 @@ CBackdropPane* NewNumericEntry(const CPaneRow&) { return new CNumericEntry(); }
 void InstallPaneFactories() {
   // Each pane class sets its row's slot here as it is built; a row without one is skipped.
   SetPaneFactory(CStartPane::kPopupManager, NewPopupManager);
+  SetPaneFactory(CStartPane::kSavePrompt, NewSavePrompt);
   SetPaneFactory(CStartPane::kTextPrompt, NewStringPrompt);
   SetPaneFactory(CStartPane::kNumericEntry, NewNumericEntry);
 }

@@ -246,36 +246,62 @@ TEST_F(AppStartTest, QuittingAnUnchangedPaintingAsksNothing) {
   EXPECT_TRUE(headless().message_boxes().empty());
 }
 
-TEST_F(AppStartTest, QuittingAChangedPaintingAsksAndCancelKeepsItOpen) {
-  ASSERT_EQ(Start(), kResultSuccess);
+// Started with a save prompt answered as the test queues.
+class SavePromptAppTest : public AppStartTest {
+ protected:
+  RecordingSavePrompt* StartWithSavePrompt() {
+    SetPaneFactory(CStartPane::kSavePrompt, NewRecordingSavePrompt);
+    if (Start() != kResultSuccess) return nullptr;
+    return static_cast<RecordingSavePrompt*>(backdrop()->GetPane(CStartPane::kSavePrompt));
+  }
+};
+
+TEST_F(SavePromptAppTest, QuittingAChangedPaintingAsksAndCancelKeepsItOpen) {
+  RecordingSavePrompt* prompt = StartWithSavePrompt();
+  ASSERT_NE(prompt, nullptr);
   core().project.modified = 1;
-  headless().QueueMessageBoxAnswer(host::kIdCancel);
+  prompt->answers.push_back(MsgSavePromptCancel);
   app_.Quit();
   EXPECT_FALSE(app_.IsQuitting());
-  ASSERT_EQ(headless().message_boxes().size(), 1u);
-  EXPECT_EQ(headless().message_boxes()[0].buttons, host::kMbYesNoCancel);
+  EXPECT_EQ(prompt->follow_ups, std::vector<int64_t>{CGSBBackdrop::kActionQuit});
+  EXPECT_TRUE(headless().message_boxes().empty());
   EXPECT_EQ(core().project.modified, 1);
   // The close box asks the same; the window stays.
-  headless().QueueMessageBoxAnswer(host::kIdCancel);
+  prompt->answers.push_back(MsgSavePromptCancel);
   EXPECT_EQ(app_.CanClose(), kResultSuccess);
+  EXPECT_EQ(prompt->follow_ups.size(), 2u);
+  EXPECT_FALSE(app_.IsQuitting());
 }
 
-TEST_F(AppStartTest, NoClearsTheChangedFlagSoTheCloseDoesNotAskAgain) {
+TEST_F(AppStartTest, WithoutASavePromptAChangedPaintingStaysOpen) {
   ASSERT_EQ(Start(), kResultSuccess);
   core().project.modified = 1;
-  headless().QueueMessageBoxAnswer(host::kIdNo);
+  app_.Quit();
+  EXPECT_FALSE(app_.IsQuitting());
+  EXPECT_EQ(headless().message_boxes().size(), 1u);
+  EXPECT_EQ(app_.CanClose(), kResultSuccess);
+  EXPECT_FALSE(app_.IsQuitting());
+  EXPECT_EQ(core().project.modified, 1);
+}
+
+TEST_F(SavePromptAppTest, NoClearsTheChangedFlagSoTheCloseDoesNotAskAgain) {
+  RecordingSavePrompt* prompt = StartWithSavePrompt();
+  ASSERT_NE(prompt, nullptr);
+  core().project.modified = 1;
+  prompt->answers.push_back(MsgSavePromptNo);
   app_.Quit();
   EXPECT_TRUE(app_.IsQuitting());
   EXPECT_EQ(core().project.modified, 0);
   EXPECT_TRUE(core().saves.empty());
+  // Quitting took the panes; the close does not ask again.
   EXPECT_EQ(app_.CanClose(), kResultHandled);
-  EXPECT_EQ(headless().message_boxes().size(), 1u);
 }
 
-TEST_F(AppStartTest, YesSavesWhereTheUserChoosesThenQuits) {
-  ASSERT_EQ(Start(), kResultSuccess);
+TEST_F(SavePromptAppTest, YesSavesWhereTheUserChoosesThenQuits) {
+  RecordingSavePrompt* prompt = StartWithSavePrompt();
+  ASSERT_NE(prompt, nullptr);
   core().project.modified = 1;
-  headless().QueueMessageBoxAnswer(host::kIdYes);
+  prompt->answers.push_back(MsgSavePromptYes);
   dialogs().QueueChoice(config_.path() + "Evening.ptg", 0);
   app_.Quit();
   ASSERT_EQ(core().saves.size(), 1u);
@@ -284,17 +310,19 @@ TEST_F(AppStartTest, YesSavesWhereTheUserChoosesThenQuits) {
   EXPECT_TRUE(app_.IsQuitting());
 }
 
-TEST_F(AppStartTest, AFailedSaveUnderYesDoesNotQuit) {
-  ASSERT_EQ(Start(), kResultSuccess);
+TEST_F(SavePromptAppTest, AFailedSaveUnderYesDoesNotQuit) {
+  RecordingSavePrompt* prompt = StartWithSavePrompt();
+  ASSERT_NE(prompt, nullptr);
   core().project.modified = 1;
   core().save_answer = kResultReadWrite;
-  headless().QueueMessageBoxAnswer(host::kIdYes);
+  prompt->answers.push_back(MsgSavePromptYes);
   dialogs().QueueChoice(config_.path() + "Evening.ptg", 0);
   app_.Quit();
   EXPECT_FALSE(app_.IsQuitting());
-  // The prompt, then the save's error.
-  ASSERT_EQ(headless().message_boxes().size(), 2u);
-  EXPECT_EQ(headless().message_boxes()[1].caption, u"Error.");
+  EXPECT_EQ(core().project.modified, 1);
+  // The save's error.
+  ASSERT_EQ(headless().message_boxes().size(), 1u);
+  EXPECT_EQ(headless().message_boxes()[0].caption, u"Error.");
 }
 
 TEST_F(AppStartTest, TheEmergencySaveWritesTheRestartFileAndQuits) {

@@ -18,8 +18,10 @@ class CommandsTest : public AppStartTest {
  protected:
   void SetUp() override {
     AppStartTest::SetUp();
+    SetPaneFactory(CStartPane::kSavePrompt, NewRecordingSavePrompt);
     ASSERT_EQ(Start(), kResultSuccess);
     root_ = backdrop();
+    prompt_ = static_cast<RecordingSavePrompt*>(root_->GetPane(CStartPane::kSavePrompt));
     headless().Clear();
     dialogs().Clear();
   }
@@ -30,6 +32,7 @@ class CommandsTest : public AppStartTest {
   }
   std::string Path(const std::string& name) const { return config_.path() + name; }
   CGSBBackdrop* root_ = nullptr;
+  RecordingSavePrompt* prompt_ = nullptr;
 };
 
 TEST_F(CommandsTest, SavingAnUnchangedPaintingThatHasAFileWritesNothing) {
@@ -104,7 +107,7 @@ TEST_F(CommandsTest, OpeningShowsWhatEachFailureMeans) {
 TEST_F(CommandsTest, OpeningOverAChangedPaintingAsksAndNoOpensTheSameFileWithoutADialog) {
   core().project.modified = 1;
   gCFRef file(gCString(host::ToUtf16(Path("Recent.ptg")).c_str()));
-  headless().QueueMessageBoxAnswer(host::kIdNo);
+  prompt_->answers.push_back(MsgSavePromptNo);
   EXPECT_EQ(root_->OpenDocument(&file, 0), kResultSuccess);
   EXPECT_TRUE(dialogs().requests().empty());
   ASSERT_EQ(core().opens.size(), 1u);
@@ -150,20 +153,21 @@ TEST_F(CommandsTest, ImportingAPictureThatCannotBeReadSaysWhy) {
 
 // The save prompt's three answers for each follow-up action.
 TEST_F(CommandsTest, EachAnswerOfTheSavePromptRunsItsFollowUp) {
+  constexpr uint32_t kYes = MsgSavePromptYes, kNo = MsgSavePromptNo, kCancel = MsgSavePromptCancel;
   struct Case {
     int32_t action;
-    int answer;
+    uint32_t answer;
     int saves;
     int new_canvases;  // the new command, made here without the dialog
     int open_dialogs;
     bool quitting;
   };
   const Case cases[] = {
-      {0, host::kIdCancel, 0, 0, 0, false}, {0, host::kIdNo, 0, 0, 0, true},   {0, host::kIdYes, 1, 0, 0, true},
-      {1, host::kIdCancel, 0, 0, 0, false}, {1, host::kIdNo, 0, 0, 1, false}, {1, host::kIdYes, 1, 0, 1, false},
-      {2, host::kIdCancel, 0, 0, 0, false}, {2, host::kIdNo, 0, 1, 0, false}, {2, host::kIdYes, 1, 1, 0, false},
-      {3, host::kIdCancel, 0, 0, 0, false}, {3, host::kIdNo, 0, 0, 1, false}, {3, host::kIdYes, 1, 0, 1, false},
-      {4, host::kIdCancel, 0, 0, 0, false}, {4, host::kIdNo, 0, 0, 0, true},   {4, host::kIdYes, 1, 0, 0, true},
+      {0, kCancel, 0, 0, 0, false}, {0, kNo, 0, 0, 0, true},   {0, kYes, 1, 0, 0, true},
+      {1, kCancel, 0, 0, 0, false}, {1, kNo, 0, 0, 1, false}, {1, kYes, 1, 0, 1, false},
+      {2, kCancel, 0, 0, 0, false}, {2, kNo, 0, 1, 0, false}, {2, kYes, 1, 1, 0, false},
+      {3, kCancel, 0, 0, 0, false}, {3, kNo, 0, 0, 1, false}, {3, kYes, 1, 0, 1, false},
+      {4, kCancel, 0, 0, 0, false}, {4, kNo, 0, 0, 0, true},   {4, kYes, 1, 0, 0, true},
   };
   app_.pass_quit = false;
   for (const Case& c : cases) {
@@ -174,7 +178,7 @@ TEST_F(CommandsTest, EachAnswerOfTheSavePromptRunsItsFollowUp) {
     core().new_canvases.clear();
     dialogs().Clear();
     headless().Clear();
-    headless().QueueMessageBoxAnswer(c.answer);
+    prompt_->answers.push_back(c.answer);
     // Open and import ask for their file; the test cancels those dialogs.
     EXPECT_EQ(root_->HandleMessage(MsgAskSave, nullptr, c.action, 1), kResultSuccess);
     const std::string where = "action " + std::to_string(c.action) + " answer " + std::to_string(c.answer);
@@ -182,7 +186,7 @@ TEST_F(CommandsTest, EachAnswerOfTheSavePromptRunsItsFollowUp) {
     EXPECT_EQ(static_cast<int>(core().new_canvases.size()), c.new_canvases) << where;
     EXPECT_EQ(static_cast<int>(dialogs().requests().size()), c.open_dialogs) << where;
     EXPECT_EQ(app_.quit_requests > 0, c.quitting) << where;
-    if (c.answer == host::kIdNo && (c.action == 0 || c.action == 4)) {
+    if (c.answer == kNo && (c.action == 0 || c.action == 4)) {
       EXPECT_EQ(core().project.modified, 0) << where;
     }
   }
@@ -227,7 +231,7 @@ TEST_F(CommandsTest, TheDocumentKeysRunTheirCommands) {
     core().project.modified = 1;
     dialogs().Clear();
     headless().Clear();
-    headless().QueueMessageBoxAnswer(host::kIdNo);
+    prompt_->answers.push_back(MsgSavePromptNo);
     intptr_t taken = 0;
     root_->OnKeyDown(&taken, c.key);
     EXPECT_EQ(taken, c.key == 9 ? 0 : reinterpret_cast<intptr_t>(root_)) << c.key;

@@ -3,8 +3,8 @@
 # closes and the main window shows a new painting; a stroke dragged with the mouse changes the
 # picture only around it; Ctrl+S saves to a typed path and Ctrl+Q ends the program; started with
 # the file, it shows the same picture pixel for pixel. A stroke and SIGTERM leave the restart file,
-# which "-rm" opens with the stroke; a stroke and Ctrl+Q ask to save: Cancel keeps the program,
-# No ends it with nothing written. Exit 77 (skipped) when Xvfb or xdotool is missing.
+# which "-rm" opens with the stroke; a stroke and Ctrl+Q raise the save prompt inside the window:
+# Escape keeps the program, y on the untitled painting asks where, n ends it with nothing written. Exit 77 (skipped) when Xvfb or xdotool is missing.
 # Usage: lumivor_app_e2e.sh <lumivor> <x11_capture> <work folder>
 set -uo pipefail
 program=$1
@@ -96,33 +96,57 @@ if wid=$(window_named "Untitled - Lumivor Studio" 20); then
   if [[ -z "$(changed_box before_term.png restarted.png)" ]]; then pass; else
     fail "the restart file does not show the painting as it was: $(changed_box before_term.png restarted.png)"
   fi
-  # ---- Quitting a changed painting asks; Cancel keeps it, No ends without writing.
+  # ---- Quitting a changed painting asks inside the window; Escape keeps it, n ends without writing.
   stroke "$wid" 300 200 500 260
+  settled_capture "$wid" changed.png || fail "no steady picture of the changed painting"
   before=$(stat -c %Y "$painting" 2>/dev/null)
   x key ctrl+q
-  if box=$(window_named "Save changes" 15); then
-    pass
-    focus "$box"
-    sleep 0.3
-    x key Escape
-    sleep 0.5
-    if kill -0 "$app_pid" 2>/dev/null; then pass; else fail "Cancel in the save box ended the program"; fi
-    focus "$wid"
-    x key ctrl+q
-    if box=$(window_named "Save changes" 15); then
-      focus "$box"
-      sleep 0.3
-      x key alt+n
-      if ended 20 && [[ $status -eq 0 ]]; then pass; else fail "No in the save box did not end the program with 0"; fi
-    else
-      fail "the second Ctrl+Q asked nothing"
+  if window_named "Save changes" 2 >/dev/null; then fail "Ctrl+Q opened a second window"; else pass; fi
+  sleep 0.5
+  settled_capture "$wid" asking.png || fail "no steady picture of the save prompt"
+  box=$(changed_box changed.png asking.png)
+  read -r ww wh <<<"$(identify -format '%w %h' changed.png)"
+  # The prompt (596 x 200, centred) with its shadow: nothing else changes.
+  left=$(((ww - 596) / 2 - 16)) top=$(((wh - 200) / 2 - 16))
+  if [[ -n "$box" ]]; then
+    read -r bw bh bx by <<<"$(echo "$box" | sed 's/[x+]/ /g')"
+    if ((bx >= left && by >= top && bx + bw <= left + 628 && by + bh <= top + 232)); then pass; else
+      fail "the save prompt changed pixels outside its place: $box"
     fi
   else
-    fail "Ctrl+Q on a changed painting asked nothing"
+    fail "Ctrl+Q on a changed painting showed no save prompt"
   fi
+  x key Escape
+  sleep 0.6
+  if kill -0 "$app_pid" 2>/dev/null; then pass; else fail "Escape in the save prompt ended the program"; fi
+  settled_capture "$wid" kept.png || fail "no steady picture after Escape"
+  if [[ -z "$(changed_box changed.png kept.png)" ]]; then pass; else
+    fail "after Escape the window is not the painting again: $(changed_box changed.png kept.png)"
+  fi
+  focus "$wid"
+  x key ctrl+q
+  sleep 0.6
+  x key n
+  if ended 20 && [[ $status -eq 0 ]]; then pass; else fail "n in the save prompt did not end the program with 0"; fi
   if [[ "$(stat -c %Y "$painting" 2>/dev/null)" == "$before" ]]; then pass; else fail "No wrote the painting"; fi
 else
   fail "\"-rm\" showed no painting"
+fi
+
+# ---- Ctrl+N, y on a changed untitled painting: saving first asks where.
+start_program
+splash_comes_and_goes || fail "the splash did not come and go (last start)"
+if wid=$(window_named "Untitled - Lumivor Studio" 20); then
+  focus "$wid"
+  stroke "$wid" 300 200 500 260
+  x key ctrl+n
+  sleep 0.6
+  x key y
+  if window_named "Save As" 15 >/dev/null; then pass; else
+    fail "y in the save prompt of an untitled painting showed no save dialog"
+  fi
+else
+  fail "the last start showed no painting"
 fi
 
 [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null

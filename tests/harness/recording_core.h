@@ -232,6 +232,30 @@ class RecordingPane : public CBackdropPane {
   int32_t shown_ = 0;
 };
 
+// A save prompt as the user answers it: each show records its follow-up and, when an answer is
+// queued (MsgSavePromptYes, No or Cancel), hands it to the backdrop with the follow-up at once.
+class RecordingSavePrompt : public RecordingPane {
+ public:
+  RecordingSavePrompt() : RecordingPane("save-prompt", &PaneLogStore()) {}
+  gResult ShowPopup(int32_t fade, int32_t refresh, int64_t data, gCCmdTarget* owner) override {
+    follow_ups.push_back(data);
+    RecordingPane::ShowPopup(fade, refresh, data, owner);
+    if (answers.empty()) return kResultSuccess;
+    const uint32_t answer = answers.front();
+    answers.erase(answers.begin());
+    HidePopup(0, 0, 0);
+    SendToBackdrop(answer, this, data);
+    return kResultSuccess;
+  }
+  static std::vector<std::string>& PaneLogStore() {
+    static std::vector<std::string> log;
+    return log;
+  }
+  std::vector<uint32_t> answers;
+  std::vector<int64_t> follow_ups;
+};
+inline CBackdropPane* NewRecordingSavePrompt(const CPaneRow&) { return new RecordingSavePrompt(); }
+
 // The log the recording panes of a test write to, and the factories that make them.
 inline std::vector<std::string>& PaneLog() {
   static std::vector<std::string> log;
