@@ -11,7 +11,7 @@
 #include "app/backbone.h"
 #include "app/project_info.h"
 #include "app/root_backdrop.h"
-#include "app/user_data_folder.h"
+#include "foundation/files/user_data_folder.h"
 #include "foundation/command_messages.h"
 #include "foundation/error_report.h"
 #include "foundation/files/file.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/user_data_folder.h"
+#include "foundation/files/user_data_folder.h"
 #include "foundation/chunk.h"
 #include "foundation/files/file.h"
 #include "foundation/files/file_dialogs.h"
