@@ -262,7 +262,7 @@ TEST_F(CodecTest, UnicodeLayerNamesAndSectionsAreRead) {
   gCMemFile file(&picture.block);
   CArrayT<CPsdLayerRecord> layers;
   int32_t transparency = 0;
-  ASSERT_EQ(ReadPsdLayerInfo(&file, layers, 3, transparency, file.GetLength()), kResultSuccess);
+  ASSERT_EQ(ReadPsdLayerInfo(&file, layers, transparency, file.GetLength()), kResultSuccess);
   ASSERT_EQ(layers.GetCount(), 1);
   EXPECT_EQ(transparency, 1);
   EXPECT_EQ(layers[0].name, gCString(u"A\u00e9Z"));

@@ -282,7 +282,7 @@ gResult ReadPsd(gCStream* stream, CImageBase* image) {
     if (info > section + length - start) return kResultInvalidFile;
     if (info != 0) {
       CArrayT<CPsdLayerRecord> layers;
-      result = ReadPsdLayerInfo(stream, layers, header.mode, transparency, start + info);
+      result = ReadPsdLayerInfo(stream, layers, transparency, start + info);
       FreePsdLayerList(layers);
       if (result != kResultSuccess) return result;
     }
@@ -291,7 +291,7 @@ gResult ReadPsd(gCStream* stream, CImageBase* image) {
   return ReadPsdComposite(stream, image, header, transparency);
 }
 
-gResult ReadPsdLayerInfo(gCStream* stream, CArrayT<CPsdLayerRecord>& layers, int32_t, int32_t& transparency, int64_t end) {
+gResult ReadPsdLayerInfo(gCStream* stream, CArrayT<CPsdLayerRecord>& layers, int32_t& transparency, int64_t end) {
   uint32_t raw = 0;
   gResult result = Get16(stream, raw);
   if (result != kResultSuccess) return result;

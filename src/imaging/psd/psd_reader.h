@@ -31,8 +31,7 @@ int32_t IsPsdStream(gCStream* stream);
 // compression, a size below 1). The image is resized only once the data is known to be there.
 gResult ReadPsd(gCStream* stream, CImageBase* image);
 // The layer records up to `end`; the transparency flag from the sign of the layer count.
-gResult ReadPsdLayerInfo(gCStream* stream, CArrayT<CPsdLayerRecord>& layers, int32_t mode, int32_t& transparency,
-                         int64_t end);
+gResult ReadPsdLayerInfo(gCStream* stream, CArrayT<CPsdLayerRecord>& layers, int32_t& transparency, int64_t end);
 void FreePsdLayerList(CArrayT<CPsdLayerRecord>& layers);
 // The image data section: sizes the image and decodes the merged image into it.
 gResult ReadPsdComposite(gCStream* stream, CImageBase* image, const CPsdHeader& header, int32_t transparency);

@@ -90,8 +90,8 @@ struct CRenderLayerRecord {
   int32_t with_paper = 0;
 };
 
-// Draws the tracing image into the current layer's cells by the canvas's layout rules. Until the
-// layer stack does this it draws nothing and answers 0.
+// Places the tracing image into the current layer by the canvas's layout (as PlaceImageMode does),
+// recording the layer for undo first; the placing's failure.
 gResult TracingToLayer(CLayerManager& layers, CImage* image, int32_t layout, float scale_control, CPoint offset);
 
 class CCanvas : public gCCmdTarget {
