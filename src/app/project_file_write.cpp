@@ -178,26 +178,14 @@ gResult CGSBBackbone::SaveProject(CProjectInfo* info) {
   }
   if (result != kResultSuccess) return result;
 
-  int32_t shown = 0;
-  int32_t setting = 0;
-  int32_t mode = 0;
-  float values[3] = {};
-  int32_t offset[2] = {};
-  canvas_->HandleMessage(MsgTracingVisible, this, PointerToMessageData(&shown), 0);
-  canvas_->HandleMessage(MsgTracingSetting, this, PointerToMessageData(&setting), 0);
-  canvas_->HandleMessage(MsgTracingMode, this, PointerToMessageData(&mode), 0);
-  canvas_->HandleMessage(MsgTracingValue1, this, PointerToMessageData(&values[0]), 0);
-  canvas_->HandleMessage(MsgTracingValue2, this, PointerToMessageData(&values[1]), 0);
-  canvas_->HandleMessage(MsgTracingValue3, this, PointerToMessageData(&values[2]), 0);
-  canvas_->HandleMessage(MsgTracingOffset, this, PointerToMessageData(offset), 0);
   result = WriteChunkInt(&file, kTagCurrentLayer, canvas_->ClampCurrentLayerIndex());
-  if (result == kResultSuccess) result = WriteChunkInt(&file, kTagTracingVisible, shown);
-  if (result == kResultSuccess) result = WriteChunkInt(&file, kTagTracingSetting, setting);
-  if (result == kResultSuccess) result = WriteChunkInt(&file, kTagTracingMode, mode);
-  if (result == kResultSuccess) result = WriteChunkFloat(&file, kTagTracingValue1, values[0]);
-  if (result == kResultSuccess) result = WriteChunkFloat(&file, kTagTracingValue2, values[1]);
-  if (result == kResultSuccess) result = WriteChunkFloat(&file, kTagTracingValue3, values[2]);
-  if (result == kResultSuccess) result = WriteChunkIntPair(&file, kTagTracingOffset, CPoint(offset[0], offset[1]));
+  if (result == kResultSuccess) result = WriteChunkInt(&file, kTagTracingVisible, canvas_->GetTracingShown() ? 1 : 0);
+  if (result == kResultSuccess) result = WriteChunkInt(&file, kTagTracingSetting, canvas_->GetTracingPick());
+  if (result == kResultSuccess) result = WriteChunkInt(&file, kTagTracingMode, canvas_->GetTracingLayout());
+  if (result == kResultSuccess) result = WriteChunkFloat(&file, kTagTracingValue1, canvas_->GetTracingOpacity());
+  if (result == kResultSuccess) result = WriteChunkFloat(&file, kTagTracingValue2, canvas_->GetTracingScaleControl());
+  if (result == kResultSuccess) result = WriteChunkFloat(&file, kTagTracingValue3, canvas_->GetTracingValue3());
+  if (result == kResultSuccess) result = WriteChunkIntPair(&file, kTagTracingOffset, canvas_->GetTracingOffset());
   if (result == kResultSuccess && tracing) {
     // Unlike the previews, the tracing image is part of the painting: it must be written.
     payload.Reset();
@@ -215,8 +203,7 @@ gResult CGSBBackbone::SaveProject(CProjectInfo* info) {
   project_.name = info->name;
   project_.file_ref = target;
   info->file_ref = target;
-  gCString path = target.GetPath();
-  SendToCore(MsgAddRecentFile, this, PointerToMessageData(&path));
+  AddRecentFile(target.GetPath());
   return kResultSuccess;
 }
 

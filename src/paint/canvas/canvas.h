@@ -252,6 +252,8 @@ class CCanvas : public gCCmdTarget {
   int32_t GetTracingLayout() const { return tracing_layout_; }
   float GetTracingOpacity() const { return tracing_opacity_; }
   float GetTracingScaleControl() const { return tracing_scale_; }
+  int32_t GetTracingPick() const { return tracing_pick_; }
+  float GetTracingValue3() const { return tracing_value3_; }
   CPoint GetTracingOffset() const { return CPoint(tracing_offset_x_, tracing_offset_y_); }
   // The tracing scale factor of the scale control: 0.5 .. 4.0, 1.0 at 0.5.
   static float TracingScaleFactor(float control);
