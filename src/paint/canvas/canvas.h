@@ -319,9 +319,8 @@ class CCanvas : public gCCmdTarget {
   // layer manager).
   gResult OnTracingMessage(uint32_t id, int64_t data, int32_t set, bool* done);
   gResult OnViewMessage(uint32_t id, int64_t data, int32_t set);
-  // View positions relative to the view rectangle, clipped to it, as the tracing sheet counts
-  // them (mirrored with the view).
-  CRect ToSheet(const CRect& r) const;
+  // The unturned drop shadow's top-left relative to the view's.
+  CPoint ShadowCorner() const;
   // The shadow rectangle and invalidation area for the current view (no profiles).
   void PlaceShadow();
   // Redraws when an image and a widget exist (and, with `when_shown`, the overlay is shown).
