@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "foundation/array.h"
+#include "foundation/chunk_writer.h"
 #include "foundation/error_report.h"
 #include "foundation/resources/resource_file.h"
 #include "foundation/resources/resource_object.h"
@@ -125,16 +126,14 @@ inline gResult CGradient::Load(gCStream* stream) {
 
 inline gResult CGradient::Save(gCStream* stream) {
   if (!stream) return kResultBadParameter;
-  gResult result = stream->WriteUInt(static_cast<uint32_t>(GetTypeTag()));
-  if (result == kResultSuccess) result = stream->WriteUInt(kStoredVersion);
-  if (result == kResultSuccess) result = stream->WriteBool(setting_flag_);
-  if (result == kResultSuccess) result = stream->WriteInt(setting_value_);
-  if (result == kResultSuccess) result = stream->WriteInt(points_.GetCount());
-  for (int32_t i = 0; result == kResultSuccess && i < points_.GetCount(); ++i) {
-    result = stream->WriteFloat(points_[i].position);
-    if (result == kResultSuccess) result = stream->WriteUInt(points_[i].colour);
-  }
-  return result;
+  gCChunkWriter out(stream);
+  out.PutUInt(static_cast<uint32_t>(GetTypeTag()))
+      .PutUInt(kStoredVersion)
+      .Then([&] { return stream->WriteBool(setting_flag_); })
+      .PutInt(setting_value_)
+      .PutInt(points_.GetCount());
+  for (int32_t i = 0; out.Ok() && i < points_.GetCount(); ++i) out.PutFloat(points_[i].position).PutUInt(points_[i].colour);
+  return out.Result();
 }
 
 inline int32_t CGradient::AddPoint(uint32_t colour, float position) {
