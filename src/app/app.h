@@ -84,7 +84,8 @@ class CGSBApp : public CApp {
   // Steps of Init before the resource files: the language file and the table it names.
   void ChooseLanguage();
   gResult LoadFontFile();
-  // Steps of Start: the splash (22 or the open's code when its file fails), the main window.
+  // Steps of Start: the splash (kResultResourceNotFound or the open's code when its file fails),
+  // the main window.
   gResult ShowSplash(const gCString& app_name);
   void CloseSplash();
 

@@ -60,10 +60,11 @@ class CGradient : public gCResourceObject {
   // lengths above 2047, the nearest entry below.
   uint32_t GetColourAt(int32_t position, int32_t length);
 
-  // Reads the stored form at the stream's position: 6 for a null stream, another type tag, a
-  // version other than 1, a negative point count or a position outside 0 .. 1; 16 when the stream
-  // holds fewer points than the count; 5 when the points cannot be held; else the stream's
-  // failure. The gradient changes only when the whole form has been read.
+  // Reads the stored form at the stream's position: kResultBadParameter for a null stream, another
+  // type tag, a version other than 1, a negative point count or a position outside 0 .. 1;
+  // kResultReadWrite when the stream holds fewer points than the count; kResultOutOfMemory when the
+  // points cannot be held; else the stream's failure. The gradient changes only when the whole form
+  // has been read.
   virtual gResult Load(gCStream* stream);
   // Writes the type tag, the version, the two settings, the point count and each point as its
   // position and colour; the stream's failure is returned as it comes.

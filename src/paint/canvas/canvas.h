@@ -37,7 +37,7 @@ struct CStrokeTarget;
 class CStencilConstraint {
  public:
   virtual ~CStencilConstraint() = default;
-  // Appends the canvas points that the move to `sample` yields; 5 when out of memory.
+  // Appends the canvas points that the move to `sample` yields; kResultOutOfMemory.
   virtual gResult ConstrainStroke(CCanvas* canvas, CArrayT<CPointF>* points, const CPenSample& sample) = 0;
 };
 
@@ -113,7 +113,7 @@ class CCanvas : public gCCmdTarget {
   virtual gResult CreateFlatGrain();
   virtual void SetOtherEndTool(CCanvasTool* tool) { other_end_tool_ = tool; }
   // Binds to the widget (null: the root backdrop's descendant of id 5) on the first call; later
-  // calls refit the view. 0, 6 without a widget, or a compositor error.
+  // calls refit the view. 0, kResultBadParameter without a widget, or a compositor error.
   virtual gResult AttachWidget(CWidget* widget);
 
   // --- Compositing, export and resize slots (canvas_render.cpp).
@@ -122,12 +122,12 @@ class CCanvas : public gCCmdTarget {
   // while relief is lit), shows the rectangle and marks it stale in the current layer's thumbnail.
   virtual gResult InvalidateLayerRect(const CRect& rect, int32_t refresh);
   // The whole picture: every layer (-1 over the checkerboard, -2 without), or one layer of the
-  // stack alone at full opacity (6 for an index outside it).
+  // stack alone at full opacity (kResultBadParameter for an index outside it).
   virtual gResult RenderLayers(int32_t index, int32_t keep);
   // One layer (clamped into the stack) alone into a canvas-sized image, its paper opaque when
   // `with_paper`.
   virtual gResult RenderLayerToImage(int32_t layer, CImage* image, int32_t with_paper);
-  // Writes the flattened picture as the file type; 6 without layers or picture.
+  // Writes the flattened picture as the file type; kResultBadParameter without layers or picture.
   virtual gResult ExportImage(gCStream* stream, int32_t type);
   // Recomposes what the layer covers: everything when it has paper, else its tiles.
   virtual gResult RenderRegion(CLayerBase* layer);
@@ -146,14 +146,15 @@ class CCanvas : public gCCmdTarget {
   // told of the change before and after, whatever fails.
   gResult ResizeWithProgress(const CResizeRecord& record, bool record_undo);
   // New pictures and dirty rows of the size, made before the old ones go, so a failure keeps the
-  // canvas as it was: 6 for a size below 1 x 1, 24 when a picture cannot be made, 5 out of memory.
+  // canvas as it was: kResultBadParameter for a size below 1 x 1, kResultCreateObject when a
+  // picture cannot be made, kResultOutOfMemory.
   gResult SetSize(int32_t width, int32_t height);
   virtual void RecordLayerState(int32_t index);
   virtual int32_t GetPreviewKind() const { return preview_kind_; }
   virtual void SetPreviewKind(int32_t kind) { preview_kind_ = kind; }
-  // A new or opened painting of the record's size (canvas_setup.cpp). 0, 5, 6, 24 or the error
-  // of the layer stack or the tracing messages; after a failure every picture is null or of the
-  // stored size.
+  // A new or opened painting of the record's size (canvas_setup.cpp). 0, kResultOutOfMemory,
+  // kResultBadParameter, kResultCreateObject or the error of the layer stack or the tracing
+  // messages; after a failure every picture is null or of the stored size.
   virtual gResult SetupNewCanvas(CProjectInfo* info);
 
   // --- Layers.
