@@ -308,26 +308,33 @@ TEST_F(ProjectDamageTest, ValuesOutsideTheirRangeOpenHeldToIt) {
   }
 }
 
-TEST_F(ProjectDamageTest, ACutFileLoadsAShorterPaintingOrIsRefused) {
-  // At every top-level boundary: a shorter painting that is whole, or a refusal.
-  for (size_t i = 1; i < chunks.size(); ++i) {
-    SCOPED_TRACE(testing::Message() << "cut before chunk " << i);
-    const std::string bytes = good.substr(0, chunks[i].start);
-    folder.WriteFile("cut.ptg", bytes);
-    const gResult result = OpenFile("cut.ptg");
-    if (result == kResultSuccess) {
-      EXPECT_GE(core.GetCanvas()->GetLayerManager().GetCount(), 1);
-      EXPECT_EQ(core.GetCanvas()->GetWidth(), kWidth);
-      // Back to the painting the other cuts are compared with.
-      ASSERT_EQ(OpenFile("good.ptg"), kResultSuccess);
-      before = Digest(core);
-    } else {
-      EXPECT_EQ(result, kResultInvalidFile);
-      EXPECT_EQ(FirstDifference(Digest(core), before), "");
+// The cuts in rows, so that the shards share them: at every other top-level boundary (rows 0 and
+// 1), and inside chunks at every other one of 39 places (rows 2 and 3).
+class ProjectCutTest : public ProjectDamageTest, public testing::WithParamInterface<int32_t> {};
+
+TEST_P(ProjectCutTest, ACutFileLoadsAShorterPaintingOrIsRefused) {
+  if (GetParam() < 2) {
+    // At a top-level boundary: a shorter painting that is whole, or a refusal.
+    for (size_t i = 1 + static_cast<size_t>(GetParam()); i < chunks.size(); i += 2) {
+      SCOPED_TRACE(testing::Message() << "cut before chunk " << i);
+      const std::string bytes = good.substr(0, chunks[i].start);
+      folder.WriteFile("cut.ptg", bytes);
+      const gResult result = OpenFile("cut.ptg");
+      if (result == kResultSuccess) {
+        EXPECT_GE(core.GetCanvas()->GetLayerManager().GetCount(), 1);
+        EXPECT_EQ(core.GetCanvas()->GetWidth(), kWidth);
+        // Back to the painting the other cuts are compared with.
+        ASSERT_EQ(OpenFile("good.ptg"), kResultSuccess);
+        before = Digest(core);
+      } else {
+        EXPECT_EQ(result, kResultInvalidFile);
+        EXPECT_EQ(FirstDifference(Digest(core), before), "");
+      }
     }
+    return;
   }
   // Inside chunks: always refused.
-  for (int32_t n = 1; n < 40; ++n) {
+  for (int32_t n = GetParam() - 1; n < 40; n += 2) {
     const size_t cut = chunks.front().start + 1 + (good.size() - chunks.front().start - 2) * static_cast<size_t>(n) / 40;
     bool boundary = false;
     for (const Chunk& chunk : chunks) boundary = boundary || chunk.start == cut;
@@ -338,6 +345,7 @@ TEST_F(ProjectDamageTest, ACutFileLoadsAShorterPaintingOrIsRefused) {
     EXPECT_EQ(FirstDifference(Digest(core), before), "");
   }
 }
+INSTANTIATE_TEST_SUITE_P(Places, ProjectCutTest, testing::Values(0, 1, 2, 3));
 
 // A layer whose writer gives up half way, as a full memory would make it.
 class FailingLayer : public CLayer {
