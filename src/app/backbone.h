@@ -6,7 +6,7 @@
 // core lands in HandleMessage (backbone_commands.cpp), which does the core's own part first and
 // then passes the message on to the canvas, the renderer, the current tool and the backdrop. The
 // paint engine and the tools reach its other services through the interfaces they declare for it
-// (paint/layer_undo.h, paint/canvas.h); the journal reaches the canvas through CUndoCanvas.
+// (paint/layers/layer_undo.h, paint/canvas/canvas.h); the journal reaches the canvas through CUndoCanvas.
 //
 // backbone.cpp: construction, the canvas, tools and renderer, the undo pass-throughs;
 // backbone_commands.cpp: the messages; project_file_*.cpp: saving and opening ".ptg" files.
@@ -22,10 +22,10 @@
 #include "foundation/geometry.h"
 #include "foundation/result.h"
 #include "foundation/wide_string.h"
-#include "paint/canvas.h"
-#include "paint/layer_base.h"
-#include "paint/layer_undo.h"
-#include "paint/renderer.h"
+#include "paint/canvas/canvas.h"
+#include "paint/layers/layer_base.h"
+#include "paint/layers/layer_undo.h"
+#include "paint/compose/renderer.h"
 #include "tools/tool_base.h"
 
 class gCProgress;

@@ -16,7 +16,7 @@
 #include "host/gtk/gtk_print.h"
 #include "host/gtk/gtk_window_system.h"
 #include "host/messages.h"
-#include "host/sdl_audio.h"
+#include "host/sdl/sdl_audio.h"
 #include "host/services.h"
 #include "host/session_end.h"
 
