@@ -1,7 +1,7 @@
 #include "app/print_manager.h"
 
 #include "foundation/modal_guards.h"
-#include "foundation/resource_lists_app.h"
+#include "foundation/resources/resource_lists_app.h"
 #include "host/surface.h"
 #include "imaging/image_copy.h"
 #include "imaging/resample.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "foundation/resource_object.h"
+#include "foundation/resources/resource_object.h"
 #include "widgets/widget.h"
 
 class CLM2Control : public gCResourceObject {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "foundation/file.h"
-#include "foundation/file_ref.h"
+#include "foundation/files/file.h"
+#include "foundation/files/file_ref.h"
 #include "foundation/keep_ticking.h"
 #include "host/clock.h"
 #include "host/headless/headless_window_system.h"

@@ -1,6 +1,6 @@
 #include "imaging/psd/psd_resources.h"
 
-#include "foundation/file_types.h"
+#include "foundation/files/file_types.h"
 #include "imaging/psd/psd_read_support.h"
 
 namespace {
