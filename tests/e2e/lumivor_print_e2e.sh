@@ -21,34 +21,6 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$wo
 mkdir -p "$HOME"
 printed="$HOME/Harbour print.pdf"
 
-# The visible window whose title is $1 exactly, within $2 seconds.
-window_named() {
-  local found
-  found=$(timeout "$2" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
-  [[ -n "$found" ]] && echo "$found"
-}
-gone() {  # no visible window titled $1 within $2 seconds
-  for _ in $(seq $(($2 * 20))); do
-    [[ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ]] && return 0
-    sleep 0.05
-  done
-  return 1
-}
-# The window's picture once it has stopped changing.
-settled_capture() {
-  local previous=""
-  for i in $(seq 40); do
-    timeout 20 "$capture" capture "$1" "$2" >/dev/null 2>&1 || { sleep 0.1; continue; }
-    if [[ -n "$previous" ]] && cmp -s "$2" "$previous"; then rm -f "$previous"; return 0; fi
-    [[ -n "$previous" ]] && rm -f "$previous"
-    previous="$2.$i.png"
-    cp "$2" "$previous"
-    sleep 0.15
-  done
-  rm -f "$previous"
-  return 1
-}
-focus() { x windowfocus --sync "$1"; }
 # Types the path into the file dialog titled $1 and accepts it; Return again when the location
 # bar's completion took the first one.
 choose_file() {
@@ -72,8 +44,7 @@ convert -size 120x120 xc:'#c03020' xc:'#20a040' xc:'#2040c0' +append \
   \( -size 120x120 xc:'#e0c020' xc:'#8020a0' xc:'#20c0c0' +append \) -append +repage \
   -units PixelsPerInch -density 72 Harbour.png
 : >app.err
-"$program" >>app.out 2>>app.err &
-app_pid=$!
+start_program
 wid=$(window_named "Untitled - Lumivor Studio" 30) || { echo "FAIL: the main window never showed"; cat app.err; exit 1; }
 focus "$wid"
 
@@ -157,7 +128,6 @@ if [[ "$(compare -metric AE before.png after.png null: 2>&1)" == "0" ]]; then pa
 fi
 
 kill -TERM "$app_pid"
-for _ in $(seq 400); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
-if kill -0 "$app_pid" 2>/dev/null; then fail "the program did not end on SIGTERM"; else wait "$app_pid"; app_pid=""; fi
+ended 20 || fail "the program did not end on SIGTERM"
 check_sanitizers
 e2e_end lumivor_print_e2e
