@@ -465,4 +465,40 @@ bool ParseManifest(const std::string& json_text, const std::string& manifest_pat
   return errors.size() == errors_before;
 }
 
+bool MergeManifests(const std::vector<std::string>& paths, std::string& merged, std::vector<std::string>& errors) {
+  Json result = Json::object();
+  Json records = Json::array();
+  const size_t errors_before = errors.size();
+  for (const std::string& path : paths) {
+    std::string text;
+    std::string error;
+    if (!ReadTextFile(path, text, error)) {
+      errors.push_back(error);
+      continue;
+    }
+    Json root = Json::parse(text, nullptr, false);
+    if (root.is_discarded() || !root.is_object() || !root.contains("records") || !root["records"].is_array()) {
+      errors.push_back(path + ": not a manifest with a \"records\" array");
+      continue;
+    }
+    if (root.contains("version")) {
+      if (result.contains("version") && result["version"] != root["version"]) {
+        errors.push_back(path + ": its \"version\" differs from the manifests before it");
+      }
+      result["version"] = root["version"];
+    }
+    // Payload files stay named beside their own manifest.
+    for (Json& record : root["records"]) {
+      for (const char* field : {"file", "recipe"}) {
+        if (record.is_object() && record.contains(field) && record[field].is_string())
+          record[field] = ResolveAgainst(FolderOf(path), record[field].get<std::string>());
+      }
+      records.push_back(std::move(record));
+    }
+  }
+  result["records"] = std::move(records);
+  merged = result.dump();
+  return errors.size() == errors_before;
+}
+
 }  // namespace devtools

@@ -42,4 +42,9 @@ struct CResourceManifest {
 bool ParseManifest(const std::string& json_text, const std::string& manifest_path, CResourceManifest& manifest,
                    std::vector<std::string>& errors);
 
+// Several manifests as one, their records in order, each payload file named beside its own
+// manifest; false (problems in `errors`) when one cannot be read or the versions differ. A type
+// and id twice is refused when the merged text is parsed.
+bool MergeManifests(const std::vector<std::string>& paths, std::string& merged, std::vector<std::string>& errors);
+
 }  // namespace devtools

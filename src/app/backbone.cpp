@@ -55,6 +55,8 @@ CGSBBackbone::~CGSBBackbone() {
 }
 
 gResult CGSBBackbone::CreateCanvas() {
+  const gResult printing = print_.Init();
+  if (printing != kResultSuccess) return printing;
   if (canvas_) {
     delete canvas_;
     canvas_ = nullptr;

@@ -103,6 +103,8 @@ gResult CGSBBackbone::OnCoreMessage(uint32_t id, gCCmdTarget* sender, int64_t da
     }
     case MsgExportPicture:
       return ExportPicture(At<gCFRef>(data), canvas_);
+    case MsgPrint:
+      return data == 0 ? PrintPicture() : kResultSuccess;
     case MsgGetProjectInfo:
       if (set) {
         *stop = true;
@@ -311,7 +313,7 @@ gResult CGSBBackbone::OnCoreMessage(uint32_t id, gCCmdTarget* sender, int64_t da
       recent_files_.Free();
       return kResultSuccess;
     default:
-      return kResultSuccess;
+      return OnUpdateMessage(id, data);
   }
 }
 
@@ -421,6 +423,12 @@ gResult CGSBBackbone::ResizeCanvasByRecord(CCanvasResizeRecord* record) {
   SendToBackdrop(MsgRefreshStencils, this, 0);
   SendToCore(MsgSetModified, this, 1);
   return kResultSuccess;
+}
+
+gResult CGSBBackbone::PrintPicture() {
+  if (!canvas_ || !canvas_->GetPicture()) return kResultSuccess;
+  print_.SetResolution(project_.resolution);
+  return print_.Print(canvas_->GetPicture(), project_.name);
 }
 
 // --- Swatches.

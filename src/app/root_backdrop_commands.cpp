@@ -29,6 +29,15 @@ void ShowAppMessage(gResult code, uint32_t text_id) {
   if (CAppBase* app = CAppBase::GetApp()) app->ShowMessageBox(code, GetAppString(text_id, 0));
 }
 
+// A picture that could not be read: the box's title names the decoder's reason (an unknown format,
+// kResultBadParameter, says no more than that it was not read), its text the decoder's own
+// refusal where it gave one.
+void ShowPictureRefusal(gResult loaded) {
+  const uint32_t refusal = loaded != kResultSuccess ? GetPictureRefusalText() : 0;
+  const bool told = loaded != kResultSuccess && loaded != kResultBadParameter;
+  ShowAppMessage(told ? loaded : kResultReadWrite, refusal ? refusal : kPictureReadFailedText);
+}
+
 void ReportWithText(gResult code, uint32_t text_id) { ReportError(code, GetAppString(text_id, 0).GetAscii()); }
 
 // Open and save dialogs over the picture types that read and write, then PSD, and the entry for
@@ -311,8 +320,9 @@ gResult CGSBBackdrop::ImportImage(int32_t force) {
   gCProgress progress(100, GetAppString(kImportProgressText, 0), gCProgress::kDisplayProgressPane);
   auto* picture = new CImage();
   gCDeleteGuard<CImage> owned(&picture);
-  if (!picture || LoadImageFromFileRef(&file, picture) != kResultSuccess || !picture->HasPixels()) {
-    ShowAppMessage(kResultReadWrite, kPictureReadFailedText);
+  const gResult loaded = picture ? LoadImageFromFileRef(&file, picture) : kResultOutOfMemory;
+  if (loaded != kResultSuccess || !picture->HasPixels()) {
+    ShowPictureRefusal(loaded);
     return kResultSuccess;
   }
   progress.SetFraction(0.2f);

@@ -2,6 +2,7 @@
 // record for record, and a source they cannot pack faithfully is refused with the line at fault.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -148,6 +149,19 @@ TEST_F(PackersTest, TranslationMustHoldTheSameIdsAsItsReference) {
   EXPECT_EQ(good.exit_code, 0) << good.err;
 }
 
+TEST_F(PackersTest, SeveralStringSourcesPackAsOneTableInOrder) {
+  const std::string first = folder_.Write("en.txt", std::string("1\tOne\n2\tTwo\n"));
+  const std::string more = folder_.Write("more.txt", std::string("700\tFixture\n"));
+  const std::string output = folder_.Path("both.vsf");
+  const CToolRun packed = Run(LM_VSFPACK, {first, more, output});
+  ASSERT_EQ(packed.exit_code, 0) << packed.err;
+  const CToolRun listed = Run(LM_VSFPACK, {"--list", output});
+  EXPECT_EQ(listed.out, "1\tOne\n2\tTwo\n700\tFixture\n");
+  // The reference is matched by the first source alone.
+  const CToolRun matched = Run(LM_VSFPACK, {"--match", first, first, more, output});
+  EXPECT_EQ(matched.exit_code, 0) << matched.err;
+}
+
 // ---- Resource files ----
 
 // A WAV as editors write it: PCM with a LIST chunk between fmt and data, which the packer drops.
@@ -273,6 +287,31 @@ TEST_F(PackersTest, ManifestRecordsReadBackThroughTheResourceReaders) {
   EXPECT_NE(dump.out.find("\ttxlt\t1002\t\"\"\t2 rows: [3000000100, 1] [3000000101, 0]\n"), std::string::npos);
   EXPECT_NE(dump.out.find("\ttext\t1003\t\"caption\"\t\"Caf\xC3\xA9 \\\"ok\\\"\"\n"), std::string::npos);
   EXPECT_NE(dump.out.find("\tfont\t4050\t\"\"\t5 bytes of TrueType\n"), std::string::npos);
+}
+
+TEST_F(PackersTest, SeveralManifestsPackAsOneAndRefuseATypeAndIdTwice) {
+  mkdir(folder_.Path("art").c_str(), 0755);
+  folder_.Write("art/knob.png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1});
+  const std::string first = folder_.Write("art/first.json", std::string(R"({"version": 3, "records": [
+      {"type": "imag", "id": 1, "name": "knob", "file": "knob.png"}]})"));
+  const std::string second = folder_.Write("second.json", std::string(R"({"version": 3, "records": [
+      {"type": "imlt", "id": 2, "name": "knobs", "exclusive": true, "images": ["knob"]}]})"));
+  const std::string packed = folder_.Path("both.vrf");
+  const CToolRun pack = Run(LM_VRFPACK, {first, second, packed});
+  ASSERT_EQ(pack.exit_code, 0) << pack.err;
+  gCFile file;
+  ASSERT_EQ(lmtest::OpenForReading(file, packed), kResultSuccess);
+  CResourceIndex index;
+  ASSERT_EQ(index.Build(&file), kResultSuccess);
+  ASSERT_EQ(index.GetCount(), 2);
+  EXPECT_EQ(Std(index.GetEntry(1)->name), u"knobs");
+  file.Close();
+
+  const std::string twice = folder_.Write("twice.json", std::string(R"({"version": 3, "records": [
+      {"type": "imag", "id": 1, "name": "other", "file": "art/knob.png"}]})"));
+  const CToolRun refused = Run(LM_VRFPACK, {first, twice, folder_.Path("twice.vrf")});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("id 1 of its type is taken"), std::string::npos) << refused.err;
 }
 
 TEST_F(PackersTest, TextListRowsFollowTheFileVersion) {
