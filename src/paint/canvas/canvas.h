@@ -224,7 +224,7 @@ class CCanvas : public gCCmdTarget, public CCanvasView {
 
   // The canvas points of a move to `sample`: along stencil edges while guide stencils lie over
   // the canvas and the root of the widget offers a constraint, else the sample's own position.
-  // 5 when out of memory.
+  // kResultOutOfMemory.
   gResult ConstrainToStencils(CArrayT<CPointF>* points, const CPenSample& sample);
   // The same with the root of the widget already found (null: the sample's own position).
   gResult ConstrainToStencils(CArrayT<CPointF>* points, const CPenSample& sample, CCanvasHost* host);

@@ -548,13 +548,17 @@ class CTurnedView {
     CoverSheet();
   }
 
-  void Draw() {
+  void Draw() const {
+    // The block and its samples stay outside the object, so the kernels they go to leave the
+    // walk's steps in registers.
+    view_pixels::CQuadBlock block;
+    uint32_t samples[kBand];
     const CRect& rect = f_.rect;
     for (int32_t tile = rect.top; tile < rect.bottom; tile += kTile) {
       const int32_t tile_end = std::min(tile + kTile, rect.bottom);
       for (int32_t band = rect.left; band < rect.right; band += kBand) {
         const int32_t band_end = std::min(band + kBand, rect.right);
-        for (int32_t y = tile; y < tile_end; ++y) DrawSegment(y, band, band_end - band);
+        for (int32_t y = tile; y < tile_end; ++y) DrawSegment(y, band, band_end - band, block, samples);
       }
     }
   }
@@ -838,26 +842,29 @@ class CTurnedView {
   }
 
   // The m pixels of row y from column `band`.
-  void DrawSegment(int32_t y, int32_t band, int32_t m) {
+  void DrawSegment(int32_t y, int32_t band, int32_t m, view_pixels::CQuadBlock& block, uint32_t* samples) const {
     const CRect& rect = f_.rect;
     const CCanvasDrawContext& context = f_.context;
     const int32_t w = f_.w;
     const int32_t h = f_.h;
+    const int64_t du_x = du_x_, dv_x = dv_x_, su_x = su_x_, sv_x = sv_x_;
+    const uint32_t* const cells = cells_;
+    const int64_t cell_stride = cell_stride_;
     uint32_t* out = f_.target.Row(y + context.origin.y) + context.origin.x;
     const int64_t dx = band - rect.left;
     const int64_t dy = y - rect.top;
-    const int64_t u = u00_ + dx * du_x_ + dy * du_y_;
-    const int64_t v = v00_ + dx * dv_x_ + dy * dv_y_;
-    const int64_t vu = vu00_ + dx * su_x_ + dy * su_y_;
-    const int64_t vv = vv00_ + dx * sv_x_ + dy * sv_y_;
+    const int64_t u = u00_ + dx * du_x + dy * du_y_;
+    const int64_t v = v00_ + dx * dv_x + dy * dv_y_;
+    const int64_t vu = vu00_ + dx * su_x + dy * su_y_;
+    const int64_t vv = vv00_ + dx * sv_x + dy * sv_y_;
     // Every pixel of the segment the full way, apart from those whose four opaque cells are held.
     auto per_pixel = [&](bool held) {
       for (int32_t k = 0; k < m; ++k) {
-        if (held && block_.ok[k]) {
-          const uint32_t laid = alpha_of_background_ | (samples_[k] & 0x00FFFFFF);
-          out[band + k] = context.tracing ? Trace(laid, vu + k * su_x_, vv + k * sv_x_) : laid;
+        if (held && block.ok[k]) {
+          const uint32_t laid = alpha_of_background_ | (samples[k] & 0x00FFFFFF);
+          out[band + k] = context.tracing ? Trace(laid, vu + k * su_x, vv + k * sv_x) : laid;
         } else {
-          DrawPixel(out, band + k, y, u + k * du_x_, v + k * dv_x_, vu + k * su_x_, vv + k * sv_x_);
+          DrawPixel(out, band + k, y, u + k * du_x, v + k * dv_x, vu + k * su_x, vv + k * sv_x);
         }
       }
     };
@@ -869,22 +876,22 @@ class CTurnedView {
     const int64_t cv = v + to_cell_;
     const int64_t ux = cu >> 16;
     const int64_t vy = cv >> 16;
-    view_pixels::QuadSteps(static_cast<int32_t>(cu & 0xFFFF), static_cast<int32_t>(cv & 0xFFFF), static_cast<int32_t>(du_x_),
-                           static_cast<int32_t>(dv_x_), weights_, block_, m);
+    view_pixels::QuadSteps(static_cast<int32_t>(cu & 0xFFFF), static_cast<int32_t>(cv & 0xFFFF), static_cast<int32_t>(du_x),
+                           static_cast<int32_t>(dv_x), weights_, block, m);
     // The cells step monotonically: the segment's ends bound the others.
-    const int64_t x_lo = ux + std::min(block_.x[0], block_.x[m - 1]);
-    const int64_t x_hi = ux + std::max(block_.x[0], block_.x[m - 1]);
-    const int64_t y_lo = vy + std::min(block_.y[0], block_.y[m - 1]);
-    const int64_t y_hi = vy + std::max(block_.y[0], block_.y[m - 1]);
+    const int64_t x_lo = ux + std::min(block.x[0], block.x[m - 1]);
+    const int64_t x_hi = ux + std::max(block.x[0], block.x[m - 1]);
+    const int64_t y_lo = vy + std::min(block.y[0], block.y[m - 1]);
+    const int64_t y_hi = vy + std::max(block.y[0], block.y[m - 1]);
     if (x_lo >= 0 && y_lo >= 0 && x_hi + 1 < w && y_hi + 1 < h) {
-      if (!view_pixels::GatherQuads(cells_, vy * cell_stride_ + ux, cell_stride_, ahead_, block_, m)) {
-        view_pixels::MixOpaqueQuads(block_, 0xFF000000u, samples_, m);
+      if (!view_pixels::GatherQuads(cells, vy * cell_stride + ux, cell_stride, ahead_, block, m)) {
+        view_pixels::MixOpaqueQuads(block, 0xFF000000u, samples, m);
         per_pixel(true);
         return;
       }
-      view_pixels::MixOpaqueQuads(block_, alpha_of_background_, out + band, m);
+      view_pixels::MixOpaqueQuads(block, alpha_of_background_, out + band, m);
       if (context.tracing && !LaySheet(out + band, m, vu, vv)) {
-        for (int32_t k = 0; k < m; ++k) out[band + k] = Trace(out[band + k], vu + k * su_x_, vv + k * sv_x_);
+        for (int32_t k = 0; k < m; ++k) out[band + k] = Trace(out[band + k], vu + k * su_x, vv + k * sv_x);
       }
       return;
     }
@@ -895,18 +902,18 @@ class CTurnedView {
     }
     // Across the picture's edge: each pixel is tested.
     for (int32_t k = 0; k < m; ++k) {
-      const int64_t x0 = ux + block_.x[k];
-      const int64_t y0 = vy + block_.y[k];
+      const int64_t x0 = ux + block.x[k];
+      const int64_t y0 = vy + block.y[k];
       const bool inside = x0 >= 0 && y0 >= 0 && x0 + 1 < w && y0 + 1 < h;
       // Outside the picture the first cell stands in; the pixel then takes the full path.
-      const uint32_t* in0 = cells_ + (inside ? y0 * cell_stride_ + x0 : 0);
-      const uint32_t* in1 = inside ? in0 + cell_stride_ : in0;
+      const uint32_t* in0 = cells + (inside ? y0 * cell_stride + x0 : 0);
+      const uint32_t* in1 = inside ? in0 + cell_stride : in0;
       const uint32_t c0 = in0[0], c1 = inside ? in0[1] : in0[0], c2 = in1[0], c3 = inside ? in1[1] : in0[0];
-      block_.upper[k] = c0 | uint64_t{c1} << 32;
-      block_.lower[k] = c2 | uint64_t{c3} << 32;
-      block_.ok[k] = inside && ((c0 & c1 & c2 & c3) >> 24) == 255;
+      block.upper[k] = c0 | uint64_t{c1} << 32;
+      block.lower[k] = c2 | uint64_t{c3} << 32;
+      block.ok[k] = inside && ((c0 & c1 & c2 & c3) >> 24) == 255;
     }
-    view_pixels::MixOpaqueQuads(block_, 0xFF000000u, samples_, m);
+    view_pixels::MixOpaqueQuads(block, 0xFF000000u, samples, m);
     per_pixel(true);
   }
 
@@ -937,8 +944,6 @@ class CTurnedView {
   int64_t cell_stride_ = 0;
   int64_t ahead_ = 0;
   uint32_t alpha_of_background_ = 0;
-  view_pixels::CQuadBlock block_;
-  uint32_t samples_[kBand];
   // The tracing sheet.
   bool cached_ = false;
   int64_t view_w_ = 0, view_h_ = 0;
