@@ -223,6 +223,20 @@ TEST_F(UpdateTest, ASecondCheckRetiresTheFirstSilently) {
   EXPECT_EQ(manager_->GetRetiredCount(), 0);
 }
 
+// Stopping a check (the pane closed) ends it without a failure or a reply, and leaves nothing to poll.
+TEST_F(UpdateTest, StoppingACheckEndsItQuietly) {
+  server_->Reply("stopped", kHead + "Results:[UPTODATE:YES%%]\nNews:[x");
+  ASSERT_EQ(manager_->StartQuery(gCString(host::ToUtf16(server_->Address() + "|/headstall/stopped?").c_str())),
+            kResultSuccess);
+  ASSERT_TRUE(RunUntil(*manager_, [this] { return manager_->GetSession()->HasHeaders() != 0; }));
+  log_.clear();
+  EXPECT_EQ(manager_->Stop(), kResultSuccess);
+  EXPECT_EQ(manager_->GetSession(), nullptr);
+  EXPECT_FALSE(manager_->IsBusy());
+  EXPECT_TRUE(log_.empty());
+  EXPECT_TRUE(headless().message_boxes().empty());
+}
+
 TEST_F(UpdateTest, DeletingTheManagerMidTransferSendsNothing) {
   server_->Reply("held", kHead + "Results:[UPTODATE:YES%%]\nNews:[x");
   ASSERT_EQ(manager_->StartQuery(gCString(host::ToUtf16(server_->Address() + "|/headstall/held?").c_str())),
