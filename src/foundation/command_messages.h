@@ -102,6 +102,14 @@ inline constexpr uint32_t MsgEditPaste = 0xF000000C;
 inline constexpr uint32_t MsgModalClickOutside = 0xF0000005;
 inline constexpr uint32_t MsgModalMClickOutside = 0xF0000006;
 inline constexpr uint32_t MsgModalRClickOutside = 0xF0000007;
+// A table's notices to its owner: data is the refresh flag (0 for the selection, a pointer to
+// the clicked column and row for the click notices). A before-click answer of 2 ignores the click.
+inline constexpr uint32_t MsgTableRowsChanged = 0xF0100001;
+inline constexpr uint32_t MsgTableColumnsChanged = 0xF0100002;
+inline constexpr uint32_t MsgTableScrolled = 0xF0100003;
+inline constexpr uint32_t MsgTableSelectionChanged = 0xF0100005;
+inline constexpr uint32_t MsgTableBeforeClick = 0xF0100006;
+inline constexpr uint32_t MsgTableCellClicked = 0xF0100007;
 
 // To a canvas: the CImage given as data becomes the paint of its current layer.
 inline constexpr uint32_t MsgImportImage = 0xFF000037;
