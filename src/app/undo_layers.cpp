@@ -484,7 +484,7 @@ gResult CGSBUndoManager::ApplyLayerRecord(uint32_t type, int32_t value, gCStream
           gResult result = ReadLayerEntry(layer, stream, &progress);
           if (result != kResultSuccess) return result;
         }
-        ResetBlockMap(width, height);
+        Resize(width, height);
         layers->PrepareScratchLayer(width, height);
         int32_t stencils = 0;
         if (stream->ReadInt(stencils) != kResultSuccess) return kResultReadWrite;
@@ -499,7 +499,7 @@ gResult CGSBUndoManager::ApplyLayerRecord(uint32_t type, int32_t value, gCStream
         int32_t new_size[2];
         std::memcpy(new_size, resize, sizeof new_size);
         if (canvas_->ResizeCanvas(resize) != kResultSuccess) return kResultOutOfMemory;
-        ResetBlockMap(new_size[0], new_size[1]);
+        Resize(new_size[0], new_size[1]);
         SendToBackdrop(MsgRefreshStencils, this, 0);
       }
       layers->UpdateGroups();

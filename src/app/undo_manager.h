@@ -5,8 +5,8 @@
 // (redo) and swaps the stored state with the document's, so one record serves both directions.
 //
 // Record: header {type, value, length} (little-endian u32), payload, the header again as a trailer
-// so that the journal reads backwards. Type 0 (a stroke) counts blocks in its length; a block is
-// int32 column, int32 row and 256 cells of 10 bytes, the block clipped to the layer row by row.
+// so that the journal reads backwards. Type 0 (a stroke) counts blocks in its length; the blocks'
+// bytes are paint's (paint/cells/undo_blocks.h), which copies them out and swaps them back.
 
 #include <cstdint>
 #include <string>
@@ -17,10 +17,10 @@
 #include "foundation/geometry.h"
 #include "foundation/files/mem_file.h"
 #include "foundation/result.h"
+#include "paint/cells/undo_blocks.h"
 #include "paint/layers/layer_base.h"
 
 class CFrisketWidget;
-class CImNav8;
 class CLayerBase;
 class CLayerManager;
 class gCProgress;
@@ -47,46 +47,34 @@ class CUndoCanvas {
   virtual gResult ResizeCanvas(const uint8_t*) { return kResultNotWritten; }
 };
 
-// The cells a stroke is about to change: the target navigator and, under a stencil, the second
-// navigator and the mask, whose blend is what the stroke starts from.
-struct CUndoStrokeTarget {
-  CPaintCellNav* target = nullptr;
-  CPaintCellNav* second = nullptr;
-  CImNav8* mask = nullptr;
-};
-
 inline constexpr int32_t kUndoHeaderSize = 12;
-inline constexpr int32_t kUndoBlockSide = 16;
-inline constexpr int32_t kUndoBlockSize = 8 + kUndoBlockSide * kUndoBlockSide * 10;
 inline constexpr int32_t kUndoOperationRecordSize = 24;
 inline constexpr int32_t kUndoResizeRecordSize = 32;
 inline constexpr int64_t kUndoDefaultSegmentSize = 0x1400000;
 inline constexpr int64_t kUndoDefaultDiskLimit = int64_t{1} << 30;
 
-class CGSBUndoManager : public gCCmdTarget {
+class CGSBUndoManager : public gCCmdTarget, public CUndoBlockStore {
  public:
   CGSBUndoManager() = default;
   CGSBUndoManager(const CGSBUndoManager&) = delete;
   CGSBUndoManager& operator=(const CGSBUndoManager&) = delete;
   ~CGSBUndoManager() override;
 
-  // Keeps the canvas, clears the history and sizes the block map. 0 or 5.
+  // Keeps the canvas, clears the history and takes the size. 0 or 5.
   virtual gResult Init(int32_t width, int32_t height, CUndoCanvas* canvas);
-  // A new block map of unmarked blocks for the size. 0, or 5 out of memory (map dropped).
-  virtual gResult ResetBlockMap(int32_t width, int32_t height);
-  // Drops the block map and the history: closes and deletes every segment and the private folder.
+  // The canvas's new size, with no record open. 0, or 5 when the record buffer cannot be made.
+  virtual gResult Resize(int32_t width, int32_t height);
+  // Drops the history: closes and deletes every segment and the private folder.
   // The backdrop's answer to MsgUndoChanged.
   virtual gResult Clear();
   virtual bool CanUndo() const;
   virtual bool CanRedo() const;
 
-  // Stroke recording: BeginBlocks at pen down, MarkBlocks with the rectangle (right and bottom
-  // exclusive) the next dab may change, before the dab, EndBlocks at pen up. Without a target the
-  // blocks are read from the paint layer named by BeginBlocks's value.
-  virtual gResult BeginBlocks(int32_t type, int32_t value);
-  virtual gResult MarkBlocks(const CRect& rect, const CUndoStrokeTarget* target);
-  virtual gResult EndBlocks();
-  gResult MarkBlocks(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // Stroke recording: BeginBlocks at pen down, a block (AddBlock) for each block of cells the
+  // stroke is about to change for the first time, EndBlocks at pen up.
+  gResult BeginBlocks(int32_t type, int32_t value) override;
+  uint8_t* AddBlock() override;
+  gResult EndBlocks() override;
 
   // A record of another type: the caller writes the payload into the stream answered (null when
   // nothing can be recorded), then calls EndRecord.
@@ -99,9 +87,7 @@ class CGSBUndoManager : public gCCmdTarget {
   virtual gResult FetchStep(uint8_t** record, gCStream** stream, int32_t undo);
   // Exchanges the stroke record's cells with the layer's and writes the record back. 0 or 16.
   virtual gResult SwapRecordBlocks(CRect* changed, CPaintCellNav* nav, int32_t undo);
-  virtual void SwapBlock(uint8_t* block, CRect* changed, CPaintCellNav* nav);
   virtual gResult SeekToPosition();
-  virtual gResult SaveBlock(int32_t column, int32_t row, const CUndoStrokeTarget* target);
   // 0, 1 (no segment file could be made), or the open error.
   virtual gResult OpenJournal(int32_t index);
   // Before every record: drops the redo history, starts a new segment when the current one is full
@@ -176,8 +162,8 @@ class CGSBUndoManager : public gCCmdTarget {
   bool GrowBuffer(int64_t bytes);
   uint32_t HeaderWord(int32_t word) const;
   void SetHeaderWord(int32_t word, uint32_t value);
-  // A record could not be written or applied: reports it once, clears the history and keeps the
-  // block map for the next stroke.
+  // A record could not be written or applied: reports it once and clears the history, keeping the
+  // size for the next stroke.
   void ResetHistory(gResult code, const char* text);
   void DeleteSegment(int32_t index);
   gResult ApplyStroke(int32_t undo);
@@ -210,9 +196,6 @@ class CGSBUndoManager : public gCCmdTarget {
   // A record built for the paint layer named by the value, or null.
   class CLayer* StrokeLayer(int32_t value) const;
 
-  uint8_t* block_map_ = nullptr;
-  int32_t map_width_ = 0;
-  int32_t map_height_ = 0;
   uint8_t* buffer_ = nullptr;
   int64_t capacity_ = 0;
   int64_t fill_ = 0;
