@@ -53,7 +53,7 @@ struct Fixture {
   }
   void Record() {
     auto* layer = dynamic_cast<CLayer*>(canvas.stack.GetLayer(0));
-    RecordCellBlocks(&journal, 0, 0, layer->GetMap(), CRect(0, 0, BenchCanvas::kSide, BenchCanvas::kSide));
+    RecordCellBlocks(&journal, 0, layer->GetMap(), CRect(0, 0, BenchCanvas::kSide, BenchCanvas::kSide));
   }
   std::string folder;
   BenchCanvas canvas;

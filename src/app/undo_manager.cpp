@@ -126,7 +126,7 @@ uint8_t* CGSBUndoManager::AddBlock() {
 
 gResult CGSBUndoManager::EndBlocks() {
   if (fill_ < kUndoHeaderSize) return kResultSuccess;
-  if (HeaderWord(0) == 0 && HeaderWord(2) == 0 && !stroke_failed_) {
+  if (HeaderWord(0) == kUndoStroke && HeaderWord(2) == 0 && !stroke_failed_) {
     fill_ = 0;
     return kResultSuccess;
   }
@@ -323,9 +323,9 @@ gResult CGSBUndoManager::FetchStep(uint8_t** record, gCStream** stream, int32_t 
   std::memcpy(read_header, buffer_, kUndoHeaderSize);
   uint32_t type = HeaderWord(0);
   int64_t count = HeaderWord(2);
-  int64_t payload = type == 0 ? count * kUndoBlockSize : count;
+  int64_t payload = type == kUndoStroke ? count * kUndoBlockSize : count;
   int64_t size = payload + 2 * kUndoHeaderSize;
-  bool whole = type == 0 && count > 0;
+  bool whole = type == kUndoStroke && count > 0;
   if (undo) {
     int64_t start = header_at + kUndoHeaderSize - size;
     bool fits = start >= 0 && (!whole || GrowBuffer(size));
@@ -411,10 +411,6 @@ gResult CGSBUndoManager::ApplyStroke(int32_t undo) {
   return kResultSuccess;
 }
 
-bool CGSBUndoManager::KeepsCurrentIndex(uint32_t type) {
-  return type == 3 || type == 4 || type == 5 || type == 6 || type == 7 || type == 9 || type == 13 || type == 14;
-}
-
 void CGSBUndoManager::RestoreCurrentIndex(gCStream* stream) {
   CLayerManager* layers = canvas_->GetLayerManager();
   int32_t current = 0;
@@ -433,21 +429,18 @@ void CGSBUndoManager::Step(int32_t undo) {
   uint8_t* record = nullptr;
   gCStream* stream = nullptr;
   if (FetchStep(&record, &stream, undo) != kResultSuccess || fill_ < kUndoHeaderSize) return;
-  switch (HeaderWord(0)) {
-    case 0:
-      if (ApplyStroke(undo) != kResultSuccess) return;
-      break;
-    default:
-      if (HeaderWord(0) > 18) break;
-      if (KeepsCurrentIndex(HeaderWord(0))) payload_end_ -= 4;
-      if ((HeaderWord(0) >= 15 ? ApplyStencilRecord(HeaderWord(0), static_cast<int32_t>(HeaderWord(1)), stream, undo)
-                               : ApplyLayerRecord(HeaderWord(0), static_cast<int32_t>(HeaderWord(1)), stream, undo)) != kResultSuccess) {
-        // Applied in neither direction: the history no longer matches the document.
-        ResetHistory(kResultDamaged, kHistoryResetText);
-        return;
-      }
-      if (undo && KeepsCurrentIndex(HeaderWord(0))) RestoreCurrentIndex(stream);
-      break;
+  const uint32_t type = HeaderWord(0);
+  if (type == kUndoStroke) {
+    if (ApplyStroke(undo) != kResultSuccess) return;
+  } else if (const RecordKind* kind = FindRecordKind(type)) {
+    // A type this journal does not know is passed over.
+    if (kind->keeps_current_index) payload_end_ -= 4;
+    if ((this->*kind->apply)(type, static_cast<int32_t>(HeaderWord(1)), stream, undo) != kResultSuccess) {
+      // Applied in neither direction: the history no longer matches the document.
+      ResetHistory(kResultDamaged, kHistoryResetText);
+      return;
+    }
+    if (undo && kind->keeps_current_index) RestoreCurrentIndex(stream);
   }
   if (!undo) SeekToPosition();
   SendToBackdrop(MsgUndoChanged, this, 0);

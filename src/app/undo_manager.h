@@ -47,6 +47,30 @@ class CUndoCanvas {
   virtual gResult ResizeCanvas(const uint8_t*) { return kResultNotWritten; }
 };
 
+// The record types, the first header word of every record (stored in journals: the numbers do not
+// change). Each type's writer is named beside it; kRecordKinds in undo_layers.cpp applies them.
+enum UndoRecordType : int32_t {
+  kUndoStroke = kCellBlocksRecord,  // BeginBlocks/EndBlocks: the blocks a stroke changes
+  kUndoLayerAdded = 1,              // RecordLayerAdded, a paint layer: a block record of no blocks
+  kUndoLayerInserted = 2,           // RecordLayerInserted
+  kUndoLayerDeleted = 3,            // RecordLayerDeleted
+  kUndoLayerMoved = 4,              // RecordLayerMoved
+  kUndoLayersMerged = 5,            // RecordLayersMerged
+  kUndoLayerPair = 6,               // RecordLayerPair, RecordLayerDuplicated
+  kUndoFlatten = 7,                 // RecordFlatten
+  kUndoCanvasResize = 8,            // RecordCanvasResize
+  kUndoGroupMerged = 9,             // RecordGroupMerged
+  kUndoGroupLayers = 10,            // RecordGroupLayers
+  kUndoAllLayers = 11,              // RecordAllLayers
+  kUndoLayerStates = 12,            // RecordLayerStates, PrepareLayerStates
+  kUndoGroupAdded = 13,             // RecordLayerAdded, a group
+  kUndoGroupDeleted = 14,           // RecordGroupDeleted
+  kUndoStencilStates = 15,          // RecordStencils, not deleting
+  kUndoStencilsDeleted = 16,        // RecordStencils, deleting
+  kUndoStencilAdded = 17,           // RecordStencilAdded
+  kUndoStencilId = 18,              // RecordStencilId
+};
+
 inline constexpr int32_t kUndoHeaderSize = 12;
 inline constexpr int32_t kUndoOperationRecordSize = 24;
 inline constexpr int32_t kUndoResizeRecordSize = 32;
@@ -93,11 +117,11 @@ class CGSBUndoManager : public gCCmdTarget, public CUndoBlockStore {
   // Before every record: drops the redo history, starts a new segment when the current one is full
   // and deletes the oldest segments beyond the disk limit.
   virtual gResult PrepareForWrite();
-  // Writes a prepared layer-state record as a type 12 record; the prepared payload is emptied.
+  // Writes a prepared layer-state record (kUndoLayerStates); the prepared payload is emptied.
   virtual gResult FlushPending();
 
-  // Layer records, written before the operation they undo (see the record type list in
-  // undo_layers.cpp). The lists are the canvas's layer stack.
+  // Layer records, written before the operation they undo (UndoRecordType names each one's type).
+  // The lists are the canvas's layer stack.
   virtual gResult RecordLayerAdded(int32_t index, int32_t kind);
   virtual gResult RecordLayerInserted(CLayerBase* layer, int32_t index);
   virtual gResult RecordLayerDeleted(CLayerBase* layer, int32_t index, gCProgress* progress);
@@ -167,12 +191,43 @@ class CGSBUndoManager : public gCCmdTarget, public CUndoBlockStore {
   void ResetHistory(gResult code, const char* text);
   void DeleteSegment(int32_t index);
   gResult ApplyStroke(int32_t undo);
-  // The layer records that end with the current index before their operation, and its restoring.
+  // One record type other than a stroke's: whether its record ends with the current index from
+  // before its operation (which undo gives back), and how it is applied, undone (undo non-zero) or
+  // redone, from the stream at its payload. 0, or an error when it applies in neither direction.
+  using ApplyRecord = gResult (CGSBUndoManager::*)(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
+  struct RecordKind {
+    UndoRecordType type;
+    bool keeps_current_index;
+    ApplyRecord apply;
+  };
+  static const RecordKind kRecordKinds[];
+  // The kind of a record type, or null for a stroke and for types this journal does not know.
+  static const RecordKind* FindRecordKind(uint32_t type);
   static bool KeepsCurrentIndex(uint32_t type);
   void RestoreCurrentIndex(gCStream* stream);
-  gResult ApplyLayerRecord(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
-  gResult ApplyStates(gCStream* stream);
+  // The layer records, one a type (two types that are one operation's two sides share one).
+  gResult ApplyLayerAdded(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
+  gResult ApplyLayerEntry(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
+  gResult ApplyLayerMoved(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
+  gResult ApplyLayersMerged(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
+  gResult ApplyLayerPair(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
+  gResult ApplyFlatten(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
+  gResult ApplyCanvasResize(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
+  gResult ApplyGroupMerged(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
+  gResult ApplyLayerOperation(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
+  gResult ApplyLayerStates(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
+  gResult ApplyGroupAdded(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
+  gResult ApplyGroupDeleted(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
   gResult ApplyStencilRecord(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
+  // The stages of a canvas resize's undo: the sized layers' entries read back, then the stencils.
+  gResult ReadResizedEntries(gCStream* stream, int32_t width, int32_t height);
+  gResult ReadResizedStencils(gCStream* stream);
+  gResult ApplyStates(gCStream* stream);
+  // What the layer records share: a paint layer made current again after entries went, the
+  // canvas redrawn, an index within the stack.
+  void SelectPaintLayer();
+  void RedrawCanvas();
+  bool InStack(int32_t index) const;
   // The stencil manager's list as the backdrop answers for it.
   int32_t StencilCount();
   CFrisketWidget* StencilAt(int32_t index);

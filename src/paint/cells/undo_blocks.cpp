@@ -90,10 +90,10 @@ gResult CUndoBlocks::Mark(const CRect& rect, CPaintCellNav* cells, CUndoBlockSto
   return kResultSuccess;
 }
 
-gResult RecordCellBlocks(CUndoBlockStore* store, int32_t type, int32_t value, CPaintCellMap* cells, const CRect& rect) {
+gResult RecordCellBlocks(CUndoBlockStore* store, int32_t value, CPaintCellMap* cells, const CRect& rect) {
   CPaintCellNav nav(cells, nullptr);
   CUndoBlocks blocks;
-  gResult result = store->BeginBlocks(type, value);
+  gResult result = store->BeginBlocks(kCellBlocksRecord, value);
   if (result == kResultSuccess) result = blocks.Reset(nav.GetRect().right, nav.GetRect().bottom);
   if (result == kResultSuccess) result = blocks.Mark(rect, &nav, store);
   const gResult ended = store->EndBlocks();

@@ -17,8 +17,11 @@ class CPaintCellNav;
 inline constexpr int32_t kUndoBlockSide = 16;
 inline constexpr int32_t kUndoBlockSize = 8 + kUndoBlockSide * kUndoBlockSide * static_cast<int32_t>(sizeof(CPaintCell));
 
-// What keeps a record of blocks: BeginBlocks (type, value: a stroke is type 0 on the layer at
-// `value`), one AddBlock per block, EndBlocks.
+// The record type of cell blocks (a stroke's, or a whole layer's change) on the layer at `value`.
+inline constexpr int32_t kCellBlocksRecord = 0;
+
+// What keeps a record of blocks: BeginBlocks (type, value: kCellBlocksRecord for cell blocks of the
+// layer at `value`), one AddBlock per block, EndBlocks.
 class CUndoBlockStore {
  public:
   virtual ~CUndoBlockStore() = default;
@@ -45,8 +48,9 @@ class CUndoBlocks {
   int32_t down_ = 0;
 };
 
-// One record of every block of the rectangle of the layer's cells (a whole-layer change).
-gResult RecordCellBlocks(CUndoBlockStore* store, int32_t type, int32_t value, CPaintCellMap* cells, const CRect& rect);
+// One record (kCellBlocksRecord) of every block of the rectangle of the cells of the layer at
+// `value` (a whole-layer change).
+gResult RecordCellBlocks(CUndoBlockStore* store, int32_t value, CPaintCellMap* cells, const CRect& rect);
 
 // Exchanges a stored block with the cells it was copied from; a stored cell with any non-zero byte
 // gives a missing tile back. `changed` grows by the block's part of the layer.
