@@ -313,7 +313,7 @@ gResult CGSBBackbone::OnCoreMessage(uint32_t id, gCCmdTarget* sender, int64_t da
       recent_files_.Free();
       return kResultSuccess;
     default:
-      return kResultSuccess;
+      return OnUpdateMessage(id, data);
   }
 }
 

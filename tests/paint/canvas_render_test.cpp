@@ -10,6 +10,7 @@
 #include "foundation/files/mem_file.h"
 #include "imaging/codec_test_support.h"
 #include "imaging/codecs/codecs.h"
+#include "paint/canvas/canvas_stroke_surface.h"
 #include "paint/canvas/canvas_units.h"
 #include "paint/layers/layer_undo.h"
 #include "widgets/region.h"
@@ -272,7 +273,10 @@ TEST_F(CanvasRenderTest, StrokesAreBracketedForUndoThroughTheCore) {
   gCCmdTarget::SetCoreTarget(&recorder);
   Layers().SetCurrentIndex(7);
   EXPECT_EQ(canvas.BeginStroke(), kResultSuccess);
-  EXPECT_EQ(canvas.MarkUndoRect(CRect(1, 2, 3, 4), nullptr), kResultSuccess);
+  {
+    CCanvasStrokeSurface surface(&canvas, &recorder);
+    EXPECT_EQ(surface.MarkUndo(CRect(1, 2, 3, 4)), kResultSuccess);
+  }
   EXPECT_EQ(canvas.EndStroke(), kResultSuccess);
   EXPECT_EQ(recorder.calls, (std::vector<int32_t>{101, 10, -1}));
   recorder.calls.clear();

@@ -74,7 +74,10 @@ CLM3Renderer* CCanvas::GetRenderer() {
 }
 
 gResult CCanvas::InvalidateLayerRect(const CRect& rect, int32_t refresh) {
-  CLM3Renderer* renderer = GetRenderer();
+  return InvalidateLayerRect(rect, refresh, GetRenderer());
+}
+
+gResult CCanvas::InvalidateLayerRect(const CRect& rect, int32_t refresh, CLM3Renderer* renderer) {
   // Lit relief reads the cells around a pixel, so the pixels next to a change change too.
   const int32_t reach = renderer && renderer->relief_on ? 1 : 0;
   const CRect changed(rect.left - reach, rect.top - reach, rect.right + reach, rect.bottom + reach);
@@ -195,12 +198,6 @@ gResult CCanvas::RenderRegion(CLayerBase* layer) {
   }
   if (paint) paint->AddDirtyRect(CRect(0, 0, paint->GetWidth(), paint->GetHeight()));
   return kResultSuccess;
-}
-
-gResult CCanvas::MarkUndoRect(const CRect& rect, const CStrokeTarget* /*target*/) {
-  if (IsOffScreen()) return kResultSuccess;
-  CLayerUndo* undo = GetLayerUndo();
-  return undo ? undo->MarkBlocks(rect.left, rect.top, rect.right, rect.bottom) : kResultSuccess;
 }
 
 gResult CCanvas::BeginStroke() {

@@ -172,8 +172,8 @@ void HeightSpan(uint32_t* height, const CPaintCell* cells, int32_t n, int32_t p2
   }
 }
 
-// True where the processor has AVX2 and FMA.
-inline bool ProcessorHasLanes() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
+// True while the lanes are active (paint/lanes.h).
+inline bool ProcessorHasLanes() { return lanes::Active(); }
 
 // 16 bytes from each of two cells of a row, in the low and high halves.
 LM_LANES inline lanes::V32c CellPairs(const uint8_t* bytes, int32_t first, int32_t second) {
