@@ -2,7 +2,8 @@
 # The widget inspector in the program as shipped, under its own Xvfb: Control, Shift and Alt held
 # through a click on the canvas open the 600 x 450 panel centred over the window, changing the
 # picture nowhere else; an id typed into its search row that no widget has is told in a box
-# titled "Message"; Escape closes the panel and the window is as it was, pixel for pixel.
+# titled "Message", one the canvas has is not; Escape closes the panel and the window is as it
+# was, pixel for pixel.
 # Exit 77 (skipped) when Xvfb, xdotool or ImageMagick is missing.
 # Usage: inspector_e2e.sh <lumivor> <x11_capture> <work folder>
 set -uo pipefail
@@ -104,6 +105,15 @@ if message=$(window_named "Message" 10); then
 else
   fail "searching for 999999 told nothing"
 fi
+
+# ---- An id the tree has (the canvas is 5): found and shown, no box.
+click_at "$wid" $((px + 300)) $((py + 37))
+x key End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
+x type --delay 40 5
+sleep 0.2
+click_at "$wid" $((px + 425)) $((py + 37))
+if window_named "Message" 3 >/dev/null; then fail "searching for 5 told a miss"; else pass; fi
+settled_capture "$wid" found.png || fail "no steady picture after the search for 5"
 
 # ---- Escape closes the panel: the window is as before.
 x windowfocus --sync "$wid"
