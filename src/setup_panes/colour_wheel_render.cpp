@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "imaging/colour_hsl_inline.h"
 #include "imaging/image_nav.h"
 
 namespace {
@@ -9,26 +10,43 @@ namespace {
 constexpr float kPi = 3.14159265f;
 constexpr uint32_t kColourBits = 0x00FFFFFFu;
 
+using hsl_detail::InlineHslToArgb;
 using WheelColour = uint32_t (*)(float a, float t, const CHsl& colour);
 using StripColour = uint32_t (*)(float v, const CHsl& colour);
 
+uint32_t Byte(float v) { return hsl_detail::RoundedByte(v * 255.0f); }
+
 // Per mode: (angle, radius) on the wheel, then the strip's coordinate.
-const WheelColour kWheelColours[kWheelModeCount] = {
-    [](float a, float t, const CHsl&) { return HslToArgb(a, 1.0f, t); },
-    [](float a, float t, const CHsl&) { return HslToArgb(a, t, 0.5f); },
-    [](float a, float t, const CHsl& c) { return HslToArgb(c.hue, t, a); },
-    [](float a, float t, const CHsl&) { return (UnitToByte(a) << 16) | (UnitToByte(t) << 8); },
-    [](float a, float t, const CHsl&) { return (UnitToByte(a) << 16) | UnitToByte(t); },
-    [](float a, float t, const CHsl&) { return UnitToByte(a) | (UnitToByte(t) << 8); },
-};
+uint32_t Wheel0(float a, float t, const CHsl&) { return InlineHslToArgb(a, 1.0f, t); }
+uint32_t Wheel1(float a, float t, const CHsl&) { return InlineHslToArgb(a, t, 0.5f); }
+uint32_t Wheel2(float a, float t, const CHsl& c) { return InlineHslToArgb(c.hue, t, a); }
+uint32_t Wheel3(float a, float t, const CHsl&) { return (Byte(a) << 16) | (Byte(t) << 8); }
+uint32_t Wheel4(float a, float t, const CHsl&) { return (Byte(a) << 16) | Byte(t); }
+uint32_t Wheel5(float a, float t, const CHsl&) { return Byte(a) | (Byte(t) << 8); }
+const WheelColour kWheelColours[kWheelModeCount] = {Wheel0, Wheel1, Wheel2, Wheel3, Wheel4, Wheel5};
+
+// The disc's rows with the mode's colour inlined into the loop.
+template <WheelColour colourOf>
+void WheelRows(const CColourWheelGeometry& geometry, const CHsl& colour, const CImNav& shape, const CImNav& wheel) {
+  const int32_t width = geometry.GetWidth();
+  for (int32_t i = 0; i < geometry.GetHeight(); ++i) {
+    const CPixel* from = shape.Row(i);
+    CPixel* to = wheel.Row(i);
+    for (int32_t j = geometry.RowStart(i); j < width; ++j)
+      to[j] = (from[j] & ~kColourBits) | colourOf(geometry.Angle(i, j), geometry.Radius(i, j), colour);
+  }
+}
+using WheelLoop = void (*)(const CColourWheelGeometry&, const CHsl&, const CImNav&, const CImNav&);
+const WheelLoop kWheelLoops[kWheelModeCount] = {WheelRows<Wheel0>, WheelRows<Wheel1>, WheelRows<Wheel2>,
+                                                WheelRows<Wheel3>, WheelRows<Wheel4>, WheelRows<Wheel5>};
 
 const StripColour kStripColours[kWheelModeCount] = {
     [](float v, const CHsl& c) { return HslToArgb(c.hue, v, c.lightness); },
     [](float v, const CHsl& c) { return HslToArgb(c.hue, c.saturation, v); },
     [](float v, const CHsl&) { return HslToArgb(v, 1.0f, 0.5f); },
-    [](float v, const CHsl&) { return UnitToByte(v); },
-    [](float v, const CHsl&) { return UnitToByte(v) << 8; },
-    [](float v, const CHsl&) { return UnitToByte(v) << 16; },
+    [](float v, const CHsl&) { return Byte(v); },
+    [](float v, const CHsl&) { return Byte(v) << 8; },
+    [](float v, const CHsl&) { return Byte(v) << 16; },
 };
 
 bool KnownMode(int32_t mode) { return mode >= 0 && mode < kWheelModeCount; }
@@ -59,10 +77,6 @@ void CColourWheelGeometry::SetSize(int32_t width, int32_t height) {
   }
 }
 
-uint32_t WheelPixelColour(int32_t mode, float a, float t, const CHsl& colour, uint32_t previous) {
-  return KnownMode(mode) ? kWheelColours[mode](a, t, colour) : previous & kColourBits;
-}
-
 void RenderWheelPixels(const CColourWheelGeometry& geometry, int32_t mode, const CHsl& colour,
                        const CImNav& shape, const CImNav& wheel) {
   const int32_t width = geometry.GetWidth();
@@ -71,13 +85,15 @@ void RenderWheelPixels(const CColourWheelGeometry& geometry, int32_t mode, const
       shape.GetHeight() != height || wheel.GetHeight() != height) {
     return;
   }
+  if (KnownMode(mode)) {
+    kWheelLoops[mode](geometry, colour, shape, wheel);
+    return;
+  }
+  // An unknown mode keeps the colour bytes and still takes the shape's alpha.
   for (int32_t i = 0; i < height; ++i) {
     const CPixel* from = shape.Row(i);
     CPixel* to = wheel.Row(i);
-    for (int32_t j = geometry.RowStart(i); j < width; ++j) {
-      const uint32_t rgb = WheelPixelColour(mode, geometry.Angle(i, j), geometry.Radius(i, j), colour, to[j]);
-      to[j] = (from[j] & ~kColourBits) | rgb;
-    }
+    for (int32_t j = geometry.RowStart(i); j < width; ++j) to[j] = (from[j] & ~kColourBits) | (to[j] & kColourBits);
   }
 }
 

@@ -41,10 +41,6 @@ class CColourWheelGeometry {
   std::vector<float> radius_;
 };
 
-// The colour bytes of a wheel pixel at angle `a` and radius `t` in `mode` (mode 2 draws at the
-// colour's hue); `previous` for a mode outside 0..5.
-uint32_t WheelPixelColour(int32_t mode, float a, float t, const CHsl& colour, uint32_t previous);
-
 // Draws the wheel into `wheel`: every pixel inside the disc takes its mode colour and the alpha of
 // the same pixel of `shape`; pixels outside are untouched. Both navigators must be locked and of
 // the geometry's size, else nothing is drawn.
