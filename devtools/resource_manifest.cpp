@@ -1,5 +1,6 @@
 #include "devtools/resource_manifest.h"
 
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -19,6 +20,7 @@ using Json = nlohmann::json;
 // What an encoder needs besides the record itself.
 struct CKindContext {
   std::string folder;  // of the manifest; payload files are found from there
+  std::string built_folder;  // what the build draws (art/*.png): a payload file not beside the manifest
   int32_t version;
   std::vector<std::string>* inputs;
   // Image names an image list refers to, checked once every record is known.
@@ -75,12 +77,19 @@ bool GetLine(const Json& value, const char* what, gCString& out, std::string& er
   return problem.empty();
 }
 
+// A payload file beside the manifest, else the one the build made under the same name.
+std::string PayloadPath(const CKindContext& context, const std::string& name) {
+  const std::string beside = ResolveAgainst(context.folder, name);
+  if (context.built_folder.empty() || name[0] == '/' || std::filesystem::exists(beside)) return beside;
+  return context.built_folder + name;
+}
+
 bool ReadPayloadFile(const CKindContext& context, const Json& record, Bytes& bytes, std::string& error) {
   if (!record.contains("file") || !record["file"].is_string()) {
     error = "\"file\" must name the payload's file";
     return false;
   }
-  const std::string path = ResolveAgainst(context.folder, record["file"].get<std::string>());
+  const std::string path = PayloadPath(context, record["file"].get<std::string>());
   context.inputs->push_back(path);
   return ReadWholeFile(path, bytes, error);
 }
@@ -403,7 +412,7 @@ void CheckPictureFrames(const CResourceManifest& manifest, const std::vector<CRe
 }  // namespace
 
 bool ParseManifest(const std::string& json_text, const std::string& manifest_path, CResourceManifest& manifest,
-                   std::vector<std::string>& errors) {
+                   std::vector<std::string>& errors, const std::string& built_folder) {
   const size_t errors_before = errors.size();
   const Json root = Json::parse(json_text, nullptr, false);
   if (root.is_discarded()) {
@@ -427,7 +436,7 @@ bool ParseManifest(const std::string& json_text, const std::string& manifest_pat
   std::vector<std::string> image_references;
   std::vector<CRecordReference> record_references;
   std::vector<std::string> warnings;
-  const CKindContext context{FolderOf(manifest_path), manifest.version, &manifest.inputs, &image_references,
+  const CKindContext context{FolderOf(manifest_path), built_folder, manifest.version, &manifest.inputs, &image_references,
                              &record_references, &warnings};
   const Json& records = root["records"];
   for (size_t i = 0; i < records.size(); ++i) {

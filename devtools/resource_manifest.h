@@ -38,8 +38,10 @@ struct CResourceManifest {
   std::vector<std::string> warnings;
 };
 
-// Parses the manifest and reads the payload files; every problem goes to `errors`.
+// Parses the manifest and reads the payload files; every problem goes to `errors`. A payload file
+// that is not beside the manifest is taken from `built_folder` (a folder path ending in '/', or
+// empty), where the build puts what it draws from sources, such as art/*.png from art/*.svg.
 bool ParseManifest(const std::string& json_text, const std::string& manifest_path, CResourceManifest& manifest,
-                   std::vector<std::string>& errors);
+                   std::vector<std::string>& errors, const std::string& built_folder = {});
 
 }  // namespace devtools

@@ -1,6 +1,6 @@
 // vrfpack: builds a resource file (".vrf") from a JSON manifest and the files it names.
-//   vrfpack [--depfile FILE.d] [--strings STRINGS.txt] MANIFEST.json OUTPUT.vrf
-// The depfile names every payload file, so the build packs again when one changes. With the
+//   vrfpack [--depfile FILE.d] [--strings STRINGS.txt] [--built FOLDER] MANIFEST.json OUTPUT.vrf
+// Payload files missing beside the manifest are taken from FOLDER, where the build drew them. The depfile names every payload file, so the build packs again when one changes. With the
 // English string table's source the text records are checked as the program will show them: their
 // faces must be font records of the file and their string ids in the table.
 #include <cstdio>
@@ -59,14 +59,16 @@ bool CheckTextRecords(const std::string& manifest_text, const std::string& manif
   return errors.size() == before;
 }
 
-int Pack(const std::string& manifest_path, const std::string& output, const char* depfile, const char* strings) {
+int Pack(const std::string& manifest_path, const std::string& output, const char* depfile, const char* strings,
+         const char* built) {
   std::vector<std::string> errors;
   std::string text;
   std::string error;
   if (!devtools::ReadTextFile(manifest_path, text, error)) return Fail({error});
   devtools::CResourceManifest manifest;
   // The text checks run on a manifest the encoders refused too: their messages name the values.
-  const bool parsed = devtools::ParseManifest(text, manifest_path, manifest, errors);
+  const bool parsed =
+      devtools::ParseManifest(text, manifest_path, manifest, errors, built ? std::string(built) + "/" : std::string());
   if (!CheckTextRecords(text, manifest_path, strings, errors) || !parsed) return Fail(errors);
   for (const std::string& warning : manifest.warnings) std::fprintf(stderr, "vrfpack: warning: %s\n", warning.c_str());
   error = devtools::ResourceFileProblem(manifest);
@@ -83,18 +85,22 @@ int Pack(const std::string& manifest_path, const std::string& output, const char
 int main(int argc, char** argv) {
   const char* depfile = nullptr;
   const char* strings = nullptr;
+  const char* built = nullptr;
   int next = 1;
   while (next + 1 < argc && argv[next][0] == '-') {
     if (std::strcmp(argv[next], "--depfile") == 0 && !depfile) {
       depfile = argv[next + 1];
     } else if (std::strcmp(argv[next], "--strings") == 0 && !strings) {
       strings = argv[next + 1];
+    } else if (std::strcmp(argv[next], "--built") == 0 && !built) {
+      built = argv[next + 1];
     } else {
       break;
     }
     next += 2;
   }
-  if (argc - next == 2) return Pack(argv[next], argv[next + 1], depfile, strings);
-  std::fprintf(stderr, "usage: vrfpack [--depfile FILE.d] [--strings STRINGS.txt] MANIFEST.json OUTPUT.vrf\n");
+  if (argc - next == 2) return Pack(argv[next], argv[next + 1], depfile, strings, built);
+  std::fprintf(stderr,
+               "usage: vrfpack [--depfile FILE.d] [--strings STRINGS.txt] [--built FOLDER] MANIFEST.json OUTPUT.vrf\n");
   return 2;
 }

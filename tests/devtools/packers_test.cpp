@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -273,6 +274,34 @@ TEST_F(PackersTest, ManifestRecordsReadBackThroughTheResourceReaders) {
   EXPECT_NE(dump.out.find("\ttxlt\t1002\t\"\"\t2 rows: [3000000100, 1] [3000000101, 0]\n"), std::string::npos);
   EXPECT_NE(dump.out.find("\ttext\t1003\t\"caption\"\t\"Caf\xC3\xA9 \\\"ok\\\"\"\n"), std::string::npos);
   EXPECT_NE(dump.out.find("\tfont\t4050\t\"\"\t5 bytes of TrueType\n"), std::string::npos);
+}
+
+TEST_F(PackersTest, PicturesTheBuildDrewAreTakenFromItsFolderWhenNotBesideTheManifest) {
+  const Bytes drawn = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 7};
+  const Bytes beside = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 8};
+  for (const char* folder : {"sources/art", "built/art"}) std::filesystem::create_directories(folder_.Path(folder));
+  folder_.Write("sources/art/kept.png", beside);
+  folder_.Write("built/art/drawn.png", drawn);
+  folder_.Write("built/art/kept.png", drawn);
+  const std::string manifest = folder_.Write("sources/manifest.json", std::string(R"({"records": [
+      {"type": "imag", "id": 1, "name": "drawn", "file": "art/drawn.png"},
+      {"type": "imag", "id": 2, "name": "kept", "file": "art/kept.png"}]})"));
+  const std::string packed = folder_.Path("art.vrf");
+  const std::string depfile = folder_.Path("art.vrf.d");
+  const CToolRun pack = Run(LM_VRFPACK, {"--depfile", depfile, "--built", folder_.Path("built"), manifest, packed});
+  ASSERT_EQ(pack.exit_code, 0) << pack.err;
+  gCFile file;
+  ASSERT_EQ(lmtest::OpenForReading(file, packed), kResultSuccess);
+  CResourceIndex index;
+  ASSERT_EQ(index.Build(&file), kResultSuccess);
+  EXPECT_EQ(PayloadOf(file, index, kResourceTagImage, 1).back(), 7);
+  EXPECT_EQ(PayloadOf(file, index, kResourceTagImage, 2).back(), 8);  // a source file wins
+  const Bytes rule = lmtest::ReadBytes(depfile);
+  EXPECT_NE(std::string(rule.begin(), rule.end()).find(folder_.Path("built") + "/art/drawn.png"), std::string::npos);
+  // Without the folder the missing picture is an error naming it.
+  const CToolRun plain = Run(LM_VRFPACK, {manifest, packed});
+  EXPECT_NE(plain.exit_code, 0);
+  EXPECT_NE(plain.err.find("drawn.png"), std::string::npos) << plain.err;
 }
 
 TEST_F(PackersTest, TextListRowsFollowTheFileVersion) {
