@@ -10,9 +10,9 @@
 #include <string>
 
 #include "app/undo_manager.h"
-#include "paint/layer.h"
-#include "paint/layer_manager.h"
-#include "paint/paint_cell_nav.h"
+#include "paint/layers/layer.h"
+#include "paint/layers/layer_manager.h"
+#include "paint/cells/paint_cell_nav.h"
 
 namespace {
 

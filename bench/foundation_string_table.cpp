@@ -11,9 +11,9 @@
 
 #include <unistd.h>
 
-#include "foundation/file.h"
-#include "foundation/file_ref.h"
-#include "foundation/string_table.h"
+#include "foundation/files/file.h"
+#include "foundation/files/file_ref.h"
+#include "foundation/resources/string_table.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "foundation/file_types.h"
-#include "foundation/mem_file.h"
+#include "foundation/files/file_types.h"
+#include "foundation/files/mem_file.h"
 #include "imaging/codecs/codecs.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"

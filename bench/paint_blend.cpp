@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "paint/layer_blend.h"
+#include "paint/layers/layer_blend.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "app/project_info.h"
 #include "imaging/image.h"
-#include "paint/canvas.h"
+#include "paint/canvas/canvas.h"
 #include "widgets/widget.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "paint/cell_ops.h"
-#include "paint/paint_cell_map.h"
-#include "paint/paint_cell_nav.h"
+#include "paint/cells/cell_ops.h"
+#include "paint/cells/paint_cell_map.h"
+#include "paint/cells/paint_cell_nav.h"
 
 namespace {
 

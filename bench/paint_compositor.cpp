@@ -20,13 +20,13 @@
 #include "app/project_info.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
-#include "paint/canvas.h"
-#include "paint/layer.h"
-#include "paint/layer_blend.h"
-#include "paint/layer_merge.h"
-#include "paint/linear_light.h"
-#include "paint/paint_cell_nav.h"
-#include "paint/renderer.h"
+#include "paint/canvas/canvas.h"
+#include "paint/layers/layer.h"
+#include "paint/layers/layer_blend.h"
+#include "paint/layers/layer_merge.h"
+#include "paint/compose/linear_light.h"
+#include "paint/cells/paint_cell_nav.h"
+#include "paint/compose/renderer.h"
 
 namespace {
 

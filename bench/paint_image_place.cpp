@@ -8,11 +8,11 @@
 #include "foundation/cmd_target.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
-#include "paint/cell_ops.h"
-#include "paint/image_place.h"
-#include "paint/layer.h"
-#include "paint/layer_manager.h"
-#include "paint/paint_cell_nav.h"
+#include "paint/cells/cell_ops.h"
+#include "paint/layers/image_place.h"
+#include "paint/layers/layer.h"
+#include "paint/layers/layer_manager.h"
+#include "paint/cells/paint_cell_nav.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "paint/renderer.h"
+#include "paint/compose/renderer.h"
 
 namespace {
 

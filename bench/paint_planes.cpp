@@ -5,10 +5,10 @@
 
 #include <random>
 
-#include "foundation/mem_file.h"
-#include "paint/cell_ops.h"
-#include "paint/paint_cell_map.h"
-#include "paint/paint_cell_nav.h"
+#include "foundation/files/mem_file.h"
+#include "paint/cells/cell_ops.h"
+#include "paint/cells/paint_cell_map.h"
+#include "paint/cells/paint_cell_nav.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "devtools/resource_file_writer.h"
 
-#include "foundation/resource_file.h"
+#include "foundation/resources/resource_file.h"
 
 namespace devtools {
 namespace {

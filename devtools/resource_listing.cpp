@@ -3,7 +3,7 @@
 #include "devtools/payload_bytes.h"
 #include "devtools/widget_chunks.h"
 #include "devtools/tool_support.h"
-#include "foundation/resource_file.h"
+#include "foundation/resources/resource_file.h"
 
 namespace devtools {
 namespace {

@@ -1,6 +1,5 @@
 #include "devtools/resource_manifest.h"
 
-#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -10,7 +9,7 @@
 #include "devtools/wav_payload.h"
 #include "devtools/wav_recipe.h"
 #include "devtools/widget_chunks.h"
-#include "foundation/resource_file.h"
+#include "foundation/resources/resource_file.h"
 
 namespace devtools {
 namespace {
@@ -20,7 +19,6 @@ using Json = nlohmann::json;
 // What an encoder needs besides the record itself.
 struct CKindContext {
   std::string folder;  // of the manifest; payload files are found from there
-  std::string built_folder;  // what the build draws (art/*.png): a payload file not beside the manifest
   int32_t version;
   std::vector<std::string>* inputs;
   // Image names an image list refers to, checked once every record is known.
@@ -77,19 +75,12 @@ bool GetLine(const Json& value, const char* what, gCString& out, std::string& er
   return problem.empty();
 }
 
-// A payload file beside the manifest, else the one the build made under the same name.
-std::string PayloadPath(const CKindContext& context, const std::string& name) {
-  const std::string beside = ResolveAgainst(context.folder, name);
-  if (context.built_folder.empty() || name[0] == '/' || std::filesystem::exists(beside)) return beside;
-  return context.built_folder + name;
-}
-
 bool ReadPayloadFile(const CKindContext& context, const Json& record, Bytes& bytes, std::string& error) {
   if (!record.contains("file") || !record["file"].is_string()) {
     error = "\"file\" must name the payload's file";
     return false;
   }
-  const std::string path = PayloadPath(context, record["file"].get<std::string>());
+  const std::string path = ResolveAgainst(context.folder, record["file"].get<std::string>());
   context.inputs->push_back(path);
   return ReadWholeFile(path, bytes, error);
 }
@@ -412,7 +403,7 @@ void CheckPictureFrames(const CResourceManifest& manifest, const std::vector<CRe
 }  // namespace
 
 bool ParseManifest(const std::string& json_text, const std::string& manifest_path, CResourceManifest& manifest,
-                   std::vector<std::string>& errors, const std::string& built_folder) {
+                   std::vector<std::string>& errors) {
   const size_t errors_before = errors.size();
   const Json root = Json::parse(json_text, nullptr, false);
   if (root.is_discarded()) {
@@ -436,7 +427,7 @@ bool ParseManifest(const std::string& json_text, const std::string& manifest_pat
   std::vector<std::string> image_references;
   std::vector<CRecordReference> record_references;
   std::vector<std::string> warnings;
-  const CKindContext context{FolderOf(manifest_path), built_folder, manifest.version, &manifest.inputs, &image_references,
+  const CKindContext context{FolderOf(manifest_path), manifest.version, &manifest.inputs, &image_references,
                              &record_references, &warnings};
   const Json& records = root["records"];
   for (size_t i = 0; i < records.size(); ++i) {
@@ -471,6 +462,42 @@ bool ParseManifest(const std::string& json_text, const std::string& manifest_pat
   }
   CheckPictureFrames(manifest, record_references, warnings);
   for (const std::string& warning : warnings) manifest.warnings.push_back(manifest_path + ": " + warning);
+  return errors.size() == errors_before;
+}
+
+bool MergeManifests(const std::vector<std::string>& paths, std::string& merged, std::vector<std::string>& errors) {
+  Json result = Json::object();
+  Json records = Json::array();
+  const size_t errors_before = errors.size();
+  for (const std::string& path : paths) {
+    std::string text;
+    std::string error;
+    if (!ReadTextFile(path, text, error)) {
+      errors.push_back(error);
+      continue;
+    }
+    Json root = Json::parse(text, nullptr, false);
+    if (root.is_discarded() || !root.is_object() || !root.contains("records") || !root["records"].is_array()) {
+      errors.push_back(path + ": not a manifest with a \"records\" array");
+      continue;
+    }
+    if (root.contains("version")) {
+      if (result.contains("version") && result["version"] != root["version"]) {
+        errors.push_back(path + ": its \"version\" differs from the manifests before it");
+      }
+      result["version"] = root["version"];
+    }
+    // Payload files stay named beside their own manifest.
+    for (Json& record : root["records"]) {
+      for (const char* field : {"file", "recipe"}) {
+        if (record.is_object() && record.contains(field) && record[field].is_string())
+          record[field] = ResolveAgainst(FolderOf(path), record[field].get<std::string>());
+      }
+      records.push_back(std::move(record));
+    }
+  }
+  result["records"] = std::move(records);
+  merged = result.dump();
   return errors.size() == errors_before;
 }
 

@@ -38,10 +38,13 @@ struct CResourceManifest {
   std::vector<std::string> warnings;
 };
 
-// Parses the manifest and reads the payload files; every problem goes to `errors`. A payload file
-// that is not beside the manifest is taken from `built_folder` (a folder path ending in '/', or
-// empty), where the build puts what it draws from sources, such as art/*.png from art/*.svg.
+// Parses the manifest and reads the payload files; every problem goes to `errors`.
 bool ParseManifest(const std::string& json_text, const std::string& manifest_path, CResourceManifest& manifest,
-                   std::vector<std::string>& errors, const std::string& built_folder = {});
+                   std::vector<std::string>& errors);
+
+// Several manifests as one, their records in order, each payload file named beside its own
+// manifest; false (problems in `errors`) when one cannot be read or the versions differ. A type
+// and id twice is refused when the merged text is parsed.
+bool MergeManifests(const std::vector<std::string>& paths, std::string& merged, std::vector<std::string>& errors);
 
 }  // namespace devtools

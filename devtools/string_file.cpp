@@ -1,6 +1,6 @@
 #include "devtools/string_file.h"
 
-#include "foundation/string_table.h"
+#include "foundation/resources/string_table.h"
 
 namespace devtools {
 

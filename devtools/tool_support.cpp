@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "foundation/file.h"
-#include "foundation/file_ref.h"
+#include "foundation/files/file.h"
+#include "foundation/files/file_ref.h"
 #include "host/text_convert.h"
 
 namespace devtools {

@@ -1,6 +1,7 @@
-// vrfpack: builds a resource file (".vrf") from a JSON manifest and the files it names.
-//   vrfpack [--depfile FILE.d] [--strings STRINGS.txt] [--built FOLDER] MANIFEST.json OUTPUT.vrf
-// Payload files missing beside the manifest are taken from FOLDER, where the build drew them. The depfile names every payload file, so the build packs again when one changes. With the
+// vrfpack: builds a resource file (".vrf") from JSON manifests and the files they name.
+//   vrfpack [--depfile FILE.d] [--strings STRINGS.txt] MANIFEST.json [MORE.json ...] OUTPUT.vrf
+// Several manifests pack as one, their records in order (a type and id twice is refused).
+// The depfile names every payload file, so the build packs again when one changes. With the
 // English string table's source the text records are checked as the program will show them: their
 // faces must be font records of the file and their string ids in the table.
 #include <cstdio>
@@ -31,10 +32,10 @@ std::string DepfilePath(const std::string& path) {
   return out;
 }
 
-bool WriteDepfile(const std::string& depfile, const std::string& output, const std::string& manifest_path,
+bool WriteDepfile(const std::string& depfile, const std::string& output, const std::vector<std::string>& manifests,
                   const std::vector<std::string>& inputs, std::string& error) {
   std::string rule = DepfilePath(output) + ":";
-  rule += " " + DepfilePath(manifest_path);
+  for (const std::string& manifest : manifests) rule += " " + DepfilePath(manifest);
   for (const std::string& input : inputs) rule += " " + DepfilePath(input);
   rule += "\n";
   return devtools::WriteFileWith(
@@ -59,16 +60,20 @@ bool CheckTextRecords(const std::string& manifest_text, const std::string& manif
   return errors.size() == before;
 }
 
-int Pack(const std::string& manifest_path, const std::string& output, const char* depfile, const char* strings,
-         const char* built) {
+int Pack(const std::vector<std::string>& manifests, const std::string& output, const char* depfile,
+         const char* strings) {
   std::vector<std::string> errors;
   std::string text;
   std::string error;
-  if (!devtools::ReadTextFile(manifest_path, text, error)) return Fail({error});
+  const std::string& manifest_path = manifests.front();
+  if (manifests.size() == 1) {
+    if (!devtools::ReadTextFile(manifest_path, text, error)) return Fail({error});
+  } else if (!devtools::MergeManifests(manifests, text, errors)) {
+    return Fail(errors);
+  }
   devtools::CResourceManifest manifest;
   // The text checks run on a manifest the encoders refused too: their messages name the values.
-  const bool parsed =
-      devtools::ParseManifest(text, manifest_path, manifest, errors, built ? std::string(built) + "/" : std::string());
+  const bool parsed = devtools::ParseManifest(text, manifest_path, manifest, errors);
   if (!CheckTextRecords(text, manifest_path, strings, errors) || !parsed) return Fail(errors);
   for (const std::string& warning : manifest.warnings) std::fprintf(stderr, "vrfpack: warning: %s\n", warning.c_str());
   error = devtools::ResourceFileProblem(manifest);
@@ -76,7 +81,7 @@ int Pack(const std::string& manifest_path, const std::string& output, const char
   if (!devtools::WriteFileWith(
           output, [&](gCStream& file) { return devtools::WriteResourceFile(file, manifest); }, error))
     return Fail({error});
-  if (depfile && !WriteDepfile(depfile, output, manifest_path, manifest.inputs, error)) return Fail({error});
+  if (depfile && !WriteDepfile(depfile, output, manifests, manifest.inputs, error)) return Fail({error});
   return 0;
 }
 
@@ -85,22 +90,21 @@ int Pack(const std::string& manifest_path, const std::string& output, const char
 int main(int argc, char** argv) {
   const char* depfile = nullptr;
   const char* strings = nullptr;
-  const char* built = nullptr;
   int next = 1;
   while (next + 1 < argc && argv[next][0] == '-') {
     if (std::strcmp(argv[next], "--depfile") == 0 && !depfile) {
       depfile = argv[next + 1];
     } else if (std::strcmp(argv[next], "--strings") == 0 && !strings) {
       strings = argv[next + 1];
-    } else if (std::strcmp(argv[next], "--built") == 0 && !built) {
-      built = argv[next + 1];
     } else {
       break;
     }
     next += 2;
   }
-  if (argc - next == 2) return Pack(argv[next], argv[next + 1], depfile, strings, built);
-  std::fprintf(stderr,
-               "usage: vrfpack [--depfile FILE.d] [--strings STRINGS.txt] [--built FOLDER] MANIFEST.json OUTPUT.vrf\n");
+  if (argc - next >= 2) {
+    const std::vector<std::string> manifests(argv + next, argv + argc - 1);
+    return Pack(manifests, argv[argc - 1], depfile, strings);
+  }
+  std::fprintf(stderr, "usage: vrfpack [--depfile FILE.d] [--strings STRINGS.txt] MANIFEST.json [MORE.json ...] OUTPUT.vrf\n");
   return 2;
 }

@@ -1,5 +1,6 @@
 // vsfpack: builds a string-table file (".vsf") from its UTF-8 text form, or lists one in that form.
-//   vsfpack [--match REFERENCE.txt] SOURCE.txt OUTPUT.vsf
+//   vsfpack [--match REFERENCE.txt] SOURCE.txt [MORE.txt ...] OUTPUT.vsf
+// Several sources pack as one table, in order; the reference is matched by the first alone.
 //   vsfpack --list FILE.vsf
 #include <cstdio>
 #include <cstring>
@@ -16,7 +17,7 @@ using devtools::CStringEntry;
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: vsfpack [--match REFERENCE.txt] SOURCE.txt OUTPUT.vsf\n"
+               "usage: vsfpack [--match REFERENCE.txt] SOURCE.txt [MORE.txt ...] OUTPUT.vsf\n"
                "       vsfpack --list FILE.vsf\n");
   return 2;
 }
@@ -52,15 +53,20 @@ int List(const std::string& path) {
   return 0;
 }
 
-int Pack(const std::string& source, const std::string& output, const char* reference) {
+int Pack(const std::vector<std::string>& sources, const std::string& output, const char* reference) {
   std::vector<std::string> errors;
   std::vector<CStringEntry> entries;
-  if (!LoadSource(source, entries, errors)) return Fail(errors);
+  if (!LoadSource(sources.front(), entries, errors)) return Fail(errors);
   if (reference) {
     std::vector<CStringEntry> reference_entries;
     if (!LoadSource(reference, reference_entries, errors)) return Fail(errors);
     devtools::CompareStringIds(entries, reference_entries, reference, errors);
     if (!errors.empty()) return Fail(errors);
+  }
+  for (size_t i = 1; i < sources.size(); ++i) {
+    std::vector<CStringEntry> more;
+    if (!LoadSource(sources[i], more, errors)) return Fail(errors);
+    entries.insert(entries.end(), more.begin(), more.end());
   }
   std::string error;
   auto write = [&](gCStream& file) { return devtools::WriteStringTable(file, entries); };
@@ -72,7 +78,9 @@ int Pack(const std::string& source, const std::string& output, const char* refer
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--list") == 0) return List(argv[2]);
-  if (argc == 3) return Pack(argv[1], argv[2], nullptr);
-  if (argc == 5 && std::strcmp(argv[1], "--match") == 0) return Pack(argv[3], argv[4], argv[2]);
-  return Usage();
+  const bool match = argc >= 5 && std::strcmp(argv[1], "--match") == 0;
+  const int first = match ? 3 : 1;
+  if (argc - first < 2 || (!match && argv[1][0] == '-')) return Usage();
+  const std::vector<std::string> sources(argv + first, argv + argc - 1);
+  return Pack(sources, argv[argc - 1], match ? argv[2] : nullptr);
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "devtools/payload_bytes.h"
-#include "foundation/resource_file.h"
+#include "foundation/resources/resource_file.h"
 #include "foundation/wide_string.h"
 
 namespace devtools {

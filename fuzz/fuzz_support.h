@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "foundation/array.h"
-#include "foundation/mem_file.h"
+#include "foundation/files/mem_file.h"
 
 namespace lmfuzz {
 

@@ -1,25 +1,16 @@
 // The PSD writer and reader together: a picture made from the input is written and read back, and
-// must come back as it was (the merged colours of partly transparent pixels within what matting
-// against white and back can keep). Any difference aborts.
+// must come back exactly as it was (a transparent picture from its one layer; colours of fully
+// transparent pixels are not kept). Any difference aborts.
 
 #include <cstdlib>
 
-#include "foundation/file_types.h"
+#include "foundation/files/file_types.h"
 #include "fuzz_support.h"
 #include "imaging/codecs/codecs.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
 #include "imaging/psd/psd_reader.h"
 #include "imaging/psd/psd_writer.h"
-
-namespace {
-
-// How far a colour may move through the white matte at alpha a (a quantisation step of 255 / a).
-int32_t Tolerance(uint32_t alpha) { return alpha == 255 ? 0 : static_cast<int32_t>((255 + alpha - 1) / (2 * alpha)) + 1; }
-
-bool Near(uint32_t a, uint32_t b, int32_t tolerance) { return std::abs(static_cast<int32_t>(a) - static_cast<int32_t>(b)) <= tolerance; }
-
-}  // namespace
 
 // The thumbnail goes through the codec table's JPEG encoder.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -64,12 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       const CPixel a = reinterpret_cast<const CPixel*>(before.RowBytes(y))[x];
       const CPixel b = reinterpret_cast<const CPixel*>(after.RowBytes(y))[x];
-      if (PixelAlpha(a) != PixelAlpha(b)) std::abort();
-      if (PixelAlpha(a) == 0) continue;
-      const int32_t tolerance = Tolerance(PixelAlpha(a));
-      if (!Near(PixelRed(a), PixelRed(b), tolerance) || !Near(PixelGreen(a), PixelGreen(b), tolerance) ||
-          !Near(PixelBlue(a), PixelBlue(b), tolerance))
-        std::abort();
+      if (PixelAlpha(a) == 0 ? b != 0 : a != b) std::abort();
     }
   return 0;
 }

@@ -1,7 +1,7 @@
 // The resource file reader: the index over every record, then a walk of the frames one by one.
 
-#include "foundation/resource_file.h"
-#include "foundation/resource_index.h"
+#include "foundation/resources/resource_file.h"
+#include "foundation/resources/resource_index.h"
 #include "fuzz_support.h"
 #include "host/headless/headless_backend.h"
 

@@ -1,6 +1,6 @@
 // The string table reader: a whole load, a few lookups, and the direct lookups on the file.
 
-#include "foundation/string_table.h"
+#include "foundation/resources/string_table.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

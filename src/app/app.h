@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "foundation/array.h"
-#include "foundation/file_ref.h"
+#include "foundation/files/file_ref.h"
 #include "foundation/wide_string.h"
 #include "platform/app_win.h"
 

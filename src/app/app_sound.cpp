@@ -1,7 +1,7 @@
 #include "app/app_sound.h"
 
 #include "foundation/command_messages.h"
-#include "platform/sound.h"
+#include "platform/sound/sound.h"
 
 CGSBSound::~CGSBSound() {
   for (int32_t i = 0; i < sounds_.GetCount(); ++i) delete sounds_[i];

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "foundation/command_messages.h"
-#include "paint/layer.h"
-#include "paint/linear_light.h"
+#include "paint/layers/layer.h"
+#include "paint/compose/linear_light.h"
 #include "platform/app_base.h"
 #include "tools/oil_paint.h"
 #include "tools/palette_knife.h"
@@ -55,6 +55,8 @@ CGSBBackbone::~CGSBBackbone() {
 }
 
 gResult CGSBBackbone::CreateCanvas() {
+  const gResult printing = print_.Init();
+  if (printing != kResultSuccess) return printing;
   if (canvas_) {
     delete canvas_;
     canvas_ = nullptr;

@@ -1,18 +1,19 @@
 #pragma once
 // CGSBBackbone: the application's core. It owns the open painting (the canvas with its layer
 // stack, its description and modified flag), the tools and the tool in the hand, the renderer,
-// the undo journal, the swatches and the recent-file list, and keeps the current colour and paint
-// value. The application registers it as the core target: every command and query sent to the
+// the undo journal, the print manager, the swatches and the recent-file list, and keeps the
+// current colour and paint value. The application registers it as the core target: every command and query sent to the
 // core lands in HandleMessage (backbone_commands.cpp), which does the core's own part first and
 // then passes the message on to the canvas, the renderer, the current tool and the backdrop. The
 // paint engine and the tools reach its other services through the interfaces they declare for it
-// (paint/layer_undo.h, paint/canvas.h); the journal reaches the canvas through CUndoCanvas.
+// (paint/layers/layer_undo.h, paint/canvas/canvas.h); the journal reaches the canvas through CUndoCanvas.
 //
 // backbone.cpp: construction, the canvas, tools and renderer, the undo pass-throughs;
 // backbone_commands.cpp: the messages; project_file_*.cpp: saving and opening ".ptg" files.
 
 #include <cstdint>
 
+#include "app/print_manager.h"
 #include "app/project_info.h"
 #include "app/swatches.h"
 #include "app/undo_manager.h"
@@ -21,10 +22,10 @@
 #include "foundation/geometry.h"
 #include "foundation/result.h"
 #include "foundation/wide_string.h"
-#include "paint/canvas.h"
-#include "paint/layer_base.h"
-#include "paint/layer_undo.h"
-#include "paint/renderer.h"
+#include "paint/canvas/canvas.h"
+#include "paint/layers/layer_base.h"
+#include "paint/layers/layer_undo.h"
+#include "paint/compose/renderer.h"
 #include "tools/tool_base.h"
 
 class gCProgress;
@@ -73,8 +74,8 @@ class CGSBBackbone : public gCCmdTarget, public CLayerUndo, public CCanvasCore, 
 
   gResult HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set) override;
 
-  // The canvas, the tools and the renderer (once, on MsgCoreStart). 0; 24 when the canvas cannot
-  // be made or the renderer not set up; the canvas's set-up error.
+  // The print manager's start, then the canvas, the tools and the renderer (once, on MsgCoreStart).
+  // 0; 24 when the canvas cannot be made or the renderer not set up; the canvas's set-up error.
   virtual gResult CreateCanvas();
   // A new tool of the id, appended to the tool list; null for an id no class is built for.
   virtual CToolBase* CreateTool(int32_t id);
@@ -158,6 +159,7 @@ class CGSBBackbone : public gCCmdTarget, public CLayerUndo, public CCanvasCore, 
   const CSwatchList& GetSwatches() const { return swatches_; }
   CSwatchList& GetSwatches() { return swatches_; }
   CGSBUndoManager& GetUndoManager() { return undo_; }
+  CGSBPrintManager& GetPrintManager() { return print_; }
   const CArrayT<gCString>& GetRecentFiles() const { return recent_files_; }
   int32_t GetRecentLimit() const { return recent_limit_; }
 
@@ -170,6 +172,8 @@ class CGSBBackbone : public gCCmdTarget, public CLayerUndo, public CCanvasCore, 
   gResult SelectTool(int32_t id, bool* stop);
   gResult LayerPaperSettings(gCCmdTarget* sender, int64_t index, int32_t set);
   gResult ResizeCanvasByRecord(CCanvasResizeRecord* record);
+  // The composed picture on one page at the document's resolution; without a picture nothing.
+  gResult PrintPicture();
   // Announces a resolution or unit change through the core, then stores it.
   void TakeResolution(float resolution);
   void TakeUnit(int32_t unit);
@@ -190,6 +194,7 @@ class CGSBBackbone : public gCCmdTarget, public CLayerUndo, public CCanvasCore, 
   CCanvas* canvas_ = nullptr;
   CToolBase* current_tool_ = nullptr;
   CToolList tools_;
+  CGSBPrintManager print_;
   CGSBUndoManager undo_;
   CArrayT<gCString> recent_files_;
   int32_t recent_limit_ = kDefaultRecentLimit;

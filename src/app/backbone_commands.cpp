@@ -8,11 +8,11 @@
 #include "app/backbone.h"
 #include "app/project_file.h"
 #include "foundation/command_messages.h"
-#include "foundation/file_ref.h"
+#include "foundation/files/file_ref.h"
 #include "foundation/math_tables.h"
 #include "foundation/stream.h"
-#include "paint/canvas_info.h"
-#include "paint/layer_manager.h"
+#include "paint/canvas/canvas_info.h"
+#include "paint/layers/layer_manager.h"
 #include "platform/app_base.h"
 #include "platform/pen_input.h"
 #include "tools/frisket_widget.h"
@@ -103,6 +103,8 @@ gResult CGSBBackbone::OnCoreMessage(uint32_t id, gCCmdTarget* sender, int64_t da
     }
     case MsgExportPicture:
       return ExportPicture(At<gCFRef>(data), canvas_);
+    case MsgPrint:
+      return data == 0 ? PrintPicture() : kResultSuccess;
     case MsgGetProjectInfo:
       if (set) {
         *stop = true;
@@ -421,6 +423,12 @@ gResult CGSBBackbone::ResizeCanvasByRecord(CCanvasResizeRecord* record) {
   SendToBackdrop(MsgRefreshStencils, this, 0);
   SendToCore(MsgSetModified, this, 1);
   return kResultSuccess;
+}
+
+gResult CGSBBackbone::PrintPicture() {
+  if (!canvas_ || !canvas_->GetPicture()) return kResultSuccess;
+  print_.SetResolution(project_.resolution);
+  return print_.Print(canvas_->GetPicture(), project_.name);
 }
 
 // --- Swatches.

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "foundation/application_services.h"
-#include "foundation/string_table.h"
+#include "foundation/resources/string_table.h"
 #include "foundation/wide_string.h"
 
 // The program's name: the second line of every project file, the per-user folder, the title.

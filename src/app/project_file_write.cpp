@@ -11,12 +11,12 @@
 #include "app/project_file.h"
 #include "foundation/chunk.h"
 #include "foundation/command_messages.h"
-#include "foundation/file.h"
-#include "foundation/file_dialogs.h"
-#include "foundation/file_ref.h"
-#include "foundation/file_type_list.h"
-#include "foundation/file_types.h"
-#include "foundation/mem_file.h"
+#include "foundation/files/file.h"
+#include "foundation/files/file_dialogs.h"
+#include "foundation/files/file_ref.h"
+#include "foundation/files/file_type_list.h"
+#include "foundation/files/file_types.h"
+#include "foundation/files/mem_file.h"
 #include "foundation/progress.h"
 #include "imaging/codecs/codec_streamer.h"
 #include "imaging/codecs/codecs.h"
@@ -24,7 +24,7 @@
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
 #include "imaging/resample.h"
-#include "paint/layer.h"
+#include "paint/layers/layer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "foundation/file_ref.h"
+#include "foundation/files/file_ref.h"
 #include "foundation/wide_string.h"
 
 class CCanvasInfo;

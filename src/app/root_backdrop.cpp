@@ -6,7 +6,7 @@
 #include "app/backbone.h"
 #include "foundation/command_messages.h"
 #include "foundation/keep_ticking.h"
-#include "foundation/resource_lists_app.h"
+#include "foundation/resources/resource_lists_app.h"
 #include "foundation/timer.h"
 #include "host/clock.h"
 #include "host/keys.h"

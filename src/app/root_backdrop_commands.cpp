@@ -7,17 +7,17 @@
 #include "app/root_backdrop.h"
 #include "foundation/command_messages.h"
 #include "foundation/error_report.h"
-#include "foundation/file_dialogs.h"
-#include "foundation/file_system.h"
-#include "foundation/file_type_list.h"
+#include "foundation/files/file_dialogs.h"
+#include "foundation/files/file_system.h"
+#include "foundation/files/file_type_list.h"
 #include "foundation/guards.h"
 #include "foundation/modal_guards.h"
 #include "foundation/progress.h"
-#include "foundation/resource_lists_app.h"
+#include "foundation/resources/resource_lists_app.h"
 #include "host/host.h"
 #include "imaging/image.h"
 #include "imaging/codecs/codecs.h"
-#include "paint/layer_base.h"
+#include "paint/layers/layer_base.h"
 #include "platform/app_base.h"
 #include "platform/win_window.h"
 
@@ -27,6 +27,15 @@ constexpr int32_t kMinImportSide = 50;
 
 void ShowAppMessage(gResult code, uint32_t text_id) {
   if (CAppBase* app = CAppBase::GetApp()) app->ShowMessageBox(code, GetAppString(text_id, 0));
+}
+
+// A picture that could not be read: the box's title names the decoder's reason (an unknown format,
+// kResultBadParameter, says no more than that it was not read), its text the decoder's own
+// refusal where it gave one.
+void ShowPictureRefusal(gResult loaded) {
+  const uint32_t refusal = loaded != kResultSuccess ? GetPictureRefusalText() : 0;
+  const bool told = loaded != kResultSuccess && loaded != kResultBadParameter;
+  ShowAppMessage(told ? loaded : kResultReadWrite, refusal ? refusal : kPictureReadFailedText);
 }
 
 void ReportWithText(gResult code, uint32_t text_id) { ReportError(code, GetAppString(text_id, 0).GetAscii()); }
@@ -311,8 +320,9 @@ gResult CGSBBackdrop::ImportImage(int32_t force) {
   gCProgress progress(100, GetAppString(kImportProgressText, 0), gCProgress::kDisplayProgressPane);
   auto* picture = new CImage();
   gCDeleteGuard<CImage> owned(&picture);
-  if (!picture || LoadImageFromFileRef(&file, picture) != kResultSuccess || !picture->HasPixels()) {
-    ShowAppMessage(kResultReadWrite, kPictureReadFailedText);
+  const gResult loaded = picture ? LoadImageFromFileRef(&file, picture) : kResultOutOfMemory;
+  if (loaded != kResultSuccess || !picture->HasPixels()) {
+    ShowPictureRefusal(loaded);
     return kResultSuccess;
   }
   progress.SetFraction(0.2f);

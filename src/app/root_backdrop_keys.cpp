@@ -1,6 +1,7 @@
-// The root backdrop's document keys: save, open, new, import, export and quit. The other keys of
-// the main window are claimed here as their commands are built.
+// The root backdrop's document keys: save, open, new, import, export, print and quit. The other
+// keys of the main window are claimed here as their commands are built.
 #include "app/root_backdrop.h"
+#include "foundation/command_messages.h"
 #include "platform/app_base.h"
 #include "platform/key_codes.h"
 
@@ -54,6 +55,13 @@ gResult CGSBBackdrop::OnKeyDown(intptr_t* taken, int32_t key) {
   if (command('E')) {
     claim();
     ExportImage();
+    return kResultSuccess;
+  }
+  if (command('P')) {
+    claim();
+    // The head overlay would otherwise stay drawn where the pointer was while the dialog is up.
+    cursor_.UpdateCursor(nullptr);
+    SendToCore(MsgPrint, this, 0);
     return kResultSuccess;
   }
   return kResultSuccess;

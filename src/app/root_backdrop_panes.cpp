@@ -6,7 +6,7 @@
 #include "app/app_strings.h"
 #include "app/root_backdrop.h"
 #include "foundation/error_report.h"
-#include "foundation/resource_lists_app.h"
+#include "foundation/resources/resource_lists_app.h"
 #include "platform/app_base.h"
 #include "platform/window_base.h"
 #include "widgets/widget.h"

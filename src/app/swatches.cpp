@@ -4,7 +4,7 @@
 
 #include "app/core_texts.h"
 #include "foundation/chunk.h"
-#include "foundation/mem_file.h"
+#include "foundation/files/mem_file.h"
 #include "foundation/stream.h"
 
 namespace {

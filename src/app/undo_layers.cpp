@@ -6,12 +6,12 @@
 
 #include "app/undo_manager.h"
 #include "foundation/command_messages.h"
-#include "foundation/mem_file.h"
+#include "foundation/files/mem_file.h"
 #include "foundation/progress.h"
 #include "foundation/wide_string.h"
-#include "paint/layer.h"
-#include "paint/layer_manager.h"
-#include "paint/layer_messages.h"
+#include "paint/layers/layer.h"
+#include "paint/layers/layer_manager.h"
+#include "paint/layers/layer_messages.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "foundation/error_report.h"
 #include "host/files.h"
 #include "imaging/image_nav.h"
-#include "paint/layer.h"
-#include "paint/layer_manager.h"
-#include "paint/paint_cell_nav.h"
+#include "paint/layers/layer.h"
+#include "paint/layers/layer_manager.h"
+#include "paint/cells/paint_cell_nav.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "app/undo_segment_file.h"
 #include "foundation/cmd_target.h"
 #include "foundation/geometry.h"
-#include "foundation/mem_file.h"
+#include "foundation/files/mem_file.h"
 #include "foundation/result.h"
-#include "paint/layer_base.h"
+#include "paint/layers/layer_base.h"
 
 class CFrisketWidget;
 class CImNav8;

@@ -8,7 +8,7 @@
 
 #include "app/undo_manager.h"
 #include "foundation/command_messages.h"
-#include "foundation/mem_file.h"
+#include "foundation/files/mem_file.h"
 #include "tools/frisket_widget.h"
 
 int32_t CGSBUndoManager::StencilCount() {

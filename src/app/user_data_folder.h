@@ -5,9 +5,9 @@
 // stencils are saved there. Header-only, on the foundation's folder and string services, so that
 // lower libraries can save there without linking the application.
 
-#include "foundation/file_ref.h"
-#include "foundation/file_system.h"
-#include "foundation/resource_lists_app.h"
+#include "foundation/files/file_ref.h"
+#include "foundation/files/file_system.h"
+#include "foundation/resources/resource_lists_app.h"
 #include "foundation/result.h"
 
 // The folder, created when missing. 0, or 24 (kResultCreateObject) when the system cannot tell

@@ -17,7 +17,7 @@ inline constexpr uint32_t MsgPaperTextureAdded = 0xFF001024;
 // Something in the document changed: the core raises its modified flag.
 inline constexpr uint32_t MsgSetModified = 0xFF00000D;
 
-// The layer stack (records in paint/layer_messages.h).
+// The layer stack (records in paint/layers/layer_messages.h).
 inline constexpr uint32_t MsgGetLayerCount = 0xFF001002;
 inline constexpr uint32_t MsgCountGroupLayers = 0xFF001003;
 inline constexpr uint32_t MsgCurrentLayer = 0xFF001004;
@@ -51,7 +51,7 @@ inline constexpr uint32_t MsgGetLayerThumbnail = 0xFF001035;
 // To the backdrop before every change of the layer stack.
 inline constexpr uint32_t MsgLayersChanged = 0xFF001089;
 
-// The canvas: new painting, view, tracing image and tools (records in paint/canvas.h; the new
+// The canvas: new painting, view, tracing image and tools (records in paint/canvas/canvas.h; the new
 // painting's description in app/project_info.h).
 inline constexpr uint32_t MsgNewCanvas = 0xFF000002;
 inline constexpr uint32_t MsgPenEvent = 0xFF000017;
@@ -202,3 +202,18 @@ inline constexpr uint32_t MsgBackdropResized = 0xFF00103E;
 // Query to the stencil manager: the cursor id (an int32_t at the data) for the sender widget.
 inline constexpr uint32_t MsgQueryCursor = 0xFF00103F;
 inline constexpr uint32_t MsgShowAbout = 0xFF00001B;
+
+// Controls to their owner pane (the control is the sender): a check box clicked (data: the state
+// asked for), a left or right press (data: the point in the control's widget; an answer of 2
+// vetoes it) and click, the pointer coming over and leaving a button.
+inline constexpr uint32_t MsgCheckboxChanged = 0xFF001026;
+inline constexpr uint32_t MsgControlPress = 0xFF001027;
+inline constexpr uint32_t MsgControlClick = 0xFF001028;
+inline constexpr uint32_t MsgControlPress2 = 0xFF001029;
+inline constexpr uint32_t MsgControlClick2 = 0xFF00102A;
+inline constexpr uint32_t MsgControlHover = 0xFF00102B;
+inline constexpr uint32_t MsgControlLeave = 0xFF00102C;
+// A menu activation's end, to its owner: the chosen row's value from its menu, or -1 from null.
+inline constexpr uint32_t MsgMenuItem = 0xFF00102F;
+// Within a menu activation: close the sub-menus above the sender menu (data: its row control).
+inline constexpr uint32_t MsgCloseSubmenus = 0xFF001030;

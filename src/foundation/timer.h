@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "foundation/resource_object.h"
+#include "foundation/resources/resource_object.h"
 
 // The microsecond clock, for code that needs finer time than milliseconds.
 int64_t GetMicroseconds();

@@ -8,10 +8,12 @@
 #include "host/headless/headless_backend.h"
 #include "host/headless/headless_file_dialogs.h"
 #include "host/headless/headless_pen.h"
+#include "host/headless/headless_print.h"
 #include "host/headless/headless_surface.h"
 #include "host/headless/headless_window_system.h"
 #include "host/launch.h"
 #include "host/message_queue.h"
+#include "host/printing.h"
 
 namespace host {
 namespace {
@@ -40,6 +42,7 @@ Services DefaultServices() {
   services.launcher = &GetDesktopLauncher();
   services.audio = &GetHeadlessAudio();
   services.fonts = &GetHeadlessFontLocator();
+  services.printer = &GetHeadlessPrinter();
   return services;
 }
 
@@ -55,6 +58,7 @@ void InstallServices(const Services& services) {
   installed.launcher = OrDefault(services.launcher, defaults.launcher);
   installed.audio = OrDefault(services.audio, defaults.audio);
   installed.fonts = OrDefault(services.fonts, defaults.fonts);
+  installed.printer = OrDefault(services.printer, defaults.printer);
   GetMessageQueue().SetEventSource(installed.windows);
 }
 
@@ -69,5 +73,6 @@ Clock& GetClock() { return *Installed().clock; }
 Launcher& GetLauncher() { return *Installed().launcher; }
 AudioOutput& GetAudio() { return *Installed().audio; }
 FontLocator& GetFontLocator() { return *Installed().fonts; }
+Printer& GetPrinter() { return *Installed().printer; }
 
 }  // namespace host

@@ -3,8 +3,8 @@
 // installs its whole set in one call (InstallServices); code reaches a service through its getter
 // (GetWindowSystem, GetClock, ...), which reads the installed set. Until a backend installs its
 // own, the defaults serve: the headless dialogs, window system, surfaces and audio, the system
-// clock and the desktop launcher, a pen tablet without a tablet source and the scripted font
-// locator.
+// clock and the desktop launcher, a pen tablet without a tablet source, the scripted font
+// locator and the headless printer.
 //
 // A new service: a pointer member here (its class only declared), its default in
 // DefaultServices, a getter that reads GetServices(), and, for its headless side, a line in
@@ -19,6 +19,7 @@ class FileDialogs;
 class FontLocator;
 class Launcher;
 class PenTablet;
+class Printer;
 class SurfaceFactory;
 class WindowSystem;
 
@@ -32,6 +33,7 @@ struct Services {
   PenTablet* pen = nullptr;            // the pen tablet's packets
   AudioOutput* audio = nullptr;        // sound: the device's mixer, or the headless one
   FontLocator* fonts = nullptr;        // font files by face name: fontconfig, or a script
+  Printer* printer = nullptr;          // the print dialog and the page: the desktop's, or a script
 };
 
 // The services in place before any backend installs its own.

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "foundation/geometry.h"
-#include "foundation/resource_object.h"
+#include "foundation/resources/resource_object.h"
 #include "foundation/result.h"
 
 namespace host {

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "foundation/error_report.h"
-#include "foundation/resource_lists_app.h"
-#include "foundation/resource_lists_payload.h"
+#include "foundation/resources/resource_lists_app.h"
+#include "foundation/resources/resource_lists_payload.h"
 #include "imaging/image_loaders.h"
 
 namespace {

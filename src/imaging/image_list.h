@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "foundation/array.h"
-#include "foundation/resource_object.h"
+#include "foundation/resources/resource_object.h"
 #include "foundation/stream.h"
 #include "foundation/wide_string.h"
 #include "imaging/image.h"

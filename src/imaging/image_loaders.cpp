@@ -2,8 +2,8 @@
 
 #include "foundation/array.h"
 #include "foundation/error_report.h"
-#include "foundation/resource_lists_app.h"
-#include "foundation/resource_lists_payload.h"
+#include "foundation/resources/resource_lists_app.h"
+#include "foundation/resources/resource_lists_payload.h"
 #include "imaging/codecs/codecs.h"
 
 namespace {

@@ -5,12 +5,12 @@
 
 #include "app/user_data_folder.h"
 #include "foundation/chunk.h"
-#include "foundation/file.h"
-#include "foundation/file_dialogs.h"
-#include "foundation/file_ref.h"
-#include "foundation/file_system.h"
-#include "foundation/file_type_list.h"
-#include "foundation/resource_lists_app.h"
+#include "foundation/files/file.h"
+#include "foundation/files/file_dialogs.h"
+#include "foundation/files/file_ref.h"
+#include "foundation/files/file_system.h"
+#include "foundation/files/file_type_list.h"
+#include "foundation/resources/resource_lists_app.h"
 #include "paint/preset_text.h"
 #include "platform/app_base.h"
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "foundation/cmd_target.h"
-#include "foundation/file_ref.h"
+#include "foundation/files/file_ref.h"
 #include "foundation/result.h"
 #include "foundation/stream.h"
 #include "foundation/wide_string.h"

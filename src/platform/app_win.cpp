@@ -9,7 +9,7 @@
 #include "host/message_queue.h"
 #include "host/messages.h"
 #include "platform/win_window.h"
-#include "platform/resolver.h"
+#include "platform/net/resolver.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "platform/window_icon.h"
 
 #include "foundation/array.h"
-#include "foundation/resource_file.h"
+#include "foundation/resources/resource_file.h"
 #include "foundation/stream.h"
 #include "imaging/codecs/codecs.h"
 #include "imaging/image.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "paint/paint_cell.h"
+#include "paint/cells/paint_cell.h"
 #include "tools/tool_base.h"
 
 // std::nearbyint under the default rounding (ties to even) without its library call: adding and

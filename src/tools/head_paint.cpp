@@ -7,8 +7,8 @@
 #include <iterator>
 #include <utility>
 
-#include "paint/canvas.h"
-#include "paint/paint_cell_nav.h"
+#include "paint/canvas/canvas.h"
+#include "paint/cells/paint_cell_nav.h"
 #include "imaging/noise/value_noise.h"
 #include "paint/stroke_target.h"
 #include "tools/dab_math.h"

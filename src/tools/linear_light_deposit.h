@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "paint/linear_light.h"
-#include "paint/paint_cell.h"
+#include "paint/compose/linear_light.h"
+#include "paint/cells/paint_cell.h"
 
 // The new alpha is the top byte of k x (colour >> 8), 0 <= k <= 256: the red and green bytes can
 // add 1 to alpha x k / 256. Every tool scales alphas this way.

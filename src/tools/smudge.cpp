@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "paint/paint_cell_nav.h"
+#include "paint/cells/paint_cell_nav.h"
 #include "paint/stroke_target.h"
 #include "tools/dab_math.h"
 #include "tools/linear_light_deposit.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "paint/paint_cell.h"
+#include "paint/cells/paint_cell.h"
 #include "tools/tool_base.h"
 
 class CSmudgeNew : public CToolBase {

@@ -6,7 +6,7 @@
 
 #include "foundation/command_messages.h"
 #include "foundation/stream.h"
-#include "paint/canvas.h"
+#include "paint/canvas/canvas.h"
 
 CStrokeSample SampleAdd(const CStrokeSample& a, const CStrokeSample& b) {
   CStrokeSample s;

@@ -13,8 +13,8 @@
 #include "foundation/geometry.h"
 #include "foundation/result.h"
 #include "foundation/timer.h"
-#include "paint/canvas_tool.h"
-#include "paint/paint_cell.h"
+#include "paint/canvas/canvas_tool.h"
+#include "paint/cells/paint_cell.h"
 #include "platform/pen_input.h"
 
 class CCanvas;

@@ -2,7 +2,7 @@
 // CToolHost: what the tools reach on the root of the canvas's widget (the root backdrop
 // implements it): the stencil manager and the cursor manager, either null while absent.
 
-#include "paint/canvas.h"
+#include "paint/canvas/canvas.h"
 
 class CLM2CursorManager;
 class CLM3FrisketManager;

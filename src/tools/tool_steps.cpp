@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "imaging/image_nav.h"
-#include "paint/canvas.h"
-#include "paint/linear_light.h"
-#include "paint/paint_cell_nav.h"
+#include "paint/canvas/canvas.h"
+#include "paint/compose/linear_light.h"
+#include "paint/cells/paint_cell_nav.h"
 #include "paint/stroke_target.h"
 #include "tools/dab_math.h"
 #include "tools/tool_base.h"

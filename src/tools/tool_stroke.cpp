@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "host/clock.h"
-#include "paint/canvas.h"
+#include "paint/canvas/canvas.h"
 #include "paint/stroke_target.h"
 #include "tools/cursor_manager.h"
 #include "tools/stencil_manager.h"

@@ -1,7 +1,7 @@
 #include "widgets/colour_widget.h"
 
 #include "foundation/error_report.h"
-#include "foundation/resource_file.h"
+#include "foundation/resources/resource_file.h"
 #include "imaging/blend_kernels.h"
 #include "imaging/composite.h"
 #include "imaging/image.h"

@@ -9,8 +9,8 @@
 
 #include "foundation/array.h"
 #include "foundation/dictionary.h"
-#include "foundation/resource_file.h"
-#include "foundation/resource_object.h"
+#include "foundation/resources/resource_file.h"
+#include "foundation/resources/resource_object.h"
 #include "foundation/stream.h"
 #include "platform/font_engine.h"
 

@@ -1,7 +1,7 @@
 #include "widgets/frame_widget.h"
 
 #include "foundation/error_report.h"
-#include "foundation/resource_file.h"
+#include "foundation/resources/resource_file.h"
 #include "imaging/composite.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"

@@ -9,8 +9,8 @@
 
 #include "foundation/array.h"
 #include "foundation/error_report.h"
-#include "foundation/resource_file.h"
-#include "foundation/resource_object.h"
+#include "foundation/resources/resource_file.h"
+#include "foundation/resources/resource_object.h"
 #include "foundation/stream.h"
 
 struct CGradientPoint {

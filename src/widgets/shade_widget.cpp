@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "foundation/error_report.h"
-#include "foundation/resource_file.h"
+#include "foundation/resources/resource_file.h"
 #include "imaging/composite.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"

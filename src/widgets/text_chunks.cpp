@@ -4,8 +4,8 @@
 
 #include "foundation/application_services.h"
 #include "foundation/error_report.h"
-#include "foundation/resource_file.h"
-#include "foundation/string_table.h"
+#include "foundation/resources/resource_file.h"
+#include "foundation/resources/string_table.h"
 #include "widgets/text_image_widget.h"
 #include "widgets/text_widget.h"
 #include "widgets/widget_data.h"

@@ -5,8 +5,8 @@
 
 #include "foundation/command_messages.h"
 #include "foundation/error_report.h"
-#include "foundation/resource_file.h"
-#include "foundation/resource_text.h"
+#include "foundation/resources/resource_file.h"
+#include "foundation/resources/resource_text.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
 #include "platform/app_base.h"

@@ -1,8 +1,8 @@
 #include "widgets/text_image_widget.h"
 
 #include "foundation/error_report.h"
-#include "foundation/resource_file.h"
-#include "foundation/resource_lists.h"
+#include "foundation/resources/resource_file.h"
+#include "foundation/resources/resource_lists.h"
 #include "imaging/image.h"
 #include "widgets/text_chunks.h"
 

@@ -1,9 +1,9 @@
 #include "widgets/text_widget.h"
 
 #include "foundation/error_report.h"
-#include "foundation/resource_file.h"
-#include "foundation/resource_lists.h"
-#include "foundation/resource_text.h"
+#include "foundation/resources/resource_file.h"
+#include "foundation/resources/resource_lists.h"
+#include "foundation/resources/resource_text.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
 #include "widgets/new_widget.h"

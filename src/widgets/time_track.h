@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "foundation/resource_object.h"
+#include "foundation/resources/resource_object.h"
 #include "foundation/timer.h"
 
 class CTimeTrack : public gCResourceObject {

@@ -16,7 +16,7 @@
 #include "foundation/array.h"
 #include "foundation/cmd_target.h"
 #include "foundation/geometry.h"
-#include "foundation/resource_object.h"
+#include "foundation/resources/resource_object.h"
 #include "widgets/region.h"
 
 class CImage;

@@ -3,7 +3,7 @@
 // widget by the block's layer selector and slot.
 
 #include "foundation/error_report.h"
-#include "foundation/resource_file.h"
+#include "foundation/resources/resource_file.h"
 #include "foundation/stream.h"
 #include "widgets/effects/widget_effect_border.h"
 #include "widgets/effects/widget_effect_cutout.h"

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "foundation/error_report.h"
-#include "foundation/mem_file.h"
-#include "foundation/resource_file.h"
+#include "foundation/files/mem_file.h"
+#include "foundation/resources/resource_file.h"
 #include "widgets/backdrop.h"
 #include "widgets/colour_widget.h"
 #include "widgets/frame_widget.h"

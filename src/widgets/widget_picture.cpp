@@ -1,7 +1,7 @@
 #include "widgets/widget_picture.h"
 
 #include "foundation/error_report.h"
-#include "foundation/resource_file.h"
+#include "foundation/resources/resource_file.h"
 #include "imaging/image.h"
 #include "imaging/image_list.h"
 #include "imaging/image_loaders.h"

@@ -7,7 +7,7 @@
 
 #include "app/app_strings.h"
 #include "app/app_test_support.h"
-#include "foundation/resource_lists_app.h"
+#include "foundation/resources/resource_lists_app.h"
 #include "host/host.h"
 
 namespace lmtest {

@@ -10,8 +10,8 @@
 #include "core_fixture.h"
 #include "foundation/command_messages.h"
 #include "foundation/math_tables.h"
-#include "paint/canvas_info.h"
-#include "paint/layer.h"
+#include "paint/canvas/canvas_info.h"
+#include "paint/layers/layer.h"
 #include "platform/pen_input.h"
 #include "tools/frisket_widget.h"
 

@@ -12,7 +12,7 @@
 #include "app/backbone.h"
 #include "foundation/command_messages.h"
 #include "imaging/codecs/codecs.h"
-#include "paint/canvas.h"
+#include "paint/canvas/canvas.h"
 #include "platform/app_base.h"
 #include "support/test_host.h"
 #include "widgets/backdrop.h"

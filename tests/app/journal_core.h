@@ -4,7 +4,7 @@
 #include "app/backbone.h"
 #include "app/undo_manager.h"
 #include "foundation/command_messages.h"
-#include "paint/layer_manager.h"
+#include "paint/layers/layer_manager.h"
 
 namespace lmtest {
 

@@ -16,15 +16,15 @@
 #include "app/project_file.h"
 #include "core_fixture.h"
 #include "foundation/command_messages.h"
-#include "foundation/file_ref.h"
-#include "foundation/mem_file.h"
+#include "foundation/files/file_ref.h"
+#include "foundation/files/mem_file.h"
 #include "foundation/temp_folder.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
-#include "paint/layer.h"
-#include "paint/layer_manager.h"
-#include "paint/paint_cell.h"
-#include "paint/paint_cell_map.h"
+#include "paint/layers/layer.h"
+#include "paint/layers/layer_manager.h"
+#include "paint/cells/paint_cell.h"
+#include "paint/cells/paint_cell_map.h"
 
 namespace projecttest {
 

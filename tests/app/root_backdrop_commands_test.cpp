@@ -4,9 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "app/app_test_support.h"
 #include "host/host.h"
 #include "host/keys.h"
+#include "imaging/psd_builder.h"
 
 namespace lmtest {
 namespace {
@@ -110,6 +113,41 @@ TEST_F(CommandsTest, OpeningOverAChangedPaintingAsksAndNoOpensTheSameFileWithout
   EXPECT_TRUE(root_->GetCurrentDocument().GetPath().IsEmpty());
 }
 
+// A picture that cannot be read: the title names the reason, and a PSD whose merged image is not
+// real says so in the text.
+TEST_F(CommandsTest, ImportingAPictureThatCannotBeReadSaysWhy) {
+  psdtest::Document grouped;
+  psdtest::Layer folder;
+  folder.blocks = psdtest::Block("lsct", psdtest::BE32(1));
+  grouped.layers = {folder};
+  psdtest::Document opaque;
+  opaque.merged = psdtest::Merged::kReal;
+  opaque.merged_alpha = false;
+  const std::string flat = psdtest::BuildDocument(opaque);
+  std::string cmyk = flat, large = flat;
+  cmyk[25] = 4;   // colour mode
+  large[5] = 2;   // version: a large-document file
+  struct Case {
+    std::string bytes;
+    const char16_t* title;
+    const char16_t* text;
+  };
+  for (const Case& c : {Case{psdtest::BuildDocument(grouped), u"Not available yet", u"This file holds no merged picture that can be read."},
+                        Case{cmyk, u"Not available yet", u"The picture could not be read."},
+                        Case{large, u"Invalid file", u"The picture could not be read."},
+                        Case{"plain text", u"The file could not be read or written", u"The picture could not be read."}}) {
+    std::ofstream(Path("picture.psd"), std::ios::binary) << c.bytes;
+    headless().Clear();
+    core().messages.clear();
+    dialogs().QueueChoice(Path("picture.psd"), 0);
+    EXPECT_EQ(root_->ImportImage(1), kResultSuccess);
+    ASSERT_EQ(headless().message_boxes().size(), 1u) << host::ToUtf8(c.text);
+    EXPECT_EQ(headless().message_boxes()[0].caption, c.title);
+    EXPECT_EQ(headless().message_boxes()[0].text, c.text);
+    EXPECT_EQ(core().Count(MsgNewCanvas), 0);
+  }
+}
+
 // The save prompt's three answers for each follow-up action.
 TEST_F(CommandsTest, EachAnswerOfTheSavePromptRunsItsFollowUp) {
   struct Case {
@@ -184,7 +222,7 @@ TEST_F(CommandsTest, TheDocumentKeysRunTheirCommands) {
   GiveFile("Harbour.ptg");
   core().project.modified = 1;
   for (const Case& c : {Case{19, MsgSaveProject, false}, Case{15, 0, true}, Case{14, MsgNewCanvas, false},
-                        Case{5, 0, true}, Case{9, 0, false}}) {
+                        Case{5, 0, true}, Case{9, 0, false}, Case{16, MsgPrint, false}}) {
     core().messages.clear();
     core().project.modified = 1;
     dialogs().Clear();

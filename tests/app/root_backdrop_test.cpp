@@ -8,7 +8,7 @@
 #include "foundation/timer.h"
 #include "host/headless/headless_audio.h"
 #include "imaging/image.h"
-#include "platform/sound.h"
+#include "platform/sound/sound.h"
 
 namespace lmtest {
 namespace {

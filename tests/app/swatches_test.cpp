@@ -9,7 +9,7 @@
 
 #include "app/swatches.h"
 #include "core_fixture.h"
-#include "foundation/mem_file.h"
+#include "foundation/files/mem_file.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/undo_manager.h"
-#include "paint/canvas.h"
-#include "paint/layer.h"
+#include "paint/canvas/canvas.h"
+#include "paint/layers/layer.h"
 #include "stroke_harness.h"
 #include "support/test_host.h"
 #include "journal_core.h"

@@ -9,8 +9,8 @@
 
 #include "app/undo_manager.h"
 #include "foundation/command_messages.h"
-#include "foundation/mem_file.h"
-#include "paint/layer_manager.h"
+#include "foundation/files/mem_file.h"
+#include "paint/layers/layer_manager.h"
 #include "support/test_host.h"
 #include "tools/frisket_widget.h"
 #include "journal_core.h"

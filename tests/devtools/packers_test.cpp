@@ -2,21 +2,21 @@
 // record for record, and a source they cannot pack faithfully is refused with the line at fault.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "foundation/resource_file.h"
-#include "foundation/resource_index.h"
-#include "foundation/string_table.h"
+#include "foundation/resources/resource_file.h"
+#include "foundation/resources/resource_index.h"
+#include "foundation/resources/string_table.h"
 #include "support/resource_test_files.h"
 #include "support/test_host.h"
 
@@ -149,6 +149,19 @@ TEST_F(PackersTest, TranslationMustHoldTheSameIdsAsItsReference) {
   EXPECT_EQ(good.exit_code, 0) << good.err;
 }
 
+TEST_F(PackersTest, SeveralStringSourcesPackAsOneTableInOrder) {
+  const std::string first = folder_.Write("en.txt", std::string("1\tOne\n2\tTwo\n"));
+  const std::string more = folder_.Write("more.txt", std::string("700\tFixture\n"));
+  const std::string output = folder_.Path("both.vsf");
+  const CToolRun packed = Run(LM_VSFPACK, {first, more, output});
+  ASSERT_EQ(packed.exit_code, 0) << packed.err;
+  const CToolRun listed = Run(LM_VSFPACK, {"--list", output});
+  EXPECT_EQ(listed.out, "1\tOne\n2\tTwo\n700\tFixture\n");
+  // The reference is matched by the first source alone.
+  const CToolRun matched = Run(LM_VSFPACK, {"--match", first, first, more, output});
+  EXPECT_EQ(matched.exit_code, 0) << matched.err;
+}
+
 // ---- Resource files ----
 
 // A WAV as editors write it: PCM with a LIST chunk between fmt and data, which the packer drops.
@@ -276,32 +289,29 @@ TEST_F(PackersTest, ManifestRecordsReadBackThroughTheResourceReaders) {
   EXPECT_NE(dump.out.find("\tfont\t4050\t\"\"\t5 bytes of TrueType\n"), std::string::npos);
 }
 
-TEST_F(PackersTest, PicturesTheBuildDrewAreTakenFromItsFolderWhenNotBesideTheManifest) {
-  const Bytes drawn = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 7};
-  const Bytes beside = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 8};
-  for (const char* folder : {"sources/art", "built/art"}) std::filesystem::create_directories(folder_.Path(folder));
-  folder_.Write("sources/art/kept.png", beside);
-  folder_.Write("built/art/drawn.png", drawn);
-  folder_.Write("built/art/kept.png", drawn);
-  const std::string manifest = folder_.Write("sources/manifest.json", std::string(R"({"records": [
-      {"type": "imag", "id": 1, "name": "drawn", "file": "art/drawn.png"},
-      {"type": "imag", "id": 2, "name": "kept", "file": "art/kept.png"}]})"));
-  const std::string packed = folder_.Path("art.vrf");
-  const std::string depfile = folder_.Path("art.vrf.d");
-  const CToolRun pack = Run(LM_VRFPACK, {"--depfile", depfile, "--built", folder_.Path("built"), manifest, packed});
+TEST_F(PackersTest, SeveralManifestsPackAsOneAndRefuseATypeAndIdTwice) {
+  mkdir(folder_.Path("art").c_str(), 0755);
+  folder_.Write("art/knob.png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1});
+  const std::string first = folder_.Write("art/first.json", std::string(R"({"version": 3, "records": [
+      {"type": "imag", "id": 1, "name": "knob", "file": "knob.png"}]})"));
+  const std::string second = folder_.Write("second.json", std::string(R"({"version": 3, "records": [
+      {"type": "imlt", "id": 2, "name": "knobs", "exclusive": true, "images": ["knob"]}]})"));
+  const std::string packed = folder_.Path("both.vrf");
+  const CToolRun pack = Run(LM_VRFPACK, {first, second, packed});
   ASSERT_EQ(pack.exit_code, 0) << pack.err;
   gCFile file;
   ASSERT_EQ(lmtest::OpenForReading(file, packed), kResultSuccess);
   CResourceIndex index;
   ASSERT_EQ(index.Build(&file), kResultSuccess);
-  EXPECT_EQ(PayloadOf(file, index, kResourceTagImage, 1).back(), 7);
-  EXPECT_EQ(PayloadOf(file, index, kResourceTagImage, 2).back(), 8);  // a source file wins
-  const Bytes rule = lmtest::ReadBytes(depfile);
-  EXPECT_NE(std::string(rule.begin(), rule.end()).find(folder_.Path("built") + "/art/drawn.png"), std::string::npos);
-  // Without the folder the missing picture is an error naming it.
-  const CToolRun plain = Run(LM_VRFPACK, {manifest, packed});
-  EXPECT_NE(plain.exit_code, 0);
-  EXPECT_NE(plain.err.find("drawn.png"), std::string::npos) << plain.err;
+  ASSERT_EQ(index.GetCount(), 2);
+  EXPECT_EQ(Std(index.GetEntry(1)->name), u"knobs");
+  file.Close();
+
+  const std::string twice = folder_.Write("twice.json", std::string(R"({"version": 3, "records": [
+      {"type": "imag", "id": 1, "name": "other", "file": "art/knob.png"}]})"));
+  const CToolRun refused = Run(LM_VRFPACK, {first, twice, folder_.Path("twice.vrf")});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("id 1 of its type is taken"), std::string::npos) << refused.err;
 }
 
 TEST_F(PackersTest, TextListRowsFollowTheFileVersion) {

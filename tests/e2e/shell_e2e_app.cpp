@@ -7,8 +7,8 @@
 
 #include <cstdio>
 
-#include "foundation/file_dialogs.h"
-#include "foundation/file_type_list.h"
+#include "foundation/files/file_dialogs.h"
+#include "foundation/files/file_type_list.h"
 #include "host/desktop.h"
 #include "platform/app_win.h"
 #include "widgets/backdrop.h"

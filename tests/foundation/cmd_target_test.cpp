@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/resource_object.h"
+#include "foundation/resources/resource_object.h"
 #include "foundation/timer.h"
 #include "support/test_host.h"
 

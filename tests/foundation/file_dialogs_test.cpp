@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "foundation/file_dialogs.h"
-#include "foundation/file_type_list.h"
-#include "foundation/file_types.h"
+#include "foundation/files/file_dialogs.h"
+#include "foundation/files/file_type_list.h"
+#include "foundation/files/file_types.h"
 #include "host/headless/headless_backend.h"
 #include "host/headless/headless_file_dialogs.h"
 #include "host/headless/headless_window_system.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "foundation/file_ref.h"
-#include "foundation/program_folders.h"
+#include "foundation/files/file_ref.h"
+#include "foundation/files/program_folders.h"
 #include "temp_folder.h"
 
 namespace {

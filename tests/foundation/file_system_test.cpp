@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "foundation/file_system.h"
+#include "foundation/files/file_system.h"
 #include "host/files.h"
 #include "host/headless/headless_launch.h"
 #include "support/test_host.h"

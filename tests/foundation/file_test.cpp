@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "foundation/file.h"
-#include "foundation/file_ref.h"
+#include "foundation/files/file.h"
+#include "foundation/files/file_ref.h"
 #include "foundation/wide_string.h"
 #include "support/test_host.h"
 #include "temp_folder.h"

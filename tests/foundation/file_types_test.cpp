@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "foundation/file_type_list.h"
-#include "foundation/file_types.h"
+#include "foundation/files/file_type_list.h"
+#include "foundation/files/file_types.h"
 #include "temp_folder.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "failing_alloc_hooks.h"
-#include "foundation/mem_file.h"
+#include "foundation/files/mem_file.h"
 #include "foundation/wide_string.h"
 #include "support/test_host.h"
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "foundation/file_types.h"
-#include "foundation/path.h"
-#include "foundation/path_parts.h"
+#include "foundation/files/file_types.h"
+#include "foundation/files/path.h"
+#include "foundation/files/path_parts.h"
 #include "temp_folder.h"
 
 namespace {

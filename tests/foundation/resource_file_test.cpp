@@ -1,10 +1,10 @@
-#include "foundation/resource_file.h"
+#include "foundation/resources/resource_file.h"
 
 #include <gtest/gtest.h>
 
 #include "failing_alloc_hooks.h"
-#include "foundation/resource_index.h"
-#include "foundation/resource_pool.h"
+#include "foundation/resources/resource_index.h"
+#include "foundation/resources/resource_pool.h"
 #include "support/resource_test_files.h"
 #include "support/test_host.h"
 

@@ -1,6 +1,6 @@
 // Text lists and texts from packed and hand-built resource files, and the text lists shared through
 // the application's pool (a fake of the application services).
-#include "foundation/resource_lists.h"
+#include "foundation/resources/resource_lists.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "failing_alloc_hooks.h"
 #include "foundation/resource_lists_test_support.h"
-#include "foundation/resource_text.h"
+#include "foundation/resources/resource_text.h"
 #include "support/fake_application.h"
 
 namespace {

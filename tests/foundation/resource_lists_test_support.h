@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/file.h"
-#include "foundation/resource_file.h"
-#include "foundation/resource_index.h"
+#include "foundation/files/file.h"
+#include "foundation/resources/resource_file.h"
+#include "foundation/resources/resource_index.h"
 #include "support/resource_test_files.h"
 #include "foundation/result.h"
 #include "support/test_host.h"

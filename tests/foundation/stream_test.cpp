@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/file.h"
-#include "foundation/file_ref.h"
-#include "foundation/mem_file.h"
+#include "foundation/files/file.h"
+#include "foundation/files/file_ref.h"
+#include "foundation/files/mem_file.h"
 #include "foundation/wide_string.h"
 #include "support/test_host.h"
 #include "temp_folder.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/mem_file.h"
-#include "foundation/string_table.h"
+#include "foundation/files/mem_file.h"
+#include "foundation/resources/string_table.h"
 #include "support/resource_test_files.h"
 #include "support/test_host.h"
 

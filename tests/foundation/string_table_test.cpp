@@ -1,4 +1,4 @@
-#include "foundation/string_table.h"
+#include "foundation/resources/string_table.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/file_types.h"
-#include "foundation/mem_file.h"
+#include "foundation/files/file_types.h"
+#include "foundation/files/mem_file.h"
 #include "foundation/temp_folder.h"
 #include "imaging/codecs/codecs.h"
 #include "imaging/image.h"
@@ -89,9 +89,10 @@ inline gResult DecodeBytes(const std::string& bytes, CImageBase& image) {
   return LoadImageFromMemBlock(&picture.block, &image);
 }
 
-// Every pixel within `tolerance` per channel (alpha compared exactly); colours of pixels that
-// are fully transparent in both are not compared.
-inline ::testing::AssertionResult SamePixels(CImageBase& expected, CImageBase& actual, int32_t tolerance = 0) {
+// Every pixel within `tolerance` per colour channel and `alpha_tolerance` in alpha; colours of
+// pixels that are fully transparent in both are not compared.
+inline ::testing::AssertionResult SamePixels(CImageBase& expected, CImageBase& actual, int32_t tolerance = 0,
+                                             int32_t alpha_tolerance = 0) {
   if (expected.GetWidth() != actual.GetWidth() || expected.GetHeight() != actual.GetHeight())
     return ::testing::AssertionFailure() << "size " << actual.GetWidth() << "x" << actual.GetHeight();
   const std::vector<CPixel> a = imtest::Snapshot(expected), b = imtest::Snapshot(actual);
@@ -101,7 +102,7 @@ inline ::testing::AssertionResult SamePixels(CImageBase& expected, CImageBase& a
     const int shifts[] = {24, 16, 8, 0};
     for (int s : words ? std::vector<int>(shifts, shifts + 4) : std::vector<int>{0}) {
       const int32_t d = std::abs(static_cast<int32_t>((a[i] >> s) & 255) - static_cast<int32_t>((b[i] >> s) & 255));
-      if (d > (s == 24 ? 0 : tolerance))
+      if (d > (s == 24 ? alpha_tolerance : tolerance))
         return ::testing::AssertionFailure() << "pixel " << i << ": " << std::hex << a[i] << " vs " << b[i];
     }
   }

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "foundation/chunk.h"
-#include "foundation/mem_file.h"
-#include "foundation/resource_file.h"
+#include "foundation/files/mem_file.h"
+#include "foundation/resources/resource_file.h"
 #include "imaging/noise/noise_texture.h"
 #include "imaging/noise/value_noise.h"
 

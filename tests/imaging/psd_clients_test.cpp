@@ -1,5 +1,6 @@
 // Layered PSDs of ours open in psd-tools and ImageMagick with the same layer names, places and
-// pixels, and ImageMagick's PSDs open in ours. Skips only when a program is not installed.
+// pixels, and ImageMagick's PSDs open in ours, its layered ones without a real merged image as
+// psd-tools composes their layers. Skips only when a program is not installed.
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,7 +9,9 @@
 #include <vector>
 
 #include "imaging/codec_test_support.h"
+#include "imaging/psd/psd_reader.h"
 #include "imaging/psd/psd_writer.h"
+#include "imaging/psd_builder.h"
 
 namespace {
 
@@ -186,15 +189,7 @@ TEST_F(CodecTest, ImageMagickPsdsOpenInOurs) {
   TempFolder folder;
   CImage source(29, 18);
   codectest::PaintPicture(source, true);
-  // ImageMagick stores the colours it is given as the merged image, and reads a transparent one as
-  // matted against white, as the format's own writer stores it: so it is given them matted.
-  CImage matted(29, 18);
-  imtest::Paint(matted, [&](int32_t x, int32_t y) -> CPixel {
-    const CPixel p = imtest::Get(source, x, y);
-    return (p & kPixelAlpha) | static_cast<CPixel>(MatteOnWhite(PixelRed(p), PixelAlpha(p))) << 16 |
-           static_cast<CPixel>(MatteOnWhite(PixelGreen(p), PixelAlpha(p))) << 8 | MatteOnWhite(PixelBlue(p), PixelAlpha(p));
-  });
-  folder.WriteFile("source.rgba", codectest::RgbaOf(matted));
+  folder.WriteFile("source.rgba", codectest::RgbaOf(source));
   CImage opaque(29, 18);
   codectest::PaintPicture(opaque, false);
   folder.WriteFile("opaque.rgba", codectest::RgbaOf(opaque));
@@ -210,15 +205,82 @@ TEST_F(CodecTest, ImageMagickPsdsOpenInOurs) {
   for (const Case& c : cases) {
     ASSERT_EQ(RunCommand(std::string(kConvert) + " -size 29x18 -depth 8 rgba:" + folder.Native(c.input) + " " + c.options + " " +
                          folder.Native("theirs.psd")), 0);
+    // A transparent picture's one layer holds its colours as given; ours reads that layer.
     CImage back;
     ASSERT_EQ(codectest::DecodeBytes(folder.ReadFile("theirs.psd"), back), kResultSuccess) << c.options;
     EXPECT_TRUE(NearPixels(*c.expected, back, 0)) << c.input << " " << c.options;
-    // And ours shows what ImageMagick itself shows of its file.
-    ASSERT_EQ(RunCommand(std::string(kConvert) + " '" + folder.Native("theirs.psd") + "[0]' -depth 8 rgba:" + folder.Native("shown.rgba")), 0);
+    // And ours shows what ImageMagick itself shows of that layer, or of the merged image without one.
+    ASSERT_EQ(RunCommand(std::string(kConvert) + " '" + folder.Native("theirs.psd") + "[-1]' -depth 8 rgba:" + folder.Native("shown.rgba")), 0);
     CImage shown;
     ASSERT_TRUE(codectest::ImageOfRgba(folder.ReadFile("shown.rgba"), 29, 18, shown));
-    EXPECT_TRUE(codectest::SamePixels(shown, back, 1)) << c.input << " " << c.options;
+    EXPECT_TRUE(codectest::SamePixels(shown, back)) << c.input << " " << c.options;
   }
+}
+
+// ImageMagick's layered PSDs, told by a version information resource that their merged image is
+// not real (it is a near-white placeholder): ours composes the layers as psd-tools does, raw and
+// packed, with opacity, offsets past the edges and a hidden layer; a multiply layer is refused.
+TEST_F(CodecTest, ImageMagickLayersWithoutARealMergedImageOpenAsPsdToolsComposesThem) {
+  SKIP_WITHOUT(kConvert);
+  if (!codectest::PythonHasPsdTools()) GTEST_SKIP() << kPython << " with psd_tools is not installed";
+  TempFolder folder;
+  const std::string info = psdtest::VersionInfo(false);
+  folder.WriteFile("info.8bim", info);
+  const std::string merged = " -size 20x10 xc:'#FFFFFE' -alpha set -profile 8BIM:" + folder.Native("info.8bim");
+  const std::string one = " \\( -size 8x6 gradient:'rgba(255,0,0,0.9)-rgba(0,0,255,0.2)' -set label one -repage +2+3 \\)";
+  const std::string two = " \\( -size 6x4 gradient:'rgba(0,255,0,0.5)-rgba(200,0,90,0.3)' -set label two -repage +16+8 \\)";
+  const std::string three = " \\( -size 5x5 xc:'rgba(10,20,30,0.9)' -set label three -repage -2+7 \\)";
+  const std::string half = " -set option:psd:layer.opacity 32896";  // every layer at 128
+  // A profile of image resources leaves ImageMagick writing little-endian unless told otherwise.
+  const char* kBigEndian = " -depth 8 -endian MSB ";
+  struct Case {
+    const char* name;
+    std::string arguments;
+    bool hide_second;
+  } cases[] = {
+      {"one layer", merged + one + " -compress RLE", false},
+      {"three layers at half opacity, packed", merged + one + two + three + half + " -compress RLE", false},
+      {"three layers at half opacity, raw", merged + one + two + three + half + " -compress None", false},
+      {"a hidden layer", merged + one + two + three + " -compress RLE", true},
+  };
+  std::string files;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string name = "im" + std::to_string(i) + ".psd";
+    ASSERT_EQ(RunCommand(std::string(kConvert) + cases[i].arguments + kBigEndian + folder.Native(name)), 0) << cases[i].name;
+    if (cases[i].hide_second) {
+      // ImageMagick has no hidden layers of its own: the second record's flags get the hidden bit.
+      std::string bytes = folder.ReadFile(name);
+      const size_t first = bytes.find("8BIMnorm");
+      const size_t second = bytes.find("8BIMnorm", first + 8);
+      ASSERT_NE(second, std::string::npos);
+      bytes[second + 10] = static_cast<char>(bytes[second + 10] | 2);
+      folder.WriteFile(name, bytes);
+    }
+    files += " " + folder.Native(name);
+  }
+  std::string errors;
+  folder.WriteFile("composite.py", R"(
+import sys
+from psd_tools import PSDImage
+for path in sys.argv[1:]:
+    psd = PSDImage.open(path)
+    assert not psd.has_preview()
+    open(path + ".rgba", "wb").write(psd.composite(ignore_preview=True).convert("RGBA").tobytes())
+)");
+  ASSERT_EQ(RunCommand(std::string(kPython) + " " + folder.Native("composite.py") + files + " 2>&1", &errors), 0) << errors;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string name = "im" + std::to_string(i) + ".psd";
+    CImage ours, theirs;
+    ASSERT_EQ(codectest::DecodeBytes(folder.ReadFile(name), ours), kResultSuccess) << cases[i].name;
+    ASSERT_TRUE(codectest::ImageOfRgba(folder.ReadFile(name + ".rgba"), 20, 10, theirs)) << cases[i].name;
+    EXPECT_TRUE(codectest::SamePixels(theirs, ours, 1, 1)) << cases[i].name;
+    EXPECT_NE(imtest::Get(ours, 4, 5) & kPixelRGB, 0xFFFFFEu) << cases[i].name;
+  }
+  ASSERT_EQ(RunCommand(std::string(kConvert) + merged + one + " \\( -size 6x4 xc:'rgba(0,255,0,0.5)' -set compose Multiply \\)" + kBigEndian +
+                       folder.Native("multiply.psd")), 0);
+  CImage refused;
+  EXPECT_EQ(codectest::DecodeBytes(folder.ReadFile("multiply.psd"), refused), kResultNotWritten);
+  EXPECT_EQ(GetPictureRefusalText(), kPsdNoMergedPictureText);
 }
 
 }  // namespace

@@ -45,10 +45,6 @@ gResult Read(const std::string& bytes, CImageBase& image) {
   return psd.Read(&file, &image);
 }
 
-// How far a colour of alpha a can move through the white matte of a merged image and back: half
-// a step of 255 / a, plus the rounding.
-int32_t MatteTolerance(uint32_t alpha) { return alpha == 255 ? 0 : static_cast<int32_t>((255 + alpha) / (2 * alpha)); }
-
 TEST_F(CodecTest, OurFilesReadBackWithTheirPixels) {
   CImage transparent(21, 13);
   codectest::PaintPicture(transparent, true);
@@ -57,21 +53,10 @@ TEST_F(CodecTest, OurFilesReadBackWithTheirPixels) {
     for (int32_t x = 0; x < 21; ++x) imtest::Set(transparent, x, y, (imtest::Get(transparent, x, y) & kPixelRGB) | static_cast<CPixel>(1 + (y - 5) * 63 + x * 3) << 24);
   gCMemFile file;
   ASSERT_EQ(codectest::Encode(transparent, u"psd", file), kResultSuccess);
+  // The one layer holds the pixels exactly, and it is read rather than the matted merged image.
   CImage back;
   ASSERT_EQ(codectest::DecodeBytes(codectest::BytesOf(file), back), kResultSuccess);
-  for (int32_t y = 0; y < 13; ++y) {
-    for (int32_t x = 0; x < 21; ++x) {
-      const CPixel a = imtest::Get(transparent, x, y), b = imtest::Get(back, x, y);
-      ASSERT_EQ(PixelAlpha(a), PixelAlpha(b)) << x << "," << y;
-      if (PixelAlpha(a) == 0) {
-        EXPECT_EQ(b, 0u);
-        continue;
-      }
-      const int32_t tolerance = MatteTolerance(PixelAlpha(a));
-      for (int shift : {16, 8, 0})
-        ASSERT_NEAR(static_cast<int32_t>(a >> shift & 255), static_cast<int32_t>(b >> shift & 255), tolerance) << x << "," << y;
-    }
-  }
+  EXPECT_TRUE(codectest::SamePixels(transparent, back));
   // The same file into an 8-bit image: the layer section is skipped, grey by halves and thirds
   // from the merged image as stored, matted against white.
   CImage8 grey;

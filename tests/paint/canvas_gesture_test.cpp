@@ -6,10 +6,10 @@
 #include "foundation/math_tables.h"
 #include "host/headless/headless_backend.h"
 #include "imaging/image_nav.h"
-#include "paint/canvas_input.h"
-#include "paint/layer.h"
-#include "paint/paint_cell_nav.h"
-#include "paint/renderer.h"
+#include "paint/canvas/canvas_input.h"
+#include "paint/layers/layer.h"
+#include "paint/cells/paint_cell_nav.h"
+#include "paint/compose/renderer.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "canvas_test_support.h"
-#include "paint/layer_messages.h"
+#include "paint/layers/layer_messages.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <cmath>
 
 #include "compositor_test_support.h"
-#include "foundation/file_types.h"
-#include "foundation/mem_file.h"
+#include "foundation/files/file_types.h"
+#include "foundation/files/mem_file.h"
 #include "imaging/codec_test_support.h"
 #include "imaging/codecs/codecs.h"
-#include "paint/canvas_units.h"
-#include "paint/layer_undo.h"
+#include "paint/canvas/canvas_units.h"
+#include "paint/layers/layer_undo.h"
 #include "widgets/region.h"
 
 namespace {

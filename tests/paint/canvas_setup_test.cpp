@@ -3,8 +3,8 @@
 #include <climits>
 
 #include "canvas_test_support.h"
-#include "foundation/file_ref.h"
-#include "paint/layer.h"
+#include "foundation/files/file_ref.h"
+#include "paint/layers/layer.h"
 
 namespace {
 

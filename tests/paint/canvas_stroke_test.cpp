@@ -5,9 +5,9 @@
 #include "canvas_input_support.h"
 #include "foundation/math_tables.h"
 #include "imaging/image_nav.h"
-#include "paint/canvas_input.h"
-#include "paint/layer_manager.h"
-#include "paint/paint_cell_nav.h"
+#include "paint/canvas/canvas_input.h"
+#include "paint/layers/layer_manager.h"
+#include "paint/cells/paint_cell_nav.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "foundation/failing_alloc_hooks.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
-#include "paint/cell_ops.h"
-#include "paint/paint_cell_map.h"
-#include "paint/paint_cell_nav.h"
+#include "paint/cells/cell_ops.h"
+#include "paint/cells/paint_cell_map.h"
+#include "paint/cells/paint_cell_nav.h"
 #include "paint/paint_test_support.h"
 #include "widgets/region.h"
 

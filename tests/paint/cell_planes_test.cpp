@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "foundation/failing_alloc_hooks.h"
-#include "foundation/mem_file.h"
-#include "paint/cell_ops.h"
-#include "paint/paint_cell_map.h"
-#include "paint/paint_cell_nav.h"
+#include "foundation/files/mem_file.h"
+#include "paint/cells/cell_ops.h"
+#include "paint/cells/paint_cell_map.h"
+#include "paint/cells/paint_cell_nav.h"
 #include "paint/paint_test_support.h"
-#include "paint/plane_buffer.h"
+#include "paint/cells/plane_buffer.h"
 
 namespace {
 

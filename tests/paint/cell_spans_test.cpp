@@ -3,7 +3,7 @@
 #include <random>
 #include <vector>
 
-#include "paint/cell_spans.h"
+#include "paint/cells/cell_spans.h"
 #include "paint/paint_test_support.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "imaging/image_nav.h"
-#include "paint/canvas.h"
-#include "paint/layer.h"
-#include "paint/layer_blend.h"
-#include "paint/linear_light.h"
-#include "paint/renderer.h"
+#include "paint/canvas/canvas.h"
+#include "paint/layers/layer.h"
+#include "paint/layers/layer_blend.h"
+#include "paint/compose/linear_light.h"
+#include "paint/compose/renderer.h"
 
 namespace reference {
 

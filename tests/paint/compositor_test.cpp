@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "compositor_test_support.h"
-#include "paint/canvas_input.h"
-#include "paint/compositor_rows.h"
+#include "paint/canvas/canvas_input.h"
+#include "paint/compose/compositor_rows.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "canvas_test_support.h"
 #include "compositor_reference.h"
 #include "imaging/image_nav.h"
-#include "paint/layer.h"
-#include "paint/layer_manager.h"
-#include "paint/renderer.h"
+#include "paint/layers/layer.h"
+#include "paint/layers/layer_manager.h"
+#include "paint/compose/renderer.h"
 #include "paint_test_support.h"
 
 namespace composetest {

@@ -9,13 +9,13 @@
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
 #include "imaging/pixel.h"
-#include "paint/image_place.h"
-#include "paint/layer.h"
-#include "paint/layer_blend.h"
-#include "paint/layer_manager.h"
-#include "paint/linear_light.h"
+#include "paint/layers/image_place.h"
+#include "paint/layers/layer.h"
+#include "paint/layers/layer_blend.h"
+#include "paint/layers/layer_manager.h"
+#include "paint/compose/linear_light.h"
 #include "paint/paint_test_support.h"
-#include "paint/transparent_corners.h"
+#include "paint/layers/transparent_corners.h"
 
 namespace {
 

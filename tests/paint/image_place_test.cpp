@@ -7,12 +7,12 @@
 #include "foundation/command_messages.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
-#include "paint/image_place.h"
-#include "paint/layer.h"
-#include "paint/layer_blend.h"
-#include "paint/layer_manager.h"
-#include "paint/layer_undo.h"
-#include "paint/linear_light.h"
+#include "paint/layers/image_place.h"
+#include "paint/layers/layer.h"
+#include "paint/layers/layer_blend.h"
+#include "paint/layers/layer_manager.h"
+#include "paint/layers/layer_undo.h"
+#include "paint/compose/linear_light.h"
 #include "paint/paint_test_support.h"
 
 namespace {

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "foundation/chunk.h"
-#include "foundation/file.h"
-#include "foundation/file_ref.h"
-#include "foundation/mem_file.h"
+#include "foundation/files/file.h"
+#include "foundation/files/file_ref.h"
+#include "foundation/files/mem_file.h"
 #include "foundation/temp_folder.h"
-#include "paint/layer_base.h"
-#include "paint/layer_blend.h"
-#include "paint/linear_light.h"
+#include "paint/layers/layer_base.h"
+#include "paint/layers/layer_blend.h"
+#include "paint/compose/linear_light.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "paint/layer_blend.h"
-#include "paint/linear_light.h"
+#include "paint/layers/layer_blend.h"
+#include "paint/compose/linear_light.h"
 
 namespace {
 

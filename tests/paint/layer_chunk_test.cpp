@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "foundation/command_messages.h"
-#include "foundation/file.h"
-#include "foundation/file_ref.h"
-#include "foundation/file_types.h"
-#include "foundation/mem_file.h"
+#include "foundation/files/file.h"
+#include "foundation/files/file_ref.h"
+#include "foundation/files/file_types.h"
+#include "foundation/files/mem_file.h"
 #include "foundation/temp_folder.h"
 #include "imaging/codecs/codecs.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
-#include "paint/layer.h"
-#include "paint/layer_messages.h"
+#include "paint/layers/layer.h"
+#include "paint/layers/layer_messages.h"
 #include "paint/paint_test_support.h"
 
 namespace {

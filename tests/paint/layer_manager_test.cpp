@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "foundation/command_messages.h"
-#include "paint/layer_base.h"
-#include "paint/layer_blend.h"
-#include "paint/layer_manager.h"
-#include "paint/layer_messages.h"
+#include "paint/layers/layer_base.h"
+#include "paint/layers/layer_blend.h"
+#include "paint/layers/layer_manager.h"
+#include "paint/layers/layer_messages.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "compositor_test_support.h"
 #include "foundation/progress.h"
-#include "paint/compositor_rows.h"
-#include "paint/layer_merge.h"
-#include "paint/layer_messages.h"
+#include "paint/compose/compositor_rows.h"
+#include "paint/layers/layer_merge.h"
+#include "paint/layers/layer_messages.h"
 #include "support/fake_application.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include "foundation/command_messages.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
-#include "paint/canvas_info.h"
-#include "paint/layer.h"
+#include "paint/canvas/canvas_info.h"
+#include "paint/layers/layer.h"
 #include "paint/paint_test_support.h"
 #include "widgets/region.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "compositor_test_support.h"
-#include "paint/layer_messages.h"
+#include "paint/layers/layer_messages.h"
 #include "widgets/image_widget.h"
 
 namespace {

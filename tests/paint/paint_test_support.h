@@ -7,9 +7,9 @@
 #include <set>
 
 #include "foundation/alloc_hooks.h"
-#include "paint/paint_cell.h"
-#include "paint/paint_cell_map.h"
-#include "paint/paint_cell_nav.h"
+#include "paint/cells/paint_cell.h"
+#include "paint/cells/paint_cell_map.h"
+#include "paint/cells/paint_cell_nav.h"
 
 namespace painttest {
 

@@ -6,9 +6,9 @@
 #include "canvas_input_support.h"
 #include "foundation/math_tables.h"
 #include "imaging/image_nav.h"
-#include "paint/layer.h"
-#include "paint/paint_cell_nav.h"
-#include "paint/proxy_canvas.h"
+#include "paint/layers/layer.h"
+#include "paint/cells/paint_cell_nav.h"
+#include "paint/canvas/proxy_canvas.h"
 #include "widgets/image_widget.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "imaging/image.h"
 #include "imaging/image_loaders.h"
-#include "paint/renderer.h"
+#include "paint/compose/renderer.h"
 #include "platform/app_base.h"
 
 namespace {

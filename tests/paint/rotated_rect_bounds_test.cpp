@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "paint/rotated_rect_bounds.h"
+#include "paint/canvas/rotated_rect_bounds.h"
 
 namespace {
 

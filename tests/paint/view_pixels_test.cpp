@@ -1,4 +1,4 @@
-#include "paint/view_pixels.h"
+#include "paint/canvas/view_pixels.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "foundation/file_ref.h"
+#include "foundation/files/file_ref.h"
 #include "foundation/temp_folder.h"
-#include "foundation/program_folders.h"
-#include "foundation/resource_file.h"
+#include "foundation/files/program_folders.h"
+#include "foundation/resources/resource_file.h"
 #include "platform/fake_window.h"
 #include "host/messages.h"
 #include "host/window_system.h"

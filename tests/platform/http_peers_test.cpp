@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "foundation/file_ref.h"
+#include "foundation/files/file_ref.h"
 #include "host/message_queue.h"
 #include "host/messages.h"
-#include "platform/http_session.h"
+#include "platform/net/http_session.h"
 #include "platform/http_test_support.h"
-#include "platform/resolver.h"
+#include "platform/net/resolver.h"
 #include "support/resource_test_files.h"
 #include "support/test_host.h"
 

@@ -1,4 +1,4 @@
-#include "platform/http_session.h"
+#include "platform/net/http_session.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/http_session.h"
+#include "platform/net/http_session.h"
 
 namespace lmtest {
 

@@ -1,4 +1,4 @@
-#include "platform/sound.h"
+#include "platform/sound/sound.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +8,15 @@
 #include <sched.h>
 #include <vector>
 
-#include "foundation/mem_file.h"
-#include "foundation/resource_file.h"
+#include "foundation/files/mem_file.h"
+#include "foundation/resources/resource_file.h"
 #include "support/resource_test_files.h"
 #include "host/audio.h"
 #include "host/headless/headless_services.h"
 #include "host/headless/headless_audio.h"
-#include "host/sdl_audio.h"
+#include "host/sdl/sdl_audio.h"
 #include "platform/app_base.h"
-#include "platform/audio_manager.h"
+#include "platform/sound/audio_manager.h"
 #include "platform/wav_bytes.h"
 #include "support/test_host.h"
 

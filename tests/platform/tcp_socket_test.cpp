@@ -1,4 +1,4 @@
-#include "platform/tcp_socket.h"
+#include "platform/net/tcp_socket.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -16,8 +16,8 @@
 
 #include "host/message_queue.h"
 #include "host/messages.h"
-#include "platform/net_errors.h"
-#include "platform/resolver.h"
+#include "platform/net/net_errors.h"
+#include "platform/net/resolver.h"
 #include "support/test_host.h"
 
 namespace {

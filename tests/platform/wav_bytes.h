@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/mem_file.h"
+#include "foundation/files/mem_file.h"
 
 namespace lmtest {
 

@@ -1,4 +1,4 @@
-#include "platform/wav_reader.h"
+#include "platform/sound/wav_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/mem_file.h"
+#include "foundation/files/mem_file.h"
 #include "platform/app_base.h"
-#include "platform/sound.h"
+#include "platform/sound/sound.h"
 #include "host/headless/headless_audio.h"
 #include "platform/wav_bytes.h"
 #include "support/test_host.h"

@@ -9,8 +9,8 @@
 
 #include "foundation/application_services.h"
 #include "foundation/cmd_target.h"
-#include "foundation/resource_pool.h"
-#include "foundation/string_table.h"
+#include "foundation/resources/resource_pool.h"
+#include "foundation/resources/string_table.h"
 #include "host/window_system.h"
 
 class CFakeApplication : public gCCmdTarget, public CApplicationServices {

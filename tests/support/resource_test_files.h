@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/file.h"
-#include "foundation/file_ref.h"
+#include "foundation/files/file.h"
+#include "foundation/files/file_ref.h"
 #include "host/text_convert.h"
 
 namespace lmtest {

@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "paint/linear_light.h"
-#include "paint/paint_cell_nav.h"
+#include "paint/compose/linear_light.h"
+#include "paint/cells/paint_cell_nav.h"
 #include "stroke_harness.h"
 #include "support/test_host.h"
 

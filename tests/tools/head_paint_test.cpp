@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "paint/paint_cell_nav.h"
+#include "paint/cells/paint_cell_nav.h"
 #include "stroke_harness.h"
 #include "support/test_host.h"
 

@@ -7,9 +7,9 @@
 #include <random>
 
 #include "foundation/command_messages.h"
-#include "foundation/mem_file.h"
-#include "paint/linear_light.h"
-#include "paint/paint_cell_nav.h"
+#include "foundation/files/mem_file.h"
+#include "paint/compose/linear_light.h"
+#include "paint/cells/paint_cell_nav.h"
 #include "stroke_harness.h"
 #include "support/test_host.h"
 #include "tool_probe.h"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/command_messages.h"
-#include "foundation/mem_file.h"
-#include "paint/paint_cell_nav.h"
+#include "foundation/files/mem_file.h"
+#include "paint/cells/paint_cell_nav.h"
 #include "stroke_harness.h"
 #include "support/test_host.h"
 #include "tool_probe.h"

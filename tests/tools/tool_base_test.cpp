@@ -9,7 +9,7 @@
 #include "app/backbone.h"
 #include "app/root_backdrop.h"
 #include "foundation/command_messages.h"
-#include "foundation/mem_file.h"
+#include "foundation/files/mem_file.h"
 #include "stroke_harness.h"
 #include "support/test_host.h"
 #include "tools/sample_tool.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "foundation/command_messages.h"
-#include "foundation/mem_file.h"
+#include "foundation/files/mem_file.h"
 #include "imaging/composite.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
@@ -273,8 +273,8 @@ TEST_F(BackgroundTest, GradientsByRowByAngleAndAboutTheCentre) {
 
 }  // namespace
 
-#include "foundation/file.h"
-#include "foundation/file_ref.h"
+#include "foundation/files/file.h"
+#include "foundation/files/file_ref.h"
 
 namespace {
 

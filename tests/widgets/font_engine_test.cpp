@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/file.h"
-#include "foundation/file_ref.h"
-#include "foundation/mem_file.h"
-#include "foundation/resource_index.h"
+#include "foundation/files/file.h"
+#include "foundation/files/file_ref.h"
+#include "foundation/files/mem_file.h"
+#include "foundation/resources/resource_index.h"
 #include "host/font_locator.h"
 #include "platform/app_base.h"
 #include "support/fake_application.h"

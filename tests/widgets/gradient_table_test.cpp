@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/mem_file.h"
+#include "foundation/files/mem_file.h"
 #include "support/test_host.h"
 #include "widgets/gradient.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "foundation/failing_alloc_hooks.h"
-#include "foundation/mem_file.h"
+#include "foundation/files/mem_file.h"
 #include "widgets/gradient.h"
 
 namespace {

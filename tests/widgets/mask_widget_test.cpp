@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/mem_file.h"
-#include "foundation/resource_file.h"
+#include "foundation/files/mem_file.h"
+#include "foundation/resources/resource_file.h"
 #include "imaging/composite.h"
 #include "imaging/image.h"
 #include "imaging/image_list.h"

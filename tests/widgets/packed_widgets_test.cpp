@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "foundation/file.h"
-#include "foundation/resource_index.h"
+#include "foundation/files/file.h"
+#include "foundation/resources/resource_index.h"
 #include "imaging/image.h"
 #include "support/fake_application.h"
 #include "support/resource_test_files.h"

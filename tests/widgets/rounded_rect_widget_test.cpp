@@ -7,7 +7,7 @@
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
 #include "imaging/rle.h"
-#include "foundation/resource_file.h"
+#include "foundation/resources/resource_file.h"
 #include "support/test_host.h"
 #include "widgets/effects/effect_test_support.h"
 #include "widgets/widget_data.h"

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "foundation/application_services.h"
-#include "foundation/file.h"
-#include "foundation/resource_file.h"
-#include "foundation/resource_index.h"
+#include "foundation/files/file.h"
+#include "foundation/resources/resource_file.h"
+#include "foundation/resources/resource_index.h"
 #include "platform/font_engine.h"
 #include "support/resource_test_files.h"
 #include "support/test_host.h"

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/file.h"
-#include "foundation/mem_file.h"
-#include "foundation/resource_index.h"
-#include "foundation/resource_lists.h"
-#include "foundation/resource_text.h"
+#include "foundation/files/file.h"
+#include "foundation/files/mem_file.h"
+#include "foundation/resources/resource_index.h"
+#include "foundation/resources/resource_lists.h"
+#include "foundation/resources/resource_text.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
 #include "support/fake_application.h"

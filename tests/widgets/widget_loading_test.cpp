@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/resource_file.h"
+#include "foundation/resources/resource_file.h"
 #include "support/test_host.h"
 #include "widgets/backdrop.h"
 #include "widgets/widget.h"

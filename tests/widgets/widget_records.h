@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/mem_file.h"
-#include "foundation/resource_file.h"
+#include "foundation/files/mem_file.h"
+#include "foundation/resources/resource_file.h"
 
 namespace lmtest {
 

@@ -14,20 +14,6 @@
 namespace host {
 namespace {
 
-// The owner's window; without one, the program's active window, else its first one on screen.
-GtkWindow* ParentOf(NativeWindow* owner) {
-  auto* system = static_cast<GtkWindowSystem*>(&GetWindowSystem());
-  if (GtkNativeWindow* w = system->Live(owner)) return GTK_WINDOW(w->window);
-  GList* windows = gtk_window_list_toplevels();
-  GtkWindow* parent = nullptr;
-  for (GList* item = windows; item && !parent; item = item->next)
-    if (gtk_window_is_active(GTK_WINDOW(item->data))) parent = GTK_WINDOW(item->data);
-  for (GList* item = windows; item && !parent; item = item->next)
-    if (gtk_widget_get_mapped(GTK_WIDGET(item->data))) parent = GTK_WINDOW(item->data);
-  g_list_free(windows);
-  return parent;
-}
-
 // Patterns match names case-sensitively here, so each goes in as given, in lower and in upper
 // case. "*.*" means every file, as on the systems the patterns come from, names without a dot too.
 void AddPatterns(GtkFileFilter* filter, const std::vector<std::u16string>& patterns) {
@@ -55,10 +41,23 @@ void AddPatterns(GtkFileFilter* filter, const std::vector<std::u16string>& patte
 
 }  // namespace
 
+GtkWindow* DialogParent(NativeWindow* owner) {
+  auto* system = static_cast<GtkWindowSystem*>(&GetWindowSystem());
+  if (GtkNativeWindow* w = system->Live(owner)) return GTK_WINDOW(w->window);
+  GList* windows = gtk_window_list_toplevels();
+  GtkWindow* parent = nullptr;
+  for (GList* item = windows; item && !parent; item = item->next)
+    if (gtk_window_is_active(GTK_WINDOW(item->data))) parent = GTK_WINDOW(item->data);
+  for (GList* item = windows; item && !parent; item = item->next)
+    if (gtk_widget_get_mapped(GTK_WIDGET(item->data))) parent = GTK_WINDOW(item->data);
+  g_list_free(windows);
+  return parent;
+}
+
 FileDialogAnswer GtkFileDialogs::Run(const FileDialogRequest& request) {
   FileDialogAnswer answer;
   GtkFileChooserNative* native =
-      gtk_file_chooser_native_new(request.save ? "Save As" : "Open", ParentOf(request.owner),
+      gtk_file_chooser_native_new(request.save ? "Save As" : "Open", DialogParent(request.owner),
                                   request.save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
                                   nullptr, nullptr);
   if (!native) {

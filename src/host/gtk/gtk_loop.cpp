@@ -13,9 +13,10 @@
 #include "host/font_locator.h"
 #include "host/gtk/gtk_dialogs.h"
 #include "host/gtk/gtk_file_dialogs.h"
+#include "host/gtk/gtk_print.h"
 #include "host/gtk/gtk_window_system.h"
 #include "host/messages.h"
-#include "host/sdl_audio.h"
+#include "host/sdl/sdl_audio.h"
 #include "host/services.h"
 #include "host/session_end.h"
 
@@ -29,6 +30,7 @@ constexpr int kMaxDispatchesPerPump = 256;
 std::unique_ptr<GtkWindowSystem> gDesktop;
 GtkDialogBackend gDialogs;
 GtkFileDialogs gFileDialogs;
+GtkPrinter gPrinter;
 PenTablet gPenTablet;
 // The sound device, while one opens.
 std::unique_ptr<SdlAudio> gAudio;
@@ -100,6 +102,7 @@ bool InstallDesktopBackend() {
   services.windows = gDesktop.get();
   services.dialogs = &gDialogs;
   services.file_dialogs = &gFileDialogs;
+  services.printer = &gPrinter;
   // Without a sound device the headless output stays: the program is silent, with no error box.
   gAudio = std::make_unique<SdlAudio>();
   if (gAudio->Open()) {

@@ -113,4 +113,8 @@ class GtkWindowSystem : public WindowSystem {
   SettingsStore settings_;
 };
 
+// The window a dialog is modal over: the owner's; without one, the program's active window, else
+// its first one on screen (gtk_file_dialogs.cpp).
+GtkWindow* DialogParent(NativeWindow* owner);
+
 }  // namespace host

@@ -6,6 +6,7 @@
 #include "host/headless/headless_launch.h"
 #include "host/headless/headless_window_system.h"
 #include "host/headless/headless_pen.h"
+#include "host/headless/headless_print.h"
 #include "host/font_locator.h"
 
 namespace host {
@@ -25,6 +26,7 @@ void ResetHeadlessServices() {
   GetHeadlessPenTablet().Reset();
   GetHeadlessAudio().Reset();
   GetHeadlessFontLocator().Reset();
+  GetHeadlessPrinter().Clear();
 }
 
 }  // namespace host

@@ -13,7 +13,7 @@ class Clock;
 Services HeadlessTestServices(Clock* clock);
 // Forgets what every headless service recorded or was scripted with: message boxes, file dialogs,
 // windows and their queued messages, input state, clipboard, settings, launches, the pen tablet,
-// the audio (a device again, nothing playing) and the scripted font locator.
+// the audio (a device again, nothing playing), the scripted font locator and the printer.
 void ResetHeadlessServices();
 
 }  // namespace host

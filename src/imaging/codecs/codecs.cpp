@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "foundation/codec_table.h"
-#include "foundation/file.h"
-#include "foundation/file_types.h"
-#include "foundation/mem_file.h"
-#include "foundation/path.h"
+#include "foundation/files/file.h"
+#include "foundation/files/file_types.h"
+#include "foundation/files/mem_file.h"
+#include "foundation/files/path.h"
 #include "imaging/codecs/bmp_codec.h"
 #include "imaging/psd/codec_psd_io.h"
 #include "imaging/codecs/codec_streamer.h"
@@ -69,7 +69,10 @@ gResult DecodeToGrey(int32_t codec, CStreamer& in, CImageBase& image) {
   return result;
 }
 
+thread_local uint32_t gRefusalText = 0;
+
 gResult LoadFromFile(const gCBasePath* path, CImageBase* image, bool create) {
+  gRefusalText = 0;
   if (!path || !path->IsSet()) return kResultBadParameter;
   gCFile file;
   const gResult opened = create ? file.OpenOrCreate(path, gCFile::kAccessRead) : file.Open(path, gCFile::kAccessRead);
@@ -107,6 +110,7 @@ int32_t ProbeImageType(gCStream* stream) {
 int32_t IsImageStream(gCStream* stream) { return ProbeImageType(stream) != kFileTypeNone ? 1 : 0; }
 
 gResult LoadImageFromStream(gCStream* stream, CImageBase* image) {
+  gRefusalText = 0;
   if (!stream || !image) return kResultBadParameter;
   if (IsPsdStream(stream)) {
     gCPsdIO psd;
@@ -119,6 +123,10 @@ gResult LoadImageFromStream(gCStream* stream, CImageBase* image) {
   if (image->GetBitsPerPixel() / 8 == 1) return DecodeToGrey(codec, in, *image);
   return kResultBadParameter;
 }
+
+uint32_t GetPictureRefusalText() { return gRefusalText; }
+
+void SetPictureRefusalText(uint32_t text_id) { gRefusalText = text_id; }
 
 gResult DecodeImage(gCStream* stream, CImageBase* image) { return LoadImageFromStream(stream, image); }
 

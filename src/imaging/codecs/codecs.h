@@ -31,6 +31,10 @@ int32_t IsImageStream(gCStream* stream);
 // 3. kResultBadParameter for an unknown format, a null argument or another depth; kResultInvalidFile for a
 // picture that cannot be decoded whole (the image then holds what was decoded).
 gResult LoadImageFromStream(gCStream* stream, CImageBase* image);
+// Why the last decode on this thread refused its picture, as the id of a text for the person who
+// chose the file; 0 when its result code says all there is. Each decode sets it.
+uint32_t GetPictureRefusalText();
+void SetPictureRefusalText(uint32_t text_id);
 gResult DecodeImage(gCStream* stream, CImageBase* image);
 // Over the caller's block, which stays the caller's.
 gResult LoadImageFromMemBlock(CMemBlock* block, CImageBase* image);

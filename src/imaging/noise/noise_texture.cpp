@@ -4,8 +4,8 @@
 
 #include "foundation/chunk.h"
 #include "foundation/chunk_reader.h"
-#include "foundation/mem_file.h"
-#include "foundation/resource_file.h"
+#include "foundation/files/mem_file.h"
+#include "foundation/resources/resource_file.h"
 #include "foundation/stream.h"
 
 namespace {

@@ -3,13 +3,17 @@
 #include <cstdlib>
 
 #include "foundation/array.h"
-#include "foundation/file_types.h"
+#include "foundation/files/file_types.h"
 #include "foundation/stream.h"
 #include "foundation/wide_string.h"
 #include "imaging/codecs/codec_pixels.h"
+#include "imaging/codecs/codecs.h"
 #include "imaging/image_base.h"
 #include "imaging/image_nav.h"
 #include "imaging/psd/packbits.h"
+#include "imaging/psd/psd_layers.h"
+#include "imaging/psd/psd_read_support.h"
+#include "imaging/psd/psd_resources.h"
 
 namespace {
 
@@ -18,35 +22,11 @@ constexpr int32_t kMaxLayerChannels = 1000;
 // The fewest bytes a layer record can take: bounds, channel count and blend signature.
 constexpr int64_t kMinLayerRecord = 16 + 2 + 4;
 
-gResult Get16(gCStream* stream, uint32_t& value) {
-  uint8_t bytes[2];
-  const gResult result = stream->ReadData(bytes, 2);
-  value = static_cast<uint32_t>(bytes[0] << 8 | bytes[1]);
-  return result;
-}
-
-gResult Get32(gCStream* stream, uint32_t& value) {
-  uint8_t bytes[4];
-  const gResult result = stream->ReadData(bytes, 4);
-  value = static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
-          static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
-  return result;
-}
-
-int64_t Remaining(gCStream* stream) { return stream->GetLength() - stream->GetPosition(); }
-
-// Moves to a position inside the data: 17 for one beyond the end, which a seek alone would allow.
-gResult MoveTo(gCStream* stream, int64_t position) {
-  if (position < 0 || position > stream->GetLength()) return kResultInvalidFile;
-  return stream->Seek(position);
-}
-
-// Skips a section given by a 4-byte length.
-gResult SkipSection(gCStream* stream) {
-  uint32_t length = 0;
-  const gResult result = Get32(stream, length);
-  return result == kResultSuccess ? MoveTo(stream, stream->GetPosition() + length) : result;
-}
+using psdread::Get16;
+using psdread::Get32;
+using psdread::MoveTo;
+using psdread::Remaining;
+using psdread::SkipSection;
 
 gResult ReadHeader(gCStream* stream, CPsdHeader& header) {
   uint32_t signature = 0, version = 0, channels = 0, height = 0, width = 0, depth = 0, mode = 0;
@@ -82,6 +62,58 @@ gResult ReadPascalName(gCStream* stream, gCString& name) {
   return result;
 }
 
+// How an additional block bears on a layer's look: not at all, through its fill opacity, or not
+// at all only while its first byte is 0 (knockout) or while it is empty (channel restrictions).
+// Any key not listed (adjustments, fills, smart objects, type, vector masks, effects) changes it.
+enum class BlockEffect { kNone, kFillOpacity, kNoneWhenZero, kNoneWhenEmpty };
+struct BlockRule {
+  uint32_t key;
+  BlockEffect effect;
+};
+constexpr BlockRule kBlockRules[] = {
+    {FourCharCode("luni"), BlockEffect::kNone},         {FourCharCode("lnsr"), BlockEffect::kNone},
+    {FourCharCode("lyid"), BlockEffect::kNone},         {FourCharCode("lclr"), BlockEffect::kNone},
+    {FourCharCode("shmd"), BlockEffect::kNone},         {FourCharCode("fxrp"), BlockEffect::kNone},
+    {FourCharCode("lspf"), BlockEffect::kNone},         {FourCharCode("cust"), BlockEffect::kNone},
+    {FourCharCode("lyvr"), BlockEffect::kNone},         {FourCharCode("clbl"), BlockEffect::kNone},
+    {FourCharCode("infx"), BlockEffect::kNone},         {FourCharCode("tsly"), BlockEffect::kNone},
+    {FourCharCode("lmgm"), BlockEffect::kNone},         {FourCharCode("vmgm"), BlockEffect::kNone},
+    {FourCharCode("lsct"), BlockEffect::kNone},         {FourCharCode("iOpa"), BlockEffect::kFillOpacity},
+    {FourCharCode("knko"), BlockEffect::kNoneWhenZero}, {FourCharCode("brst"), BlockEffect::kNoneWhenEmpty},
+};
+
+// Notes what one block does to the record's look; the position is left inside the block.
+gResult NoteBlockEffect(gCStream* stream, CPsdLayerRecord& record, uint32_t key, uint32_t length) {
+  const BlockRule* rule = nullptr;
+  for (const BlockRule& r : kBlockRules)
+    if (r.key == key) rule = &r;
+  if (!rule) {
+    record.plain = false;
+    return kResultSuccess;
+  }
+  uint8_t first = 0;
+  if ((rule->effect == BlockEffect::kFillOpacity || rule->effect == BlockEffect::kNoneWhenZero) && length > 0) {
+    const gResult result = stream->ReadData(&first, 1);
+    if (result != kResultSuccess) return result;
+  }
+  if (rule->effect == BlockEffect::kFillOpacity && length > 0) record.fill_opacity = first;
+  if ((rule->effect == BlockEffect::kNoneWhenZero && first != 0) || (rule->effect == BlockEffect::kNoneWhenEmpty && length != 0))
+    record.plain = false;
+  return kResultSuccess;
+}
+
+// A section divider: its type, then in the 12- and 16-byte forms a signature and the group's blend key.
+gResult ReadSectionDivider(gCStream* stream, CPsdLayerRecord& record, uint32_t length) {
+  uint32_t type = 0, signature = 0, blend = 0;
+  gResult result = Get32(stream, type);
+  if (result != kResultSuccess) return result;
+  record.section_type = static_cast<int32_t>(type);
+  if (length >= 12 && (result = Get32(stream, signature)) == kResultSuccess && signature == FourCharCode("8BIM") &&
+      (result = Get32(stream, blend)) == kResultSuccess)
+    record.blend_key = blend;
+  return result;
+}
+
 gResult ReadAdditionalBlocks(gCStream* stream, CPsdLayerRecord& record, int64_t end) {
   while (stream->GetPosition() + 12 <= end) {
     const int64_t start = stream->GetPosition();
@@ -90,25 +122,51 @@ gResult ReadAdditionalBlocks(gCStream* stream, CPsdLayerRecord& record, int64_t 
     if (result == kResultSuccess) result = Get32(stream, key);
     if (result == kResultSuccess) result = Get32(stream, length);
     if (result != kResultSuccess) return result;
-    if (signature != FourCharCode("8BIM") || length > end - start - 12) return kResultSuccess;
-    if (key == FourCharCode("lsct") && length >= 4) {
-      uint32_t type = 0, blend_signature = 0, blend = 0;
-      if ((result = Get32(stream, type)) != kResultSuccess) return result;
-      record.section_type = static_cast<int32_t>(type);
-      if (length == 12 && (result = Get32(stream, blend_signature)) == kResultSuccess &&
-          blend_signature == FourCharCode("8BIM") && (result = Get32(stream, blend)) == kResultSuccess)
-        record.blend_key = blend;
-      if (result != kResultSuccess) return result;
-    } else if (key == FourCharCode("luni") && length >= 4) {
-      ReadPsdUnicodeName(stream, record.name, (length - 4) / 2);
+    if (signature != FourCharCode("8BIM") || length > end - start - 12) {
+      // The blocks left unread may change the look.
+      record.plain = false;
+      return kResultSuccess;
     }
-    if ((result = MoveTo(stream, start + 12 + length)) != kResultSuccess) return result;
+    if (key == FourCharCode("lsct") && length >= 4) result = ReadSectionDivider(stream, record, length);
+    else if (key == FourCharCode("luni") && length >= 4) ReadPsdUnicodeName(stream, record.name, (length - 4) / 2);
+    if (result == kResultSuccess) result = NoteBlockEffect(stream, record, key, length);
+    if (result == kResultSuccess) result = MoveTo(stream, start + 12 + length);
+    if (result != kResultSuccess) return result;
   }
   return kResultSuccess;
 }
 
+// The layer mask data: any mask clears `plain`.
+gResult ReadLayerMask(gCStream* stream, CPsdLayerRecord& record) {
+  uint32_t length = 0;
+  const gResult result = Get32(stream, length);
+  if (result != kResultSuccess) return result;
+  if (length != 0) record.plain = false;
+  return MoveTo(stream, stream->GetPosition() + length);
+}
+
+// The blending ranges: pairs of source and destination ranges, each black low, black high, white
+// low, white high. Anything but the full range 0, 0, 255, 255 hides some of the layer.
+gResult ReadBlendingRanges(gCStream* stream, CPsdLayerRecord& record, int64_t end) {
+  uint32_t length = 0;
+  gResult result = Get32(stream, length);
+  if (result != kResultSuccess) return result;
+  const int64_t stop = stream->GetPosition() + length;
+  if (stop > end) return kResultInvalidFile;
+  if (length % 4 != 0) record.plain = false;
+  for (uint32_t i = 0; i + 4 <= length && record.plain && result == kResultSuccess; i += 4) {
+    uint32_t range = 0;
+    result = Get32(stream, range);
+    if (range != 0x0000FFFFu) record.plain = false;
+  }
+  return result == kResultSuccess ? MoveTo(stream, stop) : result;
+}
+
+// The channel ids a plain layer has: alpha, and the colour mode's colours.
+bool IsPlainChannel(int16_t id, int32_t mode) { return id >= -1 && id < (mode == 1 ? 1 : 3); }
+
 // 0 with `more` cleared when the record's blend signature ends the walk.
-gResult ReadLayerRecord(gCStream* stream, CPsdLayerRecord& record, int64_t end, bool& more) {
+gResult ReadLayerRecord(gCStream* stream, CPsdLayerRecord& record, int32_t mode, int64_t end, bool& more) {
   uint32_t bounds[4] = {}, count = 0;
   gResult result = kResultSuccess;
   for (int i = 0; i < 4 && result == kResultSuccess; ++i) result = Get32(stream, bounds[i]);
@@ -125,8 +183,10 @@ gResult ReadLayerRecord(gCStream* stream, CPsdLayerRecord& record, int64_t end, 
     uint32_t id = 0, length = 0;
     if ((result = Get16(stream, id)) != kResultSuccess || (result = Get32(stream, length)) != kResultSuccess) return result;
     if (length > static_cast<uint64_t>(stream->GetLength())) return kResultInvalidFile;
-    record.channels[static_cast<int32_t>(c)].id = static_cast<int16_t>(id);
-    record.channels[static_cast<int32_t>(c)].length = static_cast<int32_t>(length);
+    CPsdChannelInfo& channel = record.channels[static_cast<int32_t>(c)];
+    channel.id = static_cast<int16_t>(id);
+    channel.length = static_cast<int32_t>(length);
+    if (!IsPlainChannel(channel.id, mode)) record.plain = false;
   }
   uint32_t signature = 0, key = 0, extra = 0;
   uint8_t tail[4];
@@ -140,39 +200,37 @@ gResult ReadLayerRecord(gCStream* stream, CPsdLayerRecord& record, int64_t end, 
     return result;
   record.blend_key = key;
   record.opacity = tail[0];
+  if (tail[1] != 0) record.plain = false;  // clipped to the layer below
   record.flags = tail[2];
   if (extra == 0) return kResultSuccess;
   const int64_t start = stream->GetPosition();
   if (extra > end - start) return kResultInvalidFile;
   const int64_t stop = start + extra;
-  if ((result = SkipSection(stream)) != kResultSuccess || (result = SkipSection(stream)) != kResultSuccess) return result;
+  if ((result = ReadLayerMask(stream, record)) != kResultSuccess || (result = ReadBlendingRanges(stream, record, stop)) != kResultSuccess)
+    return result;
   if (stream->GetPosition() < stop && (result = ReadPascalName(stream, record.name)) != kResultSuccess) return result;
   if (stream->GetPosition() > stop) return kResultInvalidFile;
   if ((result = ReadAdditionalBlocks(stream, record, stop)) != kResultSuccess) return result;
   return MoveTo(stream, stop);
 }
 
-// Where sample x of a row lies: the first (most significant) byte of a 16-bit sample.
-inline uint8_t SampleAt(const uint8_t* row, int32_t x, int32_t bytes) { return row[static_cast<ptrdiff_t>(x) * bytes]; }
-
-void ConvertToPixels(const uint8_t* row, int32_t bytes, int32_t mode, int32_t channel, CPixel* out, int32_t width) {
-  for (int32_t x = 0; x < width; ++x) {
-    const uint32_t t = SampleAt(row, x, bytes);
-    CPixel& p = out[x];
-    if (mode == 1) {
-      if (channel == 0) p = t * 0x010101u | kPixelAlpha;
-      else if (channel == 1) p = (p & kPixelRGB) | t << 24;
-      continue;
+// Where each channel's data lies: one after the other after the records, in record order. False
+// when some of it lies beyond `end`.
+bool PlaceChannelData(CArrayT<CPsdLayerRecord>& layers, int64_t start, int64_t end) {
+  int64_t position = start;
+  for (int32_t i = 0; i < layers.GetCount(); ++i) {
+    for (int32_t c = 0; c < layers[i].channels.GetCount(); ++c) {
+      layers[i].channels[c].position = position;
+      position += layers[i].channels[c].length;
     }
-    const int32_t shift = channel == 3 ? 24 : 16 - 8 * channel;
-    p = (p & ~(0xFFu << shift)) | t << shift;
   }
+  return position <= end;
 }
 
 // The mean of the colours by successive halves and thirds.
 void ConvertToGrey(const uint8_t* row, int32_t bytes, int32_t mode, int32_t channel, uint8_t* out, int32_t width) {
   for (int32_t x = 0; x < width; ++x) {
-    const uint32_t t = SampleAt(row, x, bytes);
+    const uint32_t t = psdread::SampleAt(row, x, bytes);
     if (channel == 0) out[x] = static_cast<uint8_t>(t);
     else if (mode == 3 && channel == 1) out[x] = static_cast<uint8_t>((out[x] + t) >> 1);
     else if (mode == 3 && channel == 2) out[x] = static_cast<uint8_t>((t + 2 * out[x]) / 3);
@@ -206,7 +264,7 @@ struct Composite {
   int32_t bytes;  // per sample
 
   void Convert(int32_t channel, int32_t y, const uint8_t* row) const {
-    if (nav.GetBytesPerPixel() == 4) ConvertToPixels(row, bytes, header.mode, channel, reinterpret_cast<CPixel*>(nav.RowBytes(y)), header.width);
+    if (nav.GetBytesPerPixel() == 4) psdread::SamplesToPixels(row, bytes, header.mode, channel, reinterpret_cast<CPixel*>(nav.RowBytes(y)), header.width);
     else ConvertToGrey(row, bytes, header.mode, channel, nav.RowBytes(y), header.width);
   }
 };
@@ -251,6 +309,29 @@ gResult ReadRowLengths(gCStream* stream, const CPsdHeader& header, int32_t chann
   return needed > Remaining(stream) ? kResultInvalidFile : kResultSuccess;
 }
 
+// What the layer and mask section gave: the sign of the layer count and the records, complete
+// when every record was read and every channel's data lies inside the layer info.
+struct LayerSection {
+  CArrayT<CPsdLayerRecord> records;
+  int32_t transparency = 0;
+  bool complete = false;
+};
+
+gResult ReadLayerSection(gCStream* stream, int64_t section, uint32_t length, int32_t mode, LayerSection& out) {
+  if (length == 0) return kResultSuccess;
+  uint32_t info = 0;
+  const gResult result = Get32(stream, info);
+  if (result != kResultSuccess) return result;
+  const int64_t start = stream->GetPosition();
+  if (info > section + length - start) return kResultInvalidFile;
+  return info == 0 ? kResultSuccess : ReadPsdLayerInfo(stream, out.records, mode, out.transparency, start + info, &out.complete);
+}
+
+gResult RefuseNoMerged() {
+  SetPictureRefusalText(kPsdNoMergedPictureText);
+  return kResultNotWritten;
+}
+
 }  // namespace
 
 int32_t IsPsdStream(gCStream* stream) {
@@ -265,33 +346,44 @@ int32_t IsPsdStream(gCStream* stream) {
 gResult ReadPsd(gCStream* stream, CImageBase* image) {
   if (!image || !stream) return kResultBadParameter;
   if (image->GetBitsPerPixel() / 8 != 4 && image->GetBitsPerPixel() / 8 != 1) return kResultBadParameter;
+  SetPictureRefusalText(0);
   CPsdHeader header;
   gResult result = ReadHeader(stream, header);
   if (result == kResultSuccess) result = SkipSection(stream);
-  if (result == kResultSuccess) result = SkipSection(stream);
-  uint32_t length = 0;
-  if (result == kResultSuccess) result = Get32(stream, length);
+  uint32_t resources = 0;
+  if (result == kResultSuccess) result = Get32(stream, resources);
   if (result != kResultSuccess) return result;
+  if (resources > Remaining(stream)) return kResultInvalidFile;
+  const int64_t resources_end = stream->GetPosition() + resources;
+  const bool merged_real = PsdMergedImageIsReal(stream, resources_end);
+  uint32_t length = 0;
+  if ((result = MoveTo(stream, resources_end)) != kResultSuccess || (result = Get32(stream, length)) != kResultSuccess)
+    return result;
   const int64_t section = stream->GetPosition();
   if (length > Remaining(stream)) return kResultInvalidFile;
-  int32_t transparency = 0;
-  uint32_t info = 0;
-  if (length != 0 && image->GetBitsPerPixel() / 8 == 4) {
-    if ((result = Get32(stream, info)) != kResultSuccess) return result;
-    const int64_t start = stream->GetPosition();
-    if (info > section + length - start) return kResultInvalidFile;
-    if (info != 0) {
-      CArrayT<CPsdLayerRecord> layers;
-      result = ReadPsdLayerInfo(stream, layers, header.mode, transparency, start + info);
-      FreePsdLayerList(layers);
-      if (result != kResultSuccess) return result;
-    }
+  const bool colour = image->GetBitsPerPixel() / 8 == 4;
+  // An 8-bit image needs the layers only where the merged image cannot stand in for them.
+  LayerSection layers;
+  if ((colour || !merged_real) && (result = ReadLayerSection(stream, section, length, header.mode, layers)) != kResultSuccess)
+    return result;
+  if (!merged_real) {
+    if (!layers.complete || layers.records.GetCount() == 0 || !ArePsdLayersComposable(layers.records)) return RefuseNoMerged();
+    result = ComposePsdLayers(stream, layers.records, header, image);
+    return result == kResultNotWritten ? RefuseNoMerged() : result;
   }
+  // The merged image keeps partly transparent colours only as far as 8 bits matted against white
+  // do; a layer that is the picture keeps them exactly. Where it cannot be read, the merged image
+  // still can.
+  if (colour && layers.complete && IsOnePsdLayerThePicture(layers.records, header) &&
+      ComposePsdLayers(stream, layers.records, header, image) == kResultSuccess)
+    return kResultSuccess;
   if ((result = MoveTo(stream, section + length)) != kResultSuccess) return result;
-  return ReadPsdComposite(stream, image, header, transparency);
+  return ReadPsdComposite(stream, image, header, layers.transparency);
 }
 
-gResult ReadPsdLayerInfo(gCStream* stream, CArrayT<CPsdLayerRecord>& layers, int32_t, int32_t& transparency, int64_t end) {
+gResult ReadPsdLayerInfo(gCStream* stream, CArrayT<CPsdLayerRecord>& layers, int32_t mode, int32_t& transparency, int64_t end,
+                         bool* complete) {
+  if (complete) *complete = false;
   uint32_t raw = 0;
   gResult result = Get16(stream, raw);
   if (result != kResultSuccess) return result;
@@ -301,7 +393,8 @@ gResult ReadPsdLayerInfo(gCStream* stream, CArrayT<CPsdLayerRecord>& layers, int
   if (count * kMinLayerRecord > end - stream->GetPosition()) return kResultInvalidFile;
   if (layers.SetCount(count) != kResultSuccess) return kResultOutOfMemory;
   bool more = true;
-  for (int32_t i = 0; i < count && more && result == kResultSuccess; ++i) result = ReadLayerRecord(stream, layers[i], end, more);
+  for (int32_t i = 0; i < count && more && result == kResultSuccess; ++i) result = ReadLayerRecord(stream, layers[i], mode, end, more);
+  if (result == kResultSuccess && more && complete) *complete = PlaceChannelData(layers, stream->GetPosition(), end);
   return result;
 }
 

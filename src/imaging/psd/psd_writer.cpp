@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "foundation/array.h"
-#include "foundation/mem_file.h"
+#include "foundation/files/mem_file.h"
 #include "imaging/codecs/codecs.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"

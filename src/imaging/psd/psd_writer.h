@@ -43,7 +43,7 @@ inline constexpr uint32_t kPsdBlendNormal = 0x6E6F726D;  // 'norm'
 struct CPsdChannelInfo {
   int16_t id = 0;        // -1 transparency, 0 red or grey, 1 green, 2 blue
   int32_t length = 0;    // the channel block's bytes
-  int64_t position = 0;  // the writer's: where the length field lies, for back-patching
+  int64_t position = 0;  // the writer's: where the length field lies, for back-patching; the reader's: where the data starts
 };
 
 class CPsdLayerRecord : public gCBaseObject {
@@ -62,6 +62,11 @@ class CPsdLayerRecord : public gCBaseObject {
   uint8_t opacity = 255;
   uint8_t flags = 0;
   gCString name;
+  // The reader's: cleared when more than the pixels, the opacity and the fill opacity shapes how
+  // the layer looks (clipping, a mask, blending ranges, an extra channel, an adjustment, a smart
+  // object, type, effects and the like).
+  bool plain = true;
+  uint8_t fill_opacity = 255;
 };
 template <>
 struct gIsRelocatable<CPsdLayerRecord> : std::true_type {};

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "foundation/resource_file.h"
+#include "foundation/resources/resource_file.h"
 #include "imaging/composite.h"
 #include "imaging/rle.h"
 #include "widgets/effects/gradient_kernels.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "foundation/resource_file.h"
+#include "foundation/resources/resource_file.h"
 #include "widgets/effects/widget_effect_glow.h"
 #include "widgets/effects/widget_effect_shadow.h"
 #include "widgets/effects/effect_test_support.h"

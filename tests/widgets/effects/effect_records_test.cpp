@@ -1,7 +1,7 @@
 // Widget records carrying effect chunks, loaded through the factory.
 #include <gtest/gtest.h>
 
-#include "foundation/resource_file.h"
+#include "foundation/resources/resource_file.h"
 #include "widgets/effects/effect_test_support.h"
 #include "widgets/effects/widget_effect_border.h"
 #include "widgets/effects/widget_effect_shadow.h"

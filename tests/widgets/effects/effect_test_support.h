@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/mem_file.h"
+#include "foundation/files/mem_file.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
 #include "support/test_host.h"

@@ -1,3 +1,0 @@
-#include "foundation/resource_object.h"
-
-float gCResourceObject::GetDefaultValue() { return 0.7f; }

@@ -1,0 +1,3 @@
+#include "foundation/resources/resource_object.h"
+
+float gCResourceObject::GetDefaultValue() { return 0.7f; }

@@ -1,0 +1,803 @@
+// The compositor: the paint cells and papers of a canvas's layers into its picture, row by row
+// and only where the dirty rows say, with relief heights gathered through the stack and lit by
+// the renderer's lights. Per layer and row the blend and the relief combiner are chosen once and
+// run over the span.
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "imaging/image_nav.h"
+#include "paint/canvas/canvas.h"
+#include "paint/canvas/canvas_input.h"
+#include "paint/compose/compositor_rows.h"
+#include "paint/layers/layer.h"
+#include "paint/layers/layer_blend.h"
+#include "paint/compose/linear_light.h"
+#include "paint/cells/paint_cell_nav.h"
+#include "paint/compose/renderer.h"
+
+namespace {
+
+using compose::CPaperOver;
+
+inline int32_t RoundInt(float v) { return static_cast<int32_t>(std::nearbyint(v)); }
+
+// The heights of a span of one paint layer's row: (heights, cells or null, count, p255, k256).
+using CHeightSpanFn = void (*)(uint32_t*, const CPaintCell*, int32_t, int32_t, int32_t);
+
+// The stencil mask mixes cells in blocks of this many.
+constexpr int32_t kMixBlock = 128;
+
+// What a call knows of one stack entry before the rows start.
+struct CLayerPlan {
+  CLayerBase* layer;
+  CLayer* paint;
+  int32_t kind;
+  int32_t takes_part;
+  int32_t blend;
+  int32_t width;
+  // Paint layers only.
+  int32_t p255;
+  int32_t step;
+  int32_t depth;
+  CPixel paper;
+  uint32_t gloss_pair;
+  CHeightSpanFn height_span;
+  // The paper's constants, made when it is partly transparent.
+  compose::CPaperOverPart* part;
+  const uint8_t* grain;
+  int64_t grain_stride;
+  int32_t grain_width;
+  int32_t grain_height;
+  int32_t masked;
+};
+
+// Working storage kept between calls (user-interface thread only).
+struct CComposeWork {
+  CMemBlockT<CLayerPlan> plans;
+  CMemBlockT<compose::CPaperOverPart> parts;
+  CMemBlockT<uint8_t> opened;
+  CMemBlockT<CPixel> out;
+};
+CComposeWork gWork;
+
+bool Reserve(CComposeWork& work, int32_t layers, int32_t width) {
+  if (work.plans.GetCount() < layers && !work.plans.Resize(layers, 0)) return false;
+  if (work.opened.GetCount() < layers && !work.opened.Resize(layers, 0)) return false;
+  if (work.parts.GetCount() < layers && !work.parts.Resize(layers, 0)) return false;
+  if (work.out.GetCount() < width && !work.out.Resize(width, 0)) return false;
+  return true;
+}
+
+// Calls visit(x, n, cells) over columns x0..x1 of row y of a map, tile span by tile span; cells is
+// null where the tile is missing (and for columns or rows outside the map).
+template <class Visit>
+void ForCellSpans(CPaintCellNav& nav, int32_t y, int32_t x0, int32_t x1, Visit visit) {
+  const int32_t w = nav.GetWidth();
+  const bool row_inside = y >= 0 && y < nav.GetHeight();
+  int32_t x = x0;
+  while (x <= x1) {
+    if (!row_inside || x >= w) {
+      visit(x, x1 - x + 1, static_cast<const CPaintCell*>(nullptr));
+      return;
+    }
+    int32_t count = 0;
+    const CPaintCell* cells = nav.Span(y, x, false, &count);
+    count = std::min(count, x1 - x + 1);
+    if (count <= 0) {
+      visit(x, x1 - x + 1, static_cast<const CPaintCell*>(nullptr));
+      return;
+    }
+    visit(x, count, cells);
+    x += count;
+  }
+}
+
+// The cell under the stencil mask: the layer's and the scratch layer's cells mixed by the mask
+// value m (1..254) for the colour pass; an empty cell where neither exists.
+struct CMixedCell {
+  CPixel colour;
+  uint32_t pair;
+};
+
+inline CMixedCell MixForColour(const CPaintCell* own, const CPaintCell* scratch, int32_t m) {
+  CMixedCell r{own ? own->colour : 0u, own ? (static_cast<uint32_t>(own->attr1) << 16 | own->attr2) : 0u};
+  if (m < 1 || m > 254 || !scratch) return r;
+  const CPixel lc = own ? own->colour : 0u;
+  const CPixel sc = scratch->colour;
+  const uint32_t la = lc >> 24;
+  const uint32_t sa = sc >> 24;
+  if (la != 0 && sa != 0) {
+    CPixel out = 0;
+    for (int s = 0; s < 32; s += 8) {
+      const int32_t l = static_cast<int32_t>((lc >> s) & 0xFF);
+      const int32_t v = static_cast<int32_t>((sc >> s) & 0xFF);
+      out |= static_cast<uint32_t>((l + (((v - l) * m) >> 8)) & 0xFF) << s;
+    }
+    r.colour = out;
+  } else if (la != 0) {
+    r.colour = (lc & 0x00FFFFFF) | (((la * static_cast<uint32_t>(256 - m)) >> 8) << 24);
+  } else if (sa != 0) {
+    r.colour = (sc & 0x00FFFFFF) | (((sa * static_cast<uint32_t>(m)) >> 8) << 24);
+  }
+  const int32_t g = own ? own->attr1 : 0;
+  const int32_t a2 = own ? own->attr2 : 0;
+  const int32_t g1 = g + (((scratch->attr1 - g) * (m + 1)) >> 8);
+  const int32_t a21 = a2 + (((scratch->attr2 - a2) * (m + 1)) >> 8);
+  r.pair = static_cast<uint32_t>(g1 & 0xFF) << 16 | static_cast<uint32_t>(a21 & 0xFF);
+  return r;
+}
+
+// The heights of a span: in vector lanes where the processor has them, the same sums.
+template <int32_t Mode, bool Paper>
+void HeightSpanAny(uint32_t* height, const CPaintCell* cells, int32_t n, int32_t p255, int32_t k256) {
+  static const bool lanes = compose::ProcessorHasLanes();
+  if (cells && lanes) {
+    compose::HeightSpanLanes<Mode, Paper>(height, cells, n, p255, k256);
+  } else {
+    compose::HeightSpan<Mode, Paper>(height, cells, n, p255, k256);
+  }
+}
+
+CHeightSpanFn HeightSpanFor(int32_t mode, bool paper) {
+  if (mode == eReliefMix) return paper ? HeightSpanAny<eReliefMix, true> : HeightSpanAny<eReliefMix, false>;
+  if (mode == eReliefAdd) return paper ? HeightSpanAny<eReliefAdd, true> : HeightSpanAny<eReliefAdd, false>;
+  return paper ? HeightSpanAny<eReliefMax, true> : HeightSpanAny<eReliefMax, false>;
+}
+
+// The paper a colour pass lays paint over, and its gloss pair.
+struct CSpanPaper {
+  const compose::CPaperOver* over;
+  const compose::CPaperOverPart* part;
+  uint32_t pg;
+};
+
+enum : int32_t { kPaperClear = 0, kPaperOther = 1, kPaperPart = 2 };
+
+// The colour pass over a block of cells split into colours and gloss pairs, `over` holding each
+// colour laid over the paper: the gloss pairs moved and the paint's alpha scaled by k. With a fully
+// transparent paper an empty cell shows the bare paper and leaves the gloss.
+template <bool Clear, bool Full>
+__attribute__((target_clones("avx2", "default"))) void PaintFields(const CPixel* colour, const uint32_t* pair,
+                                                                   const CPixel* over, int32_t n, CPixel bare, uint32_t pg,
+                                                                   uint32_t k256, CPixel* out, uint32_t* gloss) {
+  for (int32_t i = 0; i < n; ++i) {
+    const uint32_t ca = colour[i] >> 24;
+    const CPixel o = over[i];
+    const uint32_t wa = compose::Weight256(ca);
+    const uint32_t oa = o >> 24;
+    const uint32_t wo = Full ? (oa * 257 + oa / 2) >> 8 : ((oa * 257 + oa / 2) * k256) >> 16;
+    const uint32_t v = pg + (((pair[i] - pg) * wa) >> 8);
+    const uint32_t moved = compose::MovePair(gloss[i], v, wo);
+    const CPixel shown = Full ? o : compose::ScaleAlpha(o, k256);
+    if constexpr (Clear) {
+      gloss[i] = ca == 0 ? gloss[i] : moved;
+      out[i] = ca == 0 ? bare : shown;
+    } else {
+      gloss[i] = moved;
+      out[i] = shown;
+    }
+  }
+}
+
+// The colour pass over a span of cells: the paint over its paper, the gloss pairs moved, the
+// paint's alpha scaled by k. `Paper`: a fully transparent paper, a partly transparent one or any
+// other; `Full`: k is 256.
+template <int32_t Paper, bool Full>
+void PaintSpan(const CSpanPaper& paper, uint32_t k256, const CPaintCell* cells, int32_t n, CPixel* out, uint32_t* gloss) {
+  constexpr int32_t kBlock = 256;
+  CPixel colour[kBlock];
+  uint32_t pair[kBlock];
+  CPixel over[kBlock];
+  for (int32_t start = 0; start < n; start += kBlock) {
+    const int32_t m = std::min(kBlock, n - start);
+    const CPaintCell* block = cells + start;
+    static const bool lanes = compose::ProcessorHasLanes();
+    if (lanes) {
+      compose::SplitCells(block, m, colour, pair);
+    } else {
+      for (int32_t i = 0; i < m; ++i) {
+        colour[i] = block[i].colour;
+        pair[i] = static_cast<uint32_t>(block[i].attr1) << 16 | block[i].attr2;
+      }
+    }
+    if constexpr (Paper == kPaperClear) {
+      PaintFields<true, Full>(colour, pair, colour, m, paper.over->p, paper.pg, k256, out + start, gloss + start);
+    } else {
+      if (Paper == kPaperPart && paper.part) {
+        for (int32_t i = 0; i < m; ++i) over[i] = paper.part->Over(colour[i]);
+      } else {
+        // Paint over its paper is the alpha base laid over the paper.
+        BlendOverAlphaOnto(over, paper.over->p, colour, m);
+      }
+      PaintFields<false, Full>(colour, pair, over, m, 0, paper.pg, k256, out + start, gloss + start);
+    }
+  }
+}
+
+using CPaintSpanFn = void (*)(const CSpanPaper&, uint32_t, const CPaintCell*, int32_t, CPixel*, uint32_t*);
+
+CPaintSpanFn PaintSpanFor(int32_t paper, bool full) {
+  if (paper == kPaperClear) return full ? PaintSpan<kPaperClear, true> : PaintSpan<kPaperClear, false>;
+  if (paper == kPaperPart) return full ? PaintSpan<kPaperPart, true> : PaintSpan<kPaperPart, false>;
+  return full ? PaintSpan<kPaperOther, true> : PaintSpan<kPaperOther, false>;
+}
+
+// One composing call's state.
+class CComposer {
+ public:
+  CComposer(CLM3Renderer* renderer, CCanvas* canvas, CImage* target, int32_t index, bool full, CPaintCell* out_cell,
+            bool keep)
+      : renderer_(renderer), canvas_(canvas), target_(target), full_(full), out_cell_(out_cell) {
+    layers_ = &canvas->GetLayerManager().GetLayers();
+    count_ = layers_->GetCount();
+    single_ = index >= 0 && index < count_;
+    last_ = single_ ? index : count_ - 1;
+    first_ = single_ && !keep ? index : 0;
+    checker_ = index == -1;
+    width_ = canvas->GetWidth();
+    height_ = canvas->GetHeight();
+    lit_ = renderer->relief_on != 0;
+  }
+
+  gResult Run();
+
+ private:
+  gResult Plan(bool use_mask);
+  void ReliefPass(const CLayerPlan& plan, int32_t k256, int32_t kp, uint32_t* height, uint32_t* grain);
+  void ColourPass(const CLayerPlan& plan, int32_t li, int32_t k256, int32_t seed, CPixel* dest, uint32_t* gloss);
+  void FinishRow(CPixel* row, const uint32_t* const heights[3], const uint32_t* const grains[3], const uint32_t* gloss);
+
+  CLM3Renderer* renderer_;
+  CCanvas* canvas_;
+  CImage* target_;
+  const CLayerList* layers_ = nullptr;
+  bool full_;
+  CPaintCell* out_cell_;
+  int32_t count_ = 0;
+  bool single_ = false;
+  int32_t last_ = -1;
+  int32_t first_ = 0;
+  bool checker_ = false;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  bool lit_ = true;
+  // Row state.
+  int32_t y_ = 0;
+  int32_t xmin_ = 0;
+  int32_t xmax_ = -1;
+  int32_t xlo_ = 0;
+  int32_t xhi_ = -1;
+  const uint8_t* mask_row_ = nullptr;
+  const uint8_t* mask_next_ = nullptr;
+  CPaintCellNav* scratch_ = nullptr;
+};
+
+gResult CComposer::Plan(bool use_mask) {
+  CLayerPlan* plans = gWork.plans.GetData();
+  const int32_t current = canvas_->GetLayerManager().GetCurrentIndex();
+  for (int32_t li = 0; li < count_; ++li) {
+    CLayerPlan& p = plans[li];
+    std::memset(&p, 0, sizeof(p));
+    CLayerBase* layer = (*layers_)[li];
+    p.layer = layer;
+    if (!layer) continue;
+    p.kind = layer->GetKind();
+    if (p.kind < kLayerKindPaint || p.kind > kLayerKindGroupEnd) continue;
+    p.takes_part = (layer->GetInheritedVisible() && layer->GetInheritedOpacity() != 0.0f) || (single_ && li == last_);
+    p.blend = layer->GetBlendMode();
+    p.width = layer->GetWidth();
+    if (IsGroupHead(p.kind) && p.blend != eBlendPassThrough && layer->CLayerBase::GetWidth() < width_) {
+      // A group composes its members into a row of its own, made once the canvas's width.
+      if (layer->CLayerBase::Resize(width_, layer->CLayerBase::GetHeight()) != kResultSuccess) return kResultOutOfMemory;
+    }
+    if (p.kind != kLayerKindPaint) continue;
+    auto* paint = dynamic_cast<CLayer*>(layer);
+    if (!paint) {
+      p.takes_part = 0;
+      continue;
+    }
+    p.paint = paint;
+    const compose::CLayerPaper paper(*paint);
+    p.p255 = paper.p255;
+    p.step = GrainStepForScale(paint->GetGrainScale());
+    p.depth = RoundInt(paint->GetGrainDepth() * 512.0f);
+    p.paper = paper.colour;
+    p.gloss_pair = paper.gloss_pair;
+    p.masked = li == current && use_mask ? 1 : 0;
+    p.height_span = HeightSpanFor(layer->GetReliefMode(), p.p255 > 0);
+    const uint32_t paper_alpha = p.paper >> 24;
+    // Without vector lanes a partly transparent paper's divisions are made once for the call.
+    if (paper_alpha > 0 && paper_alpha < 255 && p.takes_part && li >= first_ && li <= last_ &&
+        !LinearLightLanesActive()) {
+      p.part = gWork.parts.GetData() + li;
+      p.part->Set(p.paper);
+    }
+    if (lit_ && p.p255 > 0 && p.takes_part && li >= first_ && li <= last_) {
+      CImage8* grain = paint->GetPaperTexture();
+      if (!grain) grain = canvas_->GetFlatGrain();
+      uint8_t* first = nullptr;
+      if (!grain || grain->GetWidth() < 1 || grain->GetHeight() < 1 || grain->LockAll(&first) != kResultSuccess || !first)
+        return kResultOutOfMemory;
+      p.grain = first;
+      p.grain_stride = grain->GetByteStride();
+      p.grain_width = grain->GetWidth();
+      p.grain_height = grain->GetHeight();
+      grain->UnlockAll();
+    }
+  }
+  return kResultSuccess;
+}
+
+void CComposer::ReliefPass(const CLayerPlan& p, int32_t k256, int32_t kp, uint32_t* height, uint32_t* grain) {
+  const int32_t yn = y_ + 1;
+  const int32_t x0 = xlo_;
+  const int32_t x1 = xhi_;
+  if (x0 > x1) return;
+  // A paper weight of 0 leaves the grain as it is.
+  if (p.p255 > 0 && p.grain && kp != 0) {
+    const compose::CGrainRows rows = compose::GrainRowsAt(p.grain, p.grain_stride, p.grain_width, p.grain_height, yn, p.step);
+    const uint64_t wrap = static_cast<uint64_t>(p.grain_width) << 16;
+    const uint64_t step = static_cast<uint64_t>(p.step) % wrap;
+    uint64_t u = (static_cast<uint64_t>(x0) * static_cast<uint64_t>(p.step)) % wrap;
+    const int32_t depth = p.depth;
+    const int32_t base = depth < 0 ? 255 : 0;
+    static const bool lanes = compose::ProcessorHasLanes();
+    // The texture's values are sampled a block at a time, then laid into the grain.
+    constexpr int32_t kBlock = 256;
+    int32_t value[kBlock];
+    const bool whole = (step & 0xFFFF) == 0;
+    const int32_t tw = p.grain_width;
+    const int32_t cs = static_cast<int32_t>(step >> 16);
+    int32_t c = static_cast<int32_t>(u >> 16);
+    for (int32_t start = x0; start <= x1; start += kBlock) {
+      const int32_t n = std::min(kBlock, x1 - start + 1);
+      if (whole && cs == 1 && lanes) {
+        // Column after column: runs up to the texture's edge.
+        for (int32_t i = 0; i < n;) {
+          const int32_t m = std::min(n - i, tw - c);
+          compose::LerpColumns(rows.r0 + c, rows.r1 + c, rows.fy, base, m, value + i);
+          i += m;
+          c += m;
+          if (c >= tw) c -= tw;
+        }
+      } else if (whole) {
+        // Whole-column steps: every sample falls on a column, so it is the two texture rows' lerp.
+        for (int32_t i = 0; i < n; ++i) {
+          const int32_t a0 = rows.r0[c];
+          value[i] = ((a0 + ((rows.fy * (rows.r1[c] - a0)) >> 8)) & 255) - base;
+          c += cs;
+          if (c >= tw) c -= tw;
+        }
+      } else {
+        for (int32_t i = 0; i < n; ++i) {
+          value[i] = rows.Sample(u) - base;
+          u += step;
+          if (u >= wrap) u -= wrap;
+        }
+      }
+      if (lanes) {
+        compose::GrainMixLanes(grain + start, value, n, depth, kp);
+      } else {
+        compose::GrainMix(grain + start, value, n, depth, kp);
+      }
+    }
+  }
+  const int32_t p255 = p.p255;
+  CPaintCellNav nav(p.paint->GetCellMap(), nullptr);
+  if (!p.masked || !mask_next_) {
+    ForCellSpans(nav, yn, x0, x1,
+                 [&](int32_t x, int32_t n, const CPaintCell* cells) { p.height_span(height + x, cells, n, p255, k256); });
+    return;
+  }
+  // Under the stencil mask the layer's cells are mixed with the scratch layer's into a block of
+  // their own, which is then laid as any other span.
+  CPaintCell mixed[kMixBlock];
+  ForCellSpans(nav, yn, x0, x1, [&](int32_t x, int32_t n, const CPaintCell* cells) {
+    ForCellSpans(*scratch_, yn, x, x + n - 1, [&](int32_t sx, int32_t sn, const CPaintCell* scells) {
+      for (int32_t b = 0; b < sn; b += kMixBlock) {
+        const int32_t nb = std::min(kMixBlock, sn - b);
+        for (int32_t i = 0; i < nb; ++i) {
+          const int32_t cx = sx + b + i;
+          const CPaintCell* own = cells ? cells + (cx - x) : nullptr;
+          const CPaintCell* other = scells ? scells + b + i : nullptr;
+          const int32_t m = mask_next_[cx];
+          CPaintCell& c = mixed[i];
+          c = own ? *own : CPaintCell();
+          if (m < 1 || m > 254) continue;
+          if (other) {
+            int32_t a = static_cast<int32_t>(c.colour >> 24);
+            int32_t t = c.thickness;
+            a += ((static_cast<int32_t>(other->colour >> 24) - a + 1) * m) >> 8;
+            t += ((static_cast<int32_t>(other->thickness) - t + 1) * m) >> 8;
+            c.colour = static_cast<uint32_t>(a & 0xFF) << 24;
+            c.thickness = static_cast<uint16_t>(t);
+          } else if (!own && p255 == 0) {
+            // No paint on either side: the height keeps only its low three bytes.
+            height[cx] &= 0x00FFFFFF;
+          }
+        }
+        p.height_span(height + sx + b, mixed, nb, p255, k256);
+      }
+    });
+  });
+}
+
+void CComposer::ColourPass(const CLayerPlan& p, int32_t li, int32_t k256, int32_t seed, CPixel* dest, uint32_t* gloss) {
+  const int32_t x0 = xmin_;
+  const int32_t x1 = xmax_;
+  CPixel* out = gWork.out.GetData();
+  const CPaperOver paper(p.paper);
+  const uint32_t pg = p.gloss_pair;
+  // Where a tile is missing the cells are empty: the gloss moves towards the paper's as over an
+  // empty cell, by the paper's weight, so that making a tile changes nothing on screen.
+  const uint32_t pa = p.paper >> 24;
+  const uint32_t paper_w = ((pa * 257 + pa / 2) * static_cast<uint32_t>(k256)) >> 16;
+  // The paper alone, as laid over nothing: its alpha scaled.
+  const CPixel bare = compose::ScaleAlpha(p.paper, static_cast<uint32_t>(k256));
+  const CPaintSpanFn span = PaintSpanFor(pa == 0 ? kPaperClear : p.part ? kPaperPart : kPaperOther, k256 == 256);
+  const CSpanPaper span_paper{&paper, p.part, pg};
+  CPaintCellNav nav(p.paint->GetCellMap(), nullptr);
+  // Laid onto the destination tile span by tile span; where a missing tile shows no paper the
+  // layer adds nothing and the blend is skipped.
+  auto blend_span = [&](int32_t x, int32_t n) {
+    gDissolveCounter = static_cast<int32_t>(static_cast<uint32_t>(seed) + static_cast<uint32_t>(x));
+    gLayerBlendRow(dest + x, dest + x, out + x, n, &gLinearLightTables);
+  };
+  if (!p.masked || !mask_row_) {
+    // Neighbouring tile spans that lay something are blended as one run.
+    int32_t run = x0;
+    int32_t run_end = x0;
+    ForCellSpans(nav, y_, x0, x1, [&](int32_t x, int32_t n, const CPaintCell* cells) {
+      if (cells) {
+        span(span_paper, static_cast<uint32_t>(k256), cells, n, out + x, gloss + x);
+      } else if (pa != 0) {
+        for (int32_t i = x; i < x + n; ++i) gloss[i] = compose::MovePair(gloss[i], pg, paper_w);
+        std::fill_n(out + x, n, bare);
+      } else {
+        std::fill_n(out + x, n, bare);
+        if (!single_ && run_end > run) blend_span(run, run_end - run);
+        run = x + n;
+        run_end = x + n;
+        return;
+      }
+      run_end = x + n;
+    });
+    if (!single_) {
+      if (run_end > run) blend_span(run, run_end - run);
+      return;
+    }
+  } else {
+    // The mixed cells of a block; where neither layer has a cell the block holds an empty one,
+    // which lays the paper as a missing cell does.
+    CPaintCell mixed[kMixBlock];
+    ForCellSpans(nav, y_, x0, x1, [&](int32_t x, int32_t n, const CPaintCell* cells) {
+      ForCellSpans(*scratch_, y_, x, x + n - 1, [&](int32_t sx, int32_t sn, const CPaintCell* scells) {
+        for (int32_t b = 0; b < sn; b += kMixBlock) {
+          const int32_t nb = std::min(kMixBlock, sn - b);
+          for (int32_t i = 0; i < nb; ++i) {
+            const int32_t cx = sx + b + i;
+            const CMixedCell c = MixForColour(cells ? cells + (cx - x) : nullptr, scells ? scells + b + i : nullptr, mask_row_[cx]);
+            mixed[i].colour = c.colour;
+            mixed[i].attr1 = static_cast<uint8_t>(c.pair >> 16);
+            mixed[i].attr2 = static_cast<uint8_t>(c.pair);
+          }
+          span(span_paper, static_cast<uint32_t>(k256), mixed, nb, out + sx + b, gloss + sx + b);
+        }
+      });
+    });
+  }
+  if (single_) {
+    if (li != last_) return;
+    for (int32_t x = x0; x <= x1; ++x) {
+      if (out[x] >> 24) dest[x] = out[x];
+    }
+    return;
+  }
+  blend_span(x0, x1 - x0 + 1);
+}
+
+void CComposer::FinishRow(CPixel* row, const uint32_t* const heights[3], const uint32_t* const grains[3],
+                          const uint32_t* gloss) {
+  if (xmin_ > xmax_) return;
+  if (checker_) {
+    const int32_t y = y_ + height_ / 2;
+    static const bool lanes = compose::ProcessorHasLanes();
+    for (int32_t x = xmin_; x <= xmax_; ++x) {
+      // Opaque pixels keep their colour: runs of them are stepped over.
+      if (lanes) {
+        x += compose::OpaqueLead(row + x, xmax_ - x + 1);
+        if (x > xmax_) break;
+      }
+      const CPixel c = row[x];
+      const uint32_t a = c >> 24;
+      if (a == 255) continue;
+      const CPixel k = (((x + width_ / 2) ^ y) & 8) ? 0xFFF0F0F0u : 0xFFE0E0E0u;
+      if (a == 0) {
+        row[x] = k;
+        continue;
+      }
+      CPixel mixed = 0xFF000000u;
+      for (int s = 0; s < 24; s += 8) {
+        const int32_t kc = static_cast<int32_t>((k >> s) & 0xFF);
+        const int32_t cc = static_cast<int32_t>((c >> s) & 0xFF);
+        mixed |= static_cast<uint32_t>((kc + (((cc - kc + 1) * static_cast<int32_t>(a)) >> 8)) & 0xFF) << s;
+      }
+      row[x] = mixed;
+    }
+  }
+  if (lit_) {
+    renderer_->LightRow(heights, grains, gloss, row, width_, xmin_, xmax_);
+  } else if (out_cell_) {
+    out_cell_->colour = row[xmin_];
+    out_cell_->attr2 = static_cast<uint8_t>(gloss[xmin_] & 0xFF);
+  }
+}
+
+gResult CComposer::Run() {
+  if (width_ < 1 || height_ < 1) return kResultSuccess;
+  if (target_->GetWidth() < width_ || target_->GetHeight() < height_) return kResultBadParameter;
+  CLayerManager& manager = canvas_->GetLayerManager();
+  // 1. The row images, sized once to the canvas's width.
+  if (renderer_->height_rows.GetWidth() < width_ || renderer_->height_rows.GetHeight() < 3) {
+    gResult result = renderer_->height_rows.SetSize(width_, 3);
+    if (result == kResultSuccess) result = renderer_->gloss_row.SetSize(width_, 1);
+    if (result == kResultSuccess) result = renderer_->grain_rows.SetSize(width_, 3);
+    if (result != kResultSuccess) return result;
+  }
+  if (!Reserve(gWork, count_, width_)) return kResultOutOfMemory;
+
+  // 2. Locks.
+  CImNav target(target_);
+  CImNav heights(&renderer_->height_rows);
+  CImNav grains(&renderer_->grain_rows);
+  CImNav gloss_nav(&renderer_->gloss_row);
+  CImage* half = canvas_->GetHalfPicture();
+  CImNav half_nav(half);
+  if (!target.IsLocked() || !heights.IsLocked() || !grains.IsLocked() || !gloss_nav.IsLocked() || !half_nav.IsLocked())
+    return kResultOutOfMemory;
+  CLayer* scratch_layer = manager.GetScratchLayer();
+  if (!scratch_layer || !scratch_layer->GetCellMap()) return kResultOutOfMemory;
+  CPaintCellNav scratch(scratch_layer->GetCellMap(), nullptr);
+  scratch_ = &scratch;
+  CImage8* mask = canvas_->GetStencilsOn() ? canvas_->GetStencilMask() : nullptr;
+  CImNav8 mask_nav(mask);
+  if (mask && !mask_nav.IsLocked()) return kResultOutOfMemory;
+  const bool use_mask = mask && mask->GetWidth() >= width_ && mask->GetHeight() >= height_;
+  const gResult planned = Plan(use_mask);
+  if (planned != kResultSuccess) return planned;
+
+  // 3. Rows and columns.
+  int32_t y0 = 0;
+  int32_t y1 = height_ - 1;
+  xlo_ = 0;
+  xhi_ = width_ - 1;
+  if (!full_) {
+    y0 = std::max(canvas_->GetDirtyFirstRow(), 0);
+    y1 = std::min(canvas_->GetDirtyLastRow(), height_ - 1);
+    // The column range covers every row's span, whoever widened what.
+    int32_t lo = canvas_->GetDirtyFirstColumn();
+    int32_t hi = canvas_->GetDirtyLastColumn();
+    for (int32_t y = y0; y <= y1; ++y) {
+      if (canvas_->GetRowMinX(y) > canvas_->GetRowMaxX(y)) continue;
+      lo = std::min(lo, canvas_->GetRowMinX(y));
+      hi = std::max(hi, canvas_->GetRowMaxX(y));
+    }
+    xlo_ = std::max(lo == INT_MAX ? INT_MAX : lo - 1, 0);
+    xhi_ = std::min(hi + 1, width_ - 1);
+  }
+  if (y0 > y1) return kResultSuccess;
+
+  // 4. The half-size picture is blacked out where it is stale.
+  if (lit_) {
+    CRect black = full_ ? CRect(-3, -3, width_ / 2 + 4, height_ / 2 + 4)
+                        : CRect(xlo_ / 2 - 3, y0 / 2 - 3, xhi_ / 2 + 4, y1 / 2 + 4);
+    black = black.Intersect(half->GetBounds());
+    for (int32_t y = black.top; y < black.bottom; ++y) std::fill_n(half_nav.Row(y) + black.left, black.Width(), 0xFF000000u);
+  }
+
+  uint32_t* ring_h[3] = {heights.Row(0), heights.Row(1), heights.Row(2)};
+  uint32_t* ring_g[3] = {grains.Row(0), grains.Row(1), grains.Row(2)};
+  uint32_t* gloss = gloss_nav.Row(0);
+  int32_t prev = 0, cur = 0, next = 0, slot = 0;
+  CLayerPlan* plans = gWork.plans.GetData();
+  uint8_t* opened = gWork.opened.GetData();
+
+  for (int32_t y = std::max(y0 - 2, -1); y <= y1; ++y) {
+    y_ = y;
+    mask_row_ = use_mask && y >= 0 ? mask_nav.Row(y) : nullptr;
+    mask_next_ = use_mask && y + 1 < height_ ? mask_nav.Row(y + 1) : nullptr;
+    const bool composing = y >= y0;
+    CPixel* row = composing ? target.Row(y) : nullptr;
+    if (composing) {
+      if (full_) {
+        xmin_ = 0;
+        xmax_ = width_ - 1;
+      } else {
+        xmin_ = std::max(canvas_->GetRowMinX(y), 0);
+        xmax_ = std::min(canvas_->GetRowMaxX(y), width_ - 1);
+      }
+      if (xmin_ <= xmax_) {
+        std::fill_n(row + xmin_, xmax_ - xmin_ + 1, 0u);
+        std::fill_n(gloss + xmin_, xmax_ - xmin_ + 1, 0u);
+      }
+    } else {
+      xmin_ = 0;
+      xmax_ = -1;
+    }
+    prev = cur;
+    cur = next;
+    const bool relief = y < height_ - 1 && lit_;
+    if (relief) {
+      next = slot;
+      slot = (slot + 1) % 3;
+      if (!full_) {
+        // The lighting reads row y + 1 one column either side of its own span and at the spans
+        // of the rows above and below it: only those columns are made.
+        const int32_t r = y + 1;
+        int32_t lo = INT_MAX;
+        int32_t hi = INT_MIN;
+        for (int32_t k = r - 1; k <= r + 1; ++k) {
+          if (k < y0 || k > y1) continue;
+          const int32_t a = std::max(canvas_->GetRowMinX(k), 0);
+          const int32_t b = std::min(canvas_->GetRowMaxX(k), width_ - 1);
+          if (a > b) continue;
+          const int32_t margin = k == r ? 1 : 0;
+          lo = std::min(lo, a - margin);
+          hi = std::max(hi, b + margin);
+        }
+        xlo_ = std::max(lo, 0);
+        xhi_ = std::min(hi, width_ - 1);
+      }
+      if (xlo_ <= xhi_) {
+        std::fill_n(ring_h[next] + xlo_, xhi_ - xlo_ + 1, 0u);
+        std::fill_n(ring_g[next] + xlo_, xhi_ - xlo_ + 1, 0u);
+      }
+    }
+    const bool span = composing && xmin_ <= xmax_;
+
+    // 5. The layers, bottom to top.
+    float running = 1.0f;
+    CPixel* dest = row;
+    if (count_ > 0) std::memset(opened, 0, static_cast<size_t>(count_));
+    for (int32_t li = first_; li <= last_; ++li) {
+      const CLayerPlan& p = plans[li];
+      if (!p.layer || !p.takes_part) continue;
+      SelectLayerBlend(2, p.blend);
+      const int32_t seed = DissolveRowSeed(p.width, y, li);
+      if (p.kind == kLayerKindGroupEnd) {
+        CLayerBase* head = GroupHeadOfMarker(*layers_, li);
+        if (!head) continue;
+        opened[p.layer->GetGroupHead()] = 1;
+        if (head->GetBlendMode() == eBlendPassThrough) {
+          head->SetRunningOpacity(running);
+          running *= head->GetOpacity();
+        } else {
+          head->SetRowPointer(dest);
+          dest = head->GetPixelRow();
+          if (span) std::fill_n(dest + xmin_, xmax_ - xmin_ + 1, 0u);
+        }
+        continue;
+      }
+      if (IsGroupHead(p.kind)) {
+        // A head whose end marker was not walked this row has nothing of its own to close.
+        if (!opened[li]) continue;
+        CLayerBase* head = p.layer;
+        if (p.blend == eBlendPassThrough) {
+          running = head->GetRunningOpacity();
+          continue;
+        }
+        CPixel* outer = head->GetRowPointer();
+        const CPixel* group = head->GetPixelRow();
+        if (span && outer) {
+          const uint32_t k = static_cast<uint32_t>(compose::OpacityFactor(head->GetOpacity(), running));
+          CPixel* scaled = gWork.out.GetData();
+          for (int32_t x = xmin_; x <= xmax_; ++x) scaled[x] = compose::ScaleAlpha(group[x], k);
+          if (single_) {
+            if (li == last_) {
+              for (int32_t x = xmin_; x <= xmax_; ++x) {
+                if (scaled[x] >> 24) outer[x] = scaled[x];
+              }
+            }
+          } else {
+            gDissolveCounter = static_cast<int32_t>(static_cast<uint32_t>(seed) + static_cast<uint32_t>(xmin_));
+            gLayerBlendRow(outer + xmin_, outer + xmin_, scaled + xmin_, xmax_ - xmin_ + 1, &gLinearLightTables);
+          }
+        }
+        dest = outer;
+        continue;
+      }
+      // A paint layer.
+      const float opacity = p.layer->GetOpacity();
+      const int32_t k256 = compose::OpacityFactor(opacity, running);
+      if (relief) {
+        const float paper_opacity = p.paint->GetPaperOpacity();
+        const int32_t kp = std::clamp(RoundInt(paper_opacity * 255.0f * opacity * running), 0, 255);
+        ReliefPass(p, k256, kp, ring_h[next], ring_g[next]);
+      }
+      if (span && dest) ColourPass(p, li, k256, seed, dest, gloss);
+    }
+    if (single_ && span && last_ >= 0 && plans[last_].layer) {
+      // The layer asked for is shown through its enclosing groups.
+      int32_t hi = plans[last_].layer->GetGroupHead();
+      for (int32_t steps = 0; hi >= 0 && hi < count_ && steps <= last_; ++steps) {
+        CLayerBase* head = plans[hi].layer;
+        if (!head) break;
+        if (IsGroupHead(plans[hi].kind) && opened[hi]) {
+          if (plans[hi].blend == eBlendPassThrough) {
+            running = head->GetRunningOpacity();
+          } else if (CPixel* outer = head->GetRowPointer()) {
+            const uint32_t k = static_cast<uint32_t>(compose::OpacityFactor(head->GetOpacity(), running));
+            const CPixel* group = head->GetPixelRow();
+            for (int32_t x = xmin_; x <= xmax_; ++x) outer[x] = compose::ScaleAlpha(group[x], k);
+          }
+        }
+        hi = head->GetGroupHead();
+      }
+    }
+    if (composing) {
+      const uint32_t* hrows[3] = {ring_h[prev], ring_h[cur], ring_h[next]};
+      const uint32_t* grows[3] = {ring_g[prev], ring_g[cur], ring_g[next]};
+      FinishRow(row, hrows, grows, gloss);
+    }
+  }
+  return kResultSuccess;
+}
+
+}  // namespace
+
+gResult CLM3Renderer::ComposeCanvas(int32_t index, CImage* target, CCanvas* canvas, bool full, CPaintCell* out_cell,
+                                    bool keep) {
+  if (suspended) return kResultSuccess;
+  if (!canvas || !target) return kResultBadParameter;
+  CComposer composer(this, canvas, target, index, full, out_cell, keep);
+  return composer.Run();
+}
+
+void CLM3Renderer::SampleCanvas(CPointF point, CCanvas* canvas, CPaintCell* out_cell, CImage* target,
+                                bool current_only, bool lit) {
+  *out_cell = CPaintCell();
+  if (!canvas || !target || target->GetWidth() < 1 || target->GetHeight() < 1) return;
+  const int32_t x = std::clamp(RoundInt(point.x), 0, target->GetWidth() - 1);
+  const int32_t y = std::clamp(RoundInt(point.y), 0, target->GetHeight() - 1);
+  const int32_t current = canvas->ClampCurrentLayerIndex();
+  // The 7 x 7 pixels around the point, put back afterwards.
+  const CRect block = CRect(x - 3, y - 3, x + 4, y + 4).Intersect(target->GetBounds());
+  CPixel saved[49];
+  {
+    CImNav nav(target);
+    if (!nav.IsLocked()) return;
+    for (int32_t r = block.top; r < block.bottom; ++r) {
+      std::memcpy(saved + (r - block.top) * 7, nav.Row(r) + block.left, sizeof(CPixel) * static_cast<size_t>(block.Width()));
+    }
+  }
+  const int32_t saved_relief = relief_on;
+  relief_on = lit ? 1 : 0;
+  if (lit) {
+    for (int32_t r = block.top; r < block.bottom; ++r) canvas->WidenDirtyRow(r, block.left, block.right - 1);
+    canvas->WidenDirtyRange(block.left, block.right - 1);
+    if (ComposeCanvas(current_only ? current : -2, target, canvas, false, nullptr, false) == kResultSuccess) {
+      CImNav nav(target);
+      if (nav.IsLocked()) out_cell->colour = nav.Row(y)[x];
+    }
+  } else if (current_only) {
+    auto* layer = dynamic_cast<CLayer*>(canvas->GetLayer(current));
+    if (layer && layer->GetKind() == kLayerKindPaint && x < layer->GetWidth() && y < layer->GetHeight()) {
+      CPaintCellNav nav(layer->GetCellMap(), nullptr);
+      int32_t count = 0;
+      if (const CPaintCell* cell = nav.Span(y, x, false, &count)) *out_cell = *cell;
+    }
+  } else {
+    canvas->WidenDirtyRow(y, x, x);
+    canvas->WidenDirtyRange(x, x);
+    ComposeCanvas(-2, target, canvas, false, out_cell, false);
+  }
+  relief_on = saved_relief;
+  CImNav nav(target);
+  if (!nav.IsLocked()) return;
+  for (int32_t r = block.top; r < block.bottom; ++r) {
+    std::memcpy(nav.Row(r) + block.left, saved + (r - block.top) * 7, sizeof(CPixel) * static_cast<size_t>(block.Width()));
+  }
+}
