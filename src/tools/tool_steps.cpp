@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "foundation/vector_builtins.h"
 #include "imaging/image_nav.h"
 #include "paint/canvas/canvas.h"
 #include "paint/compose/linear_light.h"
@@ -59,6 +60,7 @@ using CF4 = float __attribute__((vector_size(16)));
 using CI4 = int32_t __attribute__((vector_size(16)));
 using CU4 = uint32_t __attribute__((vector_size(16)));
 using CS8 = int16_t __attribute__((vector_size(16)));
+using CW8 = uint16_t __attribute__((vector_size(16)));
 using CB16 = uint8_t __attribute__((vector_size(16)));
 using CAddress2 = uintptr_t __attribute__((vector_size(16)));
 using CF8 = float __attribute__((vector_size(32)));
@@ -96,9 +98,9 @@ inline CI4 Trunc(CF4 v) { return __builtin_ia32_cvttps2dq(v); }
 inline CF4 ToFloat(CI4 v) { return __builtin_convertvector(v, CF4); }
 inline int32_t SignBits(CF4 v) { return __builtin_ia32_movmskps(v); }
 // Lane 0 of b with lanes 1 to 3 of a; each lane moved up one with 0 below; the last lane in all.
-inline CF4 MoveLow(CF4 a, CF4 b) { return __builtin_shuffle(a, b, CI4{4, 1, 2, 3}); }
-inline CF4 ShiftUp(CF4 v) { return __builtin_shuffle(v, CF4{}, CI4{4, 0, 1, 2}); }
-inline CF4 Last(CF4 v) { return __builtin_shuffle(v, CI4{3, 3, 3, 3}); }
+inline CF4 MoveLow(CF4 a, CF4 b) { return LM_SHUFFLE2(a, b, CI4, 4, 1, 2, 3); }
+inline CF4 ShiftUp(CF4 v) { return LM_SHUFFLE2(v, (CF4{}), CI4, 4, 0, 1, 2); }
+inline CF4 Last(CF4 v) { return LM_SHUFFLE2(v, v, CI4, 3, 3, 3, 3); }
 inline void Store(float* to, CF4 v) { std::memcpy(to, &v, sizeof(v)); }
 inline void Store(int32_t* to, CI4 v) { std::memcpy(to, &v, sizeof(v)); }
 inline CI4 Load(const int32_t* from) {
@@ -435,7 +437,7 @@ gResult CToolBase::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const C
 
 // Built for AVX2 as well, which takes the four-lane steps in three-operand instructions; the
 // values are the same either way (no fused multiply-adds).
-__attribute__((target_clones("avx2", "default"))) gResult CToolBase::WalkSweep(CStrokeTarget* target, int32_t kind,
+LM_AVX2_CLONES gResult CToolBase::WalkSweep(CStrokeTarget* target, int32_t kind,
                                                                                const CPointF& crossing) {
   if (!target || !target->layer || !target->grain || !target->grain->IsLocked() || target->grain->IsEmpty())
     return kResultOutOfMemory;
@@ -885,14 +887,14 @@ __attribute__((target_clones("avx2", "default"))) gResult CToolBase::WalkSweep(C
             std::memcpy(&wa, a, 4);
             std::memcpy(&wb, b, 4);
             // The pairs (a, b) of each cell as 16-bit lanes, blended in one multiply-add.
-            const CB16 ab = __builtin_shuffle((CB16)CI4{wa, 0, 0, 0}, (CB16)CI4{wb, 0, 0, 0},
-                                              CB16{0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23});
-            const CS8 pair =
-                (CS8)__builtin_shuffle(ab, CB16{}, CB16{0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23});
+            const CB16 a16 = (CB16)CI4{wa, 0, 0, 0}, b16 = (CB16)CI4{wb, 0, 0, 0};
+            const CB16 ab = LM_SHUFFLE2(a16, b16, CB16, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+            const CS8 pair = (CS8)LM_SHUFFLE2(ab, (CB16{}), CB16, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
             const CI4 blend = __builtin_ia32_pmaddwd128(pair, (CS8)fy_pair) >> 8;
             const CS8 d = __builtin_ia32_packssdw128(blend, blend) - bias16;
-            const CS8 low = __builtin_ia32_pmullw128(d, depth16), high = __builtin_ia32_pmulhw128(d, depth16);
-            Store(to, (CI4)__builtin_shuffle(low, high, CS8{0, 8, 1, 9, 2, 10, 3, 11}) >> 8);
+            // The low halves of the products wrap, as pmullw's do.
+            const CS8 low = (CS8)((CW8)d * (CW8)depth16), high = __builtin_ia32_pmulhw128(d, depth16);
+            Store(to, (CI4)LM_SHUFFLE2(low, high, CS8, 0, 8, 1, 9, 2, 10, 3, 11) >> 8);
           };
           for (int32_t i = 0; i < n;) {
             const int32_t texel = column[i].texel;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/vector_builtins.h"
 #include "imaging/image_nav.h"
 #include "paint/canvas/canvas.h"
 #include "paint/canvas/canvas_input.h"
@@ -160,7 +161,7 @@ enum : int32_t { kPaperClear = 0, kPaperOther = 1, kPaperPart = 2 };
 // colour laid over the paper: the gloss pairs moved and the paint's alpha scaled by k. With a fully
 // transparent paper an empty cell shows the bare paper and leaves the gloss.
 template <bool Clear, bool Full>
-__attribute__((target_clones("avx2", "default"))) void PaintFields(const CPixel* colour, const uint32_t* pair,
+LM_AVX2_CLONES void PaintFields(const CPixel* colour, const uint32_t* pair,
                                                                    const CPixel* over, int32_t n, CPixel bare, uint32_t pg,
                                                                    uint32_t k256, CPixel* out, uint32_t* gloss) {
   for (int32_t i = 0; i < n; ++i) {
