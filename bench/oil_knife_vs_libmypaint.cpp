@@ -101,9 +101,9 @@ harness::CanvasOptions BigCanvas() {
 template <class Tool>
 class Counting : public Tool {
  public:
-  gResult LayDabs(CCanvas* canvas, CStrokeTarget* target, CRect* rect) override {
+  gResult LayDabs(CStrokeSurface* surface, CRect* rect) override {
     ++steps;
-    return Tool::LayDabs(canvas, target, rect);
+    return Tool::LayDabs(surface, rect);
   }
   // The walk hands every cell over in runs.
   gResult ApplyDabRun(const CDabRun& run) override {
@@ -225,11 +225,11 @@ void OursEventTimes(benchmark::State& state) {
         const auto t0 = std::chrono::steady_clock::now();
         const double c0 = cpu_now();
         if (i == 0) {
-          tool.StrokeBegin(&canvas.canvas, &canvas.target, pen);
+          tool.StrokeBegin(canvas.surface.get(), pen);
         } else if (i + 1 < events.size()) {
-          tool.StrokeContinue(&canvas.canvas, &canvas.target, pen, 1);
+          tool.StrokeContinue(canvas.surface.get(), pen, 1);
         } else {
-          tool.StrokeEnd(&canvas.canvas, &canvas.target, pen);
+          tool.StrokeEnd(canvas.surface.get(), pen);
         }
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         cpu_ms.push_back(cpu_now() - c0);

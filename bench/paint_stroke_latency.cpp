@@ -39,14 +39,14 @@ using Clock = std::chrono::steady_clock;
 // The oil brush, timing each sample it is handed; the manual clock moves on as the pen's would.
 class TimedOil : public COilPaintNew {
  public:
-  gResult StrokeBegin(CCanvas* canvas, CStrokeTarget* target, const CPenSample& sample) override {
-    return Timed([&] { return COilPaintNew::StrokeBegin(canvas, target, sample); });
+  gResult StrokeBegin(CStrokeSurface* surface, const CPenSample& sample) override {
+    return Timed([&] { return COilPaintNew::StrokeBegin(surface, sample); });
   }
-  gResult StrokeContinue(CCanvas* canvas, CStrokeTarget* target, const CPenSample& sample, int32_t paced) override {
-    return Timed([&] { return COilPaintNew::StrokeContinue(canvas, target, sample, paced); });
+  gResult StrokeContinue(CStrokeSurface* surface, const CPenSample& sample, int32_t paced) override {
+    return Timed([&] { return COilPaintNew::StrokeContinue(surface, sample, paced); });
   }
-  gResult StrokeEnd(CCanvas* canvas, CStrokeTarget* target, const CPenSample& sample) override {
-    return Timed([&] { return COilPaintNew::StrokeEnd(canvas, target, sample); });
+  gResult StrokeEnd(CStrokeSurface* surface, const CPenSample& sample) override {
+    return Timed([&] { return COilPaintNew::StrokeEnd(surface, sample); });
   }
   // The size control that gives a head of `radius` at `pressure` once the brush is under way.
   void SizeForRadius(float radius, float pressure) {

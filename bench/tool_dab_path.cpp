@@ -40,9 +40,9 @@ class PhaseTool : public CToolBase {
     b_.left = p.Subtract(b_.normal.Scale(r));
     b_.right = p.Add(b_.normal.Scale(r));
   }
-  gResult Grain(CStrokeTarget* t) { return GrainRange(t); }
-  gResult PickUp(CCanvas* c, CStrokeTarget* t) { return PickUpPaint(c, t); }
-  gResult Walk(CStrokeTarget* t) {
+  gResult Grain(CStrokeSurface* t) { return GrainRange(t); }
+  gResult PickUp(CStrokeSurface* t) { return PickUpPaint(t); }
+  gResult Walk(CStrokeSurface* t) {
     const CPointF crossing = IntersectSegments(a_.left, a_.right, b_.left, b_.right);
     return WriteDabsToLayer(t, crossing.x == kNoSegmentResult ? -1 : 5, crossing);
   }
@@ -94,7 +94,7 @@ void DabPath(benchmark::State& state, Phase phase, bool sine) {
   tool.Place(path[0].first, path[0].second, r);
   for (size_t i = 1; i < path.size(); ++i) {
     tool.Place(path[i].first, path[i].second, r);
-    tool.Walk(&canvas.target);
+    tool.Walk(canvas.surface.get());
   }
   // The measured steps start from the first pose, not from the path's end.
   tool.Place(path[0].first, path[0].second, r);
@@ -112,13 +112,13 @@ void DabPath(benchmark::State& state, Phase phase, bool sine) {
     gResult result = kResultSuccess;
     switch (phase) {
       case kGrain:
-        result = tool.Grain(&canvas.target);
+        result = tool.Grain(canvas.surface.get());
         break;
       case kPickUp:
-        result = tool.PickUp(&canvas.canvas, &canvas.target);
+        result = tool.PickUp(canvas.surface.get());
         break;
       case kWalk:
-        result = tool.Walk(&canvas.target);
+        result = tool.Walk(canvas.surface.get());
         break;
     }
     if (result != kResultSuccess) {

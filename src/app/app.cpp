@@ -349,6 +349,8 @@ gResult CGSBApp::Exit() {
 
 gResult CGSBApp::OnTickHook() {
   if (splash_ && host::GetClock().Milliseconds() - splash_started_ >= kSplashMilliseconds) CloseSplash();
+  // A transfer that ended may still hold sessions to delete.
+  if (backbone_ && (update_running_ || backbone_->GetTransferManager().IsBusy())) backbone_->GetTransferManager().Poll();
   return kResultSuccess;
 }
 

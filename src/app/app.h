@@ -51,7 +51,8 @@ class CGSBApp : public CApp {
   gResult ShowMessage(gResult code, const gCString& text) { return ShowMessageBox(code, text); }
   // The end of the run: a splash still up (a quit within its time) goes.
   gResult Exit() override;
-  // Every heartbeat: the splash closes once its time is up.
+  // Every heartbeat: the splash closes once its time is up; while an update transfer runs, the
+  // transfer manager is polled.
   gResult OnTickHook() override;
   gResult PollUpdate() { return OnTickHook(); }
   // Writes the restart file and quits. `reason` 0 is the crash filter, inside a signal handler:

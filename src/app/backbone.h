@@ -17,6 +17,7 @@
 #include "app/project_info.h"
 #include "app/swatches.h"
 #include "app/undo_manager.h"
+#include "app/update_transfers.h"
 #include "foundation/array.h"
 #include "foundation/cmd_target.h"
 #include "foundation/geometry.h"
@@ -105,7 +106,7 @@ class CGSBBackbone : public gCCmdTarget, public CLayerUndo, public CCanvasCore, 
   // --- Undo pass-throughs: each calls the journal's operation of the same name.
   gResult BeginBlocks(int32_t type, int32_t value) override;
   gResult EndBlocks() override;
-  gResult MarkBlocks(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+  uint8_t* AddBlock() override;
   gResult RecordLayerAdded(int32_t index, int32_t kind) override;
   virtual gResult RecordLayerInserted(CLayerBase* layer, int32_t index);
   gResult RecordLayerDeleted(CLayerBase* layer, int32_t index, gCProgress* progress) override;
@@ -162,6 +163,11 @@ class CGSBBackbone : public gCCmdTarget, public CLayerUndo, public CCanvasCore, 
   CGSBPrintManager& GetPrintManager() { return print_; }
   const CArrayT<gCString>& GetRecentFiles() const { return recent_files_; }
   int32_t GetRecentLimit() const { return recent_limit_; }
+  CLMUTransferManager& GetTransferManager() { return transfers_; }
+
+  // --- The update service (backbone_update.cpp).
+  // Starts the update check unless one runs; the version strings' failure.
+  gResult RequestNews();
 
  protected:
   // The core's own part of a message; `stop` when it is not passed on.
@@ -177,6 +183,8 @@ class CGSBBackbone : public gCCmdTarget, public CLayerUndo, public CCanvasCore, 
   // Announces a resolution or unit change through the core, then stores it.
   void TakeResolution(float resolution);
   void TakeUnit(int32_t unit);
+  // The core's part of the update service's messages.
+  gResult OnUpdateMessage(uint32_t id, int64_t data);
   void AddRecentFile(const gCString& path);
   void RemoveRecentFile(const gCString& path);
   void CutRecentFiles();
@@ -198,6 +206,7 @@ class CGSBBackbone : public gCCmdTarget, public CLayerUndo, public CCanvasCore, 
   CGSBUndoManager undo_;
   CArrayT<gCString> recent_files_;
   int32_t recent_limit_ = kDefaultRecentLimit;
+  CLMUTransferManager transfers_;
   // While an open reads its file: the layers read aside keep their textures to themselves.
   int32_t staging_ = 0;
 };

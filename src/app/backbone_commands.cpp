@@ -313,7 +313,7 @@ gResult CGSBBackbone::OnCoreMessage(uint32_t id, gCCmdTarget* sender, int64_t da
       recent_files_.Free();
       return kResultSuccess;
     default:
-      return kResultSuccess;
+      return OnUpdateMessage(id, data);
   }
 }
 
@@ -405,7 +405,7 @@ gResult CGSBBackbone::ResizeCanvasByRecord(CCanvasResizeRecord* record) {
     record->resolution = ClampResolution(record->resolution);
     TakeResolution(record->resolution);
     TakeUnit(record->unit);
-    result = undo_.ResetBlockMap(record->width, record->height);
+    result = undo_.Resize(record->width, record->height);
   }
   if (result != kResultSuccess) {
     if (CAppBase* app = CAppBase::GetApp()) {

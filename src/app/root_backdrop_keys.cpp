@@ -1,5 +1,6 @@
-// The root backdrop's document keys: save, open, new, import, export, print and quit. The other
-// keys of the main window are claimed here as their commands are built.
+// The root backdrop's document keys (save, open, new, import, export, print and quit) and those
+// of the update and About panes (Ctrl+U, Ctrl+1). The other keys of the main window are claimed
+// here as their commands are built.
 #include "app/root_backdrop.h"
 #include "foundation/command_messages.h"
 #include "platform/app_base.h"
@@ -56,6 +57,14 @@ gResult CGSBBackdrop::OnKeyDown(intptr_t* taken, int32_t key) {
     claim();
     ExportImage();
     return kResultSuccess;
+  }
+  if (command('U')) {
+    claim();
+    return ShowUpdatePane();
+  }
+  if (key == '1' && ctrl) {
+    claim();
+    return ShowAbout();
   }
   if (command('P')) {
     claim();

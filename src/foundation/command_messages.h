@@ -102,6 +102,14 @@ inline constexpr uint32_t MsgEditPaste = 0xF000000C;
 inline constexpr uint32_t MsgModalClickOutside = 0xF0000005;
 inline constexpr uint32_t MsgModalMClickOutside = 0xF0000006;
 inline constexpr uint32_t MsgModalRClickOutside = 0xF0000007;
+// A table's notices to its owner: data is the refresh flag (0 for the selection, a pointer to
+// the clicked column and row for the click notices). A before-click answer of 2 ignores the click.
+inline constexpr uint32_t MsgTableRowsChanged = 0xF0100001;
+inline constexpr uint32_t MsgTableColumnsChanged = 0xF0100002;
+inline constexpr uint32_t MsgTableScrolled = 0xF0100003;
+inline constexpr uint32_t MsgTableSelectionChanged = 0xF0100005;
+inline constexpr uint32_t MsgTableBeforeClick = 0xF0100006;
+inline constexpr uint32_t MsgTableCellClicked = 0xF0100007;
 
 // To a canvas: the CImage given as data becomes the paint of its current layer.
 inline constexpr uint32_t MsgImportImage = 0xFF000037;
@@ -202,6 +210,28 @@ inline constexpr uint32_t MsgBackdropResized = 0xFF00103E;
 // Query to the stencil manager: the cursor id (an int32_t at the data) for the sender widget.
 inline constexpr uint32_t MsgQueryCursor = 0xFF00103F;
 inline constexpr uint32_t MsgShowAbout = 0xFF00001B;
+// The update service. Commands to the core: the update check, stopping it, the download request,
+// and opening what was downloaded (data: the quit flag, which nothing acts on).
+inline constexpr uint32_t MsgCheckNews = 0xFF001069;
+inline constexpr uint32_t MsgStopTransfer = 0xFF00106D;
+inline constexpr uint32_t MsgCheckDownloads = 0xFF00106F;
+inline constexpr uint32_t MsgRunUpdateCommand = 0xFF001070;
+// What the transfer manager reports. Status and message lines carry their gCString* as the sender
+// and the ARGB colour as the data; the result list (CArrayT<gCString>*) goes as the data.
+inline constexpr uint32_t MsgUpdateResult = 0xFF0F0000;
+inline constexpr uint32_t MsgUpdateFailed = 0xFF0F0001;
+inline constexpr uint32_t MsgDownloadStatus = 0xFF0F0004;
+inline constexpr uint32_t MsgDownloadPercent = 0xFF0F0005;
+inline constexpr uint32_t MsgDownloadMessage = 0xFF0F0006;
+inline constexpr uint32_t MsgDownloadListReady = 0xFF0F0007;
+inline constexpr uint32_t MsgDownloadDone = 0xFF0F000A;
+inline constexpr uint32_t MsgDownloadDone2 = 0xFF0F000B;
+inline constexpr uint32_t MsgSupplySession = 0xFF0F000E;
+inline constexpr uint32_t MsgDownloadReceived = 0xFF0F000F;
+inline constexpr uint32_t MsgDownloadProblem = 0xFF0F0010;
+inline constexpr uint32_t MsgDownloadRefresh = 0xFF0F0013;
+inline constexpr uint32_t MsgCancelDownload = 0xFF0F0014;
+inline constexpr uint32_t MsgUpdateFileOffered = 0xFF0F0015;
 
 // Controls to their owner pane (the control is the sender): a check box clicked (data: the state
 // asked for), a left or right press (data: the point in the control's widget; an answer of 2

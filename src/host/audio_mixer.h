@@ -1,8 +1,11 @@
 #pragma once
-// MixerAudio: the audio output's buffers and the mixing both real and headless outputs share.
-// Render sums every playing buffer into signed 16-bit stereo at the output rate, resampling each
-// by linear interpolation at its rate times its pitch ratio; a buffer stops by itself after its
-// last frame. One mutex guards the buffers, so Stop and Release wait for at most one Render.
+// MixerAudio: the audio output's buffers and streams and the mixing both real and headless outputs
+// share. Render sums every playing buffer and every stream with queued blocks into signed 16-bit
+// stereo at the output rate, resampling each by linear interpolation at its rate (times its pitch
+// ratio, for buffers); a buffer stops by itself after its last frame, a stream once its last block
+// has played and its client refilled none. A stream's queued blocks mix as one run of frames. One
+// mutex guards both, and the clients' refills run under it, so Stop, Release and CloseStream wait
+// for at most one Render.
 
 #include <cstdint>
 #include <mutex>
@@ -25,13 +28,16 @@ class MixerAudio : public AudioOutput {
   void Stop(AudioBuffer* buffer) override;
   bool IsPlaying(AudioBuffer* buffer) override;
   void Release(AudioBuffer* buffer) override;
+  AudioStream* OpenStream(const PcmFormat& format, AudioStreamClient* client) override;
+  bool QueueBlock(AudioStream* stream, uint8_t* block, size_t bytes, size_t capacity) override;
+  void CloseStream(AudioStream* stream) override;
 
   // Any thread: the next `frames` frames of the mix, two samples each, into `out`.
   void Render(int16_t* out, int32_t frames);
   int32_t GetOutputRate() const { return output_rate_; }
-  // Buffers playing now.
+  // Buffers playing now, and streams with blocks queued.
   int32_t CountPlaying();
-  // Stops every buffer.
+  // Stops every buffer and lets every stream's queued blocks go unplayed.
   void StopAll();
 
  protected:
@@ -44,6 +50,7 @@ class MixerAudio : public AudioOutput {
   int32_t output_rate_;
   std::mutex mutex_;
   std::vector<AudioBuffer*> buffers_;  // every buffer made and not released
+  std::vector<AudioStream*> streams_;  // every stream opened and not closed
 };
 
 }  // namespace host

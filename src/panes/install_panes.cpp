@@ -1,8 +1,15 @@
 #include "panes/install_panes.h"
 
 #include "app/app_panes.h"
+#include "panes/popup_manager.h"
+
+namespace {
+
+CBackdropPane* NewPopupManager(const CPaneRow&) { return new CLM2PopupManager(); }
+
+}  // namespace
 
 void InstallPaneFactories() {
-  // No pane class has its factory yet: the backdrop skips every row, and the save prompt stands
-  // in as a message box. Each pane class sets its slot here (SetPaneFactory) as it is built.
+  // Each pane class sets its row's slot here as it is built; a row without one is skipped.
+  SetPaneFactory(CStartPane::kPopupManager, NewPopupManager);
 }

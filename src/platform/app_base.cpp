@@ -93,6 +93,7 @@ gResult CAppBase::LoadResources() {
 gResult CAppBase::RunTick() {
   UpdateCursorWidget();
   ++tick_count_;
+  audio_manager_.OnTick(tick_count_);
   // Taken once: windows made during the tick wait for the next one. Windows that go during it
   // shorten the list, so every pass checks the live count as well.
   const int32_t count = GetWindowCount();

@@ -37,7 +37,11 @@ class CAppBase : public gCCmdTarget, public CApplicationServices {
   // the program's folder; nothing here fails.
   CAppBase();
   // Empties the pools (fonts before the font engine), the string table and the indexes.
-  ~CAppBase() override { Teardown(); }
+  // Playbacks go first: they read their sounds' streams on the mixer's thread.
+  ~CAppBase() override {
+    audio_manager_.ClearInstances();
+    Teardown();
+  }
   CAppBase(const CAppBase&) = delete;
   CAppBase& operator=(const CAppBase&) = delete;
 

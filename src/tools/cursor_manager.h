@@ -3,13 +3,15 @@
 // the overlay exists an update does nothing.
 
 #include "foundation/cmd_target.h"
+#include "paint/canvas/canvas_view.h"
 #include "platform/pen_input.h"
 
 class CLM2CursorManager : public gCCmdTarget {
  public:
   ~CLM2CursorManager() override = default;
-  // The head overlay follows the pen; `redraw` 0 when the canvas redraws the area anyway.
-  virtual void UpdateCursor(const CPenSample&, int32_t /*redraw*/) {}
+  // The head overlay follows the pen over the view; `redraw` 0 when the canvas redraws the area
+  // anyway.
+  virtual void UpdateCursor(const CCanvasView&, const CPenSample&, int32_t /*redraw*/) {}
   // Sets the cursor for the widget under the pointer.
   virtual void UpdateCursor(class CWidget* /*widget*/) {}
   // Paint with the alternative cursor (MsgAltPaintCursor); off by default.

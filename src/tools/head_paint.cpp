@@ -7,10 +7,9 @@
 #include <iterator>
 #include <utility>
 
-#include "paint/canvas/canvas.h"
 #include "paint/cells/paint_cell_nav.h"
 #include "imaging/noise/value_noise.h"
-#include "paint/stroke_target.h"
+#include "paint/stroke_surface.h"
 #include "tools/dab_math.h"
 #include "tools/tool_base.h"
 
@@ -179,22 +178,22 @@ void ReadPair(CPaintCellNav* layer, int32_t x, int32_t y, CPaintCell* first, CPa
 
 }  // namespace
 
-gResult CToolBase::PickUpStep(CCanvas* canvas, CStrokeTarget* target) {
+gResult CToolBase::PickUpStep(CStrokeSurface* surface) {
   BeforePickUp();
   if (!PicksUpPaint()) return kResultSuccess;
-  const gResult r = PickUpPaint(canvas, target);
+  const gResult r = PickUpPaint(surface);
   if (r != kResultSuccess) return r;
   SmoothPaintLoad();
   return kResultSuccess;
 }
 
-gResult CToolBase::PickUpPaint(CCanvas* canvas, CStrokeTarget* target) {
+gResult CToolBase::PickUpPaint(CStrokeSurface* surface) {
   std::copy(std::begin(b_.paint), std::end(b_.paint), std::begin(a_.paint));
   const CPointF span = b_.right.Subtract(b_.left);
   if (std::sqrt(span.x * span.x + span.y * span.y) < 1.001f) return kResultSuccess;
-  if (!target || !target->layer) return kResultOutOfMemory;
-  const int32_t width = canvas->GetWidth();
-  const int32_t height = canvas->GetHeight();
+  if (!surface || !surface->Cells()) return kResultOutOfMemory;
+  const int32_t width = surface->Width();
+  const int32_t height = surface->Height();
   // Neighbouring samples of a wide head often share their four cells: those are read once.
   int32_t read_x = INT32_MIN, read_y = INT32_MIN;
   CPaintCell r00, r10, r01, r11;
@@ -210,8 +209,8 @@ gResult CToolBase::PickUpPaint(CCanvas* canvas, CStrokeTarget* target) {
     const int32_t fx = static_cast<int32_t>(p.x * 256.0f) & 255;
     const int32_t fy = static_cast<int32_t>(p.y * 256.0f) & 255;
     if (x != read_x || y != read_y) {
-      ReadPair(target->layer, x, y, &r00, &r10);
-      ReadPair(target->layer, x, y + 1, &r01, &r11);
+      ReadPair(surface->Cells(), x, y, &r00, &r10);
+      ReadPair(surface->Cells(), x, y + 1, &r01, &r11);
       read_x = x;
       read_y = y;
     }

@@ -6,6 +6,7 @@
 
 #include "foundation/stream.h"
 #include "imaging/noise/value_noise.h"
+#include "paint/stroke_surface.h"
 #include "tools/dab_math.h"
 #include "tools/linear_light_deposit.h"
 
@@ -61,11 +62,11 @@ float COilPaintNew::GetHeadSize(float p) {
   return r;
 }
 
-void COilPaintNew::ResetPaintLoad() {
-  uint32_t c = GetPaintColour();
+void COilPaintNew::ResetPaintLoad(CStrokeSurface* surface) {
+  uint32_t c = surface->PaintColour();
   if (thinning > 0.5f) c = ScaleAlpha(c, RoundToInt((1.0f - (2.0f * thinning - 1.0f) * 0.95f) * 255.0f) + 1);
   const uint32_t a = c >> 24;
-  const uint32_t v = static_cast<uint32_t>(std::clamp(RoundToInt(GetPaintValue() * 255.0f), 0, 255));
+  const uint32_t v = static_cast<uint32_t>(std::clamp(RoundToInt(surface->PaintValue() * 255.0f), 0, 255));
   const auto reserve = static_cast<uint16_t>(RoundToInt(paintLoad * paintLoad * 55000.0f));
   for (CHeadPaint& e : b_.paint) {
     if (paintLoad <= 0.0f) {
@@ -91,11 +92,11 @@ void COilPaintNew::ResetPaintLoad() {
   }
 }
 
-gResult COilPaintNew::PickUpPaint(CCanvas* canvas, CStrokeTarget* target) {
+gResult COilPaintNew::PickUpPaint(CStrokeSurface* surface) {
   bristleNoiseScale = (size_ + 1.0f) * 10650.0f + b_.sample.pressure * 21300.0f;
   if (thinning > 0.5f)
-    pick_colour_ = ScaleAlpha(GetPaintColour(), RoundToInt((1.0f - (2.0f * thinning - 1.0f) * 0.9f) * 255.0f) + 1);
-  return CToolBase::PickUpPaint(canvas, target);
+    pick_colour_ = ScaleAlpha(surface->PaintColour(), RoundToInt((1.0f - (2.0f * thinning - 1.0f) * 0.9f) * 255.0f) + 1);
+  return CToolBase::PickUpPaint(surface);
 }
 
 void COilPaintNew::PickUpHook(const CPaintCell* s, CHeadPaint* entry, int32_t k) {

@@ -17,7 +17,7 @@ class COilPaintNew : public CToolBase {
 
   void ResetSettings() override;
   float GetHeadSize(float pressure) override;
-  void ResetPaintLoad() override;
+  void ResetPaintLoad(CStrokeSurface* surface) override;
   int32_t CanClean() const override { return 1; }
   float GetTapAspect() const override { return 0.5f; }
   gResult WriteExtraSettings(gCStream* stream) override;
@@ -29,7 +29,7 @@ class COilPaintNew : public CToolBase {
   float GetMaxSize() override { return 120.0f; }
   float GetSpacing(float head_size) override { return head_size / 10.0f + 0.6f; }
   int32_t PicksUpPaint() override { return 1; }
-  gResult PickUpPaint(CCanvas* canvas, CStrokeTarget* target) override;
+  gResult PickUpPaint(CStrokeSurface* surface) override;
   void PickUpHook(const CPaintCell* cell, CHeadPaint* entry, int32_t index) override;
   gResult ApplyDab(CPaintCell* cell, int32_t grain, const CPointF& uv, float width, int32_t coverage) override;
   gResult ApplyDabRun(const CDabRun& run) override;

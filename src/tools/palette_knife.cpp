@@ -112,12 +112,12 @@ void CPaletteKnifeNew::PickUpHook(const CPaintCell* s, CHeadPaint* entry, int32_
   }
 }
 
-gResult CPaletteKnifeNew::StepFirst(CCanvas* canvas, CStrokeTarget* target, CRect* rect) {
-  return Smudging() ? CSmudgeNew::StepFirst(canvas, target, rect) : CToolBase::StepFirst(canvas, target, rect);
+gResult CPaletteKnifeNew::StepFirst(CStrokeSurface* surface, CRect* rect) {
+  return Smudging() ? CSmudgeNew::StepFirst(surface, rect) : CToolBase::StepFirst(surface, rect);
 }
 
-gResult CPaletteKnifeNew::LayDabs(CCanvas* canvas, CStrokeTarget* target, CRect* rect) {
-  return Smudging() ? CSmudgeNew::LayDabs(canvas, target, rect) : CToolBase::LayDabs(canvas, target, rect);
+gResult CPaletteKnifeNew::LayDabs(CStrokeSurface* surface, CRect* rect) {
+  return Smudging() ? CSmudgeNew::LayDabs(surface, rect) : CToolBase::LayDabs(surface, rect);
 }
 
 gResult CPaletteKnifeNew::ApplyDab(CPaintCell* cell, int32_t grain, const CPointF& uv, float width, int32_t edge) {

@@ -17,7 +17,7 @@ class CPaletteKnifeNew : public CSmudgeNew {
 
   void ResetSettings() override;
   float GetHeadSize(float pressure) override;
-  void ResetPaintLoad() override {}
+  void ResetPaintLoad(CStrokeSurface*) override {}
   float GetTapAspect() const override { return Smudging() ? 1.0f : 0.1f; }
   gResult WriteExtraSettings(gCStream* stream) override;
   // One int32 mode; a negative one reads as 1.
@@ -33,8 +33,8 @@ class CPaletteKnifeNew : public CSmudgeNew {
   float GetStartReach() override { return Smudging() ? 1.0f : 0.1f; }
   int32_t PicksUpPaint() override { return Smudging() ? 0 : 1; }
   void PickUpHook(const CPaintCell* cell, CHeadPaint* entry, int32_t index) override;
-  gResult StepFirst(CCanvas* canvas, CStrokeTarget* target, CRect* rect) override;
-  gResult LayDabs(CCanvas* canvas, CStrokeTarget* target, CRect* rect) override;
+  gResult StepFirst(CStrokeSurface* surface, CRect* rect) override;
+  gResult LayDabs(CStrokeSurface* surface, CRect* rect) override;
   gResult ApplyDab(CPaintCell* cell, int32_t grain, const CPointF& uv, float width, int32_t coverage) override;
   float GetDirectionInertia() override { return Smudging() ? 3.0f : 5.0f; }
   gResult ListProperties(CToolPropertyList* list) override;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "paint/cells/paint_cell_nav.h"
-#include "paint/stroke_target.h"
+#include "paint/stroke_surface.h"
 #include "tools/dab_math.h"
 #include "tools/linear_light_deposit.h"
 
@@ -16,17 +16,17 @@ float CSmudgeNew::GetHeadSize(float /*pressure*/) {
   return std::max(head_size_, 3.0f);
 }
 
-gResult CSmudgeNew::StepFirst(CCanvas* canvas, CStrokeTarget* target, CRect* rect) {
+gResult CSmudgeNew::StepFirst(CStrokeSurface* surface, CRect* rect) {
   previous_centre_ = current_centre_ = CPointF(b_.sample.x, b_.sample.y);
-  return CToolBase::StepFirst(canvas, target, rect);
+  return CToolBase::StepFirst(surface, rect);
 }
 
-gResult CSmudgeNew::LayDabs(CCanvas* canvas, CStrokeTarget* target, CRect* rect) {
+gResult CSmudgeNew::LayDabs(CStrokeSurface* surface, CRect* rect) {
   if (step_kind_ == kStepTap) {
     rect->SetEmpty();
     return kResultSuccess;
   }
-  if (!target || !target->layer) return kResultOutOfMemory;
+  if (!surface || !surface->Cells()) return kResultOutOfMemory;
   drag_ = b_.left.Add(b_.right).Subtract(a_.left.Add(a_.right)).Scale(0.5f);
   const float xs[4] = {a_.left.x, a_.right.x, b_.left.x, b_.right.x};
   const float ys[4] = {a_.left.y, a_.right.y, b_.left.y, b_.right.y};
@@ -39,7 +39,7 @@ gResult CSmudgeNew::LayDabs(CCanvas* canvas, CStrokeTarget* target, CRect* rect)
   const int32_t h = behind_rect_.bottom - behind_rect_.top;
   if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > (int64_t{1} << 26)) return kResultBadParameter;
   behind_.assign(static_cast<size_t>(w) * static_cast<size_t>(h), CPaintCell());
-  CPaintCellNav* layer = target->layer;
+  CPaintCellNav* layer = surface->Cells();
   const CRect& bounds = layer->GetRect();
   const int32_t cx0 = std::max(behind_rect_.left, bounds.left), cx1 = std::min(behind_rect_.right, bounds.right);
   for (int32_t y = std::max(behind_rect_.top, bounds.top); y < std::min(behind_rect_.bottom, bounds.bottom); ++y) {
@@ -52,7 +52,7 @@ gResult CSmudgeNew::LayDabs(CCanvas* canvas, CStrokeTarget* target, CRect* rect)
       x = end;
     }
   }
-  return CToolBase::LayDabs(canvas, target, rect);
+  return CToolBase::LayDabs(surface, rect);
 }
 
 CPaintCell CSmudgeNew::PaintBehind(float x, float y) const {

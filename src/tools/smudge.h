@@ -12,17 +12,17 @@
 class CSmudgeNew : public CToolBase {
  public:
   float GetHeadSize(float pressure) override;
-  void ResetPaintLoad() override {}
+  void ResetPaintLoad(CStrokeSurface*) override {}
   void BuildHeadProfile() override {}
   float GetMinSize() override { return 3.0f; }
   float GetMaxSize() override { return 150.0f; }
   float GetSpacing(float head_size) override { return std::trunc(head_size / 16.0f + 1.0f); }
   int32_t StepsFinely() override { return 1; }
   int32_t IgnoresDwell() override { return 1; }
-  gResult StepFirst(CCanvas* canvas, CStrokeTarget* target, CRect* rect) override;
+  gResult StepFirst(CStrokeSurface* surface, CRect* rect) override;
   // Copies the paint one step behind the head before the step's dabs change any of it. A tap,
   // which does not move, smears nothing.
-  gResult LayDabs(CCanvas* canvas, CStrokeTarget* target, CRect* rect) override;
+  gResult LayDabs(CStrokeSurface* surface, CRect* rect) override;
   // Each cell takes a share of the paint behind it: pressure x edge ramp x coverage, at most one
   // half, weighted by that paint's alpha. Colour through the linear-light deposit, thickness by
   // the same weight, wetness kept. Where nothing lay behind, nothing changes.

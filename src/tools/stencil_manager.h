@@ -5,7 +5,7 @@
 #include "foundation/array.h"
 #include "foundation/cmd_target.h"
 #include "foundation/geometry.h"
-#include "paint/canvas/canvas.h"
+#include "paint/canvas/stencil_constraint.h"
 #include "platform/pen_input.h"
 
 class CLM3FrisketManager : public gCCmdTarget, public CStencilConstraint {

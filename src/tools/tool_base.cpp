@@ -6,7 +6,7 @@
 
 #include "foundation/command_messages.h"
 #include "foundation/stream.h"
-#include "paint/canvas/canvas.h"
+#include "paint/stroke_surface.h"
 
 CStrokeSample SampleAdd(const CStrokeSample& a, const CStrokeSample& b) {
   CStrokeSample s;
@@ -111,20 +111,9 @@ void CToolBase::SetAutoClean(int32_t flag) {
   if (flag) reload_ = 1;
 }
 
-void CToolBase::ResetPaintLoad() {
-  const uint32_t colour = GetPaintColour();
+void CToolBase::ResetPaintLoad(CStrokeSurface* surface) {
+  const uint32_t colour = surface->PaintColour();
   for (CHeadPaint& p : b_.paint) p = CHeadPaint{colour, 5, 0, 0, 0};
-}
-
-uint32_t CToolBase::GetPaintColour() {
-  uint32_t colour = 0xFF6060FFu;
-  if (CCanvasCore* core = GetCanvasCore()) core->GetColour(&colour);
-  return colour;
-}
-
-float CToolBase::GetPaintValue() {
-  CCanvasCore* core = GetCanvasCore();
-  return core ? core->GetPaintValue() : 0.0f;
 }
 
 void CToolBase::TakeLastPenSample(const CPenSample& sample) {

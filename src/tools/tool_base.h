@@ -17,26 +17,8 @@
 #include "paint/cells/paint_cell.h"
 #include "platform/pen_input.h"
 
-class CCanvas;
+class CStrokeSurface;
 class gCStream;
-struct CStrokeTarget;
-
-inline constexpr int32_t kToolOilPaint = 4900;
-inline constexpr int32_t kToolPencil = 4901;
-inline constexpr int32_t kToolCrayon = 4902;
-inline constexpr int32_t kToolChalk = 4903;
-inline constexpr int32_t kToolPen = 4904;
-inline constexpr int32_t kToolPaletteKnife = 4905;
-inline constexpr int32_t kToolEraser = 4906;
-inline constexpr int32_t kToolSmudge = 4907;
-inline constexpr int32_t kToolTube = 4908;
-inline constexpr int32_t kToolSampler = 4909;
-inline constexpr int32_t kToolMove = 4910;
-inline constexpr int32_t kToolRotate = 4911;
-inline constexpr int32_t kToolZoom = 4912;
-inline constexpr int32_t kToolGlitter = 4913;
-inline constexpr int32_t kToolAirbrush = 4914;
-inline constexpr int32_t kToolRoller = 4915;
 
 inline constexpr int32_t kHeadSamples = 120;
 
@@ -159,7 +141,8 @@ class CToolBase : public gCCmdTarget, public CCanvasTool {
   virtual void SetSize(float size);
   virtual float GetSize() const { return size_; }
   virtual float GetHeadSize(float pressure);
-  virtual void ResetPaintLoad();
+  // Fills the head with the surface's paint colour at pen down.
+  virtual void ResetPaintLoad(CStrokeSurface* surface);
   virtual float GetPressureLevel() const { return pressure_level_; }
   virtual void SetPressureLevel(float level) { pressure_level_ = level; }
   virtual int32_t CanClean() const { return 0; }
@@ -190,38 +173,34 @@ class CToolBase : public gCCmdTarget, public CCanvasTool {
   virtual float GetCornerReach() { return 1.0f; }
   virtual float GetEndReach() { return 1.0f; }
   virtual float GetStartReach() { return 1.0f; }
-  // The core's colour and paint value; without a core, the core's defaults (0xFF6060FF, 0.0).
-  virtual uint32_t GetPaintColour();
-  virtual float GetPaintValue();
   virtual int32_t PicksUpPaint() { return 0; }
-  virtual gResult PickUpPaint(CCanvas* canvas, CStrokeTarget* target);
+  virtual gResult PickUpPaint(CStrokeSurface* surface);
   virtual void PickUpHook(const CPaintCell*, CHeadPaint*, int32_t) {}
-  virtual gResult StepFirst(CCanvas* canvas, CStrokeTarget* target, CRect* rect);
-  virtual gResult StepNext(CCanvas* canvas, CStrokeTarget* target, CRect* rect);
-  virtual gResult StepLast(CCanvas* canvas, CStrokeTarget* target, CRect* rect);
+  virtual gResult StepFirst(CStrokeSurface* surface, CRect* rect);
+  virtual gResult StepNext(CStrokeSurface* surface, CRect* rect);
+  virtual gResult StepLast(CStrokeSurface* surface, CRect* rect);
   // cell, grain, (u, v), head width there, coverage 0..256.
   virtual gResult ApplyDab(CPaintCell* cell, int32_t grain, const CPointF& uv, float width, int32_t coverage) = 0;
   // The cells of one run (see CDabRun: inside one tile, possibly over several rows), in walk
   // order: ApplyDab on each unless a tool lays them in one go; the first failure ends the run.
   virtual gResult ApplyDabRun(const CDabRun& run);
-  virtual void MarkDirtyRect(CCanvas* canvas, const CRect& rect);
   virtual void BeforePickUp() {}
-  virtual gResult PickUpStep(CCanvas* canvas, CStrokeTarget* target);
+  virtual gResult PickUpStep(CStrokeSurface* surface);
   virtual void SmoothPaintLoad();
   virtual void SampleProfile(float* first, float* second, float position, float width);
   virtual void SamplePaint(CPaintCell* cell, float* weight, float mix, float position, float width);
   virtual float SampleTable(const float* table, float position, float width);
-  virtual gResult LayDabs(CCanvas* canvas, CStrokeTarget* target, CRect* rect);
-  virtual gResult WriteDabsToLayer(CStrokeTarget* target, int32_t crossing_kind, const CPointF& crossing);
-  virtual int32_t FitCurve(CCanvas* canvas);
+  virtual gResult LayDabs(CStrokeSurface* surface, CRect* rect);
+  virtual gResult WriteDabsToLayer(CStrokeSurface* surface, int32_t crossing_kind, const CPointF& crossing);
+  virtual int32_t FitCurve(float zoom);
   virtual float GetDirectionInertia() { return 3.0f; }
   virtual gResult ListProperties(CToolPropertyList*) { return kResultSuccess; }
   virtual gResult SetProperty(int32_t, float) { return kResultSuccess; }
   virtual float GetProperty(int32_t) { return 0.0f; }
-  virtual gResult StrokeBegin(CCanvas* canvas, CStrokeTarget* target, const CPenSample& sample);
-  virtual gResult StrokeContinue(CCanvas* canvas, CStrokeTarget* target, const CPenSample& sample, int32_t paced);
-  virtual gResult StrokeEnd(CCanvas* canvas, CStrokeTarget* target, const CPenSample& sample);
-  virtual gResult TrackHover(CCanvas* canvas, const CPenSample& sample);
+  virtual gResult StrokeBegin(CStrokeSurface* surface, const CPenSample& sample);
+  virtual gResult StrokeContinue(CStrokeSurface* surface, const CPenSample& sample, int32_t paced);
+  virtual gResult StrokeEnd(CStrokeSurface* surface, const CPenSample& sample);
+  virtual gResult TrackHover(float zoom, const CPenSample& sample);
   virtual void SetTravel(int32_t travel) { travel_ = travel; }
   virtual int32_t GetTravel() const { return travel_; }
 
@@ -282,12 +261,12 @@ class CToolBase : public gCCmdTarget, public CCanvasTool {
   // The direction update at a new dab position (FitCurve step 2.6 and the airbrush hover).
   void UpdateDirection(const CPointF& d);
   // Pen-up steps: marks and collects the rectangle of one step.
-  gResult RunStep(CCanvas* canvas, CStrokeTarget* target, int32_t last, CRect* collected);
-  gResult Redraw(CCanvas* canvas, CRect* collected);
+  gResult RunStep(CStrokeSurface* surface, int32_t last, CRect* collected);
+  gResult Redraw(CStrokeSurface* surface, CRect* collected);
   // Records one dab position of the curve (FitCurve step 2.6).
   void NewDabPosition(const CStrokeSample& n, bool keep_corner);
   // The per-step sub-step of StepNext: edges at P along N, pick-up, dabs.
-  gResult SubStep(CCanvas* canvas, CStrokeTarget* target, const CStrokeSample& p, const CPointF& n, float r, CRect* rect);
+  gResult SubStep(CStrokeSurface* surface, const CStrokeSample& p, const CPointF& n, float r, CRect* rect);
   // The head-centre bookkeeping of LayDabs step 3 (every tool but the tube).
   void TrackHeadCentre();
   // What the wet-paint dabs read of their step, taken once for a run of cells.
@@ -305,9 +284,9 @@ class CToolBase : public gCCmdTarget, public CCanvasTool {
   // open end plus noise across it (noise_scale x t x width), so strokes start and end ragged.
   static float FadeStepEnd(const CDabStep& step, float c, float s, float t, float width, float noise_scale);
   // The grain range of LayDabs step 2; kResultOutOfMemory when the grain taps cannot be built.
-  gResult GrainRange(CStrokeTarget* target);
+  gResult GrainRange(CStrokeSurface* surface);
   // The walk of WriteDabsToLayer.
-  gResult WalkSweep(CStrokeTarget* target, int32_t kind, const CPointF& crossing);
+  gResult WalkSweep(CStrokeSurface* surface, int32_t kind, const CPointF& crossing);
 
   int32_t tool_id_;
   float size_ = 0.5f;

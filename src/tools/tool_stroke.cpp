@@ -1,5 +1,5 @@
 // The stroke machinery of CToolBase: pen down, moves and up, the gate and queue of samples, the
-// curve through them and the walk to each dab position, the dirty rows and the hover pose.
+// curve through them and the walk to each dab position, and the hover pose.
 
 #include <algorithm>
 #include <climits>
@@ -7,13 +7,8 @@
 #include <iterator>
 
 #include "host/clock.h"
-#include "paint/canvas/canvas.h"
-#include "paint/stroke_target.h"
-#include "tools/cursor_manager.h"
-#include "tools/stencil_manager.h"
-#include "tools/tool_host.h"
+#include "paint/stroke_surface.h"
 #include "tools/tool_base.h"
-#include "widgets/widget.h"
 
 namespace {
 
@@ -42,11 +37,6 @@ CPointF CatmullRom(const CStrokeSample& p0, const CStrokeSample& p1, const CStro
   return CPointF(axis(p0.x, p1.x, p2.x, p3.x), axis(p0.y, p1.y, p2.y, p3.y));
 }
 
-CToolHost* HostOf(CCanvas* canvas) {
-  CWidget* widget = canvas->GetWidget();
-  return widget ? dynamic_cast<CToolHost*>(widget->GetRoot()) : nullptr;
-}
-
 bool IsEmpty(const CRect& r) { return r.left == r.right || r.top == r.bottom; }
 
 void Collect(CRect* collected, const CRect& r) {
@@ -58,9 +48,9 @@ void Collect(CRect* collected, const CRect& r) {
 
 void CToolBase::QueueSample(const CStrokeSample& sample) { queue_.Append(sample); }
 
-gResult CToolBase::StrokeBegin(CCanvas* canvas, CStrokeTarget* /*target*/, const CPenSample& pen) {
+gResult CToolBase::StrokeBegin(CStrokeSurface* surface, const CPenSample& pen) {
   walking_ = 0;
-  if (gResult r = TrackHover(canvas, pen); r != kResultSuccess) return r;
+  if (gResult r = TrackHover(surface->Zoom(), pen); r != kResultSuccess) return r;
   peak_pressure_ = -10000.0f;
   step_count_ = 0;
   move_count_ = 0;
@@ -73,29 +63,24 @@ gResult CToolBase::StrokeBegin(CCanvas* canvas, CStrokeTarget* /*target*/, const
 
   queue_.SetCount(0);
   const CStrokeSample s = SampleFromPen(pen);
-  if (canvas->GetStencilsOn() && canvas->GetWidget()) {
-    if (CToolHost* host = HostOf(canvas)) {
-      if (CLM3FrisketManager* stencils = host->GetStencilManager()) stencils->OnPenDown(pen);
-    }
-  }
+  if (surface->StencilsOn()) surface->PenDown(pen);
   QueueSample(s);
   last_ = s;
   before_last_ = s;
   curve_[0] = curve_[1] = curve_[2] = s;
 
-  canvas->ClearDirtyRows();
   a_.left = a_.right = CPointF(-10000.0f, -10000.0f);
 
   if (stroke_count_ == 0 || reload_) {
     for (CHeadPaint& p : b_.paint) p = CHeadPaint{};
   }
-  ResetPaintLoad();
+  ResetPaintLoad(surface);
   reload_ = 0;
   std::copy(std::begin(b_.paint), std::end(b_.paint), std::begin(a_.paint));
   return kResultSuccess;
 }
 
-gResult CToolBase::StrokeContinue(CCanvas* canvas, CStrokeTarget* target, const CPenSample& pen, int32_t paced) {
+gResult CToolBase::StrokeContinue(CStrokeSurface* surface, const CPenSample& pen, int32_t paced) {
   CStrokeSample s = SampleFromPen(pen);
   peak_pressure_ = std::max(peak_pressure_, s.pressure);
   if (step_count_ == 0) {
@@ -104,10 +89,10 @@ gResult CToolBase::StrokeContinue(CCanvas* canvas, CStrokeTarget* target, const 
     for (int32_t i = 0; i < queue_.GetCount(); ++i) queue_[i].pressure = peak_pressure_;
   }
 
-  if (canvas->GetStencilsOn() && !walking_) {
+  if (surface->StencilsOn() && !walking_) {
     walking_ = 1;
     CArrayT<CPointF> points;
-    gResult r = canvas->ConstrainToStencils(&points, pen);
+    gResult r = surface->Constrain(&points, pen);
     if (r != kResultSuccess) {
       walking_ = 0;
       return r;
@@ -119,7 +104,7 @@ gResult CToolBase::StrokeContinue(CCanvas* canvas, CStrokeTarget* target, const 
       p.x = points[k - 1].x;
       p.y = points[k - 1].y;
       if (k < n) {
-        r = StrokeContinue(canvas, target, p, paced);
+        r = StrokeContinue(surface, p, paced);
       } else {
         s.x = p.x;
         s.y = p.y;
@@ -145,7 +130,7 @@ gResult CToolBase::StrokeContinue(CCanvas* canvas, CStrokeTarget* target, const 
                     (s.from_tablet && d2 > 25.0f) || !paced;
   if (pass) {
     pacing_timer_.Restart();
-    const bool far_enough = d2 > 1.0f / canvas->GetZoom();
+    const bool far_enough = d2 > 1.0f / surface->Zoom();
     const bool keep = walking_ || far_enough || (StepsFinely() == 1 && IgnoresDwell() == 0);
     if (keep && queue_.GetCount() < kMaxQueued) {
       if (queue_.GetCount() >= 2) {
@@ -162,28 +147,23 @@ gResult CToolBase::StrokeContinue(CCanvas* canvas, CStrokeTarget* target, const 
   // Dab loop: at most about 30 ms of dabs per move; the rest of the queue waits.
   CTimer budget;
   CRect collected;
-  while (budget.GetElapsedMilliseconds() <= kDabBudgetMs && FitCurve(canvas)) {
+  while (budget.GetElapsedMilliseconds() <= kDabBudgetMs && FitCurve(surface->Zoom())) {
     a_.sample = b_.sample;
     b_.sample = curve_[0];
     CRect rect;
-    gResult r = step_count_ == 0 ? StepFirst(canvas, target, &rect) : StepNext(canvas, target, &rect);
+    gResult r = step_count_ == 0 ? StepFirst(surface, &rect) : StepNext(surface, &rect);
     if (r != kResultSuccess) return r;
     ++step_count_;
     if (!IsEmpty(rect)) {
-      MarkDirtyRect(canvas, rect);
+      surface->MarkDirty(rect);
       Collect(&collected, rect);
     }
   }
   if (paced) host::GetClock().YieldTimeSlice();
 
-  if (!canvas->IsOffScreen() && !walking_) {
-    if (CToolHost* host = HostOf(canvas)) {
-      if (CLM2CursorManager* cursor = host->GetCursorManager()) cursor->UpdateCursor(pen, IsEmpty(collected) ? 1 : 0);
-    }
-  }
+  if (!surface->IsOffScreen() && !walking_) surface->FollowPen(pen, IsEmpty(collected) ? 1 : 0);
   if (!IsEmpty(collected)) {
-    if (gResult r = canvas->InvalidateLayerRect(collected, 1); r != kResultSuccess) return r;
-    canvas->ClearDirtyRows();
+    if (gResult r = surface->Present(collected); r != kResultSuccess) return r;
   }
   ++move_count_;
   return kResultSuccess;
@@ -240,9 +220,8 @@ void CToolBase::NewDabPosition(const CStrokeSample& n, bool keep_corner) {
   UpdateDirection(d);
 }
 
-int32_t CToolBase::FitCurve(CCanvas* canvas) {
+int32_t CToolBase::FitCurve(float zoom) {
   if (move_count_ <= 3 && queue_.GetCount() < 4) return 0;
-  const float zoom = canvas->GetZoom();
   int32_t result = 0;
   while (result == 0) {
     if (queue_.GetCount() < 4) return result;
@@ -339,31 +318,30 @@ int32_t CToolBase::FitCurve(CCanvas* canvas) {
   return result;
 }
 
-gResult CToolBase::Redraw(CCanvas* canvas, CRect* collected) {
+gResult CToolBase::Redraw(CStrokeSurface* surface, CRect* collected) {
   if (IsEmpty(*collected)) return kResultSuccess;
-  const gResult r = canvas->InvalidateLayerRect(*collected, 1);
-  canvas->ClearDirtyRows();
+  const gResult r = surface->Present(*collected);
   collected->SetEmpty();
   return r;
 }
 
-gResult CToolBase::RunStep(CCanvas* canvas, CStrokeTarget* target, int32_t last, CRect* collected) {
+gResult CToolBase::RunStep(CStrokeSurface* surface, int32_t last, CRect* collected) {
   CRect rect;
-  const gResult r = last ? StepLast(canvas, target, &rect) : StepNext(canvas, target, &rect);
+  const gResult r = last ? StepLast(surface, &rect) : StepNext(surface, &rect);
   if (r != kResultSuccess) return r;
   ++step_count_;
   if (!IsEmpty(rect)) {
-    MarkDirtyRect(canvas, rect);
+    surface->MarkDirty(rect);
     Collect(collected, rect);
   }
   return kResultSuccess;
 }
 
-gResult CToolBase::StrokeEnd(CCanvas* canvas, CStrokeTarget* target, const CPenSample& pen) {
+gResult CToolBase::StrokeEnd(CStrokeSurface* surface, const CPenSample& pen) {
   float m = 1.0f;
   gResult r = kResultSuccess;
-  if (canvas->GetStencilsOn() && queue_.GetCount() > 0) {
-    if ((r = StrokeContinue(canvas, target, pen, 0)) != kResultSuccess) return r;
+  if (surface->StencilsOn() && queue_.GetCount() > 0) {
+    if ((r = StrokeContinue(surface, pen, 0)) != kResultSuccess) return r;
   }
   const bool oil = tool_id_ == kToolOilPaint;
   CRect collected;
@@ -373,7 +351,7 @@ gResult CToolBase::StrokeEnd(CCanvas* canvas, CStrokeTarget* target, const CPenS
     QueueSample(s);
     QueueSample(s);
     CTimer flush;
-    while (FitCurve(canvas)) {
+    while (FitCurve(surface->Zoom())) {
       a_.sample = b_.sample;
       b_.sample = curve_[0];
       if (queue_.GetCount() <= 4 && oil) {
@@ -382,19 +360,19 @@ gResult CToolBase::StrokeEnd(CCanvas* canvas, CStrokeTarget* target, const CPenS
       }
       if (b_.dir.x != 0.0f || b_.dir.y != 0.0f) {
         CRect rect;
-        if ((r = StepNext(canvas, target, &rect)) != kResultSuccess) return r;
+        if ((r = StepNext(surface, &rect)) != kResultSuccess) return r;
         if (!IsEmpty(rect)) {
-          MarkDirtyRect(canvas, rect);
+          surface->MarkDirty(rect);
           Collect(&collected, rect);
         }
       }
       ++step_count_;
       if (flush.GetElapsedMilliseconds() > kFlushRedrawMs && !IsEmpty(collected)) {
-        if ((r = Redraw(canvas, &collected)) != kResultSuccess) return r;
+        if ((r = Redraw(surface, &collected)) != kResultSuccess) return r;
         flush.Restart();
       }
     }
-    if ((r = Redraw(canvas, &collected)) != kResultSuccess) return r;
+    if ((r = Redraw(surface, &collected)) != kResultSuccess) return r;
   }
 
   auto settle_pose = [&]() {
@@ -410,7 +388,7 @@ gResult CToolBase::StrokeEnd(CCanvas* canvas, CStrokeTarget* target, const CPenS
       b_.sample.pressure *= m;
       m *= m + 0.0499f;
     }
-    if ((r = RunStep(canvas, target, 0, &collected)) != kResultSuccess) return r;
+    if ((r = RunStep(surface, 0, &collected)) != kResultSuccess) return r;
   }
   settle_pose();
   b_.sample = curve_[2];
@@ -419,8 +397,8 @@ gResult CToolBase::StrokeEnd(CCanvas* canvas, CStrokeTarget* target, const CPenS
   } else if (oil) {
     b_.sample.pressure *= m;
   }
-  if ((r = RunStep(canvas, target, 1, &collected)) != kResultSuccess) return r;
-  if ((r = Redraw(canvas, &collected)) != kResultSuccess) return r;
+  if ((r = RunStep(surface, 1, &collected)) != kResultSuccess) return r;
+  if ((r = Redraw(surface, &collected)) != kResultSuccess) return r;
 
   if (tool_id_ != kToolAirbrush) queue_.SetCount(0);
   stroke_count_ = stroke_count_ == INT32_MAX ? 0 : stroke_count_ + 1;
@@ -430,9 +408,8 @@ gResult CToolBase::StrokeEnd(CCanvas* canvas, CStrokeTarget* target, const CPenS
   return kResultSuccess;
 }
 
-gResult CToolBase::TrackHover(CCanvas* canvas, const CPenSample& pen) {
+gResult CToolBase::TrackHover(float zoom, const CPenSample& pen) {
   const CStrokeSample s = SampleFromPen(pen);
-  const float zoom = canvas->GetZoom();
   if (tool_id_ != kToolAirbrush) {
     if (!hover_primed_) {
       curve_[0] = curve_[1] = curve_[2] = s;
@@ -503,16 +480,4 @@ gResult CToolBase::TrackHover(CCanvas* canvas, const CPenSample& pen) {
     QueueSample(keep[1]);
   }
   return kResultSuccess;
-}
-
-void CToolBase::MarkDirtyRect(CCanvas* canvas, const CRect& rect) {
-  const int32_t w = canvas->GetWidth();
-  const int32_t h = canvas->GetHeight();
-  if (w <= 0 || h <= 0) return;
-  const int32_t top = std::clamp(rect.top, 0, h - 1);
-  const int32_t bottom = std::clamp(rect.bottom, 0, h - 1);
-  const int32_t left = std::clamp(rect.left, 0, w - 1);
-  const int32_t right = std::clamp(rect.right, 0, w - 1);
-  for (int32_t y = top; y <= bottom; ++y) canvas->WidenDirtyRow(y, left, right);
-  canvas->WidenDirtyRange(left, right);
 }

@@ -310,6 +310,13 @@ gResult CBackdrop::DispatchWheel(intptr_t* taken, int32_t first, int32_t second,
 }
 
 gResult CBackdrop::DispatchLButtonDown(intptr_t* taken, CPoint* point) {
+  // The developer's gesture: Control, Shift and Alt at the press (Control with Shift alone turns
+  // stencils in steps).
+  CAppBase* app = CAppBase::GetApp();
+  if (app && app->IsControlDown() && app->IsShiftDown() && app->IsAltDown() && ShowDebugInfo() == kResultHandled) {
+    *taken = reinterpret_cast<intptr_t>(this);
+    return kResultSuccess;
+  }
   CWidget* modal = GetModalTop();
   return modal ? PressOnModal(modal, taken, point, 0, MsgModalClickOutside) : CWidget::DispatchLButtonDown(taken, point);
 }

@@ -147,8 +147,9 @@ class CBackdrop : public CWidget, public CWindowContent {
   // The rollover widget while a main window exists and the application is active.
   CWidget* GetLiveRolloverWidget() const;
   void ForgetRolloverWidget() override { rollover_widget_ = nullptr; }
-  // With Control and Shift held, flashes the rollover widget while the primary button is held;
-  // kResultHandled when it did (or could not), 0 when not asked.
+  // With Control and Shift held, flashes the rollover widget while the primary button is held and
+  // with Alt at the release opens the inspector on it; kResultHandled when it did (or could not),
+  // 0 when not asked or when an inspector is open already.
   virtual int32_t ShowDebugInfo();
   // Finds the widget under the pointer when rollover is enabled.
   void UpdateRollover() override;
@@ -226,6 +227,8 @@ class CBackdrop : public CWidget, public CWindowContent {
   // without a live native window.
   void PresentToWindow(const CArrayT<CRect>& drawn);
   gResult PushModalWith(CWidget* widget, int32_t keep_heartbeat);
+  // The inspector, centred and modal, on the widget; a failure is told in a message box.
+  void OpenInspector(CWidget* widget);
   // A pointer event for the top modal widget: the point in its parent's coordinates.
   CPoint ToModal(CWidget* modal, const CPoint& point) const;
   gResult PressOnModal(CWidget* modal, intptr_t* taken, CPoint* point, int32_t button, uint32_t outside);

@@ -1,5 +1,5 @@
 // The developer's entry into the widget inspector: Control and Shift with a held click flash the
-// widget under the mouse; Alt at release would open the inspector on it.
+// widget under the mouse; Alt at release opens the inspector on it.
 
 #include <chrono>
 #include <thread>
@@ -9,10 +9,10 @@
 #include "platform/app_base.h"
 #include "widgets/backdrop.h"
 #include "widgets/colour_widget.h"
+#include "widgets/debug_info_widget.h"
 
 namespace {
 
-constexpr int32_t kDebugWidgetId = 0x5F44625F;  // '_Db_'
 constexpr uint32_t kFlashDark = 0xFF404030u, kFlashLight = 0xFFA0A0B8u;
 
 void ShowMessage(const char16_t* text) { host::GetBackend().MessageBox(nullptr, text, u"Message", 0); }
@@ -21,7 +21,7 @@ void ShowMessage(const char16_t* text) { host::GetBackend().MessageBox(nullptr, 
 bool HasDebugWidget(CWidget* widget) {
   for (int32_t i = 0; i < widget->GetChildCount(); ++i) {
     CWidget* child = widget->GetChild(i);
-    if (child->GetId() == kDebugWidgetId && child->GetName() == gCString(u"CBackdrop Info Widget for Debugging.")) {
+    if (child->GetId() == CDebugInfoWidget::kId && child->GetName() == gCString(CDebugInfoWidget::kName)) {
       return true;
     }
     if (HasDebugWidget(child)) return true;
@@ -41,12 +41,13 @@ int32_t CBackdrop::ShowDebugInfo() {
         u"beating.");
     return kResultHandled;
   }
-  if (!rollover_widget_) return kResultHandled;
+  CWidget* target = rollover_widget_;
+  if (!target) return kResultHandled;
   if (HasDebugWidget(this)) return kResultSuccess;
 
-  CRect frame = rollover_widget_->GetFrame();
-  rollover_widget_->RectFromParent(frame);
-  rollover_widget_->LocalToRootRect(frame);
+  CRect frame = target->GetFrame();
+  target->RectFromParent(frame);
+  target->LocalToRootRect(frame);
   auto* flash = new CCoWidget;
   if (!flash) {
     ShowMessage(u"Couldn't create Flash widget");
@@ -62,7 +63,8 @@ int32_t CBackdrop::ShowDebugInfo() {
     ShowMessage(u"Couldn't add Flash widget");
     return kResultHandled;
   }
-  // The flash blinks while the button is held; the wait sleeps between looks at the button.
+  // The flash blinks while the button is held. Each turn runs one application tick (so the
+  // clock and the window's events move on, as in the other press loops) and rests a little.
   uint32_t last = host::GetClock().Milliseconds();
   bool light = false;
   while (app->IsPrimaryButtonHeld()) {
@@ -72,10 +74,43 @@ int32_t CBackdrop::ShowDebugInfo() {
       light = !light;
       flash->SetColour(light ? kFlashLight : kFlashDark, 1);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    app->TickOnce();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   DeleteChild(flash, 1);
   if (!app->IsAltDown()) return kResultHandled;
-  // The inspector itself comes with the table widgets; until then there is nothing to open.
+  // A tick may have taken the widget away meanwhile.
+  if (target != this && !target->IsDescendantOf(this)) return kResultHandled;
+  OpenInspector(target);
   return kResultHandled;
+}
+
+void CBackdrop::OpenInspector(CWidget* widget) {
+  auto* info = new CDebugInfoWidget;
+  if (!info) {
+    ShowMessage(u"Couldn't create pInfoBack widget");
+    return;
+  }
+  info->SetFillColour(0xFFA0A0B8u, 1, 1);
+  // Centred first, so that the panel takes its size (and makes its picture) as it is added.
+  info->GetLayout()->xcnt = 1;
+  info->GetLayout()->ycnt = 1;
+  info->SetSize(600, 450, 1);
+  info->SetVisible(1, 1);
+  info->SetOpaqueBlit(1);
+  if (AddChild(info, 1) != kResultSuccess) {
+    if (IndexOfChild(info) < 0) {
+      delete info;
+    } else {
+      DeleteChild(info, 1);
+    }
+    ShowMessage(u"Couldn't add pInfoBack widget");
+    return;
+  }
+  if (info->Setup(widget) != kResultSuccess || PushModal(info) != kResultSuccess) {
+    DeleteChild(info, 1);
+    ShowMessage(u"Couldn't setup information about widget");
+    return;
+  }
+  info->Refresh();
 }

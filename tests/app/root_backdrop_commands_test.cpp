@@ -238,5 +238,15 @@ TEST_F(CommandsTest, TheDocumentKeysRunTheirCommands) {
   }
 }
 
+// Ctrl+U (code 21) asks for the update pane; without Ctrl the letter is not the backdrop's.
+TEST_F(CommandsTest, CtrlUAsksForTheUpdatePane) {
+  intptr_t taken = 0;
+  root_->OnKeyDown(&taken, 21);
+  EXPECT_EQ(taken, reinterpret_cast<intptr_t>(root_));
+  taken = 0;
+  root_->OnKeyDown(&taken, 'u');
+  EXPECT_EQ(taken, 0);
+}
+
 }  // namespace
 }  // namespace lmtest

@@ -1,5 +1,6 @@
 # Shared by the end-to-end scripts (sourced, not run): skipping without the X tools, the check
-# helpers over events.log, and a private Xvfb that ends with the script.
+# helpers over events.log, a private Xvfb that ends with the script, and the program's windows:
+# finding them, steady captures, the box of what changed, strokes and the end of the program.
 
 # Skips (exit 77) without Xvfb or xdotool; starts afresh in the work folder $1.
 e2e_begin() {
@@ -62,6 +63,70 @@ e2e_cleanup() {
   wait 2>/dev/null
 }
 
+# ---- The program's windows. start_program runs $program with the arguments, its output appended
+# to app.out and app.err; settled_capture uses the capture tool in $capture.
+start_program() {
+  "$program" "$@" >>app.out 2>>app.err &
+  app_pid=$!
+}
+# The visible window whose title is $1 exactly, within $2 seconds.
+window_named() {
+  local found
+  found=$(timeout "$2" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+  [[ -n "$found" ]] && echo "$found"
+}
+gone() {  # no visible window titled $1 within $2 seconds
+  for _ in $(seq $(($2 * 20))); do
+    [[ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ]] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+# The window's picture once it has stopped changing.
+settled_capture() {
+  local previous=""
+  for i in $(seq 40); do
+    timeout 20 "$capture" capture "$1" "$2" >/dev/null 2>&1 || { sleep 0.1; continue; }
+    if [[ -n "$previous" ]] && cmp -s "$2" "$previous"; then rm -f "$previous"; return 0; fi
+    [[ -n "$previous" ]] && rm -f "$previous"
+    previous="$2.$i.png"
+    cp "$2" "$previous"
+    sleep 0.15
+  done
+  rm -f "$previous"
+  return 1
+}
+# The rectangle "WxH+X+Y" of the pixels that differ between two pictures; empty when none do.
+changed_box() {
+  local box
+  box=$(convert "$1" "$2" -compose difference -composite -threshold 0 -format '%@' info: 2>/dev/null)
+  [[ "$box" == 0x0* || -z "$box" ]] && return 0
+  # A picture without differences trims to its whole size in some versions: count pixels too.
+  if [[ "$(compare -metric AE "$1" "$2" null: 2>&1)" == "0" ]]; then return 0; fi
+  echo "$box"
+}
+# A stroke from (x1, y1) to (x2, y2) in window coordinates, in small steps.
+stroke() {
+  local wid=$1 x1=$2 y1=$3 x2=$4 y2=$5 i
+  x mousemove --window "$wid" "$x1" "$y1"
+  sleep 0.1
+  x mousedown 1
+  for i in $(seq 1 24); do
+    x mousemove --window "$wid" $((x1 + (x2 - x1) * i / 24)) $((y1 + (y2 - y1) * i / 24))
+    sleep 0.02
+  done
+  x mouseup 1
+  sleep 0.3
+}
+ended() {  # the program ends within $1 seconds; its status in $status
+  for _ in $(seq $(($1 * 20))); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
+  if kill -0 "$app_pid" 2>/dev/null; then return 1; fi
+  wait "$app_pid"
+  status=$?
+  app_pid=""
+  return 0
+}
+focus() { x windowfocus --sync "$1"; }
 # The summary line and the script's status.
 e2e_end() {
   echo "$1: $passes passed, $failures failed"

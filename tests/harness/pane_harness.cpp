@@ -14,7 +14,10 @@
 #include "host/messages.h"
 #include "imaging/codecs/codecs.h"
 #include "imaging/image.h"
+#include "panes/button.h"
 #include "panes/install_panes.h"
+#include "panes/popup_menu.h"
+#include "widgets/text_widget.h"
 #include "platform/win_window.h"
 
 namespace lmtest {
@@ -51,6 +54,18 @@ class HarnessApp : public CGSBApp {
   RecordingCore** core_;
 };
 
+CBackdropPane* NewRecordingPopupManager(const CPaneRow&) { return new RecordingPopupManager(); }
+
+std::u16string TextOf(CWidget* widget) {
+  auto* text = dynamic_cast<CTxWidget*>(widget);
+  if (!text) return u"";
+  gCString out;
+  text->GetTextString(out);
+  return Text(out);
+}
+
+bool Shown(CWidget* widget) { return widget && widget->IsVisible(); }
+
 const char16_t* const kTables[] = {u"panes.vsf", u"panes_FR.vsf", u"panes_DE.vsf"};
 
 std::string Hex(uint32_t id) {
@@ -67,6 +82,19 @@ gResult RecordingBackdropTarget::HandleMessage(uint32_t id, gCCmdTarget* sender,
   log_->push_back({"backdrop", id, sender, data, set, ""});
   if (auto handler = handlers.find(id); handler != handlers.end()) return handler->second(id, sender, data, set);
   return backdrop_ ? backdrop_->HandleMessage(id, sender, data, set) : kResultSuccess;
+}
+
+// ---- The recording pop-up manager.
+
+gResult RecordingPopupManager::OpenMenu(int32_t list_id, int32_t title_id, int32_t placement, const CIdList* disabled,
+                                        const CIdList* checked, int32_t x, int32_t y, gCCmdTarget* owner) {
+  auto copy = [](const CIdList* list) {
+    return list && list->items ? std::vector<int32_t>(list->items, list->items + list->count) : std::vector<int32_t>();
+  };
+  OpenMenuCall call{list_id, title_id, placement, copy(disabled), copy(checked), CPoint(x, y), owner, 0};
+  call.result = CLM2PopupManager::OpenMenu(list_id, title_id, placement, disabled, checked, x, y, owner);
+  calls.push_back(call);
+  return call.result;
 }
 
 // ---- The probe pane.
@@ -173,6 +201,8 @@ gResult PaneHarness::Start(const PaneHarnessOptions& options) {
   for (int32_t i = 0; i < static_cast<int32_t>(CLaterPane::kCount); ++i)
     program_later[i] = GetLaterPaneFactory(static_cast<CLaterPane>(i));
   ClearPaneFactories();
+  // The program's pop-up manager records its activations.
+  program[static_cast<int32_t>(CStartPane::kPopupManager)] = NewRecordingPopupManager;
   for (const auto& [row, factory] : rows_) SetPaneFactory(row, factory ? factory : program[static_cast<int32_t>(row)]);
   for (const auto& [pane, factory] : later_)
     SetLaterPaneFactory(pane, factory ? factory : program_later[static_cast<int32_t>(pane)]);
@@ -364,6 +394,37 @@ bool PaneHarness::Capture(const std::string& name) const {
   const gResult written = WritePngAtLevel(&file, &image, 6);
   file.Close();
   return written == kResultSuccess;
+}
+
+RecordingPopupManager* PaneHarness::popups() const {
+  CGSBBackdrop* root = backdrop();
+  return root ? dynamic_cast<RecordingPopupManager*>(root->GetPane(CStartPane::kPopupManager)) : nullptr;
+}
+
+std::vector<MenuRowView> PaneHarness::OpenMenuRows(int32_t open_index) const {
+  std::vector<MenuRowView> rows;
+  RecordingPopupManager* manager = popups();
+  if (!manager || open_index < 0 || open_index >= manager->GetOpenMenus().GetCount()) return rows;
+  const CLM2PopupMenu* menu = manager->GetOpenMenus()[open_index];
+  for (int32_t i = 0; i < menu->GetRows().GetCount(); ++i) {
+    CWidget* row = menu->GetRows()[i]->GetWidget();
+    CWidget* shortcut = row->FindChildById(CLM2PopupMenu::kShortcutId);
+    std::u16string shortcut_text = TextOf(shortcut);
+    if (shortcut_text == u" ") shortcut_text.clear();
+    rows.push_back({TextOf(row->FindChildById(CLM2PopupMenu::kLabelId)), shortcut_text, row->GetUserData(0),
+                    row->IsActive() != 0, Shown(row->FindChildById(CLM2PopupMenu::kCheckId)),
+                    Shown(row->FindChildById(CLM2PopupMenu::kArrowId)) ||
+                        Shown(row->FindChildById(CLM2PopupMenu::kArrowLeftId))});
+  }
+  return rows;
+}
+
+CRect PaneHarness::RowFrame(int32_t open_index, int32_t row) const {
+  RecordingPopupManager* manager = popups();
+  if (!manager || open_index < 0 || open_index >= manager->GetOpenMenus().GetCount()) return CRect();
+  const CLM2PopupMenu* menu = manager->GetOpenMenus()[open_index];
+  if (row < 0 || row >= menu->GetRows().GetCount()) return CRect();
+  return FrameInBackdrop(menu->GetRows()[row]->GetWidget());
 }
 
 }  // namespace lmtest

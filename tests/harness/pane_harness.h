@@ -32,6 +32,7 @@
 #include "app/root_backdrop.h"
 #include "panes/control.h"
 #include "panes/pane.h"
+#include "panes/popup_manager.h"
 #include "recording_core.h"
 #include "support/test_host.h"
 
@@ -122,6 +123,37 @@ class ProbePane : public CLM2Pane {
   HarnessLog* log_;
 };
 
+// One OpenMenu as the pop-up manager got it, the id lists copied.
+struct OpenMenuCall {
+  int32_t list_id;
+  int32_t title_id;
+  int32_t placement;
+  std::vector<int32_t> disabled;
+  std::vector<int32_t> checked;
+  CPoint point;
+  gCCmdTarget* owner;
+  gResult result;
+};
+
+// The pop-up manager of the program, recording each OpenMenu.
+class RecordingPopupManager : public CLM2PopupManager {
+ public:
+  gResult OpenMenu(int32_t list_id, int32_t title_id, int32_t placement, const CIdList* disabled,
+                   const CIdList* checked, int32_t x, int32_t y, gCCmdTarget* owner) override;
+  std::vector<OpenMenuCall> calls;
+};
+
+// One item row of an open menu as a user sees it.
+struct MenuRowView {
+  std::u16string label;
+  std::u16string shortcut;  // empty without one
+  int32_t value;
+  bool enabled;
+  bool checked;
+  bool arrow;
+  bool operator==(const MenuRowView&) const = default;
+};
+
 struct PaneHarnessOptions {
   int32_t width = 1024;
   int32_t height = 768;
@@ -137,6 +169,9 @@ class PaneHarness : public HeadlessTest {
   static constexpr uint32_t kTickMs = 3;
   enum Button : int32_t { kLeft = 0, kRight = 1 };
   enum Modifier : uint32_t { kShift = 1, kControl = 2, kAlt = 4 };
+
+ // A widget's frame in backdrop coordinates.
+  static CRect FrameInBackdrop(CWidget* widget);
 
  protected:
   void SetUp() override;
@@ -182,7 +217,6 @@ class PaneHarness : public HeadlessTest {
   // Its frame in backdrop coordinates, and the frame's centre.
   CRect Frame(int32_t id) const;
   CPoint Centre(int32_t id) const;
-  static CRect FrameInBackdrop(CWidget* widget);
   // The messages the core got with the id, in order.
   std::vector<RecordedMessage> CoreMessages(uint32_t id) const;
   // The log's entries for the message id, from anyone.
@@ -193,6 +227,11 @@ class PaneHarness : public HeadlessTest {
   // The window's screen written as PNG to $LM_PANE_CAPTURES/<name>.png when that is set; true
   // when written or not asked for.
   bool Capture(const std::string& name) const;
+  // The program's pop-up manager (installed with its row), and the rows of its open menus (0 the
+  // root) with the screen frame of each row's widget.
+  RecordingPopupManager* popups() const;
+  std::vector<MenuRowView> OpenMenuRows(int32_t open_index) const;
+  CRect RowFrame(int32_t open_index, int32_t row) const;
 
   std::unique_ptr<CGSBApp> app_;
   RecordingCore* core_ = nullptr;

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <sstream>
 
+#include "app/project_info.h"
+#include "paint/layers/layer_undo.h"
+
 namespace harness {
 
 bool ParseScript(const std::string& text, StrokeScript* script) {
@@ -70,42 +73,47 @@ StrokeCanvas::StrokeCanvas(const CanvasOptions& o) : grain(o.grain_side, o.grain
     }
   }
   if (o.stencil_mask && canvas.GetStencilMask()) {
-    mask_nav = std::make_unique<CImNav8>(canvas.GetStencilMask());
-    mask_nav->Fill(0);
+    CImNav8(canvas.GetStencilMask()).Fill(0);
+    cells_.stencil_mask = canvas.GetStencilMask();
   }
-  if (layer) layer_nav = std::make_unique<CPaintCellNav>(layer->GetCellMap(), nullptr);
-  grain_nav = std::make_unique<CImNav8>(&grain);
-  target.layer = layer_nav.get();
-  target.grain = grain_nav.get();
-  target.stencil_mask = mask_nav.get();
-  target.grain_depth = static_cast<int32_t>(std::nearbyint(o.grain_depth * 512.0f));
-  target.grain_step = o.grain_step;
+  cells_.cells = layer ? layer->GetCellMap() : nullptr;
+  cells_.grain = &grain;
+  cells_.grain_depth = static_cast<int32_t>(std::nearbyint(o.grain_depth * 512.0f));
+  cells_.grain_step = o.grain_step;
+  NewSurface();
+}
+
+void StrokeCanvas::NewSurface() {
+  surface.reset();
+  surface = std::make_unique<Surface>(&canvas, GetLayerUndo());
+  surface->Open(cells_);
 }
 
 gResult RunStroke(CToolBase* tool, StrokeCanvas* c, const StrokeScript& script, host::ManualClock* clock) {
   if (script.empty()) return kResultBadParameter;
+  c->NewSurface();
   CLayerUndo* undo = GetLayerUndo();
   if (undo) undo->BeginBlocks(0, 0);
   clock->SetMs(script.front().t_ms);
-  gResult r = tool->StrokeBegin(&c->canvas, &c->target, script.front().pen);
+  gResult r = tool->StrokeBegin(c->surface.get(), script.front().pen);
   for (size_t i = 1; r == kResultSuccess && i + 1 < script.size(); ++i) {
     clock->SetMs(std::max(script[i].t_ms, clock->Milliseconds()));
-    r = tool->StrokeContinue(&c->canvas, &c->target, script[i].pen, 1);
+    r = tool->StrokeContinue(c->surface.get(), script[i].pen, 1);
   }
   if (r == kResultSuccess) {
     clock->SetMs(std::max(script.back().t_ms, clock->Milliseconds()));
-    r = tool->StrokeEnd(&c->canvas, &c->target, script.back().pen);
+    r = tool->StrokeEnd(c->surface.get(), script.back().pen);
   }
   if (undo) undo->EndBlocks();
   return r;
 }
 
-gResult RecordingTool::WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const CPointF& crossing) {
-  map_ = target && target->layer ? target->layer->GetMap() : nullptr;
-  return CToolBase::WriteDabsToLayer(target, kind, crossing);
+gResult RecordingTool::WriteDabsToLayer(CStrokeSurface* surface, int32_t kind, const CPointF& crossing) {
+  map_ = surface && surface->Cells() ? surface->Cells()->GetMap() : nullptr;
+  return CToolBase::WriteDabsToLayer(surface, kind, crossing);
 }
 
-gResult RecordingTool::LayDabs(CCanvas* canvas, CStrokeTarget* target, CRect* rect) {
+gResult RecordingTool::LayDabs(CStrokeSurface* surface, CRect* rect) {
   StepRecord s;
   s.kind = step_kind_;
   s.a_left = a_.left;
@@ -116,7 +124,7 @@ gResult RecordingTool::LayDabs(CCanvas* canvas, CStrokeTarget* target, CRect* re
   s.a = a_.sample;
   s.b = b_.sample;
   steps.push_back(s);
-  return CToolBase::LayDabs(canvas, target, rect);
+  return CToolBase::LayDabs(surface, rect);
 }
 
 gResult RecordingTool::ApplyDab(CPaintCell* cell, int32_t grain, const CPointF& uv, float width, int32_t coverage) {

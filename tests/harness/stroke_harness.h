@@ -1,24 +1,23 @@
 #pragma once
-// The stroke harness: a test canvas with one paint layer and a paper grain, the stroke target the
+// The stroke harness: a test canvas with one paint layer and a paper grain, the stroke surface the
 // canvas builds at pen down, stroke scripts replayed under the manual clock, a recording tool of
-// any tool id, and a hash of the five cell planes. Shared by the tools suite and the benchmarks.
+// any tool id, and a hash of the five cell planes. Shared by the tools suite and the benchmarks; it
+// needs nothing above the tools.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/backbone.h"
 #include "foundation/cmd_target.h"
 #include "host/clock.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
 #include "paint/canvas/canvas.h"
-#include "app/project_info.h"
+#include "paint/canvas/canvas_core.h"
+#include "paint/canvas/canvas_stroke_surface.h"
 #include "paint/layers/layer.h"
-#include "paint/layers/layer_undo.h"
 #include "paint/cells/paint_cell_nav.h"
-#include "paint/stroke_target.h"
 #include "tools/tool_base.h"
 
 namespace harness {
@@ -38,31 +37,21 @@ StrokeScript LineScript(float x0, float y0, float x1, float y1, int32_t samples,
 StrokeScript SineScript(float x0, float y, float length, float amplitude, float period, int32_t samples,
                         uint32_t dt_ms, float pressure, int32_t tablet);
 
-// The core as the harness sees it: the backbone's stand-in, recording the cell record's calls
-// and answering a settable colour and paint value.
-class FakeCore : public CGSBBackbone {
+// The core as the canvas sees it, with a settable colour and paint value; no renderer, no tools.
+class FakeCore : public gCCmdTarget, public CCanvasCore {
  public:
-  gResult BeginBlocks(int32_t, int32_t) override {
-    ++begins;
-    return kResultSuccess;
-  }
-  gResult MarkBlocks(int32_t l, int32_t t, int32_t r, int32_t b) override {
-    marks.push_back(CRect(l, t, r, b));
-    return kResultSuccess;
-  }
-  gResult EndBlocks() override {
-    ++ends;
-    return kResultSuccess;
-  }
+  CLM3Renderer* GetRenderer() override { return nullptr; }
+  CCanvasTool* GetCurrentTool() override { return nullptr; }
   gResult GetColour(uint32_t* out) override {
     *out = colour;
     return kResultSuccess;
   }
   float GetPaintValue() override { return paint_value; }
+  void SetColour(uint32_t c, float value) override {
+    colour = c;
+    paint_value = value;
+  }
 
-  int32_t begins = 0;
-  int32_t ends = 0;
-  std::vector<CRect> marks;
   uint32_t colour = 0xFF6060FF;
   float paint_value = 0.0f;
 };
@@ -88,24 +77,38 @@ struct CanvasOptions {
   bool stencil_mask = false;
 };
 
+// The harness's stroke surface: the canvas's own, also keeping every rectangle handed to undo.
+class Surface : public CCanvasStrokeSurface {
+ public:
+  using CCanvasStrokeSurface::CCanvasStrokeSurface;
+  gResult MarkUndo(const CRect& rect) override {
+    marks.push_back(rect);
+    return CCanvasStrokeSurface::MarkUndo(rect);
+  }
+  std::vector<CRect> marks;
+};
+
 // A canvas set up as a new painting (one paint layer), its grain, the stencil mask when asked for
-// and the stroke target as the canvas builds it at pen down.
+// and the stroke surface as the canvas builds it at pen down, with the core's undo recorder.
 class StrokeCanvas {
  public:
   explicit StrokeCanvas(const CanvasOptions& options = CanvasOptions());
+  // A surface made afresh, as at the next pen down (it finds the core and the widget's root anew).
+  void NewSurface();
   CCanvas canvas;
   CLayer* layer = nullptr;
   CImage8 grain;
-  std::unique_ptr<CPaintCellNav> layer_nav;
-  std::unique_ptr<CImNav8> grain_nav;
-  std::unique_ptr<CImNav8> mask_nav;
-  CStrokeTarget target;
+  std::unique_ptr<Surface> surface;
   // The mask byte at a cell (needs options.stencil_mask).
-  void SetMask(int32_t x, int32_t y, uint8_t value) { mask_nav->Row(y)[x] = value; }
+  void SetMask(int32_t x, int32_t y, uint8_t value) { surface->StencilMask()->Row(y)[x] = value; }
+
+ private:
+  CStrokeCells cells_;
 };
 
-// Replays a script: the first sample is pen down, the last pen up, the rest paced moves, with the
-// clock set to each sample's time; the core's cell record is opened and closed around it.
+// Replays a script on a new surface: the first sample is pen down, the last pen up, the rest
+// paced moves, with the clock set to each sample's time; the core's cell record is opened and
+// closed around it.
 gResult RunStroke(CToolBase* tool, StrokeCanvas* canvas, const StrokeScript& script, host::ManualClock* clock);
 
 // One ApplyDab call.
@@ -137,8 +140,8 @@ class RecordingTool : public CToolBase {
   int32_t StepsFinely() override { return fine; }
   int32_t IgnoresDwell() override { return ignores_dwell; }
   int32_t PicksUpPaint() override { return picks_up; }
-  gResult LayDabs(CCanvas* canvas, CStrokeTarget* target, CRect* rect) override;
-  gResult WriteDabsToLayer(CStrokeTarget* target, int32_t kind, const CPointF& crossing) override;
+  gResult LayDabs(CStrokeSurface* surface, CRect* rect) override;
+  gResult WriteDabsToLayer(CStrokeSurface* surface, int32_t kind, const CPointF& crossing) override;
   gResult ApplyDab(CPaintCell* cell, int32_t grain, const CPointF& uv, float width, int32_t coverage) override;
   void PickUpHook(const CPaintCell* cell, CHeadPaint* entry, int32_t index) override;
 

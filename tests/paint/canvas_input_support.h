@@ -22,7 +22,7 @@
 #include "paint/canvas/canvas_tool.h"
 #include "paint/layers/layer.h"
 #include "paint/cells/paint_cell_nav.h"
-#include "paint/stroke_target.h"
+#include "paint/stroke_surface.h"
 #include "imaging/image_nav.h"
 #include "platform/app_win.h"
 #include "platform/window_base.h"
@@ -89,11 +89,21 @@ class CountingCanvas : public CCanvas {
 
 enum class Call { kBegin, kContinue, kEnd, kHover };
 
+// What a stroke call found on its surface.
+struct SurfaceSeen {
+  CPaintCellNav* layer = nullptr;
+  CPaintCellNav* aux = nullptr;
+  CImNav8* grain = nullptr;
+  CImNav8* stencil_mask = nullptr;
+  int32_t grain_depth = 0;
+  int32_t grain_step = 0;
+};
+
 struct ToolCall {
   Call kind;
   CPenSample sample;
   int32_t paced = 0;
-  CStrokeTarget target;  // its navigators are gone after the stroke: read the copies below
+  SurfaceSeen target;  // its navigators are gone after the stroke: read the copies below
   int32_t grain_width = 0, grain_height = 0, cells_width = 0, mask_width = 0;
   // State seen during the call.
   int32_t stroke_active = 0;
@@ -117,12 +127,12 @@ class RecordingTool : public gCCmdTarget, public CCanvasTool {
     messages.push_back({message, data, 1});
     return kResultSuccess;
   }
-  gResult StrokeBegin(CCanvas* c, CStrokeTarget* t, const CPenSample& s) override { return Record(Call::kBegin, c, t, s, 0); }
-  gResult StrokeContinue(CCanvas* c, CStrokeTarget* t, const CPenSample& s, int32_t paced) override {
-    return Record(Call::kContinue, c, t, s, paced);
+  gResult StrokeBegin(CStrokeSurface* t, const CPenSample& s) override { return Record(Call::kBegin, t, s, 0); }
+  gResult StrokeContinue(CStrokeSurface* t, const CPenSample& s, int32_t paced) override {
+    return Record(Call::kContinue, t, s, paced);
   }
-  gResult StrokeEnd(CCanvas* c, CStrokeTarget* t, const CPenSample& s) override { return Record(Call::kEnd, c, t, s, 0); }
-  gResult TrackHover(CCanvas* c, const CPenSample& s) override { return Record(Call::kHover, c, nullptr, s, 0); }
+  gResult StrokeEnd(CStrokeSurface* t, const CPenSample& s) override { return Record(Call::kEnd, t, s, 0); }
+  gResult TrackHover(float, const CPenSample& s) override { return Record(Call::kHover, nullptr, s, 0); }
   void BuildHeadProfile() override { ++profiles; }
   int32_t GetFlag() override { return flag; }
   void SetFlag(int32_t value) override {
@@ -158,6 +168,8 @@ class RecordingTool : public gCCmdTarget, public CCanvasTool {
   }
 
   int32_t id;
+  // The canvas whose state each call records (the pointer fixture's), or null.
+  CCanvas* canvas = nullptr;
   float bias = 0.5f;
   float size = 0.5f;
   std::map<int32_t, float> properties;
@@ -177,20 +189,21 @@ class RecordingTool : public gCCmdTarget, public CCanvasTool {
   std::function<void(CCanvas*, const CPenSample&)> on_call;
 
  private:
-  gResult Record(Call kind, CCanvas* canvas, CStrokeTarget* target, const CPenSample& sample, int32_t paced) {
+  gResult Record(Call kind, CStrokeSurface* surface, const CPenSample& sample, int32_t paced) {
     ToolCall call;
     call.kind = kind;
     call.sample = sample;
     call.paced = paced;
-    if (target) {
-      call.target = *target;
-      if (target->grain) call.grain_width = target->grain->GetWidth();
-      if (target->grain) call.grain_height = target->grain->GetHeight();
-      if (target->layer) call.cells_width = target->layer->GetWidth();
-      if (target->stencil_mask) call.mask_width = target->stencil_mask->GetWidth();
+    if (surface) {
+      call.target = SurfaceSeen{surface->Cells(), surface->AuxCells(), surface->Grain(), surface->StencilMask(),
+                                surface->GrainDepth(), surface->GrainStep()};
+      if (surface->Grain()) call.grain_width = surface->Grain()->GetWidth();
+      if (surface->Grain()) call.grain_height = surface->Grain()->GetHeight();
+      if (surface->Cells()) call.cells_width = surface->Cells()->GetWidth();
+      if (surface->StencilMask()) call.mask_width = surface->StencilMask()->GetWidth();
     }
-    call.stroke_active = canvas->IsStrokeActive();
-    call.idle = canvas->IsIdle();
+    call.stroke_active = canvas ? canvas->IsStrokeActive() : 0;
+    call.idle = canvas ? canvas->IsIdle() : 0;
     call.captured = host::GetWindowSystem().GetCapture() != nullptr;
     calls.push_back(call);
     if (on_call) on_call(canvas, sample);
@@ -234,6 +247,7 @@ class PointerTest : public lmtest::HeadlessTest {
     gCCmdTarget::SetCoreTarget(&core);
     core.canvas = &canvas;
     core.tool = &tool;
+    tool.canvas = &canvas;
     ASSERT_EQ(canvas.CreateFlatGrain(), kResultSuccess);
   }
   void TearDown() override {

@@ -35,6 +35,39 @@ TEST_F(CanvasTest, ViewAndCanvasPointsRoundTrip) {
   }
 }
 
+// The view as the overlay reads it: the canvas's own values, window points that map back, and the
+// renderer's lights only while there is a renderer.
+TEST_F(CanvasTest, TheViewInterfaceAnswersTheCanvasView) {
+  ASSERT_EQ(NewCanvas(640, 480), kResultSuccess);
+  ASSERT_EQ(Set<float>(MsgCanvasZoom, 2.0f), kResultSuccess);
+  ASSERT_EQ(Set<float>(MsgCanvasRotation, 0.125f), kResultSuccess);
+  ASSERT_EQ(Set<int32_t>(MsgFlipVertical, 1), kResultSuccess);
+  const CCanvasView& view = canvas;
+  EXPECT_FLOAT_EQ(view.Zoom(), canvas.GetZoom());
+  EXPECT_FLOAT_EQ(view.Turns(), 0.125f);
+  EXPECT_EQ(view.FlipsH(), 0);
+  EXPECT_EQ(view.FlipsV(), 1);
+  const CPointF p(100.0f, 200.0f);
+  const CPointF w = view.CanvasToWindow(p);
+  const CPointF v = canvas.CanvasToView(p);
+  EXPECT_FLOAT_EQ(w.x, v.x);  // the canvas widget lies at the root's origin
+  const CPointF back = view.WindowToCanvas(w);
+  EXPECT_NEAR(back.x, p.x, 0.01f);
+  EXPECT_NEAR(back.y, p.y, 0.01f);
+
+  core.renderer = nullptr;
+  EXPECT_EQ(view.LightCount(), 0);
+  EXPECT_EQ(view.Light(0), nullptr);
+  EXPECT_EQ(view.ReliefLit(), 0);
+  CLM3Renderer renderer;
+  ASSERT_EQ(renderer.SetupLights(), kResultSuccess);
+  core.renderer = &renderer;
+  ASSERT_GT(view.LightCount(), 0);
+  EXPECT_EQ(view.Light(0), &renderer.GetLight(0));
+  EXPECT_EQ(view.Light(view.LightCount()), nullptr);
+  EXPECT_EQ(view.ReliefLit(), renderer.relief_on);
+}
+
 TEST_F(CanvasTest, BothFlipsPutTheOriginAtTheBottomRight) {
   ASSERT_EQ(NewCanvas(400, 300), kResultSuccess);
   ASSERT_EQ(Set<int32_t>(MsgFlipHorizontal, 1), kResultSuccess);

@@ -22,23 +22,23 @@ class PaintingTool : public RecordingTool {
  public:
   explicit PaintingTool(int32_t id = 4902) : RecordingTool(id) {}
   bool paints = true;
-  gResult StrokeBegin(CCanvas* c, CStrokeTarget* t, const CPenSample& s) override {
+  gResult StrokeBegin(CStrokeSurface* t, const CPenSample& s) override {
     Paint(t, s);
-    return RecordingTool::StrokeBegin(c, t, s);
+    return RecordingTool::StrokeBegin(t, s);
   }
-  gResult StrokeContinue(CCanvas* c, CStrokeTarget* t, const CPenSample& s, int32_t paced) override {
+  gResult StrokeContinue(CStrokeSurface* t, const CPenSample& s, int32_t paced) override {
     Paint(t, s);
-    return RecordingTool::StrokeContinue(c, t, s, paced);
+    return RecordingTool::StrokeContinue(t, s, paced);
   }
 
  private:
-  void Paint(CStrokeTarget* t, const CPenSample& s) {
+  void Paint(CStrokeSurface* t, const CPenSample& s) {
     if (!paints) return;
     random_low = random_low * 1664525u + 1013904223u + random_high;
     const int32_t x = static_cast<int32_t>(s.x), y = static_cast<int32_t>(s.y);
-    if (x < 0 || y < 0 || x >= t->layer->GetWidth() || y >= t->layer->GetHeight()) return;
+    if (x < 0 || y < 0 || x >= t->Cells()->GetWidth() || y >= t->Cells()->GetHeight()) return;
     int32_t count = 0;
-    CPaintCell* cell = t->layer->Span(y, x, true, &count);
+    CPaintCell* cell = t->Cells()->Span(y, x, true, &count);
     if (!cell) return;
     cell->colour = 0xFF000000u | (random_low >> 8);
     cell->thickness = static_cast<uint16_t>(s.pressure * 1000.0f);

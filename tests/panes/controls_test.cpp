@@ -11,7 +11,6 @@ namespace {
 
 using namespace fixture;
 
-constexpr int32_t kFixtureSkins[2] = {793, 794};
 
 class ControlsTest : public PaneHarness {
  protected:
@@ -178,9 +177,9 @@ TEST_F(ControlsTest, ACheckBoxAsksForTheOtherStateAndLeavesItsTick) {
 }
 
 TEST_F(ControlsTest, ATextButtonTakesItsLabelAndWidensButNeverShrinks) {
-  auto* apply = pane_->AddControl<CLM2FreeButton>(kTextButton, kFixtureSkins);
-  auto* narrow = pane_->AddControl<CLM2FreeButton>(kTextButtonNarrow, kFixtureSkins);
-  auto* unnamed = pane_->AddControl<CLM2FreeButton>(kTextButtonUnnamed, kFixtureSkins);
+  auto* apply = pane_->AddControl<CLM2FreeButton>(kTextButton);
+  auto* narrow = pane_->AddControl<CLM2FreeButton>(kTextButtonNarrow);
+  auto* unnamed = pane_->AddControl<CLM2FreeButton>(kTextButtonUnnamed);
   ASSERT_NE(apply, nullptr);
   ASSERT_NE(narrow, nullptr);
   ASSERT_NE(unnamed, nullptr);
@@ -191,7 +190,7 @@ TEST_F(ControlsTest, ATextButtonTakesItsLabelAndWidensButNeverShrinks) {
   };
   auto label_width = [this](int32_t id) { return Widget(id)->FindChildById(CLM2FreeButton::kLabelId)->GetWidth(); };
   EXPECT_EQ(label_of(kTextButton), u"Apply");
-  EXPECT_EQ(label_of(kTextButtonUnnamed), u"Label");
+  EXPECT_EQ(label_of(kTextButtonUnnamed), u"Button");
   ASSERT_LT(label_width(kTextButton) + 20, 60);
   EXPECT_EQ(Widget(kTextButton)->GetWidth(), 60);
   EXPECT_EQ(Widget(kTextButtonNarrow)->GetWidth(), label_width(kTextButtonNarrow) + 20);
@@ -219,7 +218,7 @@ TEST_F(ControlsTest, ATextButtonWithoutItsSkinsFailsToBuild) {
 }
 
 TEST_F(ControlsTest, ATextButtonHoversAndDimsWhenDisabled) {
-  auto* apply = pane_->AddControl<CLM2FreeButton>(kTextButton, kFixtureSkins);
+  auto* apply = pane_->AddControl<CLM2FreeButton>(kTextButton);
   ASSERT_NE(apply, nullptr);
   MoveTo(Centre(kTextButton));
   Run();

@@ -106,4 +106,100 @@ TEST(MixerAudioTest, RefusesWhatItCannotPlay) {
   mixer.Release(nullptr);
 }
 
+// Hands its bytes out a chunk at a time into whichever block comes back, as a program refilling
+// a sound card's blocks does; records how many blocks came back.
+class ChunkedClient : public host::AudioStreamClient {
+ public:
+  ChunkedClient(const std::vector<uint8_t>& bytes, std::mt19937& random, size_t frame) : bytes_(bytes), random_(random), frame_(frame) {}
+  size_t Next(uint8_t* block, size_t capacity) {
+    const size_t frames = 1 + random_() % (capacity / frame_);
+    const size_t n = std::min(frames * frame_, bytes_.size() - given_);
+    std::copy(bytes_.begin() + static_cast<std::ptrdiff_t>(given_), bytes_.begin() + static_cast<std::ptrdiff_t>(given_ + n), block);
+    given_ += n;
+    return n;
+  }
+  size_t OnBlockPlayed(uint8_t* block, size_t capacity) override {
+    ++played_;
+    return Next(block, capacity);
+  }
+  int played_ = 0;
+
+ private:
+  const std::vector<uint8_t>& bytes_;
+  std::mt19937& random_;
+  size_t frame_;
+  size_t given_ = 0;
+};
+
+// A stream fed in chunks of any size sounds exactly as one buffer of all its bytes at ratio 1:
+// the frame after a block's last is the next block's first.
+TEST(MixerAudioTest, AStreamSoundsAsOneBufferOfItsBlocks) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    TestMixer mixer;
+    Voice voice;
+    voice.format.rate = std::vector<int32_t>{8000, 22050, 44100, 48000}[round % 4];
+    voice.format.channels = 1 + round % 2;
+    voice.format.bits = round % 3 ? 16 : 8;
+    voice.ratio = 1.0;
+    const auto frame = static_cast<size_t>(voice.format.BytesPerFrame());
+    voice.bytes.resize(frame * (2 + random() % 5000));
+    for (uint8_t& byte : voice.bytes) byte = static_cast<uint8_t>(random());
+    ChunkedClient client(voice.bytes, random, frame);
+    host::AudioStream* stream = mixer.OpenStream(voice.format, &client);
+    ASSERT_NE(stream, nullptr);
+    std::vector<uint8_t> blocks[2] = {std::vector<uint8_t>(frame * 300), std::vector<uint8_t>(frame * 300)};
+    for (std::vector<uint8_t>& block : blocks) {
+      const size_t n = client.Next(block.data(), block.size());
+      if (n) {
+        ASSERT_TRUE(mixer.QueueBlock(stream, block.data(), n, block.size()));
+      }
+    }
+    std::vector<int16_t> out;
+    for (int part = 0; mixer.CountPlaying() > 0; ++part) {
+      std::vector<int16_t> some(2 * (1 + random() % 700));
+      mixer.Render(some.data(), static_cast<int32_t>(some.size() / 2));
+      out.insert(out.end(), some.begin(), some.end());
+      ASSERT_LT(part, 100000);
+    }
+    const uint64_t step = static_cast<uint64_t>(std::ldexp(voice.format.rate / 44100.0, 32));
+    int64_t heard = 0;
+    for (int32_t expected[2]; ModelFrame(voice, step, heard, expected); ++heard) {
+      ASSERT_LT(2 * heard + 1, static_cast<int64_t>(out.size()));
+      ASSERT_EQ(out[2 * heard], expected[0]) << heard;
+      ASSERT_EQ(out[2 * heard + 1], expected[1]) << heard;
+    }
+    for (size_t i = 2 * static_cast<size_t>(heard); i < out.size(); ++i) ASSERT_EQ(out[i], 0) << "silent after its end";
+    EXPECT_GT(client.played_, 2);
+    mixer.CloseStream(stream);
+  }
+}
+
+TEST(MixerAudioTest, StreamsRefuseWhatTheyCannotPlay) {
+  TestMixer mixer;
+  host::PcmFormat format;
+  format.channels = 3;
+  std::vector<uint8_t> bytes(4);
+  std::mt19937 random(1);
+  ChunkedClient client(bytes, random, 2);
+  EXPECT_EQ(mixer.OpenStream(format, &client), nullptr);
+  format.channels = 1;
+  EXPECT_EQ(mixer.OpenStream(format, nullptr), nullptr);
+  format.bits = 16;
+  host::AudioStream* stream = mixer.OpenStream(format, &client);
+  ASSERT_NE(stream, nullptr);
+  EXPECT_FALSE(mixer.QueueBlock(stream, bytes.data(), 1, 4)) << "less than a frame";
+  EXPECT_FALSE(mixer.QueueBlock(stream, nullptr, 4, 4));
+  EXPECT_TRUE(mixer.QueueBlock(stream, bytes.data(), 4, 4));
+  EXPECT_EQ(mixer.CountPlaying(), 1);
+  // Closing with blocks queued: the client is not called again.
+  mixer.CloseStream(stream);
+  EXPECT_EQ(mixer.CountPlaying(), 0);
+  int16_t frame[2];
+  mixer.Render(frame, 1);
+  EXPECT_EQ(client.played_, 0);
+  mixer.CloseStream(nullptr);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/http_test_support.h"
+#include "support/resource_test_files.h"
 #include "support/test_host.h"
 
 namespace {
@@ -362,6 +363,31 @@ TEST(HttpFuzzTest, MutatedResponses) {
   }
   RecordProperty("inputs", inputs);
   EXPECT_EQ(inputs, 30000);
+}
+
+// A body written to a file takes the file's name only when it arrived whole; one that was not
+// claimed by the body-file callback stays in memory when the session asks for that.
+TEST_F(HttpMemoryTest, OnlyAWholeBodyBecomesTheFile) {
+  lmtest::TempFolder folder;
+  const gCString where = Text(folder.Path("").c_str());
+  for (const bool whole : {false, true}) {
+    CHTTPSession file_session;
+    MemoryTransport reads;
+    file_session.SetTransport(&reads);
+    file_session.SetTimeouts(0, 0);
+    ASSERT_EQ(file_session.SendGetRequest(Text("/x"), where, Text("body.bin"), 0), kResultSuccess);
+    reads.reads.push_back(std::string("HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\n") + (whole ? "0123456789" : "0123"));
+    file_session.OnReceive();
+    file_session.OnClosed();
+    EXPECT_EQ(file_session.GetState(), whole ? CTCPSocket::kStateClosed : CTCPSocket::kStateClosedError);
+    EXPECT_EQ(std::filesystem::exists(folder.Path("body.bin")), whole) << whole;
+  }
+  session.SetMemoryUnlessClaimed(1);
+  ASSERT_EQ(session.SendGetRequest(Text("/x"), where, Text("kept.bin"), 0), kResultSuccess);
+  Deliver({"HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\nabcd"});
+  session.OnClosed();
+  EXPECT_EQ(BodyText(session), "abcd");
+  EXPECT_FALSE(std::filesystem::exists(folder.Path("kept.bin")));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "paint/compose/linear_light.h"
+#include "paint/lanes.h"
 #include "paint/cells/paint_cell_nav.h"
 #include "stroke_harness.h"
 #include "support/test_host.h"
@@ -22,7 +23,7 @@ using harness::RecordingTool;
 // The recording tool with the grain range opened to the test.
 class RangeTool : public RecordingTool {
  public:
-  void Grain(CStrokeTarget* target) { GrainRange(target); }
+  void Grain(CStrokeSurface* surface) { GrainRange(surface); }
 };
 
 struct Rng {
@@ -52,7 +53,7 @@ int32_t PlainGrain(const CImNav8& grain, int64_t step, int32_t depth, int32_t x,
 // box in row order, the bounds pulled by the falloff weight.
 void PlainGrainRange(const harness::StrokeCanvas& canvas, const CPointF& centre, const CPointF& dir, float r,
                      int32_t* low, int32_t* high) {
-  const CRect bounds = canvas.target.layer->GetRect();
+  const CRect bounds = canvas.surface->Cells()->GetRect();
   const float reach = r * (std::fabs(dir.x) + std::fabs(dir.y)) + 1.0f;
   const int32_t y0 = std::max(bounds.top, static_cast<int32_t>(std::floor(centre.y - reach)));
   const int32_t y1 = std::min(bounds.bottom - 1, static_cast<int32_t>(std::ceil(centre.y + reach)));
@@ -67,7 +68,7 @@ void PlainGrainRange(const harness::StrokeCanvas& canvas, const CPointF& centre,
       const float dy = (static_cast<float>(y) - centre.y) * k;
       const int32_t d2 = static_cast<int32_t>(std::nearbyint(dx * dx + dy * dy));
       if (d2 >= 10000) continue;
-      const int32_t v = PlainGrain(*canvas.target.grain, canvas.target.grain_step, canvas.target.grain_depth, x, y);
+      const int32_t v = PlainGrain(*canvas.surface->Grain(), canvas.surface->GrainStep(), canvas.surface->GrainDepth(), x, y);
       counted = true;
       if (hi == 0) {
         hi = lo = v;
@@ -122,8 +123,8 @@ std::vector<harness::DabCall> PlainWalk(const harness::StrokeCanvas& canvas, con
   auto spans = [](const Edge& e, float y) {
     return e.p0.y != e.p1.y && y >= std::min(e.p0.y, e.p1.y) && y <= std::max(e.p0.y, e.p1.y);
   };
-  const CRect bounds = canvas.target.layer->GetRect();
-  const CImNav8* mask = canvas.target.stencil_mask;
+  const CRect bounds = canvas.surface->Cells()->GetRect();
+  const CImNav8* mask = canvas.surface->StencilMask();
   const float width_a = length(ar.Subtract(al)), width_b = length(br.Subtract(bl));
   std::vector<harness::DabCall> out;
   for (int32_t y = std::max(bounds.top, static_cast<int32_t>(std::floor(top)));
@@ -197,14 +198,21 @@ std::vector<harness::DabCall> PlainWalk(const harness::StrokeCanvas& canvas, con
       d.v = std::clamp(euv[0].y + (euv[1].y - euv[0].y) * t, 0.0f, 1.0f);
       d.width = width_a + (width_b - width_a) * d.u;
       d.coverage = coverage;
-      d.grain = PlainGrain(*canvas.target.grain, canvas.target.grain_step, canvas.target.grain_depth, x, y);
+      d.grain = PlainGrain(*canvas.surface->Grain(), canvas.surface->GrainStep(), canvas.surface->GrainDepth(), x, y);
       out.push_back(d);
     }
   }
   return out;
 }
 
-TEST(DabPathModel, GrainRangeMatchesThePlainModel) {
+// The walk's vector forms and their plain twins, each against the model.
+class DabPathModel : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { lanes::ForcePlain(GetParam()); }
+  void TearDown() override { lanes::ForcePlain(false); }
+};
+
+TEST_P(DabPathModel, GrainRangeMatchesThePlainModel) {
   lmtest::ResetTestHost();
   BuildFalloffTable();
   Rng rng(24);
@@ -231,7 +239,7 @@ TEST(DabPathModel, GrainRangeMatchesThePlainModel) {
       const CPointF centre(-40.0f + rng.Unit() * 380.0f, -40.0f + rng.Unit() * 340.0f);
       tool.HeadB().sample.Set(centre.x, centre.y, 0.5f, 1.0f, 0.0f, 1);
       tool.HeadB().dir = dir;
-      tool.Grain(&canvas.target);
+      tool.Grain(canvas.surface.get());
       int32_t low = 0, high = 0;
       PlainGrainRange(canvas, centre, dir, 0.5f * tool.GetHeadSize(0.5f), &low, &high);
       ASSERT_EQ(tool.GetHeadB().grain_low, low) << c.depth << " " << c.step << " r " << r << " at " << centre.x << "," << centre.y;
@@ -242,7 +250,7 @@ TEST(DabPathModel, GrainRangeMatchesThePlainModel) {
 
 // Every dab of random strokes gets the cell of its own position and the grain of the plain model
 // there; cells under a full stencil never come.
-TEST(DabPathModel, SpanWalkHandsEachDabItsCellAndGrain) {
+TEST_P(DabPathModel, SpanWalkHandsEachDabItsCellAndGrain) {
   lmtest::ResetTestHost();
   harness::ScopedCore core;
   Rng rng(5);
@@ -270,8 +278,8 @@ TEST(DabPathModel, SpanWalkHandsEachDabItsCellAndGrain) {
     ASSERT_GT(tool.dabs.size(), 20000u);
     for (const harness::DabCall& d : tool.dabs) {
       ASSERT_GE(d.x, 0);
-      ASSERT_NE(canvas.mask_nav->Row(d.y)[d.x], 255) << d.x << "," << d.y;
-      ASSERT_EQ(d.grain, PlainGrain(*canvas.target.grain, step, canvas.target.grain_depth, d.x, d.y))
+      ASSERT_NE(canvas.surface->StencilMask()->Row(d.y)[d.x], 255) << d.x << "," << d.y;
+      ASSERT_EQ(d.grain, PlainGrain(*canvas.surface->Grain(), step, canvas.surface->GrainDepth(), d.x, d.y))
           << step << " at " << d.x << "," << d.y;
     }
   }
@@ -281,7 +289,7 @@ TEST(DabPathModel, SpanWalkHandsEachDabItsCellAndGrain) {
 // whose edges cross (one triangle), slivers thinner than a cell, edges on whole and half cells,
 // areas off every side, under a stencil with full and partial cells, for grain steps forward,
 // backward and wider than a texel.
-TEST(DabPathModel, SpanWalkMatchesThePlainModelCellForCell) {
+TEST_P(DabPathModel, SpanWalkMatchesThePlainModelCellForCell) {
   lmtest::ResetTestHost();
   Rng rng(2024);
   for (int32_t step : {65536, 50000, 131072, -70000}) {
@@ -338,7 +346,7 @@ TEST(DabPathModel, SpanWalkMatchesThePlainModelCellForCell) {
       }
       const std::vector<harness::DabCall> want = PlainWalk(canvas, a, b, kind, crossing);
       tool.dabs.clear();
-      ASSERT_EQ(tool.WriteDabsToLayer(&canvas.target, kind, crossing), kResultSuccess);
+      ASSERT_EQ(tool.WriteDabsToLayer(canvas.surface.get(), kind, crossing), kResultSuccess);
       ASSERT_EQ(tool.dabs.size(), want.size()) << "step " << step << " case " << i;
       for (size_t k = 0; k < want.size(); ++k) {
         const harness::DabCall& got = tool.dabs[k];
@@ -354,5 +362,8 @@ TEST(DabPathModel, SpanWalkMatchesThePlainModelCellForCell) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lanes, DabPathModel, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Plain" : "Active"; });
 
 }  // namespace

@@ -26,7 +26,7 @@ TEST_F(HeadPaintTest, PickUpCopiesBIntoAAndSkipsANarrowHead) {
   tool.HeadB().paint[3].colour = 0xFF112233;
   tool.HeadB().left = CPointF(50, 50);
   tool.HeadB().right = CPointF(51.0f, 50);
-  ASSERT_EQ(tool.PickUpPaint(&canvas.canvas, &canvas.target), kResultSuccess);
+  ASSERT_EQ(tool.PickUpPaint(canvas.surface.get()), kResultSuccess);
   EXPECT_EQ(tool.GetHeadA().paint[3].colour, 0xFF112233u);
   EXPECT_TRUE(tool.hooks.empty());
   EXPECT_TRUE(tool.hook_null.empty());
@@ -38,13 +38,13 @@ TEST_F(HeadPaintTest, OffCanvasAndLastRowSamplesGetNoCell) {
   // From off the left edge across, on the last row: every sample is off or on the last row.
   tool.HeadB().left = CPointF(-10, 199.5f);
   tool.HeadB().right = CPointF(110, 199.5f);
-  ASSERT_EQ(tool.PickUpPaint(&canvas.canvas, &canvas.target), kResultSuccess);
+  ASSERT_EQ(tool.PickUpPaint(canvas.surface.get()), kResultSuccess);
   EXPECT_EQ(tool.hook_null.size(), 120u);
   // Across the last column.
   tool.hook_null.clear();
   tool.HeadB().left = CPointF(189, 100);
   tool.HeadB().right = CPointF(201, 100);
-  ASSERT_EQ(tool.PickUpPaint(&canvas.canvas, &canvas.target), kResultSuccess);
+  ASSERT_EQ(tool.PickUpPaint(canvas.surface.get()), kResultSuccess);
   EXPECT_EQ(tool.hook_null.size(), 20u);  // samples at x >= 199 (the last column)
   EXPECT_EQ(tool.hooks.size(), 100u);
 }
@@ -59,7 +59,7 @@ TEST_F(HeadPaintTest, SideFlagPutsTheLeftEdgePaintInEntry119) {
     tool.SetSide(side);
     tool.HeadB().left = CPointF(20, 100);
     tool.HeadB().right = CPointF(140, 100);
-    ASSERT_EQ(tool.PickUpPaint(&canvas.canvas, &canvas.target), kResultSuccess);
+    ASSERT_EQ(tool.PickUpPaint(canvas.surface.get()), kResultSuccess);
     ASSERT_EQ(tool.hooks.size(), 120u);
     EXPECT_EQ(tool.hooks[0].first, side ? 119 : 0);
     EXPECT_EQ(tool.hooks[0].second.colour, 0xFF00FF00u);
@@ -79,7 +79,7 @@ TEST_F(HeadPaintTest, PickUpInterpolatesBilinearly) {
   RecordingTool tool;
   tool.HeadB().left = CPointF(60.5f, 60.25f);
   tool.HeadB().right = CPointF(180.5f, 60.25f);
-  ASSERT_EQ(tool.PickUpPaint(&canvas.canvas, &canvas.target), kResultSuccess);
+  ASSERT_EQ(tool.PickUpPaint(canvas.surface.get()), kResultSuccess);
   const CPaintCell& c = tool.hooks[0].second;
   EXPECT_EQ((c.colour >> 16) & 255, 127u);
   EXPECT_EQ(c.colour >> 24, 255u);

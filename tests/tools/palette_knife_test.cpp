@@ -223,7 +223,7 @@ TEST_F(KnifeTest, SmudgeTakesAtMostHalfOfThePaintBehindAndNothingWhereNothingLay
   knife.B().sample.y = 20;
   knife.SetKind(CToolBase::kStepOrdinary);
   CRect rect;
-  ASSERT_EQ(knife.LayDabs(&canvas.canvas, &canvas.target, &rect), kResultSuccess);
+  ASSERT_EQ(knife.LayDabs(canvas.surface.get(), &rect), kResultSuccess);
   // Cells 10 behind lay blue: they took half of it at most; cells with bare paper behind did not
   // change, and neither did the blue the head read from.
   const CPaintCell took = CellAt(map, 22, 20);

@@ -49,9 +49,7 @@ TEST_F(StrokeTest, TapLaysOneTapDabAtThePeakPressureOnThePenDownPoint) {
   EXPECT_NEAR(cx, 50.0f, 1e-3f);
   EXPECT_NEAR(cy, 60.0f, 1e-3f);
   EXPECT_FALSE(tool.dabs.empty());
-  EXPECT_EQ(core_.core.begins, 1);
-  EXPECT_EQ(core_.core.ends, 1);
-  EXPECT_EQ(core_.core.marks.size(), 1u);
+  EXPECT_EQ(canvas.surface->marks.size(), 1u);
 }
 
 TEST_F(StrokeTest, TapOrientationFollowsHoverWithTheMouseAndRotationWithATiltedPen) {
@@ -62,7 +60,7 @@ TEST_F(StrokeTest, TapOrientationFollowsHoverWithTheMouseAndRotationWithATiltedP
     for (int i = 0; i < 10; ++i) {
       CPenSample hover;
       hover.Set(30.0f + i * 2.0f, 80.0f, 0.0f, 1.0f, 0.0f, 0);
-      tool.TrackHover(&canvas.canvas, hover);
+      tool.TrackHover(canvas.canvas.GetZoom(), hover);
     }
     StrokeScript tap = {At(1000, 50, 80, 0.5f, 0), At(1030, 50, 80, 0.5f, 0)};
     ASSERT_EQ(RunStroke(&tool, &canvas, tap, &clock()), kResultSuccess);
@@ -106,15 +104,15 @@ TEST_F(StrokeTest, MouseGateAndTabletDistanceRule) {
   RecordingTool tool;
   CPenSample down;
   down.Set(50, 50, 0.5f, 1, 0, 0);
-  ASSERT_EQ(tool.StrokeBegin(&canvas.canvas, &canvas.target, down), kResultSuccess);
+  ASSERT_EQ(tool.StrokeBegin(canvas.surface.get(), down), kResultSuccess);
   // A mouse sample 10 ms after the last queued one is dropped; at 18 ms it passes.
   clock().AdvanceMs(10);
   CPenSample move;
   move.Set(60, 50, 0.5f, 1, 0, 0);
-  ASSERT_EQ(tool.StrokeContinue(&canvas.canvas, &canvas.target, move, 1), kResultSuccess);
+  ASSERT_EQ(tool.StrokeContinue(canvas.surface.get(), move, 1), kResultSuccess);
   EXPECT_EQ(tool.GetQueue().GetCount(), 1);
   clock().AdvanceMs(8);
-  ASSERT_EQ(tool.StrokeContinue(&canvas.canvas, &canvas.target, move, 1), kResultSuccess);
+  ASSERT_EQ(tool.StrokeContinue(canvas.surface.get(), move, 1), kResultSuccess);
   EXPECT_EQ(tool.GetQueue().GetCount(), 2);
   // Mouse samples are averaged with the last one.
   EXPECT_FLOAT_EQ(tool.GetQueue()[1].x, 55.0f);
@@ -123,14 +121,14 @@ TEST_F(StrokeTest, MouseGateAndTabletDistanceRule) {
   RecordingTool pen;
   CPenSample pdown;
   pdown.Set(50, 50, 0.5f, 1, 0, 1);
-  ASSERT_EQ(pen.StrokeBegin(&canvas.canvas, &canvas.target, pdown), kResultSuccess);
+  ASSERT_EQ(pen.StrokeBegin(canvas.surface.get(), pdown), kResultSuccess);
   CPenSample near;
   near.Set(54, 53, 0.5f, 1, 0, 1);  // exactly 5 px
-  ASSERT_EQ(pen.StrokeContinue(&canvas.canvas, &canvas.target, near, 1), kResultSuccess);
+  ASSERT_EQ(pen.StrokeContinue(canvas.surface.get(), near, 1), kResultSuccess);
   EXPECT_EQ(pen.GetQueue().GetCount(), 1);
   CPenSample far;
   far.Set(56, 50, 0.5f, 1, 0, 1);
-  ASSERT_EQ(pen.StrokeContinue(&canvas.canvas, &canvas.target, far, 1), kResultSuccess);
+  ASSERT_EQ(pen.StrokeContinue(canvas.surface.get(), far, 1), kResultSuccess);
   EXPECT_EQ(pen.GetQueue().GetCount(), 2);
   // A paced move yields the rest of its time slice.
   EXPECT_GE(clock().GetYieldCount(), 4);
@@ -144,14 +142,14 @@ TEST_F(StrokeTest, RestingFineStepperDabsEveryGatePlusDwell) {
   tool.paint = false;
   CPenSample s;
   s.Set(80, 80, 0.5f, 1, 0, 1);
-  ASSERT_EQ(tool.StrokeBegin(&canvas.canvas, &canvas.target, s), kResultSuccess);
+  ASSERT_EQ(tool.StrokeBegin(canvas.surface.get(), s), kResultSuccess);
   // The pen rests: every 21 ms a sample passes the gate and is queued; once the curve runs, each
   // resting segment ends in one dab position.
   size_t steps_before = 0;
   int32_t dabs_after_start = 0;
   for (int i = 0; i < 30; ++i) {
     clock().AdvanceMs(21);
-    ASSERT_EQ(tool.StrokeContinue(&canvas.canvas, &canvas.target, s, 1), kResultSuccess);
+    ASSERT_EQ(tool.StrokeContinue(canvas.surface.get(), s, 1), kResultSuccess);
     if (i >= 10) dabs_after_start += tool.steps.size() > steps_before ? 1 : 0;
     steps_before = tool.steps.size();
   }
@@ -162,10 +160,10 @@ TEST_F(StrokeTest, RestingFineStepperDabsEveryGatePlusDwell) {
   RecordingTool still(kToolAirbrush);
   still.fine = 1;
   still.ignores_dwell = 1;
-  ASSERT_EQ(still.StrokeBegin(&canvas.canvas, &canvas.target, s), kResultSuccess);
+  ASSERT_EQ(still.StrokeBegin(canvas.surface.get(), s), kResultSuccess);
   for (int i = 0; i < 10; ++i) {
     clock().AdvanceMs(21);
-    ASSERT_EQ(still.StrokeContinue(&canvas.canvas, &canvas.target, s, 1), kResultSuccess);
+    ASSERT_EQ(still.StrokeContinue(canvas.surface.get(), s, 1), kResultSuccess);
   }
   EXPECT_EQ(still.GetQueue().GetCount(), 1);
   EXPECT_TRUE(still.steps.empty());
@@ -246,7 +244,7 @@ TEST_F(StepTest, TurnsSplitIntoFourTwoOrOneSubSteps) {
     tool.max_size = 11.0f;  // head 6 at size 0.5
     Place(&tool, row.degrees);
     CRect rect;
-    ASSERT_EQ(tool.StepNext(&canvas.canvas, &canvas.target, &rect), kResultSuccess);
+    ASSERT_EQ(tool.StepNext(canvas.surface.get(), &rect), kResultSuccess);
     EXPECT_EQ(tool.steps.size(), row.sub_steps) << row.degrees;
     // The last sub-step's edge lies along B's normal.
     const CPointF e = tool.steps.back().b_right.Subtract(tool.steps.back().b_left);
@@ -262,7 +260,7 @@ TEST_F(StepTest, HalfWidthRoundingToNothingPaintsNothing) {
   tool.max_size = 0.0f;
   Place(&tool, 0);
   CRect rect(1, 2, 3, 4);
-  ASSERT_EQ(tool.LayDabs(&canvas.canvas, &canvas.target, &rect), kResultSuccess);
+  ASSERT_EQ(tool.LayDabs(canvas.surface.get(), &rect), kResultSuccess);
   EXPECT_EQ(rect, CRect());
   EXPECT_TRUE(tool.dabs.empty());
 }
@@ -277,7 +275,7 @@ TEST_F(StepTest, CellsUnderAFullStencilNeverReachTheDab) {
   RecordingTool tool;
   Place(&tool, 0);
   CRect rect;
-  ASSERT_EQ(tool.StepNext(&canvas.canvas, &canvas.target, &rect), kResultSuccess);
+  ASSERT_EQ(tool.StepNext(canvas.surface.get(), &rect), kResultSuccess);
   ASSERT_FALSE(tool.dabs.empty());
   bool saw_254 = false;
   for (const harness::DabCall& d : tool.dabs) {
@@ -305,7 +303,7 @@ TEST_F(StepTest, CrossingEdgesPaintOneTriangle) {
     const CPointF x = IntersectSegments(a.left, a.right, b.left, b.right);
     const float cross = (a.right.x - b.right.x) * (x.y - b.right.y) - (a.right.y - b.right.y) * (x.x - b.right.x);
     const int32_t kind = cross < 0 ? 6 : 5;
-    ASSERT_EQ(tool.WriteDabsToLayer(&canvas.target, kind, x), kResultSuccess);
+    ASSERT_EQ(tool.WriteDabsToLayer(canvas.surface.get(), kind, x), kResultSuccess);
     ASSERT_FALSE(tool.dabs.empty());
     // Kind 5 paints the triangle (crossing, A.right, B.right), kind 6 (A.left, B.left, crossing).
     const CPointF p = kind == 5 ? a.right.Add(b.right).Scale(0.5f) : a.left.Add(b.left).Scale(0.5f);
@@ -352,14 +350,14 @@ TEST_F(StrokeTest, DirtyRowsAreClampedToTheCanvas) {
   StrokeCanvas canvas;
   RecordingTool tool;
   canvas.canvas.ClearDirtyRows();
-  tool.MarkDirtyRect(&canvas.canvas, CRect(-5, -10, 300, 400));
+  canvas.surface->MarkDirty(CRect(-5, -10, 300, 400));
   EXPECT_EQ(canvas.canvas.GetDirtyFirstRow(), 0);
   EXPECT_EQ(canvas.canvas.GetDirtyLastRow(), 199);
   EXPECT_EQ(canvas.canvas.GetDirtyFirstColumn(), 0);
   EXPECT_EQ(canvas.canvas.GetDirtyLastColumn(), 199);
   EXPECT_EQ(canvas.canvas.GetRowMinX(0), 0);
   EXPECT_EQ(canvas.canvas.GetRowMaxX(199), 199);
-  tool.MarkDirtyRect(&canvas.canvas, CRect(10, 20, 30, 20));
+  canvas.surface->MarkDirty(CRect(10, 20, 30, 20));
   EXPECT_EQ(canvas.canvas.GetRowMaxX(20), 199);
 }
 
@@ -371,18 +369,18 @@ TEST_F(StrokeTest, DabBudgetLeavesTheQueueForTheNextMove) {
   tool.us_per_dab = 200;  // a slow dab: the 30 ms run out within one move
   CPenSample s;
   s.Set(20, 50, 0.5f, 1, 0, 1);
-  ASSERT_EQ(tool.StrokeBegin(&canvas.canvas, &canvas.target, s), kResultSuccess);
+  ASSERT_EQ(tool.StrokeBegin(canvas.surface.get(), s), kResultSuccess);
   for (int i = 1; i <= 6; ++i) {
     clock().AdvanceMs(20);
     s.x = 20.0f + 30.0f * i;
-    ASSERT_EQ(tool.StrokeContinue(&canvas.canvas, &canvas.target, s, 1), kResultSuccess);
+    ASSERT_EQ(tool.StrokeContinue(canvas.surface.get(), s, 1), kResultSuccess);
   }
   const size_t after_moves = tool.steps.size();
   const int32_t queued = tool.GetQueue().GetCount();
   EXPECT_GE(queued, 4);
   // The curve still has positions left: the next move (even without a new sample) lays more.
   clock().AdvanceMs(1);
-  ASSERT_EQ(tool.StrokeContinue(&canvas.canvas, &canvas.target, s, 1), kResultSuccess);
+  ASSERT_EQ(tool.StrokeContinue(canvas.surface.get(), s, 1), kResultSuccess);
   EXPECT_GT(tool.steps.size(), after_moves);
 }
 
@@ -395,14 +393,14 @@ TEST_F(StrokeTest, PenUpFlushRedrawsEveryHundredMilliseconds) {
   tool.max_size = 3.0f;  // a few cells per step, so each step takes a few ms
   StrokeScript script = harness::LineScript(10, 60, 190, 60, 30, 20, 0.5f, 1);
   CPenSample s = script[0].pen;
-  ASSERT_EQ(tool.StrokeBegin(&canvas.canvas, &canvas.target, s), kResultSuccess);
+  ASSERT_EQ(tool.StrokeBegin(canvas.surface.get(), s), kResultSuccess);
   for (size_t i = 1; i + 1 < script.size(); ++i) {
     clock().AdvanceMs(20);
-    ASSERT_EQ(tool.StrokeContinue(&canvas.canvas, &canvas.target, script[i].pen, 1), kResultSuccess);
+    ASSERT_EQ(tool.StrokeContinue(canvas.surface.get(), script[i].pen, 1), kResultSuccess);
   }
   const int32_t before = canvas.canvas.GetInvalidateCount();
   const uint32_t start = clock().Milliseconds();
-  ASSERT_EQ(tool.StrokeEnd(&canvas.canvas, &canvas.target, script.back().pen), kResultSuccess);
+  ASSERT_EQ(tool.StrokeEnd(canvas.surface.get(), script.back().pen), kResultSuccess);
   // The flush redraws whenever 100 ms have passed, then once at its end and once after the last
   // step.
   const uint32_t spent = clock().Milliseconds() - start;
@@ -467,7 +465,7 @@ TEST_F(StrokeTest, AHoveringAirbrushSmoothsTheMiddleCurveSample) {
   for (float x : {10.0f, 12.0f, 17.0f, 25.0f}) {
     CPenSample hover;
     hover.Set(x, 50.0f, 0.3f, 1.0f, 0.0f, 1);
-    ASSERT_EQ(airbrush.TrackHover(&canvas.canvas, hover), kResultSuccess);
+    ASSERT_EQ(airbrush.TrackHover(canvas.canvas.GetZoom(), hover), kResultSuccess);
   }
   // S1 after 12: (12 + 10) / 2 = 11; after 17: (17 + 11) / 2 = 14; after 25: (25 + 14) / 2.
   EXPECT_FLOAT_EQ(airbrush.GetCurveSample(0).x, 25.0f);

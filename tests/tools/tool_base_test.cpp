@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "app/backbone.h"
-#include "app/root_backdrop.h"
+#include "tools/tool_host.h"
+#include "widgets/backdrop.h"
 #include "foundation/command_messages.h"
 #include "foundation/files/mem_file.h"
 #include "stroke_harness.h"
@@ -76,13 +76,13 @@ TEST_F(ToolBaseTest, ColourMessageAndAutoCleanSetTheReloadFlag) {
   ProfileTool tool;
   CPenSample s;
   s.Set(10, 10, 0.5f, 1, 0, 1);
-  tool.StrokeBegin(&canvas.canvas, &canvas.target, s);
+  tool.StrokeBegin(canvas.surface.get(), s);
   EXPECT_EQ(tool.GetReloadFlag(), 0);
   tool.HandleMessage(MsgColourChanged, nullptr, 0x12345678, 1);
   EXPECT_EQ(tool.GetReloadFlag(), 1);
   // The next pen down reloads from the core's colour.
   core.core.colour = 0xFF102030;
-  tool.StrokeBegin(&canvas.canvas, &canvas.target, s);
+  tool.StrokeBegin(canvas.surface.get(), s);
   EXPECT_EQ(tool.GetReloadFlag(), 0);
   EXPECT_EQ(tool.GetHeadB().paint[0].colour, 0xFF102030u);
   EXPECT_EQ(tool.GetHeadA().paint[119].colour, 0xFF102030u);
@@ -91,15 +91,15 @@ TEST_F(ToolBaseTest, ColourMessageAndAutoCleanSetTheReloadFlag) {
   EXPECT_EQ(tool.GetReloadFlag(), 1);
 }
 
-TEST_F(ToolBaseTest, WithoutACoreTheBackbonesDefaultsServe) {
+TEST_F(ToolBaseTest, WithoutACoreTheSurfaceAnswersTheCoresDefaults) {
+  harness::StrokeCanvas canvas;
+  EXPECT_EQ(canvas.surface->PaintColour(), 0xFF6060FFu);
+  EXPECT_FLOAT_EQ(canvas.surface->PaintValue(), 0.0f);
   RecordingTool tool;
-  EXPECT_EQ(tool.GetPaintColour(), 0xFF6060FFu);
-  EXPECT_FLOAT_EQ(tool.GetPaintValue(), 0.0f);
-  CGSBBackbone backbone;
-  gCCmdTarget::SetCoreTarget(&backbone);
-  EXPECT_EQ(tool.GetPaintColour(), 0xFF6060FFu);
-  EXPECT_FLOAT_EQ(tool.GetPaintValue(), 0.0f);
-  gCCmdTarget::SetCoreTarget(nullptr);
+  CPenSample s;
+  s.Set(10, 10, 0.5f, 1, 0, 1);
+  ASSERT_EQ(tool.StrokeBegin(canvas.surface.get(), s), kResultSuccess);
+  EXPECT_EQ(tool.GetHeadB().paint[0].colour, 0xFF6060FFu);
 }
 
 void Configure(ProfileTool* tool, int32_t strokes, float size, int32_t side, int32_t travel, float pressure, int32_t clean) {
@@ -294,7 +294,7 @@ TEST_F(ToolBaseTest, ToolSwitchHandsTheLastPenSampleOver) {
   RecordingTool from, to;
   CPenSample s;
   s.Set(12, 34, 0.7f, 0.8f, 0.1f, 1);
-  from.TrackHover(&canvas.canvas, s);
+  from.TrackHover(canvas.canvas.GetZoom(), s);
   to.HeadB().sample.corner = 1;
   to.TakeLastPenSample(from.GetLastPenSample());
   EXPECT_FLOAT_EQ(to.GetHeadB().sample.x, 12.0f);
@@ -315,10 +315,11 @@ class CountingStencils : public CLM3FrisketManager {
   int32_t pen_downs = 0;
 };
 
-class StencilBackdrop : public CGSBBackdrop {
+class StencilBackdrop : public CBackdrop, public CToolHost {
  public:
   CStencilConstraint* GetStencilConstraint() override { return &stencils; }
   CLM3FrisketManager* GetStencilManager() override { return &stencils; }
+  CLM2CursorManager* GetCursorManager() override { return nullptr; }
   CountingStencils stencils;
 };
 
@@ -328,14 +329,15 @@ TEST_F(ToolBaseTest, StencilWalkFeedsEveryPointTheManagerAnswers) {
   canvas.canvas.SetWidget(&backdrop);
   canvas.canvas.SetStencilsOn(1);
   canvas.canvas.SetEdgeMaskHasContent(1);
+  canvas.NewSurface();
   RecordingTool tool;
   tool.paint = false;
   CPenSample s;
   s.Set(50, 50, 0.5f, 1, 0, 1);
-  ASSERT_EQ(tool.StrokeBegin(&canvas.canvas, &canvas.target, s), kResultSuccess);
+  ASSERT_EQ(tool.StrokeBegin(canvas.surface.get(), s), kResultSuccess);
   EXPECT_EQ(backdrop.stencils.pen_downs, 1);
   s.Set(70, 50, 0.5f, 1, 0, 1);
-  ASSERT_EQ(tool.StrokeContinue(&canvas.canvas, &canvas.target, s, 1), kResultSuccess);
+  ASSERT_EQ(tool.StrokeContinue(canvas.surface.get(), s, 1), kResultSuccess);
   // The walk's points but the last are queued without the gate; the last takes the sample's
   // place and meets the gate as the move itself (here 2.2 px at once: held back).
   ASSERT_EQ(tool.GetQueue().GetCount(), 3);

@@ -17,7 +17,10 @@
 #include "foundation/geometry.h"
 #include "foundation/result.h"
 #include "imaging/image.h"
+#include "paint/canvas/canvas_core.h"
+#include "paint/canvas/canvas_host.h"
 #include "paint/canvas/canvas_tool.h"
+#include "paint/canvas/canvas_view.h"
 #include "paint/layers/layer_manager.h"
 #include "paint/canvas/view_pixels.h"
 #include "platform/pen_input.h"
@@ -31,57 +34,6 @@ class CRegion;
 class CWidget;
 class gCFRef;
 class gCStream;
-struct CStrokeTarget;
-
-// Splits one pen move into the points along stencil edges (the stencil manager implements it).
-class CStencilConstraint {
- public:
-  virtual ~CStencilConstraint() = default;
-  // Appends the canvas points that the move to `sample` yields; 5 when out of memory.
-  virtual gResult ConstrainStroke(CCanvas* canvas, CArrayT<CPointF>* points, const CPenSample& sample) = 0;
-};
-
-// Draws the virtual tool head over a drawn part of the canvas (the cursor manager implements it).
-class CToolHeadOverlay {
- public:
-  virtual ~CToolHeadOverlay() = default;
-  virtual void DrawToolHead(CImage* target, const CRect& rect) = 0;
-};
-
-// What the canvas needs of the root of its widget (the main window's backdrop implements it); a
-// plain backdrop has neither service.
-class CCanvasHost {
- public:
-  virtual ~CCanvasHost() = default;
-  // The stencil constraint, or null while there is none.
-  virtual CStencilConstraint* GetStencilConstraint() = 0;
-  virtual CToolHeadOverlay* GetToolHeadOverlay() { return nullptr; }
-  // The backdrop's animation: a press on the canvas only ends it.
-  virtual int32_t IsAnimationMode() { return 0; }
-  virtual void EndAnimationMode() {}
-  // The cursor option that paints with the alternative cursor (41 instead of 34).
-  virtual int32_t UsesAltPaintCursor() { return 0; }
-  // Sets the cursor for the widget under the pointer.
-  virtual void UpdateCursorFor(CWidget* /*widget*/) {}
-  // Shows the view transform panel for the layer; nothing where there is none.
-  virtual void ShowViewTransformPanel(int32_t /*layer*/) {}
-};
-
-// What the canvas asks of the application's core besides messages (the backbone implements it).
-class CCanvasCore {
- public:
-  virtual ~CCanvasCore() = default;
-  virtual CLM3Renderer* GetRenderer() = 0;
-  virtual CCanvasTool* GetCurrentTool() = 0;
-  virtual gResult GetColour(uint32_t* colour) = 0;
-  virtual float GetPaintValue() = 0;
-  virtual void SetColour(uint32_t colour, float value) = 0;
-  // The first tool of the core's tool list with the id, or null.
-  virtual CCanvasTool* FindTool(int32_t /*id*/) const { return nullptr; }
-};
-
-// The registered core as the canvas's core, or null.
-inline CCanvasCore* GetCanvasCore() { return dynamic_cast<CCanvasCore*>(gCCmdTarget::GetCoreTarget()); }
 
 // MsgRenderLayerImage's record.
 struct CRenderLayerRecord {
@@ -94,7 +46,7 @@ struct CRenderLayerRecord {
 // layer stack does this it draws nothing and answers 0.
 gResult TracingToLayer(CLayerManager& layers, CImage* image, int32_t layout, float scale_control, CPoint offset);
 
-class CCanvas : public gCCmdTarget {
+class CCanvas : public gCCmdTarget, public CCanvasView {
  public:
   // The resource id of the canvas widget under the main backdrop.
   static constexpr int32_t kCanvasWidgetId = 5;
@@ -121,6 +73,8 @@ class CCanvas : public gCCmdTarget {
   // Recomposes the dirty rows (a changed rectangle, corners inclusive, grown by the relief's reach
   // while relief is lit), shows the rectangle and marks it stale in the current layer's thumbnail.
   virtual gResult InvalidateLayerRect(const CRect& rect, int32_t refresh);
+  // The same through a renderer already found (null: nothing is composed).
+  gResult InvalidateLayerRect(const CRect& rect, int32_t refresh, CLM3Renderer* renderer);
   // The whole picture: every layer (-1 over the checkerboard, -2 without), or one layer of the
   // stack alone at full opacity (6 for an index outside it).
   virtual gResult RenderLayers(int32_t index, int32_t keep);
@@ -131,9 +85,6 @@ class CCanvas : public gCCmdTarget {
   virtual gResult ExportImage(gCStream* stream, int32_t type);
   // Recomposes what the layer covers: everything when it has paper, else its tiles.
   virtual gResult RenderRegion(CLayerBase* layer);
-  // Hands a step's rectangle to the core's undo recorder before the step changes its cells;
-  // nothing for a preview canvas.
-  virtual gResult MarkUndoRect(const CRect& rect, const CStrokeTarget* target);
   virtual gResult BeginStroke();
   virtual gResult EndStroke();
   virtual gResult StepZoom(int32_t inwards);
@@ -210,6 +161,16 @@ class CCanvas : public gCCmdTarget {
   // origin; canvas points address cells.
   CPointF ViewToCanvas(const CPenSample& point) const;
   CPointF CanvasToView(CPointF point) const;
+  // The view as the overlay and the cursor read it (canvas_view.h).
+  float Zoom() const override { return zoom_; }
+  float Turns() const override { return rotation_; }
+  int32_t FlipsH() const override { return flip_h_; }
+  int32_t FlipsV() const override { return flip_v_; }
+  CPointF CanvasToWindow(CPointF point) const override;
+  CPointF WindowToCanvas(CPointF point) const override;
+  int32_t LightCount() const override;
+  const CLightRecord* Light(int32_t index) const override;
+  int32_t ReliefLit() const override;
   void SetZoom(float zoom);
   void SetRotation(float turns, int32_t refresh);
   void KeepViewVisible();
@@ -231,6 +192,8 @@ class CCanvas : public gCCmdTarget {
   void WidenDirtyRow(int32_t row, int32_t x0, int32_t x1);
   // Widens the dirty column range to x0..x1, clamped to 0 .. width - 1.
   void WidenDirtyRange(int32_t x0, int32_t x1);
+  // Every row of the rectangle (corners inclusive, clamped to the canvas) and both ranges.
+  void MarkDirtyRect(const CRect& rect);
   // Every row's span, both ranges: the whole canvas.
   void MarkAllDirty();
   int32_t GetRowMinX(int32_t row) const { return row_min_x_[row]; }
@@ -260,6 +223,10 @@ class CCanvas : public gCCmdTarget {
   // the canvas and the root of the widget offers a constraint, else the sample's own position.
   // 5 when out of memory.
   gResult ConstrainToStencils(CArrayT<CPointF>* points, const CPenSample& sample);
+  // The same with the root of the widget already found (null: the sample's own position).
+  gResult ConstrainToStencils(CArrayT<CPointF>* points, const CPenSample& sample, CCanvasHost* host);
+  // The root of the widget as the canvas's host, or null without a widget or a host there.
+  CCanvasHost* FindHost() const;
 
   // --- Screen drawing (canvas_draw.cpp): the widget's render callback.
   static gResult DrawWidget(void* user, CWidget* widget, const CRect* rect, CImage* image, int32_t opacity);

@@ -231,7 +231,7 @@ gResult CCanvas::DrawWidget(void* user, CWidget* widget, const CRect* rect, CIma
     canvas->DrawRotatedView(*rect, image);
   }
   if (CCanvasHost* host = dynamic_cast<CCanvasHost*>(widget->GetRoot())) {
-    if (CToolHeadOverlay* overlay = host->GetToolHeadOverlay()) overlay->DrawToolHead(image, *rect);
+    if (CToolHeadOverlay* overlay = host->GetToolHeadOverlay()) overlay->DrawToolHead(*canvas, image, *rect);
   }
   return kResultSuccess;
 }

@@ -330,7 +330,7 @@ gResult CCanvas::RunColourSampler() {
   StrokingScope stroking(pen);
   bool current_only = false;
   bool lit = true;
-  if (CCanvasTool* sampler = core ? core->FindTool(4909) : nullptr) {
+  if (CCanvasTool* sampler = core ? core->FindTool(kToolSampler) : nullptr) {
     current_only = sampler->GetProperty(kSamplerCurrentLayer) != 0.0f;
     lit = sampler->GetProperty(kSamplerAsShown) != 0.0f;
   }

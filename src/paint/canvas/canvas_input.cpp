@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 #include "foundation/command_messages.h"
 #include "foundation/error_report.h"
@@ -12,12 +11,11 @@
 #include "foundation/wide_string.h"
 #include "host/keys.h"
 #include "host/window_system.h"
-#include "imaging/image_nav.h"
 #include "paint/canvas/canvas.h"
 #include "paint/canvas/canvas_input.h"
+#include "paint/canvas/canvas_stroke_surface.h"
 #include "paint/layers/layer.h"
-#include "paint/cells/paint_cell_nav.h"
-#include "paint/stroke_target.h"
+#include "paint/layers/layer_undo.h"
 #include "platform/app_base.h"
 #include "platform/win_window.h"
 #include "platform/window_base.h"
@@ -107,8 +105,8 @@ void CaptureGuard::Release() {
 
 float MousePressureResponse(int32_t tool_id, float p, bool first) {
   const float upper = 2.0f * p - 1.0f;
-  if (tool_id == 4900) return p < 0.5f ? 1.4f * p + 0.05f : std::min(1.0f, 0.75f + 0.25f * upper);
-  if (tool_id == 4901) return p < 0.5f ? 1.8f * p + 0.075f : std::min(1.224f, 0.975f + 0.274f * upper);
+  if (tool_id == kToolOilPaint) return p < 0.5f ? 1.4f * p + 0.05f : std::min(1.0f, 0.75f + 0.25f * upper);
+  if (tool_id == kToolPencil) return p < 0.5f ? 1.8f * p + 0.075f : std::min(1.224f, 0.975f + 0.274f * upper);
   if (p >= 0.5f) return std::min(1.224f, 1.0f + 2.74f * upper);
   return first ? 1.9f * p + 0.05f : 1.96f * p + 0.02f;
 }
@@ -176,13 +174,13 @@ gResult CCanvas::PointerDown(CWidget* widget, intptr_t* taken, CPoint point) {
   CPenInput* pen = CanvasPenInput();
   if (tool) {
     switch (tool->GetToolId()) {
-      case 4909:
+      case kToolSampler:
         return RunColourSampler();
-      case 4910:
+      case kToolMove:
         return RunMoveTool(tool);
-      case 4911:
+      case kToolRotate:
         return RunRotateTool(tool);
-      case 4912:
+      case kToolZoom:
         return RunZoomTool(tool);
       default:
         break;
@@ -214,16 +212,6 @@ gResult CCanvas::PointerDown(CWidget* widget, intptr_t* taken, CPoint point) {
     return kResultSuccess;
   }
 
-  // The navigators live as long as the stroke.
-  CPaintCellNav target_cells(cells, nullptr);
-  std::unique_ptr<CPaintCellNav> aux_cells;
-  std::unique_ptr<CImNav8> mask;
-  if (mask_stencils_active_) {
-    aux_cells = std::make_unique<CPaintCellNav>(scratch->GetCellMap(), nullptr);
-    if (!stencil_mask_) return kResultOutOfMemory;
-    mask = std::make_unique<CImNav8>(stencil_mask_);
-    if (!mask->IsLocked()) return kResultOutOfMemory;
-  }
   CImage8* grain_image = nullptr;
   for (int32_t i = ClampCurrentLayerIndex(); i >= 0 && !grain_image; --i) {
     CLayerBase* below = GetLayer(i);
@@ -231,17 +219,19 @@ gResult CCanvas::PointerDown(CWidget* widget, intptr_t* taken, CPoint point) {
       if (CLayer* paint = dynamic_cast<CLayer*>(below)) grain_image = paint->GetPaperTexture();
     }
   }
-  if (!grain_image) grain_image = &flat_grain_;
-  CImNav8 grain(grain_image);
-  if (!grain.IsLocked()) return kResultOutOfMemory;
-
-  CStrokeTarget target;
-  target.layer = &target_cells;
-  target.aux = aux_cells.get();
-  target.grain = &grain;
-  target.stencil_mask = mask.get();
-  target.grain_depth = static_cast<int32_t>(std::lround(layer->GetGrainDepth() * 512.0f));
-  target.grain_step = GrainStepForScale(layer->GetGrainScale());
+  CStrokeCells stroke_cells;
+  stroke_cells.cells = cells;
+  if (mask_stencils_active_) {
+    if (!stencil_mask_) return kResultOutOfMemory;
+    stroke_cells.aux_cells = scratch->GetCellMap();
+    stroke_cells.stencil_mask = stencil_mask_;
+  }
+  stroke_cells.grain = grain_image ? grain_image : &flat_grain_;
+  stroke_cells.grain_depth = static_cast<int32_t>(std::lround(layer->GetGrainDepth() * 512.0f));
+  stroke_cells.grain_step = GrainStepForScale(layer->GetGrainScale());
+  // The surface, and the navigators it holds, live as long as the stroke.
+  CCanvasStrokeSurface surface(this, IsOffScreen() ? nullptr : GetLayerUndo());
+  if (gResult opened = surface.Open(stroke_cells); opened != kResultSuccess) return opened;
 
   CPenSample press;
   press.x = static_cast<float>(point.x);
@@ -263,14 +253,14 @@ gResult CCanvas::PointerDown(CWidget* widget, intptr_t* taken, CPoint point) {
 
   if (!tool) return kResultSuccess;
   RestoreOnExit stroking(&stroke_active_, 1, 0);
-  if (id == 4901) tool->SetFlag(0);
+  if (id == kToolPencil) tool->SetFlag(0);
 
   gResult result = SendToBackdrop(MsgCollectPaneRects, this, 0);
   if (result != kResultSuccess) return result;
 
   result = BeginStroke();
   if (result != kResultSuccess) return result;
-  result = tool->StrokeBegin(this, &target, sample);
+  result = tool->StrokeBegin(&surface, sample);
   if (result != kResultSuccess) {
     EndStroke();
     return result;
@@ -292,14 +282,14 @@ gResult CCanvas::PointerDown(CWidget* widget, intptr_t* taken, CPoint point) {
     SendToBackdrop(MsgHidePanesAtPoint, this, PointerToMessageData(&sample));
     MapToCanvas(&sample);
     stroke_pressure_ = sample.pressure;
-    result = tool->StrokeContinue(this, &target, sample, 1);
+    result = tool->StrokeContinue(&surface, sample, 1);
     if (result != kResultSuccess) return finish(result);
   } while (pen->IsPenDown());
 
-  if (ReadPenSample(&sample) || id == 4901) sample.pressure = stroke_pressure_;
+  if (ReadPenSample(&sample) || id == kToolPencil) sample.pressure = stroke_pressure_;
   MapToCanvas(&sample);
   stroke_pressure_ = sample.pressure;
-  result = tool->StrokeEnd(this, &target, sample);
+  result = tool->StrokeEnd(&surface, sample);
   return finish(result);
 }
 
@@ -309,7 +299,7 @@ gResult CCanvas::PointerMove() {
   sample.Set(0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0);
   if (ReadPenSample(&sample)) sample.pressure = 0.0f;
   MapToCanvas(&sample);
-  return current_tool_->TrackHover(this, sample);
+  return current_tool_->TrackHover(zoom_, sample);
 }
 
 gResult CCanvas::OnPenEvent() {

@@ -74,7 +74,10 @@ CLM3Renderer* CCanvas::GetRenderer() {
 }
 
 gResult CCanvas::InvalidateLayerRect(const CRect& rect, int32_t refresh) {
-  CLM3Renderer* renderer = GetRenderer();
+  return InvalidateLayerRect(rect, refresh, GetRenderer());
+}
+
+gResult CCanvas::InvalidateLayerRect(const CRect& rect, int32_t refresh, CLM3Renderer* renderer) {
   // Lit relief reads the cells around a pixel, so the pixels next to a change change too.
   const int32_t reach = renderer && renderer->relief_on ? 1 : 0;
   const CRect changed(rect.left - reach, rect.top - reach, rect.right + reach, rect.bottom + reach);
@@ -197,17 +200,11 @@ gResult CCanvas::RenderRegion(CLayerBase* layer) {
   return kResultSuccess;
 }
 
-gResult CCanvas::MarkUndoRect(const CRect& rect, const CStrokeTarget* /*target*/) {
-  if (IsOffScreen()) return kResultSuccess;
-  CLayerUndo* undo = GetLayerUndo();
-  return undo ? undo->MarkBlocks(rect.left, rect.top, rect.right, rect.bottom) : kResultSuccess;
-}
-
 gResult CCanvas::BeginStroke() {
   const int32_t index = ClampCurrentLayerIndex();
   if (IsOffScreen()) return kResultSuccess;
   CLayerUndo* undo = GetLayerUndo();
-  return undo ? undo->BeginBlocks(0, index) : kResultSuccess;
+  return undo ? undo->BeginBlocks(kCellBlocksRecord, index) : kResultSuccess;
 }
 
 gResult CCanvas::EndStroke() {

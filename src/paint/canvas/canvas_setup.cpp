@@ -128,6 +128,16 @@ void CCanvas::WidenDirtyRange(int32_t x0, int32_t x1) {
   dirty_last_column_ = std::max(dirty_last_column_, std::min(x1, width_ - 1));
 }
 
+void CCanvas::MarkDirtyRect(const CRect& rect) {
+  if (width_ <= 0 || height_ <= 0) return;
+  const int32_t top = std::clamp(rect.top, 0, height_ - 1);
+  const int32_t bottom = std::clamp(rect.bottom, 0, height_ - 1);
+  const int32_t left = std::clamp(rect.left, 0, width_ - 1);
+  const int32_t right = std::clamp(rect.right, 0, width_ - 1);
+  for (int32_t y = top; y <= bottom; ++y) WidenDirtyRow(y, left, right);
+  WidenDirtyRange(left, right);
+}
+
 void CCanvas::MarkAllDirty() {
   for (int32_t row = 0; row < std::min(height_, row_min_x_.GetCount()); ++row) WidenDirtyRow(row, 0, width_ - 1);
   WidenDirtyRange(0, width_ - 1);
@@ -240,11 +250,15 @@ gResult CCanvas::PickTracingColour(const CPenSample& point) {
   return kResultSuccess;
 }
 
+CCanvasHost* CCanvas::FindHost() const { return widget_ ? dynamic_cast<CCanvasHost*>(widget_->GetRoot()) : nullptr; }
+
 gResult CCanvas::ConstrainToStencils(CArrayT<CPointF>* points, const CPenSample& sample) {
-  if (guide_stencils_active_ && widget_) {
-    if (CCanvasHost* host = dynamic_cast<CCanvasHost*>(widget_->GetRoot())) {
-      if (CStencilConstraint* constraint = host->GetStencilConstraint()) return constraint->ConstrainStroke(this, points, sample);
-    }
+  return ConstrainToStencils(points, sample, FindHost());
+}
+
+gResult CCanvas::ConstrainToStencils(CArrayT<CPointF>* points, const CPenSample& sample, CCanvasHost* host) {
+  if (guide_stencils_active_ && host) {
+    if (CStencilConstraint* constraint = host->GetStencilConstraint()) return constraint->ConstrainStroke(this, points, sample);
   }
   points->SetCount(0);
   return points->Append(CPointF(sample.x, sample.y));

@@ -10,8 +10,25 @@
 #include "foundation/result.h"
 #include "platform/pen_input.h"
 
-class CCanvas;
-struct CStrokeTarget;
+class CStrokeSurface;
+
+// The tool ids, 4900 to 4915; the sampler and the three view tools do not paint.
+inline constexpr int32_t kToolOilPaint = 4900;
+inline constexpr int32_t kToolPencil = 4901;
+inline constexpr int32_t kToolCrayon = 4902;
+inline constexpr int32_t kToolChalk = 4903;
+inline constexpr int32_t kToolPen = 4904;
+inline constexpr int32_t kToolPaletteKnife = 4905;
+inline constexpr int32_t kToolEraser = 4906;
+inline constexpr int32_t kToolSmudge = 4907;
+inline constexpr int32_t kToolTube = 4908;
+inline constexpr int32_t kToolSampler = 4909;
+inline constexpr int32_t kToolMove = 4910;
+inline constexpr int32_t kToolRotate = 4911;
+inline constexpr int32_t kToolZoom = 4912;
+inline constexpr int32_t kToolGlitter = 4913;
+inline constexpr int32_t kToolAirbrush = 4914;
+inline constexpr int32_t kToolRoller = 4915;
 
 class CCanvasTool {
  public:
@@ -26,12 +43,13 @@ class CCanvasTool {
   virtual float GetProperty(int32_t string_id) = 0;
   virtual gResult OnMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set) = 0;
 
-  // Pen down, move and up of a stroke; 0 or an error that ends the stroke.
-  virtual gResult StrokeBegin(CCanvas* canvas, CStrokeTarget* target, const CPenSample& sample) = 0;
-  virtual gResult StrokeContinue(CCanvas* canvas, CStrokeTarget* target, const CPenSample& sample, int32_t paced) = 0;
-  virtual gResult StrokeEnd(CCanvas* canvas, CStrokeTarget* target, const CPenSample& sample) = 0;
-  // The pen moving over the canvas without a stroke.
-  virtual gResult TrackHover(CCanvas* canvas, const CPenSample& sample) = 0;
+  // Pen down, move and up of a stroke on the surface the canvas made at pen down; 0 or an error
+  // that ends the stroke.
+  virtual gResult StrokeBegin(CStrokeSurface* surface, const CPenSample& sample) = 0;
+  virtual gResult StrokeContinue(CStrokeSurface* surface, const CPenSample& sample, int32_t paced) = 0;
+  virtual gResult StrokeEnd(CStrokeSurface* surface, const CPenSample& sample) = 0;
+  // The pen moving over the canvas without a stroke, at the canvas's zoom.
+  virtual gResult TrackHover(float zoom, const CPenSample& sample) = 0;
   virtual void BuildHeadProfile() = 0;
 
   // --- State saved with the settings and touched by preview strokes.

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "paint/canvas/canvas.h"
+#include "paint/compose/renderer.h"
 #include "paint/canvas/rotated_rect_bounds.h"
 #include "widgets/backdrop.h"
 #include "widgets/region.h"
@@ -60,6 +61,12 @@ bool CrossingsAt(const CTurnedPoint* corners, double y, double* lo, double* hi) 
   return any;
 }
 
+// The core's renderer, which holds the lights.
+const CLM3Renderer* CoreRenderer() {
+  CCanvasCore* core = GetCanvasCore();
+  return core ? core->GetRenderer() : nullptr;
+}
+
 }  // namespace
 
 CPointF CCanvas::ViewToCanvas(const CPenSample& point) const {
@@ -84,6 +91,35 @@ CPointF CCanvas::CanvasToView(CPointF point) const {
   const CPoint centre = ViewCentre(view_).Subtract(view_.TopLeft());
   const CTurnedPoint turned = Turn(x * zoom_, y * zoom_, centre.x, centre.y, kTwoPi * rotation_);
   return CPointF(static_cast<float>(turned.x + view_.left), static_cast<float>(turned.y + view_.top));
+}
+
+CPointF CCanvas::CanvasToWindow(CPointF point) const {
+  CPoint origin;
+  if (widget_) widget_->LocalToRoot(origin);
+  const CPointF view = CanvasToView(point);
+  return CPointF(view.x + static_cast<float>(origin.x), view.y + static_cast<float>(origin.y));
+}
+
+CPointF CCanvas::WindowToCanvas(CPointF point) const {
+  CPenSample sample;
+  sample.x = point.x;
+  sample.y = point.y;
+  return ViewToCanvas(sample);
+}
+
+int32_t CCanvas::LightCount() const {
+  const CLM3Renderer* renderer = CoreRenderer();
+  return renderer ? renderer->GetLightCount() : 0;
+}
+
+const CLightRecord* CCanvas::Light(int32_t index) const {
+  const CLM3Renderer* renderer = CoreRenderer();
+  return renderer && index >= 0 && index < renderer->GetLightCount() ? &renderer->GetLight(index) : nullptr;
+}
+
+int32_t CCanvas::ReliefLit() const {
+  const CLM3Renderer* renderer = CoreRenderer();
+  return renderer ? renderer->relief_on : 0;
 }
 
 void CCanvas::SetZoom(float zoom) {

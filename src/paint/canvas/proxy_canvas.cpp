@@ -11,10 +11,10 @@
 #include "imaging/image_copy.h"
 #include "imaging/image_nav.h"
 #include "paint/canvas/canvas_input.h"
+#include "paint/canvas/canvas_stroke_surface.h"
 #include "paint/layers/layer.h"
 #include "paint/cells/paint_cell_nav.h"
 #include "paint/compose/renderer.h"
-#include "paint/stroke_target.h"
 #include "platform/app_base.h"
 #include "widgets/backdrop.h"
 #include "widgets/image_widget.h"
@@ -22,10 +22,6 @@
 
 namespace {
 
-constexpr int32_t kOilBrush = 4900;
-constexpr int32_t kPencil = 4901;
-constexpr int32_t kPaletteKnife = 4905;
-constexpr int32_t kEraser = 4906;
 // The knife's mode setting: 2 and up paint with its flat side.
 constexpr int32_t kKnifeMode = static_cast<int32_t>(3000000355u);
 constexpr uint32_t kEraserFill = 0x6E242A3C;
@@ -67,10 +63,10 @@ class PreviewState {
     if (!tool_state_) return;
     const int32_t id = tool_->GetToolId();
     flag_ = tool_->GetFlag();
-    tool_->SetFlag(id == kPencil ? 1 : 0);
+    tool_->SetFlag(id == kToolPencil ? 1 : 0);
     tool_->SetHoverFilled(0);
     tool_->SaveLastPenSample(&last_, &after_);
-    if (id == kOilBrush) {
+    if (id == kToolOilPaint) {
       noise_ = tool_->GetNoiseOffset();
       tool_->SetNoiseOffset(0.0f);
     }
@@ -92,7 +88,7 @@ class PreviewState {
     tool_restored_ = true;
     tool_->RestoreLastPenSample(last_, 0);
     tool_->SetFlag(flag_);
-    if (tool_->GetToolId() == kOilBrush) tool_->SetNoiseOffset(noise_);
+    if (tool_->GetToolId() == kToolOilPaint) tool_->SetNoiseOffset(noise_);
     tool_->SetRandomState(random_low_, random_high_);
   }
   void Restore() {
@@ -187,11 +183,11 @@ gResult CProxyCanvas::PrepareLayer() {
   CPaintCellMap* map = layer->GetCellMap();
   map->FreeAllTiles();
   const int32_t id = current_tool_ ? current_tool_->GetToolId() : 0;
-  if (id == kEraser) {
+  if (id == kToolEraser) {
     CPaintCell cell;
     cell.colour = kEraserFill;
     FillRows(map, 0, map->GetHeight() - 1, cell);
-  } else if (id == kPaletteKnife) {
+  } else if (id == kToolPaletteKnife) {
     const int32_t mode = static_cast<int32_t>(std::lround(current_tool_->GetProperty(kKnifeMode)));
     if (mode >= 2) {
       CPaintCell cell;
@@ -224,15 +220,14 @@ gResult CProxyCanvas::RunSchedule(CCanvasTool* tool, float x0, float y0, float d
                                   bool use_size, int32_t grain_step) {
   CLayer* layer = dynamic_cast<CLayer*>(GetLayer(0));
   if (!layer) return kResultSuccess;
-  CPaintCellNav cells(layer->GetCellMap(), nullptr);
-  CImage8* grain_image = layer->GetPaperTexture() ? layer->GetPaperTexture() : &flat_grain_;
-  CImNav8 grain(grain_image);
-  if (!grain.IsLocked()) return kResultOutOfMemory;
-  CStrokeTarget target;
-  target.layer = &cells;
-  target.grain = &grain;
-  target.grain_depth = static_cast<int32_t>(std::lround(layer->GetGrainDepth() * 512.0f));
-  target.grain_step = grain_step;
+  CStrokeCells stroke_cells;
+  stroke_cells.cells = layer->GetCellMap();
+  stroke_cells.grain = layer->GetPaperTexture() ? layer->GetPaperTexture() : &flat_grain_;
+  stroke_cells.grain_depth = static_cast<int32_t>(std::lround(layer->GetGrainDepth() * 512.0f));
+  stroke_cells.grain_step = grain_step;
+  // A preview records no undo.
+  CCanvasStrokeSurface surface(this, nullptr);
+  if (gResult opened = surface.Open(stroke_cells); opened != kResultSuccess) return opened;
 
   const auto sample_at = [&](float t, float level) {
     const float tx = knife && t <= 20.0f ? 0.0f : t;
@@ -243,17 +238,17 @@ gResult CProxyCanvas::RunSchedule(CCanvasTool* tool, float x0, float y0, float d
   tool->ClearHeadMotion();
   for (const ScheduleStep& step : kSchedule) {
     const CPenSample sample = sample_at(step.t, step.level);
-    const gResult result = step.call == 0 ? tool->StrokeBegin(this, &target, sample)
-                                          : tool->StrokeContinue(this, &target, sample, 0);
+    const gResult result = step.call == 0 ? tool->StrokeBegin(&surface, sample)
+                                          : tool->StrokeContinue(&surface, sample, 0);
     if (result != kResultSuccess) return result;
   }
   // From the last move on the pressure stays at a tenth; a tool larger than 1 ends far outside.
   const float size = use_size ? tool->GetSize() : 0.0f;
-  if (size <= 1.0f) return tool->StrokeEnd(this, &target, sample_at(102.0f, 0.1f));
+  if (size <= 1.0f) return tool->StrokeEnd(&surface, sample_at(102.0f, 0.1f));
   const float far = (size - 1.0f) * 800.0f;
-  gResult result = tool->StrokeContinue(this, &target, sample_at(far + 102.0f, 0.1f), 0);
-  if (result == kResultSuccess) result = tool->StrokeContinue(this, &target, sample_at(far + 103.0f, 0.1f), 0);
-  if (result == kResultSuccess) result = tool->StrokeEnd(this, &target, sample_at(far + 104.0f, 0.1f));
+  gResult result = tool->StrokeContinue(&surface, sample_at(far + 102.0f, 0.1f), 0);
+  if (result == kResultSuccess) result = tool->StrokeContinue(&surface, sample_at(far + 103.0f, 0.1f), 0);
+  if (result == kResultSuccess) result = tool->StrokeEnd(&surface, sample_at(far + 104.0f, 0.1f));
   return result;
 }
 
@@ -269,11 +264,11 @@ gResult CProxyCanvas::PaintSample(int32_t refresh) {
   const float base = std::min(1.0f, 1.5f * bias) + 0.2f;
   SetPenPressure(bias);
   const int32_t id = tool->GetToolId();
-  const bool knife = id == kPaletteKnife;
+  const bool knife = id == kToolPaletteKnife;
   {
     std::unique_ptr<CRefreshLock> lock = std::make_unique<CRefreshLock>(MainBackdrop());
     PreviewState state(tool, GetCanvasCore(), this, true);
-    state.UseColour(id == kPencil ? kPencilColour : kSampleColour);
+    state.UseColour(id == kToolPencil ? kPencilColour : kSampleColour);
     result = knife ? RunSchedule(tool, 40.0f, 0.0f, -0.1f, 1.2f, true, base, true, 0x10000)
                    : RunSchedule(tool, 68.0f, 25.0f, -0.58f, 0.95f, false, base, true, 0x10000);
     if (result != kResultSuccess) return result;

@@ -21,7 +21,6 @@ class CProxyCanvas : public CCanvas {
   // A canvas of the widget's size drawn into it: 6 without a widget, the set-up's error, or the
   // compositor's.
   gResult AttachWidget(CWidget* widget) override;
-  gResult MarkUndoRect(const CRect&, const CStrokeTarget*) override { return kResultSuccess; }
 
   // Empties the layer and lays what the current tool's preview starts from: paint to remove for
   // the eraser, a band or a wet ridge for the palette knife.

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "foundation/vector_builtins.h"
 #include "imaging/image_nav.h"
 #include "paint/canvas/canvas.h"
 #include "paint/canvas/canvas_input.h"
@@ -18,6 +17,7 @@
 #include "paint/compose/linear_light.h"
 #include "paint/cells/paint_cell_nav.h"
 #include "paint/compose/renderer.h"
+#include "paint/lanes.h"
 
 namespace {
 
@@ -134,7 +134,7 @@ inline CMixedCell MixForColour(const CPaintCell* own, const CPaintCell* scratch,
 // The heights of a span: in vector lanes where the processor has them, the same sums.
 template <int32_t Mode, bool Paper>
 void HeightSpanAny(uint32_t* height, const CPaintCell* cells, int32_t n, int32_t p255, int32_t k256) {
-  static const bool lanes = compose::ProcessorHasLanes();
+  const bool lanes = compose::ProcessorHasLanes();
   if (cells && lanes) {
     compose::HeightSpanLanes<Mode, Paper>(height, cells, n, p255, k256);
   } else {
@@ -161,9 +161,9 @@ enum : int32_t { kPaperClear = 0, kPaperOther = 1, kPaperPart = 2 };
 // colour laid over the paper: the gloss pairs moved and the paint's alpha scaled by k. With a fully
 // transparent paper an empty cell shows the bare paper and leaves the gloss.
 template <bool Clear, bool Full>
-LM_AVX2_CLONES void PaintFields(const CPixel* colour, const uint32_t* pair,
-                                                                   const CPixel* over, int32_t n, CPixel bare, uint32_t pg,
-                                                                   uint32_t k256, CPixel* out, uint32_t* gloss) {
+[[gnu::always_inline]] inline void PaintFieldsBody(const CPixel* colour, const uint32_t* pair, const CPixel* over,
+                                                   int32_t n, CPixel bare, uint32_t pg, uint32_t k256, CPixel* out,
+                                                   uint32_t* gloss) {
   for (int32_t i = 0; i < n; ++i) {
     const uint32_t ca = colour[i] >> 24;
     const CPixel o = over[i];
@@ -182,6 +182,20 @@ LM_AVX2_CLONES void PaintFields(const CPixel* colour, const uint32_t* pair,
     }
   }
 }
+template <bool Clear, bool Full>
+LM_WIDE void PaintFieldsWide(const CPixel* colour, const uint32_t* pair, const CPixel* over, int32_t n, CPixel bare,
+                             uint32_t pg, uint32_t k256, CPixel* out, uint32_t* gloss) {
+  PaintFieldsBody<Clear, Full>(colour, pair, over, n, bare, pg, k256, out, gloss);
+}
+template <bool Clear, bool Full>
+void PaintFields(const CPixel* colour, const uint32_t* pair, const CPixel* over, int32_t n, CPixel bare, uint32_t pg,
+                 uint32_t k256, CPixel* out, uint32_t* gloss) {
+  if (lanes::Active()) {
+    PaintFieldsWide<Clear, Full>(colour, pair, over, n, bare, pg, k256, out, gloss);
+  } else {
+    PaintFieldsBody<Clear, Full>(colour, pair, over, n, bare, pg, k256, out, gloss);
+  }
+}
 
 // The colour pass over a span of cells: the paint over its paper, the gloss pairs moved, the
 // paint's alpha scaled by k. `Paper`: a fully transparent paper, a partly transparent one or any
@@ -195,7 +209,7 @@ void PaintSpan(const CSpanPaper& paper, uint32_t k256, const CPaintCell* cells, 
   for (int32_t start = 0; start < n; start += kBlock) {
     const int32_t m = std::min(kBlock, n - start);
     const CPaintCell* block = cells + start;
-    static const bool lanes = compose::ProcessorHasLanes();
+    const bool lanes = compose::ProcessorHasLanes();
     if (lanes) {
       compose::SplitCells(block, m, colour, pair);
     } else {
@@ -345,7 +359,7 @@ void CComposer::ReliefPass(const CLayerPlan& p, int32_t k256, int32_t kp, uint32
     uint64_t u = (static_cast<uint64_t>(x0) * static_cast<uint64_t>(p.step)) % wrap;
     const int32_t depth = p.depth;
     const int32_t base = depth < 0 ? 255 : 0;
-    static const bool lanes = compose::ProcessorHasLanes();
+    const bool lanes = compose::ProcessorHasLanes();
     // The texture's values are sampled a block at a time, then laid into the grain.
     constexpr int32_t kBlock = 256;
     int32_t value[kBlock];
@@ -505,7 +519,7 @@ void CComposer::FinishRow(CPixel* row, const uint32_t* const heights[3], const u
   if (xmin_ > xmax_) return;
   if (checker_) {
     const int32_t y = y_ + height_ / 2;
-    static const bool lanes = compose::ProcessorHasLanes();
+    const bool lanes = compose::ProcessorHasLanes();
     for (int32_t x = xmin_; x <= xmax_; ++x) {
       // Opaque pixels keep their colour: runs of them are stepped over.
       if (lanes) {

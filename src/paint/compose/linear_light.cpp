@@ -11,10 +11,11 @@ float gFalloff[10000];
 const CLinearLightTables gLinearLightTables = {gLinear, gGamma};
 
 namespace {
+// The tables hold the load-time exponent's values, which the lanes compute.
 bool gLanesActive = false;
 }  // namespace
 
-bool LinearLightLanesActive() { return gLanesActive; }
+bool LinearLightLanesActive() { return gLanesActive && lanes::Active(); }
 
 LM_LANES void LinearByLanes(const int32_t* in, int32_t* out, int32_t count) {
   for (int32_t i = 0; i + 8 <= count; i += 8) lanes::Store(out + i, lanes::Linear(lanes::Load(in + i)));
@@ -28,9 +29,7 @@ void BuildLinearLightTables(double exponent) {
   // std::nearbyint rounds in the default mode, halves to even.
   for (int i = 0; i < 256; ++i) gLinear[i] = static_cast<uint16_t>(std::nearbyint(std::pow(i / 255.0, exponent) * 4095.0));
   for (int j = 0; j < 4096; ++j) gGamma[j] = static_cast<uint8_t>(std::nearbyint(std::pow(j / 4095.0, 1.0 / exponent) * 255.0));
-  // Called from a static constructor too, maybe before the processor's features are read.
-  __builtin_cpu_init();
-  gLanesActive = exponent == kLinearLightExponent && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  gLanesActive = exponent == kLinearLightExponent;
 }
 
 void BuildFalloffTable() {

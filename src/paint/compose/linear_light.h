@@ -25,8 +25,9 @@ struct CLinearLightTables {
 };
 extern const CLinearLightTables gLinearLightTables;
 
-// True while the tables hold the load-time exponent's values and the processor has AVX2 and FMA:
-// the row kernels then compute the curves in vector lanes instead of reading the tables.
+// True while the tables hold the load-time exponent's values and the lanes are active
+// (paint/lanes.h): the row kernels then compute the curves in vector lanes instead of reading the
+// tables.
 bool LinearLightLanesActive();
 // The lane computations of gLinear (inputs 0..255) and gGamma (inputs 0..4095) over an array, for
 // checking them against the tables; count is a multiple of 8. Only while the lanes are active.

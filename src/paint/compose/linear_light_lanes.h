@@ -2,46 +2,14 @@
 // The linear-light curves computed eight at a time in AVX2 lanes, giving gLinear's and gGamma's
 // values exactly: the input is split into its binary exponent e and mantissa m in [1, 2), m^p comes
 // from a polynomial and (2^e)^p from a register of eight powers. A test runs every input of both
-// curves against the tables. Used only where LinearLightLanesActive() says so. Written with the
-// compiler's vector types and its AVX2 built-ins; functions using them carry LM_LANES.
+// curves against the tables. Used only where LinearLightLanesActive() says so; written in the
+// eight-lane dialect of paint/lanes.h.
 
 #include <cstdint>
-#include <cstring>
 
-#define LM_LANES __attribute__((target("avx2,fma")))
+#include "paint/lanes.h"
 
 namespace lanes {
-
-typedef int32_t V8i __attribute__((vector_size(32)));
-typedef uint32_t V8u __attribute__((vector_size(32)));
-typedef float V8f __attribute__((vector_size(32)));
-typedef char V32c __attribute__((vector_size(32)));
-
-LM_LANES inline V8i Splat(int32_t v) { return V8i{v, v, v, v, v, v, v, v}; }
-LM_LANES inline V8f SplatF(float v) { return V8f{v, v, v, v, v, v, v, v}; }
-LM_LANES inline V8i Load(const void* p) {
-  V8i v;
-  std::memcpy(&v, p, sizeof(v));
-  return v;
-}
-LM_LANES inline void Store(void* p, V8i v) { std::memcpy(p, &v, sizeof(v)); }
-// Lane-wise a * b + c, rounded once.
-LM_LANES inline V8f Fma(V8f a, V8f b, V8f c) { return __builtin_ia32_vfmaddps256(a, b, c); }
-// The float lanes rounded to integers, halves to even.
-LM_LANES inline V8i Round(V8f v) { return __builtin_ia32_cvtps2dq256(v); }
-// table[index & 7] in every lane.
-LM_LANES inline V8f Permute(V8f table, V8i index) { return __builtin_ia32_permvarsf256(table, index); }
-// Mask lanes (all ones or zero): true when every lane is set, and when any is.
-LM_LANES inline bool AllSet(V8i mask) { return __builtin_ia32_pmovmskb256(reinterpret_cast<V32c>(mask)) == -1; }
-LM_LANES inline bool AnySet(V8i mask) { return __builtin_ia32_pmovmskb256(reinterpret_cast<V32c>(mask)) != 0; }
-// Where mask is set, a; elsewhere b.
-LM_LANES inline V8i Select(V8i mask, V8i a, V8i b) { return (a & mask) | (b & ~mask); }
-// The low 32 bits of the lanes' products, as unsigned products give them.
-LM_LANES inline V8i MulLow(V8i a, V8i b) {
-  return reinterpret_cast<V8i>(reinterpret_cast<V8u>(a) * reinterpret_cast<V8u>(b));
-}
-// Logical shift right.
-LM_LANES inline V8i Shr(V8i v, int n) { return reinterpret_cast<V8i>(reinterpret_cast<V8u>(v) >> n); }
 
 // The mantissa of positive float lanes moved to [1, 2), less 1.
 LM_LANES inline V8f MantissaLess1(V8i bits) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "imaging/image_loaders.h"
+#include "paint/lanes.h"
 
 // Built with -ffp-contract=off (src/CMakeLists.txt): no multiply-add may be fused, so that the row
 // form and the single-pixel form give the same bits whatever the compiler vectorises; and with
@@ -170,9 +171,8 @@ struct CRowLight {
   float lx, ly, lz, intensity;
 };
 
-__attribute__((target_clones("avx2", "default"))) void LightPixels(const CRowLight* lights, const float* gx,
-                                                                     const float* gy, const uint32_t* gloss,
-                                                                     uint32_t* target, int32_t n) {
+[[gnu::always_inline]] inline void LightPixelsBody(const CRowLight* lights, const float* gx, const float* gy,
+                                                   const uint32_t* gloss, uint32_t* target, int32_t n) {
   constexpr int32_t F = static_cast<int32_t>(kFullScale);
   for (int32_t i = 0; i < n; ++i) {
     const float x = gx[i], y = gy[i];
@@ -227,6 +227,9 @@ __attribute__((target_clones("avx2", "default"))) void LightPixels(const CRowLig
     target[i] = (c >> 24) == 0 ? 0u : lit;
   }
 }
+LM_TWO_WAYS(void, LightPixels, (const CRowLight* lights, const float* gx, const float* gy, const uint32_t* gloss,
+                                uint32_t* target, int32_t n),
+            (lights, gx, gy, gloss, target, n))
 
 }  // namespace
 

@@ -153,7 +153,7 @@ gResult CHTTPSession::ParseResponse() {
     // A resumed file goes on only where the answer's range starts; a whole body after it, or
     // another range, would corrupt it.
     if (transferred_ > 0 && (status != 206 || range_first_ != transferred_)) return FailBody(kResultInvalidFile);
-    if (!body_file_) {
+    if (!body_file_ && !memory_unless_claimed_) {
       auto* file = new gCFile;
       if (!file) return kResultOutOfMemory;
       // An empty folder means the temporary folder, never the root of the file system.

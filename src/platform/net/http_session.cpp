@@ -105,6 +105,17 @@ void CHTTPSession::CloseQuietly() {
 }
 
 void CHTTPSession::DeleteBodyFile() {
+  // A body that did not end whole never takes the file's place.
+  if (body_file_) body_file_->Discard();
+  delete body_file_;
+  body_file_ = nullptr;
+}
+
+void CHTTPSession::KeepBodyFile() {
+  if (body_file_) {
+    const gResult result = body_file_->Close();
+    if (result != kResultSuccess) ReportError(result, "The downloaded file could not be written.");
+  }
   delete body_file_;
   body_file_ = nullptr;
 }
@@ -177,8 +188,8 @@ gResult CHTTPSession::OnClosed() {
     ChangeState(kStateFailed);
     return kResultSuccess;
   }
-  DeleteBodyFile();
   if (body_failed_) {
+    DeleteBodyFile();
     ChangeState(kStateClosedError);
     return kResultSuccess;
   }
@@ -186,9 +197,11 @@ gResult CHTTPSession::OnClosed() {
   // ends the body. Reading until the close does not make a short body complete.
   const bool complete = chunked_ ? last_chunk_ : (!length_known_ || transferred_ >= expected_);
   if (!complete) {
+    DeleteBodyFile();
     ChangeState(kStateClosedError);
     return CallUser(callbacks.incomplete, this);
   }
+  KeepBodyFile();
   ChangeState(kStateClosed);
   if (client_ && callbacks.download_finished.function) {
     const gResult result = SessionHook();
@@ -198,7 +211,7 @@ gResult CHTTPSession::OnClosed() {
 }
 
 gResult CHTTPSession::SessionHook() {
-  DeleteBodyFile();
+  KeepBodyFile();
   done_ = 1;
   if (client_ && callbacks.download_finished.function && !finished_reported_) {
     finished_reported_ = 1;

@@ -9,7 +9,7 @@
 // header name or value refuses the request (kResultBadParameter). Responses are read strictly:
 // the head is bounded in length and field count, sizes are bounded decimal and hexadecimal
 // numbers, and a body that ends before its length or its last chunk ends in kStateClosedError
-// with the incomplete callback, never as a finished download. Connect and silence time-outs
+// with the incomplete callback, never as a finished download: its file is discarded. Connect and silence time-outs
 // (host::GetClock) end a session that would otherwise wait forever.
 
 #include <cstdint>
@@ -160,6 +160,9 @@ class CHTTPSession : public CTCPSocket {
   // --- Settings and what the session knows.
   CHTTPCallbacks callbacks;
   void SetReadUntilClose(int32_t flag) { read_until_close_ = flag; }
+  // 1: a body with a file name that the body-file callback leaves without a file stays in memory
+  // (within the body limit) instead of going to the default file.
+  void SetMemoryUnlessClaimed(int32_t flag) { memory_unless_claimed_ = flag; }
   gResult SetVersion(const gCString& version) { return version_.Set(version); }
   gResult SetAgent(const gCString& agent) { return agent_.Set(agent); }
   // Bodies larger than this stop with kResultOutOfRange.
@@ -216,7 +219,10 @@ class CHTTPSession : public CTCPSocket {
   void CloseQuietly();
   // A time-out: the failure (before a head) or incomplete callback, then closed.
   gResult TimeOut();
+  // The body file goes: discarded (a replaced file keeps its old content, a new one is not made),
+  // or, once the body is whole, kept.
   void DeleteBodyFile();
+  void KeepBodyFile();
   gResult ReportProgress(uint64_t done, uint64_t total, bool last);
   // Server: an error answer with a short text body; the session is done once it is sent.
   gResult QueueErrorResponse(int32_t status, const char* reason);
@@ -229,6 +235,7 @@ class CHTTPSession : public CTCPSocket {
   int32_t server_ = 0;
   int32_t client_ = 0;
   int32_t read_until_close_ = 0;
+  int32_t memory_unless_claimed_ = 0;
   uint16_t port_ = 0;
   gCString path_;
   gCString folder_;

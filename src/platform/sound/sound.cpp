@@ -54,6 +54,7 @@ gResult CSound::Create(int32_t bits, int32_t stereo, int32_t sample_rate, int32_
   sample_rate_ = sample_rate;
   bytes_per_frame_ = (sixteen_bit_ ? 2 : 1) * (stereo_ ? 2 : 1);
   StopPlayback();
+  source_stream_ = nullptr;
   data_length_ = frames > 0 && frames <= INT32_MAX / bytes_per_frame_ ? frames * bytes_per_frame_ : 0;
   return CreateBuffer();
 }
@@ -61,6 +62,7 @@ gResult CSound::Create(int32_t bits, int32_t stereo, int32_t sample_rate, int32_
 gResult CSound::SetLength(int32_t frames) {
   if (!CAppBase::GetApp()) return kResultGenericFailure;
   StopPlayback();
+  source_stream_ = nullptr;
   data_length_ = frames > 0 && frames <= INT32_MAX / bytes_per_frame_ ? frames * bytes_per_frame_ : 0;
   return CreateBuffer();
 }
@@ -87,6 +89,24 @@ gResult CSound::LoadWav(gCStream* stream) {
   if (!CAppBase::GetApp()) return kResultGenericFailure;
   StopPlayback();
   return ReadWavFile(stream, this);
+}
+
+gResult CSound::StreamFrom(gCStream* stream) {
+  if (!CAppBase::GetApp()) return kResultGenericFailure;
+  if (!stream) return kResultBadParameter;
+  CWavFormat format;
+  const gResult result = ParseWavHeader(*stream, stream->GetLength(), format);
+  if (result != kResultSuccess) return result;
+  StopPlayback();
+  ReleaseBuffer();
+  sixteen_bit_ = format.bits == 16 ? 1 : 0;
+  stereo_ = format.channels == 2 ? 1 : 0;
+  sample_rate_ = format.sample_rate;
+  bytes_per_frame_ = (sixteen_bit_ ? 2 : 1) * (stereo_ ? 2 : 1);
+  data_length_ = format.data_size / bytes_per_frame_ * bytes_per_frame_;
+  source_stream_ = stream;
+  data_offset_ = stream->GetPosition();
+  return kResultSuccess;
 }
 
 gResult CSound::LoadById(int32_t id, gCStream* stream, CResourceIndex* index) {

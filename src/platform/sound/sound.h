@@ -1,7 +1,8 @@
 #pragma once
 // CSound: a resource of type 'audi' holding PCM samples (8 or 16 bits, one or two channels) in a
 // buffer of the audio output, played through the application's audio manager. Its resource
-// payload is an int32 byte count followed by a WAV file (wav_reader.h).
+// payload is an int32 byte count followed by a WAV file (wav_reader.h). A sound can instead stream
+// its samples from a WAV file or memory stream (StreamFrom), read as it plays.
 
 #include <cstdint>
 
@@ -35,10 +36,10 @@ class CSound : public gCResourceObject {
   // A new sound loaded by id (the system resource file when `stream` is null), or null.
   static CSound* NewFromResId(int32_t id, gCStream* stream, CResourceIndex* index);
 
-  // The format and `frames` frames of silence in a new buffer. 0; kResultCreateObject without a
-  // sound device or when the device refuses the buffer.
+  // The format and `frames` frames of silence in a new buffer, streaming no more. 0;
+  // kResultCreateObject without a sound device or when the device refuses the buffer.
   gResult Create(int32_t bits, int32_t stereo, int32_t sample_rate, int32_t frames);
-  // Stops the sound and makes a new buffer of `frames` frames. 0; 1 without an application;
+  // Stops the sound and makes a new buffer of `frames` frames, streaming no more. 0; 1 without an application;
   // kResultCreateObject as Create.
   gResult SetLength(int32_t frames);
   // Replaces the buffer by one of the data length (none for length 0). 0; kResultCreateObject.
@@ -46,6 +47,11 @@ class CSound : public gCResourceObject {
   // Stops the sound and reads a WAV file from the stream's position (ReadWavFile). 1 without an
   // application.
   gResult LoadWav(gCStream* stream);
+  // Stops the sound, reads a WAV header from the stream's position and makes the sound stream its
+  // samples from there: no buffer, the stream (not owned, to outlive the sound or the next load)
+  // and the data's offset in it kept. 0; 1 without an application; the header's answer
+  // (ParseWavHeader), which leaves the sound as it was.
+  gResult StreamFrom(gCStream* stream);
 
   // Plays the sound `semitones` higher: the audio manager's answer (0, or -1 when the device
   // refuses), -1 without an application.
@@ -61,6 +67,9 @@ class CSound : public gCResourceObject {
   host::AudioBuffer* GetBuffer() const { return buffer_; }
   // The output the buffer belongs to; null without a buffer.
   host::AudioOutput* GetBufferOutput() const { return buffer_output_; }
+  // The stream a streamed sound reads, null for a buffered one; where its samples start there.
+  gCStream* GetSourceStream() const { return source_stream_; }
+  int64_t GetDataOffset() const { return data_offset_; }
 
  private:
   friend class CSoundBufferLock;
@@ -75,6 +84,8 @@ class CSound : public gCResourceObject {
   int32_t sample_rate_ = 22000;
   int32_t bytes_per_frame_ = 1;
   int32_t data_length_ = 0;
+  gCStream* source_stream_ = nullptr;
+  int64_t data_offset_ = 0;
   int32_t serial_;
 };
 
