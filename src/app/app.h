@@ -98,6 +98,8 @@ class CGSBApp : public CApp {
   gCString splash_resource_name_ = gCString(u"splash.vrf");
   CSplashScreen* splash_ = nullptr;
   uint32_t splash_started_ = 0;
+  // The session is ending (the emergency save has run): closing asks nothing.
+  bool session_ending_ = false;
 };
 
 // The command line as Start reads it: trimmed of blanks, then of double quotes, then of blanks.

@@ -108,6 +108,9 @@ class CLayer : public CLayerBase {
   gResult WriteState(gCStream* stream) override;
   gResult ReadTag(gCStream* stream, uint32_t tag, int64_t* length, gCProgress* progress) override;
   gResult ReadSnapshot(gCStream* stream, int64_t length);
+  // Reads a layer chunk of a file (Read); 17 (kResultInvalidFile) when it held no cell planes,
+  // which would leave a blank layer where the file's paint was.
+  gResult ReadEntry(gCStream* stream, int64_t length, gCProgress* progress);
   // Turns a fully covered layer (every cell present, alpha 253 or more) into wet paint at least
   // `base_thickness` high, the paper grain pressed in when there is a texture; any other layer
   // stays as it is. 0 (5 should a tile vanish meanwhile).
@@ -140,4 +143,5 @@ class CLayer : public CLayerBase {
   CImage thumbnail_;
   CRect dirty_;
   int32_t reading_snapshot_ = 0;
+  int32_t planes_read_ = 0;
 };

@@ -103,6 +103,12 @@ gResult CLayer::ReadSnapshot(gCStream* stream, int64_t length) {
   return result;
 }
 
+gResult CLayer::ReadEntry(gCStream* stream, int64_t length, gCProgress* progress) {
+  planes_read_ = 0;
+  const gResult result = Read(stream, length, progress);
+  return result == kResultSuccess && !planes_read_ ? kResultInvalidFile : result;
+}
+
 gResult CLayer::ReadTag(gCStream* stream, uint32_t tag, int64_t* length, gCProgress* progress) {
   switch (tag) {
     case kTagLayerPaper: {
@@ -171,6 +177,7 @@ gResult CLayer::ReadTag(gCStream* stream, uint32_t tag, int64_t* length, gCProgr
         if (progress && total > 0) progress->SetFraction(static_cast<float>(static_cast<double>(plane_start + plane_length) / static_cast<double>(total)));
         *length += kChunkHeaderSize + plane_length;
       }
+      planes_read_ = 1;
       return kResultSuccess;
     }
     case kTagLayerGrainInverted: {
