@@ -9,8 +9,10 @@
 #include "paint/layers/layer.h"
 #include "paint/compose/linear_light.h"
 #include "platform/app_base.h"
+#include "tools/eraser.h"
 #include "tools/oil_paint.h"
 #include "tools/palette_knife.h"
+#include "tools/pencil.h"
 #include "tools/sample_tool.h"
 #include "tools/view_tools.h"
 
@@ -31,7 +33,9 @@ constexpr int32_t kToolOrder[] = {kToolOilPaint, kToolPencil, kToolCrayon, kTool
 CToolBase* CGSBBackbone::NewToolObject(int32_t id) {
   switch (id) {
     case kToolOilPaint: return new COilPaintNew();
+    case kToolPencil: return new CPencilNew();
     case kToolPaletteKnife: return new CPaletteKnifeNew();
+    case kToolEraser: return new CEraserNew();
     case kToolSampler: return new CSampleTool();
     case kToolMove: return new CMoveTool();
     case kToolRotate: return new CRotateTool();
