@@ -34,6 +34,23 @@ class CBackdropPane : public gCCmdTarget {
   virtual CWidget* GetWidget() const = 0;
 };
 
+// The floating colour pane's pointer loop, which the backdrop runs right after showing the pane,
+// while the button that opened it is still held.
+class CFloatingColourTracking {
+ public:
+  virtual ~CFloatingColourTracking() = default;
+  virtual gResult TrackPointer() = 0;
+};
+
+// The colour picker's wheel mode (0..5), which the menu bar and the preferences set and read.
+class CColourWheelModes {
+ public:
+  virtual ~CColourWheelModes() = default;
+  virtual int32_t GetMode() const = 0;
+  // A mode outside 0..5 (a damaged preference) is taken as 1.
+  virtual void SetMode(int32_t mode) = 0;
+};
+
 // The panes the backdrop makes at start-up, in the order it makes them.
 enum class CStartPane : int32_t {
   kBrushClean,

@@ -124,9 +124,7 @@ CToolBase* CGSBBackbone::FindTool(int32_t id) const {
 
 gResult CGSBBackbone::BeginBlocks(int32_t type, int32_t value) { return undo_.BeginBlocks(type, value); }
 gResult CGSBBackbone::EndBlocks() { return undo_.EndBlocks(); }
-gResult CGSBBackbone::MarkBlocks(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  return undo_.MarkBlocks(left, top, right, bottom);
-}
+uint8_t* CGSBBackbone::AddBlock() { return undo_.AddBlock(); }
 gResult CGSBBackbone::RecordLayerAdded(int32_t index, int32_t kind) { return undo_.RecordLayerAdded(index, kind); }
 gResult CGSBBackbone::RecordLayerInserted(CLayerBase* layer, int32_t index) { return undo_.RecordLayerInserted(layer, index); }
 gResult CGSBBackbone::RecordLayerDeleted(CLayerBase* layer, int32_t index, gCProgress* progress) {

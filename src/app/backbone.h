@@ -106,7 +106,7 @@ class CGSBBackbone : public gCCmdTarget, public CLayerUndo, public CCanvasCore, 
   // --- Undo pass-throughs: each calls the journal's operation of the same name.
   gResult BeginBlocks(int32_t type, int32_t value) override;
   gResult EndBlocks() override;
-  gResult MarkBlocks(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+  uint8_t* AddBlock() override;
   gResult RecordLayerAdded(int32_t index, int32_t kind) override;
   virtual gResult RecordLayerInserted(CLayerBase* layer, int32_t index);
   gResult RecordLayerDeleted(CLayerBase* layer, int32_t index, gCProgress* progress) override;
