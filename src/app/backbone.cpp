@@ -12,6 +12,7 @@
 #include "tools/eraser.h"
 #include "tools/oil_paint.h"
 #include "tools/palette_knife.h"
+#include "tools/pen.h"
 #include "tools/pencil.h"
 #include "tools/sample_tool.h"
 #include "tools/view_tools.h"
@@ -34,6 +35,7 @@ CToolBase* CGSBBackbone::NewToolObject(int32_t id) {
   switch (id) {
     case kToolOilPaint: return new COilPaintNew();
     case kToolPencil: return new CPencilNew();
+    case kToolPen: return new CPenNew();
     case kToolPaletteKnife: return new CPaletteKnifeNew();
     case kToolEraser: return new CEraserNew();
     case kToolSampler: return new CSampleTool();
