@@ -9,6 +9,7 @@
 #include "paint/layers/layer.h"
 #include "paint/compose/linear_light.h"
 #include "platform/app_base.h"
+#include "tools/crayon.h"
 #include "tools/eraser.h"
 #include "tools/oil_paint.h"
 #include "tools/palette_knife.h"
@@ -35,6 +36,8 @@ CToolBase* CGSBBackbone::NewToolObject(int32_t id) {
   switch (id) {
     case kToolOilPaint: return new COilPaintNew();
     case kToolPencil: return new CPencilNew();
+    case kToolCrayon: return new CCrayonNew();
+    case kToolChalk: return new CChalkNew();
     case kToolPen: return new CPenNew();
     case kToolPaletteKnife: return new CPaletteKnifeNew();
     case kToolEraser: return new CEraserNew();
@@ -46,7 +49,10 @@ CToolBase* CGSBBackbone::NewToolObject(int32_t id) {
   }
 }
 
-CGSBBackbone::CGSBBackbone() { BuildFalloffTable(); }
+CGSBBackbone::CGSBBackbone() {
+  BuildFalloffTable();
+  SetCrayonFactory(NewCrayon);
+}
 
 CGSBBackbone::~CGSBBackbone() {
   delete canvas_;
