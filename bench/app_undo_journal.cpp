@@ -13,6 +13,7 @@
 #include "paint/layers/layer.h"
 #include "paint/layers/layer_manager.h"
 #include "paint/cells/paint_cell_nav.h"
+#include "paint/cells/undo_blocks.h"
 
 namespace {
 
@@ -51,9 +52,8 @@ struct Fixture {
     rmdir(folder.c_str());
   }
   void Record() {
-    journal.BeginBlocks(0, 0);
-    journal.MarkBlocks(0, 0, BenchCanvas::kSide, BenchCanvas::kSide);
-    journal.EndBlocks();
+    auto* layer = dynamic_cast<CLayer*>(canvas.stack.GetLayer(0));
+    RecordCellBlocks(&journal, 0, layer->GetMap(), CRect(0, 0, BenchCanvas::kSide, BenchCanvas::kSide));
   }
   std::string folder;
   BenchCanvas canvas;

@@ -103,8 +103,12 @@ std::vector<uint8_t> Stretch(const std::vector<float>& values) {
 
 const std::vector<CPaperGrain>& PaperGrains() {
   static const std::vector<CPaperGrain> grains = {
-      // The grain of a new painting's first layer when its paper names none.
-      {80, "Paper Grain", 256, GrainStyle::kNoise, 8, 4, 0.55f, 0x5EED0050u},
+      // The grain of a new painting's first layer when its paper names none, and the one the
+      // new-canvas dialog starts from, so that its paintings share the first painting's grain.
+      {80, "PP_FinePaper", 256, GrainStyle::kNoise, 8, 4, 0.55f, 0x5EED0050u},
+      // The grain picker's other two: pressed cotton and a linen weave.
+      {81, "PP_CottonPaper", 256, GrainStyle::kBumpy, 8, 4, 0.6f, 0x5EED0051u},
+      {82, "PP_LinenPaper", 256, GrainStyle::kWeave, 4, 0, 0.0f, 0x5EED0052u},
       {9500, "Fine Grain", 256, GrainStyle::kNoise, 8, 4, 0.6f, 0x5EED0001u},
       {9501, "Medium Grain", 256, GrainStyle::kNoise, 16, 5, 0.55f, 0x5EED0002u},
       {9502, "Rough Grain", 512, GrainStyle::kNoise, 64, 7, 0.6f, 0x5EED0003u},

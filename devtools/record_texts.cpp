@@ -1,6 +1,8 @@
 #include "devtools/record_texts.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -123,6 +125,70 @@ void CheckTextRecordStrings(const std::string& manifest_text, const std::string&
         if (row.is_number_integer()) check(record, "a row", row, Json(0));
       }
     }
+  }
+}
+
+void CheckMenuLists(const std::string& manifest_text, const std::string& manifest_path,
+                    const std::vector<CStringEntry>& english, std::vector<std::string>& errors) {
+  const Json root = Json::parse(manifest_text, nullptr, false);
+  const Json* records = RecordsOf(root);
+  if (!records) return;
+  const int32_t version = root.contains("version") && root["version"].is_number_integer() ? root["version"].get<int32_t>() : 1;
+  if (version != 3) return;
+  std::map<uint32_t, std::string> texts;
+  for (const CStringEntry& entry : english) texts[entry.id] = ToUtf8(entry.text);
+  // Each list by name, with the sub-menu names of its rows.
+  std::map<std::string, std::vector<std::string>> lists;
+  std::vector<std::string> order;
+  for (const Json& record : *records) {
+    if (TypeOf(record) != "txlt" || !record.contains("rows") || !record["rows"].is_array()) continue;
+    const std::string name = RecordName(record);
+    if (!lists.count(name)) order.push_back(name);
+    std::vector<std::string>& names = lists[name];
+    for (const Json& row : record["rows"]) {
+      const Json& id = row.is_array() && !row.empty() ? row[0] : row;
+      if (!id.is_number_integer()) continue;
+      const auto text = texts.find(static_cast<uint32_t>(id.get<int64_t>()));
+      if (text == texts.end()) continue;  // CheckTextRecordStrings names it
+      // The first ">" only, and only after the first character, as the menus read it.
+      const size_t arrow = text->second.find('>');
+      if (arrow == std::string::npos || arrow == 0) continue;
+      const std::string submenu = text->second.substr(arrow + 1);
+      if (submenu.empty()) continue;
+      names.push_back(submenu);
+    }
+  }
+  for (const std::string& name : order) {
+    for (const std::string& submenu : lists[name]) {
+      if (!lists.count(submenu))
+        errors.push_back(manifest_path + ": text list '" + name + "': a row opens the sub-menu '" + submenu +
+                         "', which no text list is named");
+    }
+  }
+  // A list reaching itself: a walk over the sub-menu names, grey while on the path.
+  std::map<std::string, int> state;  // 0 unseen, 1 on the path, 2 done
+  std::vector<std::string> path;
+  std::set<std::string> reported;
+  std::function<void(const std::string&)> walk = [&](const std::string& name) {
+    state[name] = 1;
+    path.push_back(name);
+    for (const std::string& submenu : lists[name]) {
+      if (!lists.count(submenu)) continue;
+      if (state[submenu] == 1) {
+        std::string cycle;
+        for (auto at = std::find(path.begin(), path.end(), submenu); at != path.end(); ++at) cycle += "'" + *at + "' > ";
+        cycle += "'" + submenu + "'";
+        if (reported.insert(submenu).second)
+          errors.push_back(manifest_path + ": text list '" + submenu + "' opens itself as a sub-menu: " + cycle);
+      } else if (state[submenu] == 0) {
+        walk(submenu);
+      }
+    }
+    path.pop_back();
+    state[name] = 2;
+  };
+  for (const std::string& name : order) {
+    if (state[name] == 0) walk(name);
   }
 }
 

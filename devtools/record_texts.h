@@ -18,4 +18,10 @@ void CheckTextRecordFonts(const std::string& manifest_text, const std::string& m
 void CheckTextRecordStrings(const std::string& manifest_text, const std::string& manifest_path,
                             const std::vector<CStringEntry>& english, std::vector<std::string>& errors);
 
+// The menu lists (version-3 text lists) as the pop-up menus read them: a row whose English text
+// names a sub-menu ("Label>List name", the ">" after the first character) must name a text list of
+// the manifest, and no list may reach itself through its sub-menus.
+void CheckMenuLists(const std::string& manifest_text, const std::string& manifest_path,
+                    const std::vector<CStringEntry>& english, std::vector<std::string>& errors);
+
 }  // namespace devtools

@@ -130,4 +130,52 @@ void CompareStringIds(const std::vector<CStringEntry>& entries, const std::vecto
   }
 }
 
+namespace {
+
+struct CMenuParts {
+  gCString shortcut;
+  gCString submenu;
+};
+
+// The part after the first `mark` when it stands at index 1 or later; `rest` keeps what precedes.
+bool SplitMenuPart(gCString& rest, char16_t mark, gCString& part) {
+  const int32_t at = rest.FindChar(mark);
+  if (at < 1) return false;
+  part = rest.Mid(at + 1, rest.GetLength() - at - 1);
+  rest = rest.Left(at);
+  return true;
+}
+
+CMenuParts MenuPartsOf(const gCString& text) {
+  CMenuParts parts;
+  gCString rest = text;
+  SplitMenuPart(rest, u'>', parts.submenu);
+  SplitMenuPart(rest, u'~', parts.shortcut);
+  return parts;
+}
+
+}  // namespace
+
+void CompareMenuParts(const std::vector<CStringEntry>& entries, const std::vector<CStringEntry>& reference,
+                      const std::string& reference_name, uint32_t separator_id, std::vector<std::string>& errors) {
+  std::map<uint32_t, const CStringEntry*> theirs;
+  for (const CStringEntry& entry : reference) theirs[entry.id] = &entry;
+  for (const CStringEntry& entry : entries) {
+    const auto found = theirs.find(entry.id);
+    if (found == theirs.end()) continue;
+    const std::string at = "id " + std::to_string(entry.id);
+    if (entry.id == separator_id) {
+      if (!entry.text.IsEqual(found->second->text))
+        errors.push_back(at + " is the menu separator and must read as in " + reference_name);
+      continue;
+    }
+    const CMenuParts ours = MenuPartsOf(entry.text);
+    const CMenuParts wanted = MenuPartsOf(found->second->text);
+    if (!ours.shortcut.IsEqual(wanted.shortcut))
+      errors.push_back(at + " changes the menu shortcut after \"~\" of " + reference_name);
+    if (!ours.submenu.IsEqual(wanted.submenu))
+      errors.push_back(at + " changes the sub-menu name after \">\" of " + reference_name);
+  }
+}
+
 }  // namespace devtools

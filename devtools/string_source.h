@@ -29,4 +29,10 @@ std::string FormatStringEntry(const CStringEntry& entry);
 void CompareStringIds(const std::vector<CStringEntry>& entries, const std::vector<CStringEntry>& reference,
                       const std::string& reference_name, std::vector<std::string>& errors);
 
+// A translation keeps what the pop-up menus read from a text: the shortcut code (after the first
+// "~" standing after the first character), the sub-menu's list name (after such a ">"), and the
+// separator row's text `separator_id` whole. Texts that only one side has are CompareStringIds's.
+void CompareMenuParts(const std::vector<CStringEntry>& entries, const std::vector<CStringEntry>& reference,
+                      const std::string& reference_name, uint32_t separator_id, std::vector<std::string>& errors);
+
 }  // namespace devtools

@@ -22,8 +22,9 @@ set(output ${LM_TEST_RESOURCES_DIR}/panes.vrf)
 add_custom_command(OUTPUT ${output}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${LM_TEST_RESOURCES_DIR}
   COMMAND vrfpack --depfile ${CMAKE_CURRENT_BINARY_DIR}/panes.vrf.d ${PROJECT_SOURCE_DIR}/resources/manifest.json
-          ${LM_ART_MANIFEST} ${test_resource_sources}/panes.json ${output}
-  DEPENDS vrfpack ${PROJECT_SOURCE_DIR}/resources/manifest.json ${LM_ART_MANIFEST} ${test_resource_sources}/panes.json
+          ${PROJECT_SOURCE_DIR}/resources/menus.json ${LM_ART_MANIFEST} ${test_resource_sources}/panes.json ${output}
+  DEPENDS vrfpack ${PROJECT_SOURCE_DIR}/resources/manifest.json ${PROJECT_SOURCE_DIR}/resources/menus.json ${LM_ART_MANIFEST}
+          ${test_resource_sources}/panes.json
   DEPFILE ${CMAKE_CURRENT_BINARY_DIR}/panes.vrf.d
   COMMENT "Packing test resources panes.vrf"
   VERBATIM)

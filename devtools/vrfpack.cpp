@@ -3,7 +3,8 @@
 // Several manifests pack as one, their records in order (a type and id twice is refused).
 // The depfile names every payload file, so the build packs again when one changes. With the
 // English string table's source the text records are checked as the program will show them: their
-// faces must be font records of the file and their string ids in the table.
+// faces must be font records of the file and their string ids in the table, and the menu lists'
+// sub-menus must name lists of the file without a list reaching itself.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -55,6 +56,7 @@ bool CheckTextRecords(const std::string& manifest_text, const std::string& manif
       errors.push_back(error);
     } else if (devtools::ParseStringSource(source, strings, english, errors)) {
       devtools::CheckTextRecordStrings(manifest_text, manifest_path, english, errors);
+      devtools::CheckMenuLists(manifest_text, manifest_path, english, errors);
     }
   }
   return errors.size() == before;

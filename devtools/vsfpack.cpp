@@ -1,6 +1,8 @@
 // vsfpack: builds a string-table file (".vsf") from its UTF-8 text form, or lists one in that form.
 //   vsfpack [--match REFERENCE.txt] SOURCE.txt [MORE.txt ...] OUTPUT.vsf
-// Several sources pack as one table, in order; the reference is matched by the first alone.
+// Several sources pack as one table, in order; the reference is matched by the first alone: the
+// same ids, and the parts of a text the pop-up menus read ("~" shortcut, ">" sub-menu, the
+// separator row) unchanged.
 //   vsfpack --list FILE.vsf
 #include <cstdio>
 #include <cstring>
@@ -21,6 +23,9 @@ int Usage() {
                "       vsfpack --list FILE.vsf\n");
   return 2;
 }
+
+// The menu separator row's text.
+constexpr uint32_t kMenuSeparatorId = 3000000077u;
 
 int Fail(const std::vector<std::string>& errors) {
   for (const std::string& error : errors) std::fprintf(stderr, "vsfpack: %s\n", error.c_str());
@@ -61,6 +66,7 @@ int Pack(const std::vector<std::string>& sources, const std::string& output, con
     std::vector<CStringEntry> reference_entries;
     if (!LoadSource(reference, reference_entries, errors)) return Fail(errors);
     devtools::CompareStringIds(entries, reference_entries, reference, errors);
+    devtools::CompareMenuParts(entries, reference_entries, reference, kMenuSeparatorId, errors);
     if (!errors.empty()) return Fail(errors);
   }
   for (size_t i = 1; i < sources.size(); ++i) {

@@ -14,11 +14,11 @@ class CWidget;
 class CBackdropPane : public gCCmdTarget {
  public:
   ~CBackdropPane() override = default;
-  // Makes the pane's widget and hosts it (null: the main window's backdrop); 22 without its
-  // widget, 24 out of memory.
+  // Makes the pane's widget and hosts it (null: the main window's backdrop);
+  // kResultResourceNotFound without its widget, kResultCreateObject out of memory.
   virtual gResult Create(gCCmdTarget* owner, CWidget* host) = 0;
   // Shows the pane, fading when asked, with the data for it; the owner (when given) receives its
-  // result. 2 without a widget.
+  // result. kResultHandled without a widget.
   virtual gResult ShowPopup(int32_t fade, int32_t refresh, int64_t data, gCCmdTarget* owner) = 0;
   virtual gResult HidePopup(int32_t fade, int32_t refresh, int64_t result) = 0;
   // What hide-all and show-all use; they forward to the two above unless a pane keeps state.
@@ -32,6 +32,23 @@ class CBackdropPane : public gCCmdTarget {
   virtual int32_t CanOpen() { return 1; }
   virtual int32_t IsOpen() const = 0;
   virtual CWidget* GetWidget() const = 0;
+};
+
+// The floating colour pane's pointer loop, which the backdrop runs right after showing the pane,
+// while the button that opened it is still held.
+class CFloatingColourTracking {
+ public:
+  virtual ~CFloatingColourTracking() = default;
+  virtual gResult TrackPointer() = 0;
+};
+
+// The colour picker's wheel mode (0..5), which the menu bar and the preferences set and read.
+class CColourWheelModes {
+ public:
+  virtual ~CColourWheelModes() = default;
+  virtual int32_t GetMode() const = 0;
+  // A mode outside 0..5 (a damaged preference) is taken as 1.
+  virtual void SetMode(int32_t mode) = 0;
 };
 
 // The panes the backdrop makes at start-up, in the order it makes them.

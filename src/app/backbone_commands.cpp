@@ -405,7 +405,7 @@ gResult CGSBBackbone::ResizeCanvasByRecord(CCanvasResizeRecord* record) {
     record->resolution = ClampResolution(record->resolution);
     TakeResolution(record->resolution);
     TakeUnit(record->unit);
-    result = undo_.ResetBlockMap(record->width, record->height);
+    result = undo_.Resize(record->width, record->height);
   }
   if (result != kResultSuccess) {
     if (CAppBase* app = CAppBase::GetApp()) {

@@ -45,7 +45,8 @@ void CPrintedPicture::DrawPage(host::PrintPage& page) {
   const CRect& target = layout.target;
   if (target.Width() <= 0 || target.Height() <= 0) return;
   if (page.CanStretch()) {
-    if (!page.PlaceImage(LayoutOf(copy_), target.left, target.top, target.Width(), target.Height())) ReportOutOfMemory();
+    if (!page.PlaceImage(LayoutOf(copy_), target.left, target.top, target.Width(), target.Height()))
+      ReportOutOfMemory();
     return;
   }
   // A page that places images only at their own size takes a copy resampled to the printed size.

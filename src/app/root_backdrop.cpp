@@ -26,7 +26,12 @@ CTimeStep* NoticeStep(CWidget* widget) { return dynamic_cast<CTimeStep*>(widget-
 
 }  // namespace
 
-CGSBBackdrop::CGSBBackdrop() { sound_.SetSoundsOnFlag(&sounds_on_); }
+CGSBBackdrop::CGSBBackdrop() {
+  sound_.SetSoundsOnFlag(&sounds_on_);
+  // The buttons' hover looks, the pen gestures over the canvas and the inspector follow the
+  // widget under the mouse.
+  SetRolloverEnabled(1);
+}
 
 CGSBBackdrop::~CGSBBackdrop() {
   if (gCCmdTarget::GetBackdropTarget() == this) gCCmdTarget::SetBackdropTarget(nullptr);

@@ -56,7 +56,10 @@ gResult CGSBBackdrop::ShowFloatingColour(CWidget* centre_on, int64_t data, gCCmd
   const CPoint centre((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
   if (CWidget* widget = pane->GetWidget())
     widget->SetPosition(centre.x - widget->GetWidth() / 2, centre.y - widget->GetHeight() / 2, 0);
-  pane->ShowPopup(1, 1, data, owner);
+  // The pane samples while the opening press is held; a pane that did not show has nothing to track.
+  if (pane->ShowPopup(1, 1, data, owner) == kResultSuccess) {
+    if (auto* tracking = dynamic_cast<CFloatingColourTracking*>(pane)) tracking->TrackPointer();
+  }
   return kResultSuccess;
 }
 

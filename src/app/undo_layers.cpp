@@ -117,18 +117,18 @@ int32_t CGSBUndoManager::BlockSize(int32_t head) const {
 
 gResult CGSBUndoManager::RecordLayerAdded(int32_t index, int32_t kind) {
   if (kind == kLayerKindPaint) {
-    BeginBlocks(1, index);
+    BeginBlocks(kUndoLayerAdded, index);
     return EndBlocks();
   }
   if (kind != kLayerKindOpenGroup && kind != kLayerKindClosedGroup) return kResultSuccess;
-  if (gCStream* stream = BeginRecord(13, index)) {
+  if (gCStream* stream = BeginRecord(kUndoGroupAdded, index)) {
     if (stream->WriteInt(index) == kResultSuccess) stream->WriteInt(kind);
   }
   return EndRecord();
 }
 
 gResult CGSBUndoManager::RecordLayerInserted(CLayerBase* layer, int32_t index) {
-  if (gCStream* stream = BeginRecord(2, index)) {
+  if (gCStream* stream = BeginRecord(kUndoLayerInserted, index)) {
     gCProgress progress(100, gCString(), gCProgress::kDisplayProgressPane);
     WriteLayerEntry(layer, stream, &progress);
   }
@@ -136,7 +136,7 @@ gResult CGSBUndoManager::RecordLayerInserted(CLayerBase* layer, int32_t index) {
 }
 
 gResult CGSBUndoManager::RecordLayerDeleted(CLayerBase* layer, int32_t index, gCProgress* progress) {
-  if (gCStream* stream = BeginRecord(3, index)) WriteLayerEntry(layer, stream, progress);
+  if (gCStream* stream = BeginRecord(kUndoLayerDeleted, index)) WriteLayerEntry(layer, stream, progress);
   return EndRecord();
 }
 
@@ -149,7 +149,7 @@ gResult CGSBUndoManager::RecordLayerMoved(int32_t from, int32_t to) {
     const int32_t size = BlockSize(from);
     to = std::clamp(to - size + 1, 0, count - size) + size - 1;
   }
-  if (gCStream* stream = BeginRecord(4, from)) {
+  if (gCStream* stream = BeginRecord(kUndoLayerMoved, from)) {
     if (stream->WriteInt(from) == kResultSuccess) stream->WriteInt(to);
   }
   return EndRecord();
@@ -158,7 +158,7 @@ gResult CGSBUndoManager::RecordLayerMoved(int32_t from, int32_t to) {
 gResult CGSBUndoManager::RecordLayerDuplicated(int32_t source, int32_t copy) { return RecordLayerPair(source, copy); }
 
 gResult CGSBUndoManager::RecordLayerPair(int32_t first, int32_t second) {
-  if (gCStream* stream = BeginRecord(6, first)) {
+  if (gCStream* stream = BeginRecord(kUndoLayerPair, first)) {
     if (stream->WriteInt(first) == kResultSuccess) stream->WriteInt(second);
   }
   return EndRecord();
@@ -168,7 +168,7 @@ gResult CGSBUndoManager::RecordLayersMerged(int32_t a, int32_t b, const CLayerLi
   if (!layers || layers->GetCount() == 0) return kResultSuccess;
   a = ClampIndex(a, layers->GetCount());
   b = ClampIndex(b, layers->GetCount());
-  if (gCStream* stream = BeginRecord(5, a)) {
+  if (gCStream* stream = BeginRecord(kUndoLayersMerged, a)) {
     gCProgress progress(100, gCString(), gCProgress::kDisplayProgressPane);
     if (stream->WriteInt(a) == kResultSuccess && stream->WriteInt(b) == kResultSuccess &&
         WriteLayerEntry((*layers)[a], stream, &progress) == kResultSuccess) {
@@ -180,7 +180,7 @@ gResult CGSBUndoManager::RecordLayersMerged(int32_t a, int32_t b, const CLayerLi
 
 gResult CGSBUndoManager::RecordFlatten(const CLayerList* layers) {
   if (!layers || layers->GetCount() == 0) return kResultSuccess;
-  if (gCStream* stream = BeginRecord(7, 0)) {
+  if (gCStream* stream = BeginRecord(kUndoFlatten, 0)) {
     if (stream->WriteInt(layers->GetCount()) == kResultSuccess) WriteEntryList(stream, layers, 0, layers->GetCount() - 1, 1);
   }
   return EndRecord();
@@ -190,7 +190,7 @@ gResult CGSBUndoManager::RecordGroupMerged(int32_t a, int32_t b, const CLayerLis
   if (!layers || layers->GetCount() == 0) return kResultSuccess;
   int32_t higher = ClampIndex(std::max(a, b), layers->GetCount());
   int32_t lower = ClampIndex(std::min(a, b), layers->GetCount());
-  if (gCStream* stream = BeginRecord(9, higher)) {
+  if (gCStream* stream = BeginRecord(kUndoGroupMerged, higher)) {
     if (stream->WriteInt(higher) == kResultSuccess && stream->WriteInt(lower) == kResultSuccess &&
         stream->WriteInt(higher - lower + 1) == kResultSuccess) {
       WriteEntryList(stream, layers, lower, higher, 1);
@@ -203,7 +203,7 @@ gResult CGSBUndoManager::RecordGroupDeleted(int32_t a, int32_t b, const CLayerLi
   if (!layers || layers->GetCount() == 0) return kResultSuccess;
   int32_t higher = ClampIndex(std::max(a, b), layers->GetCount());
   int32_t lower = ClampIndex(std::min(a, b), layers->GetCount());
-  if (gCStream* stream = BeginRecord(14, higher)) {
+  if (gCStream* stream = BeginRecord(kUndoGroupDeleted, higher)) {
     if (stream->WriteInt(lower) == kResultSuccess && stream->WriteInt((*layers)[higher]->GetKind()) == kResultSuccess &&
         stream->WriteInt(higher - lower + 1) == kResultSuccess) {
       WriteEntryList(stream, layers, higher, lower, -1);
@@ -220,7 +220,7 @@ gResult CGSBUndoManager::RecordGroupLayers(const CLayerList* layers, int32_t hea
   const int32_t size = BlockSize(head);
   const int32_t end = head - size + 1;
   if (size < 2 || (*layers)[end]->GetKind() != kLayerKindGroupEnd) return kResultSuccess;
-  if (gCStream* stream = BeginRecord(10, head)) {
+  if (gCStream* stream = BeginRecord(kUndoGroupLayers, head)) {
     if (stream->WriteData(operation, kUndoOperationRecordSize) == kResultSuccess && stream->WriteInt(size) == kResultSuccess) {
       WriteEntryList(stream, layers, head, end, -1);
     }
@@ -230,7 +230,7 @@ gResult CGSBUndoManager::RecordGroupLayers(const CLayerList* layers, int32_t hea
 
 gResult CGSBUndoManager::RecordAllLayers(const CLayerList* layers, const uint8_t* operation) {
   if (!layers || layers->GetCount() == 0 || !operation) return kResultSuccess;
-  if (gCStream* stream = BeginRecord(11, 0)) {
+  if (gCStream* stream = BeginRecord(kUndoAllLayers, 0)) {
     if (stream->WriteData(operation, kUndoOperationRecordSize) == kResultSuccess &&
         stream->WriteInt(layers->GetCount()) == kResultSuccess) {
       WriteEntryList(stream, layers, 0, layers->GetCount() - 1, 1);
@@ -241,7 +241,7 @@ gResult CGSBUndoManager::RecordAllLayers(const CLayerList* layers, const uint8_t
 
 gResult CGSBUndoManager::RecordCanvasResize(const CLayerList* layers, const uint8_t* resize) {
   if (!layers || layers->GetCount() == 0 || !resize) return kResultSuccess;
-  if (gCStream* stream = BeginRecord(8, 0)) {
+  if (gCStream* stream = BeginRecord(kUndoCanvasResize, 0)) {
     CLayerBase* bottom = (*layers)[0];
     if (stream->WriteInt(bottom->GetWidth()) == kResultSuccess && stream->WriteInt(bottom->GetHeight()) == kResultSuccess &&
         stream->WriteData(resize, kUndoResizeRecordSize) == kResultSuccess &&
@@ -271,7 +271,7 @@ gResult CGSBUndoManager::RecordLayerStates(int32_t index, const CLayerList* laye
   if (!layers || layers->GetCount() == 0) return kResultSuccess;
   gCMemFile states;
   WriteStates(&states, index, layers);
-  if (gCStream* stream = BeginRecord(12, 0)) stream->WriteData(states.GetData(), states.GetSize());
+  if (gCStream* stream = BeginRecord(kUndoLayerStates, 0)) stream->WriteData(states.GetData(), states.GetSize());
   return EndRecord();
 }
 
@@ -304,7 +304,7 @@ gResult CGSBUndoManager::FlushPending() {
   // BeginRecord flushes again: hand the bytes over first.
   payload.WriteData(pending_.GetData(), pending_.GetSize());
   pending_.Reset();
-  if (gCStream* stream = BeginRecord(12, 0)) stream->WriteData(payload.GetData(), payload.GetSize());
+  if (gCStream* stream = BeginRecord(kUndoLayerStates, 0)) stream->WriteData(payload.GetData(), payload.GetSize());
   return EndRecord();
 }
 
@@ -339,237 +339,316 @@ gResult CGSBUndoManager::ApplyStates(gCStream* stream) {
   return kResultSuccess;
 }
 
-gResult CGSBUndoManager::ApplyLayerRecord(uint32_t type, int32_t value, gCStream* stream, int32_t undo) {
-  CLayerManager* layers = canvas_->GetLayerManager();
-  auto select = [&] { layers->SelectPaintLayer(ClampIndex(layers->GetCurrentIndex(), layers->GetCount())); };
-  auto redraw = [&] { SendToCore(MsgRedrawCanvas, this, 1); };
-  auto read_pair = [&](int32_t* a, int32_t* b) {
-    return stream->ReadInt(*a) == kResultSuccess && stream->ReadInt(*b) == kResultSuccess;
-  };
-  const int32_t count = layers->GetCount();
-  auto in_stack = [&](int32_t index) { return index >= 0 && index < layers->GetCount(); };
-  int32_t a = 0, b = 0;
-  switch (type) {
-    case 1:
-      if (undo) {
-        if (!in_stack(value)) return kResultBadParameter;
-        layers->DeleteLayerAt(value);
-        // The layer was added above the current one.
-        layers->SetCurrentIndex(ClampIndex(value - 1, layers->GetCount()));
-      } else {
-        if (value < 0 || value > count) return kResultBadParameter;
-        layers->SetCurrentIndex(value - 1);
-        if (layers->AddLayerAt(1, kLayerKindPaint, value) != kResultSuccess) return kResultOutOfMemory;
-      }
-      redraw();
-      return kResultSuccess;
-    case 2:
-    case 3:
-      if ((type == 2) == (undo != 0)) {
-        if (!in_stack(value)) return kResultBadParameter;
-        layers->DeleteLayerAt(value);
-        select();
-      } else {
-        if (value < 0 || value > count) return kResultBadParameter;
-        gResult result = ReadEntries(stream, value, 1, 0);
-        if (result != kResultSuccess) return result;
-        // An inserted layer comes (back) as the current one; a deleted one's current index comes
-        // from the record.
-        if (type == 2) layers->SetCurrentIndex(value);
-      }
-      redraw();
-      return kResultSuccess;
-    case 4: {
-      if (!read_pair(&a, &b)) return kResultReadWrite;
-      if (!in_stack(a)) return kResultBadParameter;
-      CLayerPairRecord pair;
-      pair.first = a;
-      pair.second = b;
-      if (undo) {
-        // The moved block (a layer, or a head with its group) has its head at `b`; moving it back
-        // to `a` restores the stack.
-        pair.first = b;
-        pair.second = a;
-        if (!in_stack(b)) return kResultBadParameter;
-      }
-      layers->MoveLayer(pair);
-      return kResultSuccess;
-    }
-    case 5: {
-      if (!read_pair(&a, &b)) return kResultReadWrite;
-      CLayerPairRecord pair;
-      pair.first = a;
-      pair.second = b;
-      if (!undo) {
-        layers->MergeLayers(pair);
-        redraw();
-        return kResultSuccess;
-      }
-      // Each stored entry goes back to its own index: the lower into a new layer, the upper into
-      // the merged one.
-      int32_t lower = std::min(a, b), upper = std::max(a, b);
-      if (lower == upper || upper - 1 >= count) return kResultBadParameter;
-      if (layers->InsertNewLayer(lower) != kResultSuccess) return kResultOutOfMemory;
-      gCProgress progress(100, gCString(), gCProgress::kDisplayProgressPane);
-      gResult result = ReadLayerEntry(layers->GetLayer(a), stream, &progress);
-      if (result == kResultSuccess) result = ReadLayerEntry(layers->GetLayer(b), stream, &progress);
-      layers->UpdateGroups();
-      redraw();
-      return result;
-    }
-    case 6: {
-      // A duplicate: {source, the copy's top}. Undo deletes the copy (a head takes its group
-      // along); redo copies the source again, which lands where it landed when the source's block
-      // is the one it was.
-      if (!read_pair(&a, &b)) return kResultReadWrite;
-      if (undo) {
-        if (!in_stack(b) || b <= a || BlockSize(b) != BlockSize(a)) return kResultBadParameter;
-        layers->DeleteLayerAt(b);
-      } else {
-        if (!in_stack(a) || b != a + BlockSize(a)) return kResultBadParameter;
-        if (layers->GetLayer(a)->GetKind() == kLayerKindGroupEnd) return kResultBadParameter;
-        gResult result = layers->DuplicateLayer(a, 0);
-        if (result != kResultSuccess) return result;
-      }
-      redraw();
-      return kResultSuccess;
-    }
-    case 7: {
-      if (!undo) {
-        if (count > 1) layers->Flatten();
-        redraw();
-        return kResultSuccess;
-      }
-      int32_t stored = 0;
-      if (stream->ReadInt(stored) != kResultSuccess) return kResultReadWrite;
-      if (count != 1 || stored < 1) return kResultBadParameter;
-      layers->DeleteLayerAt(0);
-      gResult result = ReadEntries(stream, 0, stored, 0);
-      layers->UpdateGroups();
-      redraw();
-      return result;
-    }
-    case 9: {
-      if (!undo) {
-        if (!in_stack(value)) return kResultBadParameter;
-        layers->MergeGroup(value);
-        redraw();
-        return kResultSuccess;
-      }
-      int32_t stored = 0;
-      if (!read_pair(&a, &b) || stream->ReadInt(stored) != kResultSuccess) return kResultReadWrite;
-      if (!in_stack(b) || stored != a - b + 1) return kResultBadParameter;
-      layers->DeleteLayerAt(b);
-      gResult result = ReadEntries(stream, b, stored, 0);
-      layers->UpdateGroups();
-      redraw();
-      return result;
-    }
-    case 8: {
-      int32_t width = 0, height = 0;
-      uint8_t resize[kUndoResizeRecordSize];
-      if (!read_pair(&width, &height) || stream->ReadData(resize, kUndoResizeRecordSize) != kResultSuccess) {
-        return kResultReadWrite;
-      }
-      if (undo) {
-        int32_t recorded = 0;
-        if (stream->ReadInt(recorded) != kResultSuccess || recorded < 0) return kResultReadWrite;
-        const int32_t stored = std::min(recorded, count);
-        if (canvas_->SetCanvasSize(width, height) != kResultSuccess) return kResultOutOfMemory;
-        gCProgress progress(100, gCString(), gCProgress::kDisplayProgressPane);
-        for (int32_t i = 0; i < recorded; ++i) {
-          // Entries beyond the present stack, or of a layer that cannot take the size, are passed.
-          CLayerBase* layer = i < stored ? layers->GetLayer(i) : nullptr;
-          if (layer && layer->Resize(width, height) != kResultSuccess) layer = nullptr;
-          gResult result = ReadLayerEntry(layer, stream, &progress);
-          if (result != kResultSuccess) return result;
-        }
-        ResetBlockMap(width, height);
-        layers->PrepareScratchLayer(width, height);
-        int32_t stencils = 0;
-        if (stream->ReadInt(stencils) != kResultSuccess) return kResultReadWrite;
-        gCMemFile scratch;
-        for (int32_t i = 0; i < std::min(stencils, StencilCount()); ++i) {
-          int32_t id = 0;
-          if (stream->ReadInt(id) != kResultSuccess) return kResultReadWrite;
-          gResult result = RestoreStencil(id, stream, &scratch);
-          if (result != kResultSuccess) return result;
-        }
-      } else {
-        int32_t new_size[2];
-        std::memcpy(new_size, resize, sizeof new_size);
-        if (canvas_->ResizeCanvas(resize) != kResultSuccess) return kResultOutOfMemory;
-        ResetBlockMap(new_size[0], new_size[1]);
-        SendToBackdrop(MsgRefreshStencils, this, 0);
-      }
-      layers->UpdateGroups();
-      redraw();
-      return kResultSuccess;
-    }
-    case 10:
-    case 11: {
-      uint8_t operation[kUndoOperationRecordSize];
-      int32_t stored = 0;
-      if (stream->ReadData(operation, kUndoOperationRecordSize) != kResultSuccess || stream->ReadInt(stored) != kResultSuccess) {
-        return kResultReadWrite;
-      }
-      const int32_t first = type == 10 ? value : 0;
-      const int32_t step = type == 10 ? -1 : 1;
-      if (!in_stack(first)) return kResultBadParameter;
-      stored = std::clamp(stored, 0, type == 10 ? first + 1 : count);
-      gCProgress progress(100, gCString(), gCProgress::kDisplayProgressPane);
-      for (int32_t i = 0; i < stored; ++i) {
-        CLayerBase* layer = layers->GetLayer(first + step * i);
-        if (undo) {
-          gResult result = ReadLayerEntry(layer, stream, &progress);
-          if (result != kResultSuccess) return result;
-        } else if (auto* paint = dynamic_cast<CLayer*>(layer); paint && paint->GetKind() == kLayerKindPaint) {
-          // The operation is not repeated: its layers only lose their empty tiles.
-          paint->Compact();
-          paint->AddDirtyRect(CRect(0, 0, paint->GetWidth(), paint->GetHeight()));
-        }
-      }
-      layers->UpdateGroups();
-      redraw();
-      return kResultSuccess;
-    }
-    case 12:
-      return ApplyStates(stream) == kResultSuccess ? (redraw(), kResultSuccess) : kResultReadWrite;
-    case 13: {
-      if (!read_pair(&a, &b)) return kResultReadWrite;
-      if (undo) {
-        if (!in_stack(value) || layers->GetLayer(value)->GetKind() != b) return kResultBadParameter;
-        layers->DeleteGroupAt(value);
-        select();
-      } else {
-        // Built again as the add built it: the end marker made current, then the head above it.
-        if (value < 1 || value - 1 > count) return kResultBadParameter;
-        if (layers->AddLayerAt(1, kLayerKindGroupEnd, value - 1) != kResultSuccess ||
-            layers->AddLayerAt(0, b, value) != kResultSuccess) {
-          return kResultOutOfMemory;
-        }
-        layers->UpdateGroups();
-      }
-      redraw();
-      return kResultSuccess;
-    }
-    case 14: {
-      if (!undo) {
-        if (!in_stack(value)) return kResultBadParameter;
-        layers->DeleteGroupAt(value);
-        redraw();
-        return kResultSuccess;
-      }
-      int32_t kind = 0, stored = 0;
-      if (!read_pair(&b, &kind) || stream->ReadInt(stored) != kResultSuccess) return kResultReadWrite;
-      if (b < 0 || b > count || stored != value - b + 1) return kResultBadParameter;
-      gResult result = ReadEntries(stream, b, stored, 1);
-      layers->UpdateGroups();
-      select();
-      redraw();
-      return result;
-    }
-    default:
-      return kResultSuccess;
+const CGSBUndoManager::RecordKind CGSBUndoManager::kRecordKinds[] = {
+    {kUndoLayerAdded, false, &CGSBUndoManager::ApplyLayerAdded},
+    {kUndoLayerInserted, false, &CGSBUndoManager::ApplyLayerEntry},
+    {kUndoLayerDeleted, true, &CGSBUndoManager::ApplyLayerEntry},
+    {kUndoLayerMoved, true, &CGSBUndoManager::ApplyLayerMoved},
+    {kUndoLayersMerged, true, &CGSBUndoManager::ApplyLayersMerged},
+    {kUndoLayerPair, true, &CGSBUndoManager::ApplyLayerPair},
+    {kUndoFlatten, true, &CGSBUndoManager::ApplyFlatten},
+    {kUndoCanvasResize, false, &CGSBUndoManager::ApplyCanvasResize},
+    {kUndoGroupMerged, true, &CGSBUndoManager::ApplyGroupMerged},
+    {kUndoGroupLayers, false, &CGSBUndoManager::ApplyLayerOperation},
+    {kUndoAllLayers, false, &CGSBUndoManager::ApplyLayerOperation},
+    {kUndoLayerStates, false, &CGSBUndoManager::ApplyLayerStates},
+    {kUndoGroupAdded, true, &CGSBUndoManager::ApplyGroupAdded},
+    {kUndoGroupDeleted, true, &CGSBUndoManager::ApplyGroupDeleted},
+    {kUndoStencilStates, false, &CGSBUndoManager::ApplyStencilRecord},
+    {kUndoStencilsDeleted, false, &CGSBUndoManager::ApplyStencilRecord},
+    {kUndoStencilAdded, false, &CGSBUndoManager::ApplyStencilRecord},
+    {kUndoStencilId, false, &CGSBUndoManager::ApplyStencilRecord},
+};
+
+const CGSBUndoManager::RecordKind* CGSBUndoManager::FindRecordKind(uint32_t type) {
+  for (const RecordKind& kind : kRecordKinds) {
+    if (static_cast<uint32_t>(kind.type) == type) return &kind;
   }
+  return nullptr;
+}
+
+bool CGSBUndoManager::KeepsCurrentIndex(uint32_t type) {
+  const RecordKind* kind = FindRecordKind(type);
+  return kind && kind->keeps_current_index;
+}
+
+void CGSBUndoManager::SelectPaintLayer() {
+  CLayerManager* layers = canvas_->GetLayerManager();
+  layers->SelectPaintLayer(ClampIndex(layers->GetCurrentIndex(), layers->GetCount()));
+}
+
+void CGSBUndoManager::RedrawCanvas() { SendToCore(MsgRedrawCanvas, this, 1); }
+
+bool CGSBUndoManager::InStack(int32_t index) const {
+  return index >= 0 && index < canvas_->GetLayerManager()->GetCount();
+}
+
+namespace {
+
+bool ReadPair(gCStream* stream, int32_t* a, int32_t* b) {
+  return stream->ReadInt(*a) == kResultSuccess && stream->ReadInt(*b) == kResultSuccess;
+}
+
+}  // namespace
+
+gResult CGSBUndoManager::ApplyLayerAdded(uint32_t, int32_t value, gCStream*, int32_t undo) {
+  CLayerManager* layers = canvas_->GetLayerManager();
+  if (undo) {
+    if (!InStack(value)) return kResultBadParameter;
+    layers->DeleteLayerAt(value);
+    // The layer was added above the current one.
+    layers->SetCurrentIndex(ClampIndex(value - 1, layers->GetCount()));
+  } else {
+    if (value < 0 || value > layers->GetCount()) return kResultBadParameter;
+    layers->SetCurrentIndex(value - 1);
+    if (layers->AddLayerAt(1, kLayerKindPaint, value) != kResultSuccess) return kResultOutOfMemory;
+  }
+  RedrawCanvas();
+  return kResultSuccess;
+}
+
+gResult CGSBUndoManager::ApplyLayerEntry(uint32_t type, int32_t value, gCStream* stream, int32_t undo) {
+  CLayerManager* layers = canvas_->GetLayerManager();
+  // An insertion's undo and a deletion's redo delete; the other two read the entry back.
+  if ((type == kUndoLayerInserted) == (undo != 0)) {
+    if (!InStack(value)) return kResultBadParameter;
+    layers->DeleteLayerAt(value);
+    SelectPaintLayer();
+  } else {
+    if (value < 0 || value > layers->GetCount()) return kResultBadParameter;
+    gResult result = ReadEntries(stream, value, 1, 0);
+    if (result != kResultSuccess) return result;
+    // An inserted layer comes (back) as the current one; a deleted one's current index comes
+    // from the record.
+    if (type == kUndoLayerInserted) layers->SetCurrentIndex(value);
+  }
+  RedrawCanvas();
+  return kResultSuccess;
+}
+
+gResult CGSBUndoManager::ApplyLayerMoved(uint32_t, int32_t, gCStream* stream, int32_t undo) {
+  int32_t a = 0, b = 0;
+  if (!ReadPair(stream, &a, &b)) return kResultReadWrite;
+  if (!InStack(a)) return kResultBadParameter;
+  CLayerPairRecord pair;
+  pair.first = a;
+  pair.second = b;
+  if (undo) {
+    // The moved block (a layer, or a head with its group) has its head at `b`; moving it back
+    // to `a` restores the stack.
+    pair.first = b;
+    pair.second = a;
+    if (!InStack(b)) return kResultBadParameter;
+  }
+  canvas_->GetLayerManager()->MoveLayer(pair);
+  return kResultSuccess;
+}
+
+gResult CGSBUndoManager::ApplyLayersMerged(uint32_t, int32_t, gCStream* stream, int32_t undo) {
+  CLayerManager* layers = canvas_->GetLayerManager();
+  int32_t a = 0, b = 0;
+  if (!ReadPair(stream, &a, &b)) return kResultReadWrite;
+  CLayerPairRecord pair;
+  pair.first = a;
+  pair.second = b;
+  if (!undo) {
+    layers->MergeLayers(pair);
+    RedrawCanvas();
+    return kResultSuccess;
+  }
+  // Each stored entry goes back to its own index: the lower into a new layer, the upper into
+  // the merged one.
+  int32_t lower = std::min(a, b), upper = std::max(a, b);
+  if (lower == upper || upper - 1 >= layers->GetCount()) return kResultBadParameter;
+  if (layers->InsertNewLayer(lower) != kResultSuccess) return kResultOutOfMemory;
+  gCProgress progress(100, gCString(), gCProgress::kDisplayProgressPane);
+  gResult result = ReadLayerEntry(layers->GetLayer(a), stream, &progress);
+  if (result == kResultSuccess) result = ReadLayerEntry(layers->GetLayer(b), stream, &progress);
+  layers->UpdateGroups();
+  RedrawCanvas();
+  return result;
+}
+
+gResult CGSBUndoManager::ApplyLayerPair(uint32_t, int32_t, gCStream* stream, int32_t undo) {
+  // A duplicate: {source, the copy's top}. Undo deletes the copy (a head takes its group
+  // along); redo copies the source again, which lands where it landed when the source's block
+  // is the one it was.
+  CLayerManager* layers = canvas_->GetLayerManager();
+  int32_t a = 0, b = 0;
+  if (!ReadPair(stream, &a, &b)) return kResultReadWrite;
+  if (undo) {
+    if (!InStack(b) || b <= a || BlockSize(b) != BlockSize(a)) return kResultBadParameter;
+    layers->DeleteLayerAt(b);
+  } else {
+    if (!InStack(a) || b != a + BlockSize(a)) return kResultBadParameter;
+    if (layers->GetLayer(a)->GetKind() == kLayerKindGroupEnd) return kResultBadParameter;
+    gResult result = layers->DuplicateLayer(a, 0);
+    if (result != kResultSuccess) return result;
+  }
+  RedrawCanvas();
+  return kResultSuccess;
+}
+
+gResult CGSBUndoManager::ApplyFlatten(uint32_t, int32_t, gCStream* stream, int32_t undo) {
+  CLayerManager* layers = canvas_->GetLayerManager();
+  if (!undo) {
+    if (layers->GetCount() > 1) layers->Flatten();
+    RedrawCanvas();
+    return kResultSuccess;
+  }
+  int32_t stored = 0;
+  if (stream->ReadInt(stored) != kResultSuccess) return kResultReadWrite;
+  if (layers->GetCount() != 1 || stored < 1) return kResultBadParameter;
+  layers->DeleteLayerAt(0);
+  gResult result = ReadEntries(stream, 0, stored, 0);
+  layers->UpdateGroups();
+  RedrawCanvas();
+  return result;
+}
+
+gResult CGSBUndoManager::ApplyGroupMerged(uint32_t, int32_t value, gCStream* stream, int32_t undo) {
+  CLayerManager* layers = canvas_->GetLayerManager();
+  if (!undo) {
+    if (!InStack(value)) return kResultBadParameter;
+    layers->MergeGroup(value);
+    RedrawCanvas();
+    return kResultSuccess;
+  }
+  int32_t a = 0, b = 0, stored = 0;
+  if (!ReadPair(stream, &a, &b) || stream->ReadInt(stored) != kResultSuccess) return kResultReadWrite;
+  if (!InStack(b) || stored != a - b + 1) return kResultBadParameter;
+  layers->DeleteLayerAt(b);
+  gResult result = ReadEntries(stream, b, stored, 0);
+  layers->UpdateGroups();
+  RedrawCanvas();
+  return result;
+}
+
+gResult CGSBUndoManager::ReadResizedEntries(gCStream* stream, int32_t width, int32_t height) {
+  CLayerManager* layers = canvas_->GetLayerManager();
+  int32_t recorded = 0;
+  if (stream->ReadInt(recorded) != kResultSuccess || recorded < 0) return kResultReadWrite;
+  const int32_t stored = std::min(recorded, layers->GetCount());
+  if (canvas_->SetCanvasSize(width, height) != kResultSuccess) return kResultOutOfMemory;
+  gCProgress progress(100, gCString(), gCProgress::kDisplayProgressPane);
+  for (int32_t i = 0; i < recorded; ++i) {
+    // Entries beyond the present stack, or of a layer that cannot take the size, are passed.
+    CLayerBase* layer = i < stored ? layers->GetLayer(i) : nullptr;
+    if (layer && layer->Resize(width, height) != kResultSuccess) layer = nullptr;
+    gResult result = ReadLayerEntry(layer, stream, &progress);
+    if (result != kResultSuccess) return result;
+  }
+  return kResultSuccess;
+}
+
+gResult CGSBUndoManager::ReadResizedStencils(gCStream* stream) {
+  int32_t stencils = 0;
+  if (stream->ReadInt(stencils) != kResultSuccess) return kResultReadWrite;
+  gCMemFile scratch;
+  for (int32_t i = 0; i < std::min(stencils, StencilCount()); ++i) {
+    int32_t id = 0;
+    if (stream->ReadInt(id) != kResultSuccess) return kResultReadWrite;
+    gResult result = RestoreStencil(id, stream, &scratch);
+    if (result != kResultSuccess) return result;
+  }
+  return kResultSuccess;
+}
+
+gResult CGSBUndoManager::ApplyCanvasResize(uint32_t, int32_t, gCStream* stream, int32_t undo) {
+  CLayerManager* layers = canvas_->GetLayerManager();
+  int32_t width = 0, height = 0;
+  uint8_t resize[kUndoResizeRecordSize];
+  if (!ReadPair(stream, &width, &height) || stream->ReadData(resize, kUndoResizeRecordSize) != kResultSuccess) {
+    return kResultReadWrite;
+  }
+  if (undo) {
+    if (gResult result = ReadResizedEntries(stream, width, height); result != kResultSuccess) return result;
+    Resize(width, height);
+    layers->PrepareScratchLayer(width, height);
+    if (gResult result = ReadResizedStencils(stream); result != kResultSuccess) return result;
+  } else {
+    int32_t new_size[2];
+    std::memcpy(new_size, resize, sizeof new_size);
+    if (canvas_->ResizeCanvas(resize) != kResultSuccess) return kResultOutOfMemory;
+    Resize(new_size[0], new_size[1]);
+    SendToBackdrop(MsgRefreshStencils, this, 0);
+  }
+  layers->UpdateGroups();
+  RedrawCanvas();
+  return kResultSuccess;
+}
+
+gResult CGSBUndoManager::ApplyLayerOperation(uint32_t type, int32_t value, gCStream* stream, int32_t undo) {
+  CLayerManager* layers = canvas_->GetLayerManager();
+  uint8_t operation[kUndoOperationRecordSize];
+  int32_t stored = 0;
+  if (stream->ReadData(operation, kUndoOperationRecordSize) != kResultSuccess || stream->ReadInt(stored) != kResultSuccess) {
+    return kResultReadWrite;
+  }
+  // A group's layers run down from its head at `value`; all layers up from the bottom.
+  const bool group = type == kUndoGroupLayers;
+  const int32_t first = group ? value : 0;
+  const int32_t step = group ? -1 : 1;
+  if (!InStack(first)) return kResultBadParameter;
+  stored = std::clamp(stored, 0, group ? first + 1 : layers->GetCount());
+  gCProgress progress(100, gCString(), gCProgress::kDisplayProgressPane);
+  for (int32_t i = 0; i < stored; ++i) {
+    CLayerBase* layer = layers->GetLayer(first + step * i);
+    if (undo) {
+      gResult result = ReadLayerEntry(layer, stream, &progress);
+      if (result != kResultSuccess) return result;
+    } else if (auto* paint = dynamic_cast<CLayer*>(layer); paint && paint->GetKind() == kLayerKindPaint) {
+      // The operation is not repeated: its layers only lose their empty tiles.
+      paint->Compact();
+      paint->AddDirtyRect(CRect(0, 0, paint->GetWidth(), paint->GetHeight()));
+    }
+  }
+  layers->UpdateGroups();
+  RedrawCanvas();
+  return kResultSuccess;
+}
+
+gResult CGSBUndoManager::ApplyLayerStates(uint32_t, int32_t, gCStream* stream, int32_t) {
+  if (ApplyStates(stream) != kResultSuccess) return kResultReadWrite;
+  RedrawCanvas();
+  return kResultSuccess;
+}
+
+gResult CGSBUndoManager::ApplyGroupAdded(uint32_t, int32_t value, gCStream* stream, int32_t undo) {
+  CLayerManager* layers = canvas_->GetLayerManager();
+  int32_t a = 0, b = 0;
+  if (!ReadPair(stream, &a, &b)) return kResultReadWrite;
+  if (undo) {
+    if (!InStack(value) || layers->GetLayer(value)->GetKind() != b) return kResultBadParameter;
+    layers->DeleteGroupAt(value);
+    SelectPaintLayer();
+  } else {
+    // Built again as the add built it: the end marker made current, then the head above it.
+    if (value < 1 || value - 1 > layers->GetCount()) return kResultBadParameter;
+    if (layers->AddLayerAt(1, kLayerKindGroupEnd, value - 1) != kResultSuccess ||
+        layers->AddLayerAt(0, b, value) != kResultSuccess) {
+      return kResultOutOfMemory;
+    }
+    layers->UpdateGroups();
+  }
+  RedrawCanvas();
+  return kResultSuccess;
+}
+
+gResult CGSBUndoManager::ApplyGroupDeleted(uint32_t, int32_t value, gCStream* stream, int32_t undo) {
+  CLayerManager* layers = canvas_->GetLayerManager();
+  if (!undo) {
+    if (!InStack(value)) return kResultBadParameter;
+    layers->DeleteGroupAt(value);
+    RedrawCanvas();
+    return kResultSuccess;
+  }
+  int32_t b = 0, kind = 0, stored = 0;
+  if (!ReadPair(stream, &b, &kind) || stream->ReadInt(stored) != kResultSuccess) return kResultReadWrite;
+  if (b < 0 || b > layers->GetCount() || stored != value - b + 1) return kResultBadParameter;
+  gResult result = ReadEntries(stream, b, stored, 1);
+  layers->UpdateGroups();
+  SelectPaintLayer();
+  RedrawCanvas();
+  return result;
 }

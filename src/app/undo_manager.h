@@ -5,8 +5,8 @@
 // (redo) and swaps the stored state with the document's, so one record serves both directions.
 //
 // Record: header {type, value, length} (little-endian u32), payload, the header again as a trailer
-// so that the journal reads backwards. Type 0 (a stroke) counts blocks in its length; a block is
-// int32 column, int32 row and 256 cells of 10 bytes, the block clipped to the layer row by row.
+// so that the journal reads backwards. Type 0 (a stroke) counts blocks in its length; the blocks'
+// bytes are paint's (paint/cells/undo_blocks.h), which copies them out and swaps them back.
 
 #include <cstdint>
 #include <string>
@@ -17,10 +17,10 @@
 #include "foundation/geometry.h"
 #include "foundation/files/mem_file.h"
 #include "foundation/result.h"
+#include "paint/cells/undo_blocks.h"
 #include "paint/layers/layer_base.h"
 
 class CFrisketWidget;
-class CImNav8;
 class CLayerBase;
 class CLayerManager;
 class gCProgress;
@@ -47,46 +47,59 @@ class CUndoCanvas {
   virtual gResult ResizeCanvas(const uint8_t*) { return kResultNotWritten; }
 };
 
-// The cells a stroke is about to change: the target navigator and, under a stencil, the second
-// navigator and the mask, whose blend is what the stroke starts from.
-struct CUndoStrokeTarget {
-  CPaintCellNav* target = nullptr;
-  CPaintCellNav* second = nullptr;
-  CImNav8* mask = nullptr;
+// The record types, the first header word of every record (stored in journals: the numbers do not
+// change). Each type's writer is named beside it; kRecordKinds in undo_layers.cpp applies them.
+enum UndoRecordType : int32_t {
+  kUndoStroke = kCellBlocksRecord,  // BeginBlocks/EndBlocks: the blocks a stroke changes
+  kUndoLayerAdded = 1,              // RecordLayerAdded, a paint layer: a block record of no blocks
+  kUndoLayerInserted = 2,           // RecordLayerInserted
+  kUndoLayerDeleted = 3,            // RecordLayerDeleted
+  kUndoLayerMoved = 4,              // RecordLayerMoved
+  kUndoLayersMerged = 5,            // RecordLayersMerged
+  kUndoLayerPair = 6,               // RecordLayerPair, RecordLayerDuplicated
+  kUndoFlatten = 7,                 // RecordFlatten
+  kUndoCanvasResize = 8,            // RecordCanvasResize
+  kUndoGroupMerged = 9,             // RecordGroupMerged
+  kUndoGroupLayers = 10,            // RecordGroupLayers
+  kUndoAllLayers = 11,              // RecordAllLayers
+  kUndoLayerStates = 12,            // RecordLayerStates, PrepareLayerStates
+  kUndoGroupAdded = 13,             // RecordLayerAdded, a group
+  kUndoGroupDeleted = 14,           // RecordGroupDeleted
+  kUndoStencilStates = 15,          // RecordStencils, not deleting
+  kUndoStencilsDeleted = 16,        // RecordStencils, deleting
+  kUndoStencilAdded = 17,           // RecordStencilAdded
+  kUndoStencilId = 18,              // RecordStencilId
 };
 
 inline constexpr int32_t kUndoHeaderSize = 12;
-inline constexpr int32_t kUndoBlockSide = 16;
-inline constexpr int32_t kUndoBlockSize = 8 + kUndoBlockSide * kUndoBlockSide * 10;
 inline constexpr int32_t kUndoOperationRecordSize = 24;
 inline constexpr int32_t kUndoResizeRecordSize = 32;
 inline constexpr int64_t kUndoDefaultSegmentSize = 0x1400000;
 inline constexpr int64_t kUndoDefaultDiskLimit = int64_t{1} << 30;
 
-class CGSBUndoManager : public gCCmdTarget {
+class CGSBUndoManager : public gCCmdTarget, public CUndoBlockStore {
  public:
   CGSBUndoManager() = default;
   CGSBUndoManager(const CGSBUndoManager&) = delete;
   CGSBUndoManager& operator=(const CGSBUndoManager&) = delete;
   ~CGSBUndoManager() override;
 
-  // Keeps the canvas, clears the history and sizes the block map. 0 or 5.
+  // Keeps the canvas, clears the history and takes the size. 0 or kResultOutOfMemory.
   virtual gResult Init(int32_t width, int32_t height, CUndoCanvas* canvas);
-  // A new block map of unmarked blocks for the size. 0, or 5 out of memory (map dropped).
-  virtual gResult ResetBlockMap(int32_t width, int32_t height);
-  // Drops the block map and the history: closes and deletes every segment and the private folder.
+  // The canvas's new size, with no record open. 0, or kResultOutOfMemory when the record
+  // buffer cannot be made.
+  virtual gResult Resize(int32_t width, int32_t height);
+  // Drops the history: closes and deletes every segment and the private folder.
   // The backdrop's answer to MsgUndoChanged.
   virtual gResult Clear();
   virtual bool CanUndo() const;
   virtual bool CanRedo() const;
 
-  // Stroke recording: BeginBlocks at pen down, MarkBlocks with the rectangle (right and bottom
-  // exclusive) the next dab may change, before the dab, EndBlocks at pen up. Without a target the
-  // blocks are read from the paint layer named by BeginBlocks's value.
-  virtual gResult BeginBlocks(int32_t type, int32_t value);
-  virtual gResult MarkBlocks(const CRect& rect, const CUndoStrokeTarget* target);
-  virtual gResult EndBlocks();
-  gResult MarkBlocks(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // Stroke recording: BeginBlocks at pen down, a block (AddBlock) for each block of cells the
+  // stroke is about to change for the first time, EndBlocks at pen up.
+  gResult BeginBlocks(int32_t type, int32_t value) override;
+  uint8_t* AddBlock() override;
+  gResult EndBlocks() override;
 
   // A record of another type: the caller writes the payload into the stream answered (null when
   // nothing can be recorded), then calls EndRecord.
@@ -95,23 +108,23 @@ class CGSBUndoManager : public gCCmdTarget {
 
   // One undo (non-zero) or redo (0).
   virtual void Step(int32_t undo);
-  // The record before (undo) or after (redo) the position: 0, or 2 when there is none to apply.
+  // The record before (undo) or after (redo) the position: 0, or kResultHandled when there is none
+  // to apply.
   virtual gResult FetchStep(uint8_t** record, gCStream** stream, int32_t undo);
-  // Exchanges the stroke record's cells with the layer's and writes the record back. 0 or 16.
+  // Exchanges the stroke record's cells with the layer's and writes the record back. 0 or
+  // kResultReadWrite.
   virtual gResult SwapRecordBlocks(CRect* changed, CPaintCellNav* nav, int32_t undo);
-  virtual void SwapBlock(uint8_t* block, CRect* changed, CPaintCellNav* nav);
   virtual gResult SeekToPosition();
-  virtual gResult SaveBlock(int32_t column, int32_t row, const CUndoStrokeTarget* target);
-  // 0, 1 (no segment file could be made), or the open error.
+  // 0, kResultGenericFailure (no segment file could be made), or the open error.
   virtual gResult OpenJournal(int32_t index);
   // Before every record: drops the redo history, starts a new segment when the current one is full
   // and deletes the oldest segments beyond the disk limit.
   virtual gResult PrepareForWrite();
-  // Writes a prepared layer-state record as a type 12 record; the prepared payload is emptied.
+  // Writes a prepared layer-state record (kUndoLayerStates); the prepared payload is emptied.
   virtual gResult FlushPending();
 
-  // Layer records, written before the operation they undo (see the record type list in
-  // undo_layers.cpp). The lists are the canvas's layer stack.
+  // Layer records, written before the operation they undo (UndoRecordType names each one's type).
+  // The lists are the canvas's layer stack.
   virtual gResult RecordLayerAdded(int32_t index, int32_t kind);
   virtual gResult RecordLayerInserted(CLayerBase* layer, int32_t index);
   virtual gResult RecordLayerDeleted(CLayerBase* layer, int32_t index, gCProgress* progress);
@@ -144,12 +157,13 @@ class CGSBUndoManager : public gCCmdTarget {
   virtual gResult RecordStencilId(CFrisketWidget* stencil, int32_t number);
   // Exchanges the stored record at the stream's position with the state of the stencil of that
   // id: its present record goes into `scratch`. A stencil that is gone leaves the stored record
-  // as it is (copied into `scratch`). 0, or 16 for a damaged record.
+  // as it is (copied into `scratch`). 0, or kResultReadWrite for a damaged record.
   virtual gResult RestoreStencil(int32_t id, gCStream* stream, gCMemFile* scratch);
 
   // Layer entry: u32 19, u64 length, the layer as its own writer writes it.
   virtual gResult WriteLayerEntry(CLayerBase* layer, gCStream* stream, gCProgress* progress);
-  // 0, 16 for a bad marker, a length past the record or a reader that stops short; the read error.
+  // 0, kResultReadWrite for a bad marker, a length past the record or a reader that stops short;
+  // the read error.
   virtual gResult ReadLayerEntry(CLayerBase* layer, gCStream* stream, gCProgress* progress);
   // 0 paint layer entry, 2 group entry, -1 anything else; the stream stays where it was.
   virtual int32_t PeekLayerEntryKind(gCStream* stream);
@@ -176,17 +190,48 @@ class CGSBUndoManager : public gCCmdTarget {
   bool GrowBuffer(int64_t bytes);
   uint32_t HeaderWord(int32_t word) const;
   void SetHeaderWord(int32_t word, uint32_t value);
-  // A record could not be written or applied: reports it once, clears the history and keeps the
-  // block map for the next stroke.
+  // A record could not be written or applied: reports it once and clears the history, keeping the
+  // size for the next stroke.
   void ResetHistory(gResult code, const char* text);
   void DeleteSegment(int32_t index);
   gResult ApplyStroke(int32_t undo);
-  // The layer records that end with the current index before their operation, and its restoring.
+  // One record type other than a stroke's: whether its record ends with the current index from
+  // before its operation (which undo gives back), and how it is applied, undone (undo non-zero) or
+  // redone, from the stream at its payload. 0, or an error when it applies in neither direction.
+  using ApplyRecord = gResult (CGSBUndoManager::*)(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
+  struct RecordKind {
+    UndoRecordType type;
+    bool keeps_current_index;
+    ApplyRecord apply;
+  };
+  static const RecordKind kRecordKinds[];
+  // The kind of a record type, or null for a stroke and for types this journal does not know.
+  static const RecordKind* FindRecordKind(uint32_t type);
   static bool KeepsCurrentIndex(uint32_t type);
   void RestoreCurrentIndex(gCStream* stream);
-  gResult ApplyLayerRecord(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
-  gResult ApplyStates(gCStream* stream);
+  // The layer records, one a type (two types that are one operation's two sides share one).
+  gResult ApplyLayerAdded(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
+  gResult ApplyLayerEntry(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
+  gResult ApplyLayerMoved(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
+  gResult ApplyLayersMerged(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
+  gResult ApplyLayerPair(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
+  gResult ApplyFlatten(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
+  gResult ApplyCanvasResize(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
+  gResult ApplyGroupMerged(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
+  gResult ApplyLayerOperation(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
+  gResult ApplyLayerStates(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
+  gResult ApplyGroupAdded(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
+  gResult ApplyGroupDeleted(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
   gResult ApplyStencilRecord(uint32_t type, int32_t value, gCStream* stream, int32_t undo);
+  // The stages of a canvas resize's undo: the sized layers' entries read back, then the stencils.
+  gResult ReadResizedEntries(gCStream* stream, int32_t width, int32_t height);
+  gResult ReadResizedStencils(gCStream* stream);
+  gResult ApplyStates(gCStream* stream);
+  // What the layer records share: a paint layer made current again after entries went, the
+  // canvas redrawn, an index within the stack.
+  void SelectPaintLayer();
+  void RedrawCanvas();
+  bool InStack(int32_t index) const;
   // The stencil manager's list as the backdrop answers for it.
   int32_t StencilCount();
   CFrisketWidget* StencilAt(int32_t index);
@@ -210,9 +255,6 @@ class CGSBUndoManager : public gCCmdTarget {
   // A record built for the paint layer named by the value, or null.
   class CLayer* StrokeLayer(int32_t value) const;
 
-  uint8_t* block_map_ = nullptr;
-  int32_t map_width_ = 0;
-  int32_t map_height_ = 0;
   uint8_t* buffer_ = nullptr;
   int64_t capacity_ = 0;
   int64_t fill_ = 0;

@@ -55,7 +55,7 @@ gResult CGSBUndoManager::WriteStencilList(gCStream* stream, int32_t include_imag
 }
 
 gResult CGSBUndoManager::RecordStencils(CFrisketWidget* stencil, int32_t deleting) {
-  if (gCStream* stream = BeginRecord(deleting ? 16 : 15, 0)) {
+  if (gCStream* stream = BeginRecord(deleting ? kUndoStencilsDeleted : kUndoStencilStates, 0)) {
     if (stencil) {
       if (stream->WriteInt(1) == kResultSuccess && stream->WriteInt(stencil->GetStencilId()) == kResultSuccess) {
         WriteStencilRecord(stream, stencil, deleting);
@@ -69,7 +69,7 @@ gResult CGSBUndoManager::RecordStencils(CFrisketWidget* stencil, int32_t deletin
 
 gResult CGSBUndoManager::RecordStencilAdded(CFrisketWidget* stencil) {
   if (!stencil) return kResultSuccess;
-  if (gCStream* stream = BeginRecord(17, 0)) {
+  if (gCStream* stream = BeginRecord(kUndoStencilAdded, 0)) {
     if (stream->WriteInt(1) == kResultSuccess && stream->WriteInt(stencil->GetStencilId()) == kResultSuccess) {
       WriteStencilRecord(stream, stencil, 1);
     }
@@ -79,7 +79,7 @@ gResult CGSBUndoManager::RecordStencilAdded(CFrisketWidget* stencil) {
 
 gResult CGSBUndoManager::RecordStencilId(CFrisketWidget* stencil, int32_t number) {
   if (!stencil) return kResultSuccess;
-  if (gCStream* stream = BeginRecord(18, number)) stream->WriteInt(stencil->GetStencilId());
+  if (gCStream* stream = BeginRecord(kUndoStencilId, number)) stream->WriteInt(stencil->GetStencilId());
   return EndRecord();
 }
 
@@ -148,7 +148,7 @@ void CGSBUndoManager::DeleteStencil(int32_t id) {
 
 gResult CGSBUndoManager::ApplyStencilRecord(uint32_t type, int32_t value, gCStream* stream, int32_t undo) {
   int32_t count = 0, id = 0;
-  if (type == 18) {
+  if (type == kUndoStencilId) {
     if (stream->ReadInt(id) != kResultSuccess) return kResultReadWrite;
     if (undo) {
       DeleteStencil(id);
@@ -163,7 +163,7 @@ gResult CGSBUndoManager::ApplyStencilRecord(uint32_t type, int32_t value, gCStre
   if (stream->ReadInt(count) != kResultSuccess || stream->ReadInt(id) != kResultSuccess || count < 0) return kResultReadWrite;
   const int32_t present = StencilCount();
   switch (type) {
-    case 15: {
+    case kUndoStencilStates: {
       // Exchanged in place: the present states go where the stored ones were.
       const int64_t payload = stream->GetPosition();
       gCMemFile scratch;
@@ -185,7 +185,7 @@ gResult CGSBUndoManager::ApplyStencilRecord(uint32_t type, int32_t value, gCStre
       }
       return kResultSuccess;
     }
-    case 16:
+    case kUndoStencilsDeleted:
       if (undo) {
         if (id != -1) return ReadNewStencil(stream, present, id);
         // All of them come back only into an empty list, at their old places.
@@ -215,7 +215,7 @@ gResult CGSBUndoManager::ApplyStencilRecord(uint32_t type, int32_t value, gCStre
         for (size_t k = ids.size(); k-- > 0;) DeleteStencil(ids[k]);
         return kResultSuccess;
       }
-    case 17:
+    case kUndoStencilAdded:
       if (undo) {
         DeleteStencil(id);
         return kResultSuccess;

@@ -6,6 +6,7 @@
 //                                        UTF-16 ending in the unit of two '%' bytes; "]" ends.
 // Every offset is checked against the bytes that are there.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 

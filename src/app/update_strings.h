@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+// The program's version, as the version table sends it (the same in every language).
+inline constexpr uint32_t kUpdateVersionText = 3000000000u;
 // Variant 0 the check's host (host or host:port), variant 1 the check's target before its query.
 inline constexpr uint32_t kUpdateCheckText = 0xB2D05E3C;
 // The session's status lines.

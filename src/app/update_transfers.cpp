@@ -75,7 +75,10 @@ gResult CLMUTransferManager::StartTransfer(const gCString& host, const gCString&
   session_->callbacks.download_finished = {&OnTransferFinished, this};
   session_->callbacks.incomplete = {&OnBodyCut, this};
   AskForTicks();
-  return session_->StartClient(1, host, target, gCString(), local_name, 0);
+  const gResult result = session_->StartClient(1, host, target, gCString(), local_name, 0);
+  // A session that never started would wait for nothing.
+  if (result != kResultSuccess) session_->SetDisposed(1);
+  return result;
 }
 
 gResult CLMUTransferManager::StartDownload(const gCString& host, const gCString& target) {
@@ -111,6 +114,8 @@ gResult CLMUTransferManager::Stop() {
     session_->SetEntry(CTCPSocket::kEntryClosing, nullptr, nullptr);
     const gResult result = session_->Close();
     if (result != kResultSuccess) return result;
+    // Closed without its close handling it would never end: it goes at the poll below.
+    session_->SetDisposed(1);
   }
   Poll();
   Poll();
@@ -145,7 +150,8 @@ void CLMUTransferManager::Poll() {
     DeleteSession(retired_[0]);
     retired_.RemoveAt(0);
   }
-  if (IsBusy()) AskForTicks();
+  // A check also needs the heartbeat for its time-out.
+  if (IsBusy() || kind_ == kKindQuery) AskForTicks();
 }
 
 gResult CLMUTransferManager::OnSessionState(CHTTPSession* session) {

@@ -28,6 +28,12 @@ constexpr int32_t kThumb = ResourceTag("grip");
 constexpr int32_t kTable = ResourceTag("tabl");
 constexpr int32_t kNotes = ResourceTag("note");
 constexpr uint32_t kEscape = 27;
+// The labels, values and search text: our sans face is taller and wider than the rows and columns
+// were laid out for at 12, which cut descenders in the 15-pixel fields and ran labels into values.
+constexpr float kFieldTextSize = 11.0f;
+// The face's tall bounding box sets the baseline 14 pixels down; raised, a 15-pixel field holds
+// the descenders.
+constexpr float kFieldTextRaise = 3.0f;
 
 // Each colour channel c moved towards white (c + (256 - c) x 80 / 256) or darkened
 // (c + (1 - c) x 80 / 256, shifted arithmetically); alpha kept.
@@ -52,7 +58,8 @@ CWidgetEffectCutout* NewCutout(float radius) {
 CTxWidget* NewLabel(const char16_t* text, int32_t x, int32_t y) {
   auto* label = new CTxWidget;
   if (!label) return nullptr;
-  label->SetPointSize(12.0f, 0, 0);
+  label->SetPointSize(kFieldTextSize, 0, 0);
+  label->GetTextRenderer()->offset_y = -kFieldTextRaise;
   label->SetVisible(1, 0);
   if (text) label->SetTextString(gCString(text), 1, 0);
   label->SetPosition(x, y, 0);
@@ -97,6 +104,7 @@ CDebugInfoWidget::CDebugInfoWidget() {
   SetBorderWidth(2.5f, 0, 0);
   SetTitleBarHeight(25.0f, 0, 0);
   if (CTxWidget* title = NewLabel(u"Debugging Information for CWidgets", 0, 1)) {
+    title->GetTextRenderer()->offset_y = 0.0f;
     title->SetPointSize(18.0f, 1, 0);
     title->SetColour(0xFFE0E0FFu, 0);
     title->GetLayout()->xcnt = 1;
@@ -168,7 +176,7 @@ gResult CDebugInfoWidget::Setup(CWidget* widget) {
   auto* search = new CTxEdWidget;
   if (!search) return kResultOutOfMemory;
   search->SetVisible(1, 0);
-  search->SetPointSize(12.0f, 0, 0);
+  search->SetPointSize(kFieldTextSize, 0, 0);
   search->SetColour(ShiftChannels(colour_, 256), 0);
   search->SetPosition(100, 30, 0);
   search->SetSize(w - 310, 15, 0);
@@ -227,6 +235,8 @@ gResult CDebugInfoWidget::Setup(CWidget* widget) {
   result = Adopt(this, notes);
   if (result == kResultSuccess) result = AddFrontEffect(notes, NewCutout(1.7f));
   if (result != kResultSuccess) return result;
+  // As for the values: left opaque, the text's own red would fill the box and hide the text.
+  notes->SetOpaqueBlit(0);
   Refresh();
 
   auto* track = new CCoWidget;
@@ -256,6 +266,7 @@ gResult CDebugInfoWidget::Setup(CWidget* widget) {
   if (!table) return kResultOutOfMemory;
   table->GetRowRenderer().point_size = 12.0f;
   table->GetSelectedRowRenderer().point_size = 12.0f;
+  table->SetColumnTextOffset(0, 0.0f, -kFieldTextRaise);
   table->SetColour(0xFF9898B8u, 0);
   table->SetStripeColour(0xFF9898C0u, 0);
   table->SetTextShadow(0);

@@ -240,7 +240,7 @@ TEST_F(PrintTest, TheNextPrintStartsFromTheSettingsChosenAndTheStartForgetsThem)
   // A cancel keeps what was kept.
   EXPECT_EQ(printer().dialogs()[1].settings_out, printer().dialogs()[0].settings_out);
   EXPECT_NE(core.GetPrintManager().GetKeptSettings(), nullptr);
-  EXPECT_EQ(core.GetPrintManager().Init(), kResultSuccess);
+  EXPECT_EQ(Send(MsgCoreStart, 0), kResultSuccess);
   EXPECT_EQ(core.GetPrintManager().GetKeptSettings(), nullptr);
 }
 

@@ -107,6 +107,41 @@ TEST_F(LoadedBackdropTest, PanesMadeOnFirstUseAreMadeOnceAndOnlyWithAFactory) {
   EXPECT_EQ(root_.GetPaneList()[0], root_.GetLaterPane(CLaterPane::kStencilPicker));
 }
 
+// A floating colour stand-in: records its pointer loop beside the rest.
+class TrackingPane : public RecordingPane, public CFloatingColourTracking {
+ public:
+  TrackingPane() : RecordingPane("floating-colour", &PaneLog()) {}
+  gResult TrackPointer() override {
+    PaneLog().push_back("track floating-colour");
+    return kResultSuccess;
+  }
+};
+
+TEST_F(LoadedBackdropTest, FloatingColourTracksThePointerRightAfterItShows) {
+  ASSERT_EQ(root_.CreatePanes(), kResultSuccess);
+  static gResult show_answer = kResultSuccess;
+  SetLaterPaneFactory(CLaterPane::kFloatingColour, [](CLaterPane) -> CBackdropPane* {
+    auto* pane = new TrackingPane();
+    pane->show_answer = show_answer;
+    return pane;
+  });
+  PaneLog().clear();
+  EXPECT_EQ(root_.ShowFloatingColour(nullptr, 0x7F102030, &root_), kResultSuccess);
+  EXPECT_THAT(PaneLog(), ElementsAre("create floating-colour", "show floating-colour 1 2131763248",
+                                     "track floating-colour"));
+  // Without a pressed widget the pane is centred on the backdrop.
+  CWidget* widget = root_.GetLaterPane(CLaterPane::kFloatingColour)->GetWidget();
+  ASSERT_NE(widget, nullptr);
+  EXPECT_EQ(widget->GetPosition(), CPoint(root_.GetWidth() / 2 - widget->GetWidth() / 2,
+                                          root_.GetHeight() / 2 - widget->GetHeight() / 2));
+  // A pane that did not show tracks nothing.
+  auto* pane = static_cast<TrackingPane*>(root_.GetLaterPane(CLaterPane::kFloatingColour));
+  pane->show_answer = kResultCreateObject;
+  PaneLog().clear();
+  EXPECT_EQ(root_.ShowFloatingColour(nullptr, 1, &root_), kResultSuccess);
+  EXPECT_THAT(PaneLog(), ElementsAre("show floating-colour 1 1"));
+}
+
 TEST_F(LoadedBackdropTest, PlaysTheSoundItIsAskedForWhileSoundsAreOn) {
   ASSERT_EQ(root_.CreatePanes(), kResultSuccess);
   CGSBSound& sounds = root_.GetSound();

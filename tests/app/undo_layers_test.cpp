@@ -179,7 +179,7 @@ class UndoLayersTest : public lmtest::HeadlessTest {
         std::memcpy(bytes, &resize, sizeof bytes);
         EXPECT_EQ(journal.RecordCanvasResize(&stack.GetLayers(), bytes), kResultSuccess);
         EXPECT_EQ(canvas.ResizeCanvas(bytes), kResultSuccess);
-        EXPECT_EQ(journal.ResetBlockMap(resize.width, resize.height), kResultSuccess);
+        EXPECT_EQ(journal.Resize(resize.width, resize.height), kResultSuccess);
         return "resize";
       }
       case 13: {
@@ -567,7 +567,7 @@ TEST_F(UndoLayersTest, InsertedLayerUndoAndRedo) {
   canvas.stack.SetCurrentIndex(1);
   Stroke(random);
   journal.Clear();
-  journal.ResetBlockMap(25, 18);
+  journal.Resize(25, 18);
   Document with = Capture(canvas.stack);
   ASSERT_EQ(journal.RecordLayerInserted(canvas.stack.GetLayer(1), 1), kResultSuccess);
   journal.Step(1);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,12 +39,26 @@ std::string Utf16(const std::u16string& text, bool big_endian) {
   return bytes + "%%";
 }
 
-// The application for its string tables and Resources/, once for the suite.
+// The application for its string tables and Resources/, and the user's settings a test gives.
+class SettingsApp : public CAppBase {
+ public:
+  gResult GetUserString(const gCString& key, const gCString& name, gCString& value) override {
+    std::string path = key.GetAscii();
+    path += "/";
+    path += name.GetAscii();
+    const auto found = settings.find(path);
+    if (found == settings.end()) return kResultPreference;
+    value = gCString(host::ToUtf16(found->second).c_str());
+    return kResultSuccess;
+  }
+  std::map<std::string, std::string> settings;
+};
+
 class UpdateTest : public lmtest::HeadlessTest {
  protected:
   static void SetUpTestSuite() {
     server_ = new ReplyServer;
-    app_ = new CAppBase;
+    app_ = new SettingsApp;
     app_->Init();
   }
   static void TearDownTestSuite() {
@@ -58,6 +73,7 @@ class UpdateTest : public lmtest::HeadlessTest {
     gCCmdTarget::SetBackdropTarget(&backdrop_);
   }
   void TearDown() override {
+    app_->settings.clear();
     manager_.reset();
     gCCmdTarget::SetCoreTarget(nullptr);
     gCCmdTarget::SetBackdropTarget(nullptr);
@@ -76,7 +92,7 @@ class UpdateTest : public lmtest::HeadlessTest {
   }
 
   inline static ReplyServer* server_ = nullptr;
-  inline static CAppBase* app_ = nullptr;
+  inline static SettingsApp* app_ = nullptr;
   std::vector<Sent> log_;
   updatetest::Recorder core_{log_, true};
   updatetest::Recorder backdrop_{log_, false};
@@ -223,6 +239,20 @@ TEST_F(UpdateTest, ASecondCheckRetiresTheFirstSilently) {
   EXPECT_EQ(manager_->GetRetiredCount(), 0);
 }
 
+// Stopping a check (the pane closed) ends it without a failure or a reply, and leaves nothing to poll.
+TEST_F(UpdateTest, StoppingACheckEndsItQuietly) {
+  server_->Reply("stopped", kHead + "Results:[UPTODATE:YES%%]\nNews:[x");
+  ASSERT_EQ(manager_->StartQuery(gCString(host::ToUtf16(server_->Address() + "|/headstall/stopped?").c_str())),
+            kResultSuccess);
+  ASSERT_TRUE(RunUntil(*manager_, [this] { return manager_->GetSession()->HasHeaders() != 0; }));
+  log_.clear();
+  EXPECT_EQ(manager_->Stop(), kResultSuccess);
+  EXPECT_EQ(manager_->GetSession(), nullptr);
+  EXPECT_FALSE(manager_->IsBusy());
+  EXPECT_TRUE(log_.empty());
+  EXPECT_TRUE(headless().message_boxes().empty());
+}
+
 TEST_F(UpdateTest, DeletingTheManagerMidTransferSendsNothing) {
   server_->Reply("held", kHead + "Results:[UPTODATE:YES%%]\nNews:[x");
   ASSERT_EQ(manager_->StartQuery(gCString(host::ToUtf16(server_->Address() + "|/headstall/held?").c_str())),
@@ -252,6 +282,31 @@ TEST_F(UpdateTest, TheCheckRequestCarriesItsKeysInOrderEncoded) {
   ASSERT_TRUE(RunUntil(*manager_, [this] { return Count(log_, MsgUpdateResult) > 0; }));
   // The session escapes what may not stand in a request line and keeps HTTP/1.0.
   EXPECT_EQ(server_->Requests().back(), "GET /plain/request?lang=a%20b&c%25/%C3%A9 HTTP/1.0");
+}
+
+// The settings point both requests at the server, which sees them as sent.
+TEST_F(UpdateTest, TheSettingsChooseWhereBothRequestsGo) {
+  app_->settings = {{"Update/CheckAddress", server_->Address()},
+                    {"Update/CheckTarget", "/plain/news?"},
+                    {"Update/DownloadHost", server_->Address()},
+                    {"Update/DownloadPath", "/plain/file"}};
+  server_->Reply("news", kHead + "Results:[UPTODATE:YES%%]News:[");
+  server_->Reply("file", "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nLMU-FailType: 2\r\n\r\n");
+  gCString spec;
+  ASSERT_EQ(manager_->BuildCheckRequest(spec), kResultSuccess);
+  ASSERT_EQ(manager_->StartQuery(spec), kResultSuccess);
+  ASSERT_TRUE(RunUntil(*manager_, [this] { return Count(log_, MsgUpdateResult) > 0; }));
+  ASSERT_EQ(manager_->RequestUpdateInfo(), kResultSuccess);
+  ASSERT_TRUE(RunUntil(*manager_, [this] { return Count(log_, MsgDownloadDone) > 0; }));
+  const std::vector<std::string> requests = server_->Requests();
+  ASSERT_GE(requests.size(), 2u);
+  const std::string check = requests[requests.size() - 2], download = requests.back();
+  const std::string build = check.substr(check.find("buildstring=") + 12, check.find("&platform") - check.find("buildstring=") - 12);
+  EXPECT_FALSE(build.empty());
+  EXPECT_EQ(check, "GET /plain/news?lang=ENGLISH&version=0.1.0&buildtype=LINUX&buildstring=" + build +
+                       "&platform=LINUX HTTP/1.0");
+  EXPECT_EQ(download, "GET http://" + server_->Address() + "/plain/file?lang=ENGLISH&version=0.1.0&buildstring=" +
+                          build + "&platform=LINUX HTTP/1.0");
 }
 
 TEST(UpdateReplyTest, TheBodyMayHoldOneMebibyte) {

@@ -149,6 +149,25 @@ TEST_F(PackersTest, TranslationMustHoldTheSameIdsAsItsReference) {
   EXPECT_EQ(good.exit_code, 0) << good.err;
 }
 
+TEST_F(PackersTest, TranslationKeepsTheMenuPartsOfItsReference) {
+  const std::string reference = folder_.Write(
+      "en.txt", std::string("1\tSave~CS\n2\tMore>Fixture submenu\n3\t>x\n3000000077\t-\n"));
+  const std::string output = folder_.Path("de.vsf");
+  const std::string good = folder_.Write(
+      "de.txt", std::string("1\tSichern~CS\n2\tMehr>Fixture submenu\n3\t>y\n3000000077\t-\n"));
+  const CToolRun kept = Run(LM_VSFPACK, {"--match", reference, good, output});
+  EXPECT_EQ(kept.exit_code, 0) << kept.err;
+  const std::string bad = folder_.Write(
+      "de.txt", std::string("1\tSichern~CU\n2\tMehr>Untermenü\n3\t>y\n3000000077\t—\n"));
+  const CToolRun changed = Run(LM_VSFPACK, {"--match", reference, bad, folder_.Path("bad.vsf")});
+  EXPECT_EQ(changed.exit_code, 1);
+  EXPECT_NE(changed.err.find("id 1 changes the menu shortcut"), std::string::npos) << changed.err;
+  EXPECT_NE(changed.err.find("id 2 changes the sub-menu name"), std::string::npos) << changed.err;
+  EXPECT_NE(changed.err.find("id 3000000077 is the menu separator"), std::string::npos) << changed.err;
+  EXPECT_EQ(changed.err.find("id 3 "), std::string::npos) << changed.err;
+  EXPECT_FALSE(Exists(folder_.Path("bad.vsf")));
+}
+
 TEST_F(PackersTest, SeveralStringSourcesPackAsOneTableInOrder) {
   const std::string first = folder_.Write("en.txt", std::string("1\tOne\n2\tTwo\n"));
   const std::string more = folder_.Write("more.txt", std::string("700\tFixture\n"));

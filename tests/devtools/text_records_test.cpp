@@ -89,4 +89,39 @@ TEST(TextRecordsTest, FacesAndStringIdsMustBeThere) {
   EXPECT_EQ(Pack(folder, {"--strings", folder.Path("absent.txt"), manifest, folder.Path("out.vrf")}).first, 1);
 }
 
+TEST(TextRecordsTest, MenuListsNameTheirSubMenusWithoutACycle) {
+  lmtest::TempFolder folder;
+  const std::string strings = folder.Write(
+      "system.txt", std::string("3000000100\tOpen~CO\n3000000101\tMore>Second\n3000000102\tBack>First\n"
+                                "3000000103\tGone>Nowhere\n3000000104\t>x\n3000000105\tMe>Self\n3000000106\tA~CS>Second\n"));
+  struct Case {
+    std::string records;
+    const char* message;  // null: packs
+  } const kCases[] = {
+      // A sub-menu naming a list; ">" at the first place and a shortcut before the name.
+      {R"({"type": "txlt", "id": 6, "name": "First", "rows": [3000000100, 3000000101, 3000000104]},
+          {"type": "txlt", "id": 7, "name": "Second", "rows": [3000000100]},
+          {"type": "txlt", "id": 8, "name": "Third", "rows": [3000000106]})",
+       nullptr},
+      {R"({"type": "txlt", "id": 6, "name": "First", "rows": [3000000103]})",
+       "text list 'First': a row opens the sub-menu 'Nowhere', which no text list is named"},
+      {R"({"type": "txlt", "id": 6, "name": "Self", "rows": [3000000105]})",
+       "text list 'Self' opens itself as a sub-menu: 'Self' > 'Self'"},
+      {R"({"type": "txlt", "id": 6, "name": "First", "rows": [3000000101]},
+          {"type": "txlt", "id": 7, "name": "Second", "rows": [3000000102]})",
+       "text list 'First' opens itself as a sub-menu: 'First' > 'Second' > 'First'"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.records);
+    const std::string manifest = folder.Write("m.json", std::string(R"({"version": 3, "records": [)") + c.records + "]}");
+    const auto [code, err] = Pack(folder, {"--strings", strings, manifest, folder.Path("out.vrf")});
+    if (!c.message) {
+      EXPECT_EQ(code, 0) << err;
+    } else {
+      EXPECT_EQ(code, 1);
+      EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+  }
+}
+
 }  // namespace

@@ -3,14 +3,16 @@
 # click on the glow button opens the fixture menu, whose sub-menu opens on hover and whose rows
 # choose by mouse or by Down Down Return; Escape and a press outside cancel; the check box changes;
 # the opaque button shows the modal pop-up, which Return closes. The click positions come from
-# pane_frames, the same gallery headless; each step's picture changes only where it should.
-# Exit 77 (skipped) when Xvfb, xdotool or ImageMagick is missing.
-# Usage: panes_e2e.sh <panes_e2e_app> <pane_frames> <x11_capture> <work folder>
+# pane_frames, the same gallery headless; each step's picture changes only where it should, and the
+# resting, slid, ticked and pop-up pictures equal the headless gallery's screen in that state pixel
+# for pixel. Exit 77 (skipped) when Xvfb, xdotool or ImageMagick is missing.
+# Usage: panes_e2e.sh <panes_e2e_app> <pane_frames> <headless_screen> <x11_capture> <work folder>
 set -uo pipefail
 program=$1
 frames=$2
-capture=$3
-work=$4
+screen_tool=$3
+capture=$4
+work=$5
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
 e2e_begin "$work"
 command -v convert >/dev/null || { echo "SKIP: ImageMagick is not installed"; exit 77; }
@@ -35,6 +37,22 @@ focus "$wid"
 # Every frame the script needs, at the gallery's size.
 "$frames" "$width" "$height" 700 701 720 721 730 740 710 >frames.txt 2>frames.err ||
   { echo "FAIL: pane_frames failed"; cat frames.err; exit 1; }
+# The headless gallery's screen in state $1 as expected-$1.png.
+for state in rest slid checked popup; do
+  mkdir -p "headless-$state"
+  LM_HEADLESS_SCREEN_DIR="$PWD/headless-$state" "$frames" --state "$state" "$width" "$height" >/dev/null 2>>frames.err &&
+    "$screen_tool" "headless-$state/Untitled - Lumivor Studio.ppm" "expected-$state.png" >>screen.log 2>&1 ||
+    fail "no headless screen in state $state: $(cat frames.err screen.log)"
+done
+# The window shows the headless screen of state $1 (within a few seconds).
+same_as_headless() {
+  [[ -f "expected-$1.png" ]] || return
+  for _ in $(seq 40); do
+    timeout 20 "$capture" capture "$wid" "actual-$1.png" "expected-$1.png" >"compare-$1.log" 2>&1 && { pass; return; }
+    sleep 0.1
+  done
+  fail "the window differs from the headless gallery ($1): $(cat "compare-$1.log")"
+}
 centre() { awk -v id="$1" '$1 == id { print int(($2 + $4) / 2), int(($3 + $5) / 2) }' frames.txt; }
 click_at() {  # a click at the centre of widget $1, plus $2 pixels down
   local cx cy
@@ -55,12 +73,14 @@ park() { x mousemove --window "$wid" 900 700; sleep 0.3; }
 
 park
 settled_capture "$wid" gallery.png || fail "no steady picture of the gallery"
+same_as_headless rest
 
 # ---- The tab slides the pane 300 pixels down, and back.
 click_at 701
 if wait_for "SLID 1"; then pass; else fail "the tab did not open the pane"; fi
 park
 settled_capture "$wid" slid.png || fail "no steady picture of the open pane"
+same_as_headless slid
 changed_within gallery.png slid.png "the slide" 100 100 420 600
 read -r cx cy <<<"$(centre 701)"
 x mousemove --window "$wid" "$cx" $((cy + 300))
@@ -129,6 +149,7 @@ click_at 730
 if wait_for "CHECK 1"; then pass; else fail "the check box did not tick"; fi
 park
 settled_capture "$wid" checked.png || fail "no steady picture of the ticked box"
+same_as_headless checked
 read -r _ l t r b <<<"$(grep '^730 ' frames.txt)"
 changed_within gallery.png checked.png "the tick" "$l" "$t" "$r" "$b"
 click_at 730
@@ -143,6 +164,7 @@ click_at 721
 if wait_for "POPUP SHOWN"; then pass; else fail "the pop-up did not show"; fi
 park
 settled_capture "$wid" popup.png || fail "no steady picture of the pop-up"
+same_as_headless popup
 read -r _ l t r b <<<"$(grep '^710 ' frames.txt)"
 changed_within gallery.png popup.png "the pop-up" $((l - 30)) $((t - 30)) $((r + 30)) $((b + 30))
 x key Return

@@ -12,11 +12,15 @@
 // The glow button opens the fixture menu below itself, the opaque button shows the modal pop-up
 // (Return or Escape closes it), the tab slides the gallery pane down and back.
 // Built as pane_frames (LM_PANE_FRAMES) it runs headless instead:
-//   pane_frames <width> <height> <id>...
+//   pane_frames [--state rest|slid|checked|popup] <width> <height> <id>...
 // prints "<id> <left> <top> <right> <bottom>" for each widget id, in window coordinates of a
-// window of that size ("<id> -" when there is none), the gallery pane closed, and ends.
+// window of that size ("<id> -" when there is none), and ends; the window's last screen (under
+// LM_HEADLESS_SCREEN_DIR) shows the state: at rest, the pane slid open, the box ticked or the
+// modal pop-up shown.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/app.h"
@@ -24,6 +28,8 @@
 #include "foundation/command_messages.h"
 #include "host/desktop.h"
 #include "host/headless/headless_window_system.h"
+#include "host/message_queue.h"
+#include "host/messages.h"
 #include "panes/button.h"
 #include "panes/checkbox.h"
 #include "panes/free_button.h"
@@ -32,6 +38,7 @@
 #include "panes/popup_manager.h"
 #include "panes/popup_menu.h"
 #include "widgets/image_widget.h"
+#include "platform/app_win.h"
 #include "platform/win_window.h"
 #include "recording_core.h"
 
@@ -205,8 +212,12 @@ class CGalleryApp : public CGSBApp {
       return result;
     }
     if (frames_mode) {
+      result = ShowState(gallery, popup);
+      if (result != kResultSuccess) return result;
       PrintFrames(root);
-      host::GetHeadlessWindowSystem().QueueClose(MainNativeWindow());
+      root->Refresh();
+      // Closed as quitting does: a close from outside would dismiss the modal pop-up first.
+      host::GetMessageQueue().Post(MainNativeWindow(), host::kWmClose, CAppWin::kQuitCloseRequest, 0);
       return kResultSuccess;
     }
     root->Refresh();
@@ -216,12 +227,26 @@ class CGalleryApp : public CGSBApp {
 
   bool frames_mode = false;
   std::vector<int32_t> frame_ids;
+  std::string state = "rest";
 
  protected:
   CGSBBackbone* NewBackbone() override { return new lmtest::RecordingCore(); }
   CGSBBackdrop* NewBackdrop() override { return new CGalleryBackdrop(); }
 
  private:
+  // The gallery as the end-to-end script leaves it after a step, without fades.
+  gResult ShowState(CGalleryPane* gallery, CPopupPane* popup) {
+    if (state == "rest") return kResultSuccess;
+    if (state == "slid") return gallery->SetOpen(1, 0);
+    if (state == "checked") {
+      CWidget* box = gallery->GetWidget()->FindChildById(kCheckbox);
+      auto* tick = box ? dynamic_cast<CImWidget*>(box->FindChildById(CLM2Checkbox::kTickId)) : nullptr;
+      return tick ? tick->SetImageListIndex(1, 0, 0) : kResultResourceNotFound;
+    }
+    if (state == "popup") return popup->ShowPopup(0, 0, 0, gallery);
+    return kResultBadParameter;
+  }
+
   void PrintFrames(CGSBBackdrop* root) {
     for (int32_t id : frame_ids) {
       CWidget* widget = root->FindChildById(id);
@@ -241,13 +266,18 @@ CGalleryApp gApplication;
 
 int main(int argc, char** argv) {
 #ifdef LM_PANE_FRAMES
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: pane_frames <width> <height> <id>...\n");
+  int first = 1;
+  if (argc > 2 && std::strcmp(argv[1], "--state") == 0) {
+    gApplication.state = argv[2];
+    first = 3;
+  }
+  if (argc < first + 2) {
+    std::fprintf(stderr, "usage: pane_frames [--state rest|slid|checked|popup] <width> <height> <id>...\n");
     return 2;
   }
-  const int32_t width = std::atoi(argv[1]);
-  const int32_t height = std::atoi(argv[2]);
-  for (int i = 3; i < argc; ++i) gApplication.frame_ids.push_back(std::atoi(argv[i]));
+  const int32_t width = std::atoi(argv[first]);
+  const int32_t height = std::atoi(argv[first + 1]);
+  for (int i = first + 2; i < argc; ++i) gApplication.frame_ids.push_back(std::atoi(argv[i]));
   gApplication.frames_mode = true;
   host::GetHeadlessWindowSystem().SetMonitor({{0, 0, width, height}, {0, 0, width, height}});
 #else

@@ -2,7 +2,8 @@
 # The print drawing on the desktop under its own Xvfb: a 300 x 200 picture of six coloured blocks at
 # 100 cells per inch, exported through GTK's print operation to a PDF. Poppler reads it back: one
 # page holding one 300 x 200 image, which at 72 dpi is 216 x 144 pixels (3 x 2 in), centred across
-# the page, each block in its own colour. Exit 77 (skipped) without Xvfb, xdotool or poppler-utils.
+# the page, each block in its own colour. An export into a missing folder fails with a reason.
+# Exit 77 (skipped) without Xvfb, xdotool or poppler-utils.
 # Usage: print_e2e.sh <print_e2e_app> <work folder>
 set -uo pipefail
 program=$1
@@ -49,6 +50,10 @@ for i in 0 1 2 3 4 5; do
   got=$(convert page.png -format "%[pixel:p{$px,$py}]" info: | sed 's/^s*rgba*(\(.*\))$/\1/')
   if [[ "$got" == "${expected[$i]}" ]]; then pass; else fail "block $i at ($px, $py) is ($got), not (${expected[$i]})"; fi
 done
+
+# A file that cannot be written is a failure with the print system's reason, never a success.
+out=$(timeout 60 "$program" "$work/no such folder/blocks.pdf" 2>>app.err)
+if [[ "$out" == "FAILED 2 "?* ]]; then pass; else fail "an export into a missing folder answered '$out'"; fi
 
 check_sanitizers
 e2e_end print_e2e

@@ -1,7 +1,7 @@
 // The print drawing on the desktop, without the dialog: a 300 x 200 picture of six coloured blocks
 // (100 x 100 each: red, green, blue above yellow, magenta, cyan) at 100 cells per inch goes through
 // the page drawer and the GTK printer's export action into the PDF named on the command line.
-// Prints "PRINTED" and ends with 0, or prints what went wrong and ends with 1.
+// Prints "PRINTED" and ends with 0, or "FAILED <status> <the print system's reason>" and ends with 1.
 // Usage: print_e2e_app <out.pdf>
 
 #include <cstdio>

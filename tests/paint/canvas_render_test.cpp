@@ -4,12 +4,15 @@
 
 #include <climits>
 #include <cmath>
+#include <deque>
+#include <vector>
 
 #include "compositor_test_support.h"
 #include "foundation/files/file_types.h"
 #include "foundation/files/mem_file.h"
 #include "imaging/codec_test_support.h"
 #include "imaging/codecs/codecs.h"
+#include "imaging/image.h"
 #include "paint/canvas/canvas_stroke_surface.h"
 #include "paint/canvas/canvas_units.h"
 #include "paint/layers/layer_undo.h"
@@ -243,9 +246,10 @@ TEST_F(CanvasRenderTest, StrokesAreBracketedForUndoThroughTheCore) {
       calls.push_back(100 + type * 10 + value);
       return kResultSuccess;
     }
-    gResult MarkBlocks(int32_t l, int32_t t, int32_t r, int32_t b) override {
-      calls.push_back(l + t + r + b);
-      return kResultSuccess;
+    // A block is noted by its place once the stroke's surface has filled it.
+    uint8_t* AddBlock() override {
+      blocks.emplace_back(kUndoBlockSize);
+      return blocks.back().data();
     }
     gResult EndBlocks() override {
       calls.push_back(-1);
@@ -265,6 +269,7 @@ TEST_F(CanvasRenderTest, StrokesAreBracketedForUndoThroughTheCore) {
       return kResultSuccess;
     }
     std::vector<int32_t> calls;
+    std::deque<std::vector<uint8_t>> blocks;
   } recorder;
   Make(20, 10);
   AddPaint(1);
@@ -274,11 +279,22 @@ TEST_F(CanvasRenderTest, StrokesAreBracketedForUndoThroughTheCore) {
   Layers().SetCurrentIndex(7);
   EXPECT_EQ(canvas.BeginStroke(), kResultSuccess);
   {
+    CImage8 grain(20, 10);
+    CStrokeCells cells;
+    cells.cells = Paint(1)->GetCellMap();
+    cells.grain = &grain;
     CCanvasStrokeSurface surface(&canvas, &recorder);
+    ASSERT_EQ(surface.Open(cells), kResultSuccess);
+    // The surface keeps each block once: (0, 0) and, over the edge, (1, 0).
     EXPECT_EQ(surface.MarkUndo(CRect(1, 2, 3, 4)), kResultSuccess);
+    EXPECT_EQ(surface.MarkUndo(CRect(10, 2, 18, 4)), kResultSuccess);
   }
   EXPECT_EQ(canvas.EndStroke(), kResultSuccess);
-  EXPECT_EQ(recorder.calls, (std::vector<int32_t>{101, 10, -1}));
+  EXPECT_EQ(recorder.calls, (std::vector<int32_t>{101, -1}));
+  ASSERT_EQ(recorder.blocks.size(), 2u);
+  EXPECT_EQ(recorder.blocks[0][0], 0);
+  EXPECT_EQ(recorder.blocks[1][0], 1);
+  EXPECT_EQ(recorder.blocks[1][4], 0);
   recorder.calls.clear();
   CResizeRecord resize;
   resize.width = 30;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,16 @@ class PlacementCore : public gCCmdTarget, public CLayerUndo {
  public:
   gResult HandleMessage(uint32_t id, gCCmdTarget*, int64_t, int32_t) override { return Note("msg " + std::to_string(id - 0xFF000000u)); }
   gResult BeginBlocks(int32_t type, int32_t value) override { return Note("begin " + std::to_string(type) + " " + std::to_string(value)); }
-  gResult MarkBlocks(int32_t l, int32_t t, int32_t r, int32_t b) override {
-    return Note("mark " + std::to_string(l) + " " + std::to_string(t) + " " + std::to_string(r) + " " + std::to_string(b));
+  // Each block is noted by its column and row when the record ends, as paint filled them.
+  uint8_t* AddBlock() override {
+    blocks.emplace_back(kUndoBlockSize);
+    return blocks.back().data();
   }
-  gResult EndBlocks() override { return Note("end"); }
+  gResult EndBlocks() override {
+    for (const std::vector<uint8_t>& block : blocks) Note("block " + std::to_string(block[0]) + " " + std::to_string(block[4]));
+    blocks.clear();
+    return Note("end");
+  }
   gResult RecordLayerAdded(int32_t, int32_t) override { return kResultSuccess; }
   gResult RecordLayerMoved(int32_t, int32_t) override { return kResultSuccess; }
   gResult RecordLayersMerged(int32_t, int32_t, const CLayerList*) override { return kResultSuccess; }
@@ -44,6 +51,7 @@ class PlacementCore : public gCCmdTarget, public CLayerUndo {
     return kResultSuccess;
   }
   std::vector<std::string> log;
+  std::deque<std::vector<uint8_t>> blocks;
 };
 
 class Backdrop : public gCCmdTarget {
@@ -185,7 +193,7 @@ TEST_F(ImagePlaceTest, FitLeavesEmptyBandsAndRecordsTheCellsFirst) {
   CImage picture(80, 30);
   FillPositions(picture);
   ASSERT_EQ(manager.PlaceImageMode(&picture, kPlaceFit, 0.5f, CPoint()), kResultSuccess);
-  EXPECT_EQ(core.log, (std::vector<std::string>{"begin 0 0", "mark 0 0 40 30", "end"}));
+  EXPECT_EQ(core.log, (std::vector<std::string>{"begin 0 0", "block 0 0", "block 1 0", "block 2 0", "block 0 1", "block 1 1", "block 2 1", "end"}));
   // Rows lie at -15 + 2y picture rows: up to one row outside fades, further out is untouched.
   for (int32_t y = 0; y < 30; ++y) {
     const int32_t row = -15 + 2 * y;

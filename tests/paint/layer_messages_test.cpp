@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,16 @@ class RecordingCore : public gCCmdTarget, public CLayerUndo {
     return kResultSuccess;
   }
   gResult BeginBlocks(int32_t type, int32_t value) override { return Note("begin " + std::to_string(type) + " " + std::to_string(value)); }
-  gResult MarkBlocks(int32_t l, int32_t t, int32_t r, int32_t b) override {
-    return Note("mark " + std::to_string(l) + " " + std::to_string(t) + " " + std::to_string(r) + " " + std::to_string(b));
+  // Each block is noted by its column and row when the record ends, as paint filled them.
+  uint8_t* AddBlock() override {
+    blocks.emplace_back(kUndoBlockSize);
+    return blocks.back().data();
   }
-  gResult EndBlocks() override { return Note("end"); }
+  gResult EndBlocks() override {
+    for (const std::vector<uint8_t>& block : blocks) Note("block " + std::to_string(block[0]) + " " + std::to_string(block[4]));
+    blocks.clear();
+    return Note("end");
+  }
   gResult RecordLayerAdded(int32_t index, int32_t kind) override { return Note("added " + std::to_string(index) + " " + std::to_string(kind)); }
   gResult RecordLayerDuplicated(int32_t source, int32_t copy) override {
     return Note("duplicated " + std::to_string(source) + " " + std::to_string(copy));
@@ -60,6 +67,7 @@ class RecordingCore : public gCCmdTarget, public CLayerUndo {
     return out;
   }
   std::vector<std::string> log;
+  std::deque<std::vector<uint8_t>> blocks;
   CLayerManager* manager = nullptr;
 };
 
@@ -159,7 +167,7 @@ TEST_F(LayerMessagesTest, DeleteAndClear) {
   core.log.clear();
   ASSERT_EQ(manager.HandleMessage(MsgClearLayer, nullptr, -1, 1), kResultSuccess);
   EXPECT_EQ(layer->GetMap()->CountTiles(), 0);
-  EXPECT_EQ(core.Undo(), std::vector<std::string>({"begin 0 0", "mark 0 0 40 30", "end"}));
+  EXPECT_EQ(core.Undo(), std::vector<std::string>({"begin 0 0", "block 0 0", "block 1 0", "block 2 0", "block 0 1", "block 1 1", "block 2 1", "end"}));
   // A group entry cannot be cleared.
   Build("EG");  // on top of the one paint layer left: 1 end marker, 2 head
   EXPECT_EQ(manager.ClearLayer(1), kResultBadParameter);

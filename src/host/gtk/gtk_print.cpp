@@ -104,7 +104,8 @@ void OnDrawPage(GtkPrintOperation*, GtkPrintContext* context, gint, gpointer dat
   job->drawer->DrawPage(page);
 }
 
-// "Print to File" proposes the job's name, in the folder of the file printed to last.
+// "Print to File" proposes the job's name, in the folder of the file printed to last, else in the
+// documents folder or the home folder (GTK's own choice would be the working folder).
 void ProposeFileName(GtkPrintSettings* settings, const std::string& job_name) {
   if (const gchar* uri = gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_URI)) {
     if (gchar* path = g_filename_from_uri(uri, nullptr, nullptr)) {
@@ -114,6 +115,10 @@ void ProposeFileName(GtkPrintSettings* settings, const std::string& job_name) {
       g_free(path);
     }
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, nullptr);
+  }
+  if (!gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_DIR)) {
+    const gchar* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_DIR, documents ? documents : g_get_home_dir());
   }
   if (!job_name.empty()) gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_BASENAME, job_name.c_str());
 }

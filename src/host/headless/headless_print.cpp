@@ -76,8 +76,8 @@ PrintAnswer HeadlessPrinter::Print(const PrintRequest& request, std::unique_ptr<
 
   if (!drawer.BeginPrint()) return {PrintStatus::kFailed, "The print was ended before its page."};
   if (before_page_) std::exchange(before_page_, nullptr)();
-  const int32_t longest = std::max(answer.width, answer.height);
-  page_image_step_ = std::max(1, (longest + kMaxPageImageSide - 1) / kMaxPageImageSide);
+  const int64_t longest = std::max(answer.width, answer.height);
+  page_image_step_ = static_cast<int32_t>(std::max<int64_t>(1, (longest + kMaxPageImageSide - 1) / kMaxPageImageSide));
   page_image_width_ = std::max(0, (answer.width + page_image_step_ - 1) / page_image_step_);
   page_image_height_ = std::max(0, (answer.height + page_image_step_ - 1) / page_image_step_);
   page_image_.assign(static_cast<size_t>(page_image_width_) * page_image_height_, 0xFFFFFFFFu);

@@ -204,7 +204,7 @@ gResult CCanvas::BeginStroke() {
   const int32_t index = ClampCurrentLayerIndex();
   if (IsOffScreen()) return kResultSuccess;
   CLayerUndo* undo = GetLayerUndo();
-  return undo ? undo->BeginBlocks(0, index) : kResultSuccess;
+  return undo ? undo->BeginBlocks(kCellBlocksRecord, index) : kResultSuccess;
 }
 
 gResult CCanvas::EndStroke() {

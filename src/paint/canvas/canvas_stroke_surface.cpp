@@ -39,6 +39,11 @@ gResult CCanvasStrokeSurface::Open(const CStrokeCells& cells) {
   stencil_mask_ = mask_nav_.get();
   grain_depth_ = cells.grain_depth;
   grain_step_ = cells.grain_step;
+  // Without room for the map the stroke keeps no undo blocks; it still paints.
+  if (undo_) {
+    undo_nav_ = std::make_unique<CPaintCellNav>(cells.cells, nullptr);
+    undo_blocks_.Reset(width_, height_);
+  }
   canvas_->ClearDirtyRows();
   return kResultSuccess;
 }
@@ -50,7 +55,7 @@ int32_t CCanvasStrokeSurface::IsOffScreen() const { return canvas_->IsOffScreen(
 int32_t CCanvasStrokeSurface::StencilsOn() const { return canvas_->GetStencilsOn(); }
 
 gResult CCanvasStrokeSurface::MarkUndo(const CRect& rect) {
-  return undo_ ? undo_->MarkBlocks(rect.left, rect.top, rect.right, rect.bottom) : kResultSuccess;
+  return undo_nav_ ? undo_blocks_.Mark(rect, undo_nav_.get(), undo_) : kResultSuccess;
 }
 
 void CCanvasStrokeSurface::MarkDirty(const CRect& rect) { canvas_->MarkDirtyRect(rect); }

@@ -11,6 +11,7 @@
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
 #include "paint/cells/paint_cell_nav.h"
+#include "paint/cells/undo_blocks.h"
 #include "paint/stroke_surface.h"
 
 class CCanvas;
@@ -66,4 +67,8 @@ class CCanvasStrokeSurface : public CStrokeSurface {
   std::unique_ptr<CPaintCellNav> aux_nav_;
   std::unique_ptr<CImNav8> grain_nav_;
   std::unique_ptr<CImNav8> mask_nav_;
+  // The blocks the stroke's undo record holds already, and a navigator of its own over the target
+  // cells to copy them with (the tool's navigator keeps its tile).
+  CUndoBlocks undo_blocks_;
+  std::unique_ptr<CPaintCellNav> undo_nav_;
 };

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/vector_builtins.h"
 #include "host/memory.h"
 #include "paint/lanes.h"
 
@@ -41,10 +42,9 @@ inline void FixPair(uint32_t& a, uint32_t& b) {
 
 // MixQuad and OverWhite of a gathered block: the sheet of each position; positions outside the
 // image (ix < 0) take plain white.
-[[gnu::always_inline]] inline void SheetBlockBody(const CTracingBlock& block, const int32_t* ix,
-                                                                   const uint8_t* fx, const uint8_t* last,
-                                                                   uint32_t fy, bool last_y, uint32_t* out,
-                                                                   int32_t n) {
+[[gnu::always_inline]] inline void SheetBlockBody(const CTracingBlock& block, const int32_t* ix, const uint8_t* fx,
+                                                  const uint8_t* last, uint32_t fy, bool last_y, uint32_t* out,
+                                                  int32_t n) {
   const uint32_t edge_row = last_y ? 1u : 0u;
   for (int32_t k = 0; k < n; ++k) {
     uint32_t a = block.a[k], b = block.b[k], c = block.c[k], d = block.d[k];
@@ -59,7 +59,9 @@ inline void FixPair(uint32_t& a, uint32_t& b) {
     out[k] = ix[k] < 0 ? 0xFFFFFFFFu : LerpRGB(0xFFFFFFFF, mixed, alpha);
   }
 }
-LM_TWO_WAYS(void, SheetBlock, (const CTracingBlock& block, const int32_t* ix, const uint8_t* fx, const uint8_t* last, uint32_t fy, bool last_y, uint32_t* out, int32_t n), (block, ix, fx, last, fy, last_y, out, n))
+LM_TWO_WAYS(void, SheetBlock, (const CTracingBlock& block, const int32_t* ix, const uint8_t* fx, const uint8_t* last,
+                               uint32_t fy, bool last_y, uint32_t* out, int32_t n),
+            (block, ix, fx, last, fy, last_y, out, n))
 
 // The floor of the mean of each channel: Lerp(a, b, 128).
 inline uint32_t Mean(uint32_t a, uint32_t b) { return (a & b) + (((a ^ b) >> 1) & 0x7F7F7F7F); }
@@ -108,7 +110,7 @@ __attribute__((target("avx2"))) int32_t LayStepsLanes(uint32_t* out, const uint3
     const V8i i = (fv + index * dv) >> 16;
     const V8i offset = j * sx + i * (stride * sy);
     for (int32_t q = 0; q < 8; ++q) __builtin_prefetch(first + offset[q] + ahead);
-    const V8u s = reinterpret_cast<V8u>(__builtin_ia32_gathersiv8si(V8i{}, first, offset, all, 4));
+    const V8u s = reinterpret_cast<V8u>(LM_GATHER_D256(V8i{}, first, offset, all, 4));
     V8u o;
     std::memcpy(&o, out + k, sizeof(o));
     const V16u mixed_rb = (reinterpret_cast<V16u>(o & rb) * keep + reinterpret_cast<V16u>(s & rb) * take) >> 8;
@@ -127,23 +129,22 @@ bool Lanes() {
 
 }  // namespace
 
-[[gnu::always_inline]] inline void HalveRowBody(const uint32_t* in0, const uint32_t* in1, uint32_t* out,
-                                                                 int32_t n) {
+[[gnu::always_inline]] inline void HalveRowBody(const uint32_t* in0, const uint32_t* in1, uint32_t* out, int32_t n) {
   for (int32_t k = 0; k < n; ++k) out[k] = Quarter(in0[2 * k], in0[2 * k + 1], in1[2 * k], in1[2 * k + 1]);
 }
 LM_TWO_WAYS(void, HalveRow, (const uint32_t* in0, const uint32_t* in1, uint32_t* out, int32_t n), (in0, in1, out, n))
 
-[[gnu::always_inline]] inline void HalveRowMirroredBody(const uint32_t* in0, const uint32_t* in1,
-                                                                         uint32_t* out, int32_t n) {
+[[gnu::always_inline]] inline void HalveRowMirroredBody(const uint32_t* in0, const uint32_t* in1, uint32_t* out,
+                                                        int32_t n) {
   for (int32_t k = 0; k < n; ++k) {
     out[k] = Quarter(in0[-2 * k - 2], in0[-2 * k - 1], in1[-2 * k - 2], in1[-2 * k - 1]);
   }
 }
-LM_TWO_WAYS(void, HalveRowMirrored, (const uint32_t* in0, const uint32_t* in1, uint32_t* out, int32_t n), (in0, in1, out, n))
+LM_TWO_WAYS(void, HalveRowMirrored, (const uint32_t* in0, const uint32_t* in1, uint32_t* out, int32_t n),
+            (in0, in1, out, n))
 
-[[gnu::always_inline]] inline void MixAlongRowBody(const uint32_t* in, const int32_t* index,
-                                                                    const uint8_t* weight, int32_t next,
-                                                                    uint32_t* out, int32_t n) {
+[[gnu::always_inline]] inline void MixAlongRowBody(const uint32_t* in, const int32_t* index, const uint8_t* weight,
+                                                   int32_t next, uint32_t* out, int32_t n) {
   // The pairs are gathered into blocks first so that the mixes run over plain arrays in vectors.
   constexpr int32_t kBlock = 256;
   uint32_t left[kBlock];
@@ -157,10 +158,12 @@ LM_TWO_WAYS(void, HalveRowMirrored, (const uint32_t* in0, const uint32_t* in1, u
     for (int32_t k = 0; k < m; ++k) out[first + k] = Lerp(left[k], right[k], weight[first + k]);
   }
 }
-LM_TWO_WAYS(void, MixAlongRow, (const uint32_t* in, const int32_t* index, const uint8_t* weight, int32_t next, uint32_t* out, int32_t n), (in, index, weight, next, out, n))
+LM_TWO_WAYS(void, MixAlongRow, (const uint32_t* in, const int32_t* index, const uint8_t* weight, int32_t next,
+                                uint32_t* out, int32_t n),
+            (in, index, weight, next, out, n))
 
-[[gnu::always_inline]] inline void MixRowsBody(const uint32_t* a, const uint32_t* b, uint32_t w,
-                                                                uint32_t* out, int32_t n) {
+[[gnu::always_inline]] inline void MixRowsBody(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out,
+                                               int32_t n) {
   // The weights of an exact 2x walk: the upper row itself, or the plain mean.
   if (w == 0) {
     if (out != a) std::copy_n(a, n, out);
@@ -178,10 +181,10 @@ LM_TWO_WAYS(void, MixAlongRow, (const uint32_t* in, const int32_t* index, const 
   const uint16_t wb = static_cast<uint16_t>(w);
   for (int32_t k = 0; k < 4 * n; ++k) out8[k] = static_cast<uint8_t>((a8[k] * wa + b8[k] * wb) >> 8);
 }
-LM_TWO_WAYS(void, MixRows, (const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out, int32_t n), (a, b, w, out, n))
+LM_TWO_WAYS(void, MixRows, (const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out, int32_t n),
+            (a, b, w, out, n))
 
-[[gnu::always_inline]] inline void DoubleRowBody(const uint32_t* in, int32_t phase, uint32_t* out,
-                                                                  int32_t n) {
+[[gnu::always_inline]] inline void DoubleRowBody(const uint32_t* in, int32_t phase, uint32_t* out, int32_t n) {
   int32_t k = 0;
   if (phase && n > 0) {
     out[k++] = Mean(in[0], in[1]);
@@ -197,8 +200,7 @@ LM_TWO_WAYS(void, MixRows, (const uint32_t* a, const uint32_t* b, uint32_t w, ui
 }
 LM_TWO_WAYS(void, DoubleRow, (const uint32_t* in, int32_t phase, uint32_t* out, int32_t n), (in, phase, out, n))
 
-[[gnu::always_inline]] inline void DoubleRowMirroredBody(const uint32_t* in, int32_t phase,
-                                                                          uint32_t* out, int32_t n) {
+[[gnu::always_inline]] inline void DoubleRowMirroredBody(const uint32_t* in, int32_t phase, uint32_t* out, int32_t n) {
   int32_t k = 0;
   if (phase && n > 0) {
     out[k++] = Mean(in[0], in[-1]);
@@ -214,8 +216,8 @@ LM_TWO_WAYS(void, DoubleRow, (const uint32_t* in, int32_t phase, uint32_t* out, 
 }
 LM_TWO_WAYS(void, DoubleRowMirrored, (const uint32_t* in, int32_t phase, uint32_t* out, int32_t n), (in, phase, out, n))
 
-[[gnu::always_inline]] inline void LayRowBody(uint32_t* out, const uint32_t* in, const uint32_t* sheet,
-                                                               uint32_t mix, int32_t n) {
+[[gnu::always_inline]] inline void LayRowBody(uint32_t* out, const uint32_t* in, const uint32_t* sheet, uint32_t mix,
+                                              int32_t n) {
   const uint32_t v = 256 - mix;
   // In place apart: the vector loop would otherwise be refused for the overlap.
   if (in == out) {
@@ -224,11 +226,11 @@ LM_TWO_WAYS(void, DoubleRowMirrored, (const uint32_t* in, int32_t phase, uint32_
     for (int32_t k = 0; k < n; ++k) out[k] = Lay(in[k], sheet[k], v, mix);
   }
 }
-LM_TWO_WAYS(void, LayRow, (uint32_t* out, const uint32_t* in, const uint32_t* sheet, uint32_t mix, int32_t n), (out, in, sheet, mix, n))
+LM_TWO_WAYS(void, LayRow, (uint32_t* out, const uint32_t* in, const uint32_t* sheet, uint32_t mix, int32_t n),
+            (out, in, sheet, mix, n))
 
 [[gnu::always_inline]] inline void MixLayRowBody(const uint32_t* a, const uint32_t* b, uint32_t w,
-                                                                  const uint32_t* sheet, uint32_t mix, uint32_t* out,
-                                                                  int32_t n) {
+                                                 const uint32_t* sheet, uint32_t mix, uint32_t* out, int32_t n) {
   const uint32_t v = 256 - mix;
   // The weights of an exact 2x walk: the upper row itself, or the plain mean.
   if (w == 0) {
@@ -239,17 +241,18 @@ LM_TWO_WAYS(void, LayRow, (uint32_t* out, const uint32_t* in, const uint32_t* sh
     for (int32_t k = 0; k < n; ++k) out[k] = Lay(Lerp(a[k], b[k], w), sheet[k], v, mix);
   }
 }
-LM_TWO_WAYS(void, MixLayRow, (const uint32_t* a, const uint32_t* b, uint32_t w, const uint32_t* sheet, uint32_t mix, uint32_t* out, int32_t n), (a, b, w, sheet, mix, out, n))
+LM_TWO_WAYS(void, MixLayRow, (const uint32_t* a, const uint32_t* b, uint32_t w, const uint32_t* sheet, uint32_t mix,
+                              uint32_t* out, int32_t n),
+            (a, b, w, sheet, mix, out, n))
 
-[[gnu::always_inline]] inline void LayRowMirroredBody(uint32_t* out, const uint32_t* sheet,
-                                                                       uint32_t mix, int32_t n) {
+[[gnu::always_inline]] inline void LayRowMirroredBody(uint32_t* out, const uint32_t* sheet, uint32_t mix, int32_t n) {
   const uint32_t v = 256 - mix;
   for (int32_t k = 0; k < n; ++k) out[k] = Lay(out[k], sheet[-k], v, mix);
 }
 LM_TWO_WAYS(void, LayRowMirrored, (uint32_t* out, const uint32_t* sheet, uint32_t mix, int32_t n), (out, sheet, mix, n))
 
-[[gnu::always_inline]] inline void QuadStepsBody(int32_t u, int32_t v, int32_t du, int32_t dv,
-                                                                  QuadWeights weights, CQuadBlock& block, int32_t n) {
+[[gnu::always_inline]] inline void QuadStepsBody(int32_t u, int32_t v, int32_t du, int32_t dv, QuadWeights weights,
+                                                 CQuadBlock& block, int32_t n) {
   // ShapeWeight in 32 bits: f2 (0x18000 - f) >> 23 with the second factor split at bit 7.
   auto shape = [](uint32_t f) {
     const uint32_t f2 = (f * f) >> 16;
@@ -274,10 +277,12 @@ LM_TWO_WAYS(void, LayRowMirrored, (uint32_t* out, const uint32_t* sheet, uint32_
     }
   }
 }
-LM_TWO_WAYS(void, QuadSteps, (int32_t u, int32_t v, int32_t du, int32_t dv, QuadWeights weights, CQuadBlock& block, int32_t n), (u, v, du, dv, weights, block, n))
+LM_TWO_WAYS(void, QuadSteps, (int32_t u, int32_t v, int32_t du, int32_t dv, QuadWeights weights, CQuadBlock& block,
+                              int32_t n),
+            (u, v, du, dv, weights, block, n))
 
-[[gnu::always_inline]] inline void MixOpaqueQuadsBody(const CQuadBlock& block, uint32_t alpha,
-                                                                       uint32_t* out, int32_t n) {
+[[gnu::always_inline]] inline void MixOpaqueQuadsBody(const CQuadBlock& block, uint32_t alpha, uint32_t* out,
+                                                      int32_t n) {
   for (int32_t k = 0; k < n; ++k) {
     const uint32_t fx = block.fx[k], fy = block.fy[k];
     const uint32_t w0 = (256 - fx) * (256 - fy), w1 = fx * (256 - fy), w2 = (256 - fx) * fy, w3 = fx * fy;
@@ -292,10 +297,11 @@ LM_TWO_WAYS(void, QuadSteps, (int32_t u, int32_t v, int32_t du, int32_t dv, Quad
     out[k] = mixed;
   }
 }
-LM_TWO_WAYS(void, MixOpaqueQuads, (const CQuadBlock& block, uint32_t alpha, uint32_t* out, int32_t n), (block, alpha, out, n))
+LM_TWO_WAYS(void, MixOpaqueQuads, (const CQuadBlock& block, uint32_t alpha, uint32_t* out, int32_t n),
+            (block, alpha, out, n))
 
-[[gnu::always_inline]] inline bool GatherQuadsBody(const uint32_t* cells, int64_t first, int64_t stride,
-                                                                    int64_t ahead, CQuadBlock& block, int32_t n) {
+[[gnu::always_inline]] inline bool GatherQuadsBody(const uint32_t* cells, int64_t first, int64_t stride, int64_t ahead,
+                                                   CQuadBlock& block, int32_t n) {
   uint64_t opaque = kOpaquePair;
   for (int32_t k = 0; k < n; ++k) {
     const uint32_t* in0 = cells + (first + block.y[k] * stride + block.x[k]);
@@ -313,7 +319,9 @@ LM_TWO_WAYS(void, MixOpaqueQuads, (const CQuadBlock& block, uint32_t alpha, uint
   for (int32_t k = 0; k < n; ++k) block.ok[k] = ((block.upper[k] & block.lower[k]) & kOpaquePair) == kOpaquePair;
   return false;
 }
-LM_TWO_WAYS(bool, GatherQuads, (const uint32_t* cells, int64_t first, int64_t stride, int64_t ahead, CQuadBlock& block, int32_t n), (cells, first, stride, ahead, block, n))
+LM_TWO_WAYS(bool, GatherQuads, (const uint32_t* cells, int64_t first, int64_t stride, int64_t ahead, CQuadBlock& block,
+                                int32_t n),
+            (cells, first, stride, ahead, block, n))
 
 void LaySteps(uint32_t* out, const uint32_t* sheet, int64_t stride, int32_t fu, int32_t fv, int32_t du, int32_t dv,
               int32_t sx, int32_t sy, uint32_t mix, int64_t ahead, int32_t n) {
@@ -324,9 +332,8 @@ void LaySteps(uint32_t* out, const uint32_t* sheet, int64_t stride, int32_t fu, 
   LayStepsPlain(out, sheet, stride, fu, fv, du, dv, sx, sy, mix, ahead, done, n);
 }
 
-[[gnu::always_inline]] inline void ShadowStepsBody(uint32_t* pixel, int64_t cu, int64_t cv, int32_t du,
-                                                                    int32_t dv, const CShadowProfiles& shadow,
-                                                                    int32_t n) {
+[[gnu::always_inline]] inline void ShadowStepsBody(uint32_t* pixel, int64_t cu, int64_t cv, int32_t du, int32_t dv,
+                                                   const CShadowProfiles& shadow, int32_t n) {
   // Whole entries apart from the 32-bit steps; far outside, any index stays outside.
   const int32_t eu = static_cast<int32_t>(std::clamp<int64_t>(cu >> 16, -(1 << 24), 1 << 24));
   const int32_t ev = static_cast<int32_t>(std::clamp<int64_t>(cv >> 16, -(1 << 24), 1 << 24));
@@ -365,7 +372,9 @@ void LaySteps(uint32_t* out, const uint32_t* sheet, int64_t stride, int32_t fu, 
     pixel[k] = alpha == 255 ? (p & 0xFF000000) | rgb : LerpRGB(p, rgb, alpha);
   }
 }
-LM_TWO_WAYS(void, ShadowSteps, (uint32_t* pixel, int64_t cu, int64_t cv, int32_t du, int32_t dv, const CShadowProfiles& shadow, int32_t n), (pixel, cu, cv, du, dv, shadow, n))
+LM_TWO_WAYS(void, ShadowSteps, (uint32_t* pixel, int64_t cu, int64_t cv, int32_t du, int32_t dv,
+                                const CShadowProfiles& shadow, int32_t n),
+            (pixel, cu, cv, du, dv, shadow, n))
 
 uint32_t CTracingWalk::Sheet(int64_t px, int64_t py) const {
   if (wrap) {

@@ -262,7 +262,7 @@ gResult FillCells(CPaintCellNav* nav, const CPaintCell* cell) {
   const int32_t width = nav->GetWidth();
   const int32_t height = nav->GetHeight();
   const CRect& rect = nav->GetRect();
-  const bool stream = static_cast<int64_t>(width) * height * 10 >= kCellStreamBytes;
+  const bool stream = static_cast<int64_t>(width) * height * static_cast<int64_t>(sizeof(CPaintCell)) >= kCellStreamBytes;
   gResult result = kResultSuccess;
   for (int32_t j0 = 0; j0 < height && result == kResultSuccess;) {
     const int32_t j1 = BandEnd(j0, height, rect.top, rect.top);

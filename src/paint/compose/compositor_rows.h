@@ -179,8 +179,8 @@ inline bool ProcessorHasLanes() { return lanes::Active(); }
 LM_LANES inline lanes::V32c CellPairs(const uint8_t* bytes, int32_t first, int32_t second) {
   typedef char V16c __attribute__((vector_size(16)));
   V16c lo, hi;
-  std::memcpy(&lo, bytes + 10 * first, 16);
-  std::memcpy(&hi, bytes + 10 * second, 16);
+  std::memcpy(&lo, bytes + sizeof(CPaintCell) * first, 16);
+  std::memcpy(&hi, bytes + sizeof(CPaintCell) * second, 16);
   return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
                                  22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
 }
@@ -203,8 +203,8 @@ LM_LANES inline void SplitCells(const CPaintCell* cells, int32_t n, CPixel* colo
     const auto b = reinterpret_cast<V8i>(__builtin_ia32_pshufb256(CellPairs(bytes, i + 1, i + 5), pick));
     const auto c = reinterpret_cast<V8i>(__builtin_ia32_pshufb256(CellPairs(bytes, i + 2, i + 6), pick));
     V16c lo, hi;
-    std::memcpy(&lo, bytes + 10 * (i + 3), 16);
-    std::memcpy(&hi, bytes + 10 * (i + 7) - 6, 16);
+    std::memcpy(&lo, bytes + sizeof(CPaintCell) * (i + 3), 16);
+    std::memcpy(&hi, bytes + sizeof(CPaintCell) * (i + 7) - 6, 16);
     const lanes::V32c last = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
                                                      17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
     const auto d = reinterpret_cast<V8i>(__builtin_ia32_pshufb256(last, pick_end));

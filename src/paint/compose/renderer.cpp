@@ -171,9 +171,8 @@ struct CRowLight {
   float lx, ly, lz, intensity;
 };
 
-[[gnu::always_inline]] inline void LightPixelsBody(const CRowLight* lights, const float* gx,
-                                                                     const float* gy, const uint32_t* gloss,
-                                                                     uint32_t* target, int32_t n) {
+[[gnu::always_inline]] inline void LightPixelsBody(const CRowLight* lights, const float* gx, const float* gy,
+                                                   const uint32_t* gloss, uint32_t* target, int32_t n) {
   constexpr int32_t F = static_cast<int32_t>(kFullScale);
   for (int32_t i = 0; i < n; ++i) {
     const float x = gx[i], y = gy[i];
@@ -228,7 +227,9 @@ struct CRowLight {
     target[i] = (c >> 24) == 0 ? 0u : lit;
   }
 }
-LM_TWO_WAYS(void, LightPixels, (const CRowLight* lights, const float* gx, const float* gy, const uint32_t* gloss, uint32_t* target, int32_t n), (lights, gx, gy, gloss, target, n))
+LM_TWO_WAYS(void, LightPixels, (const CRowLight* lights, const float* gx, const float* gy, const uint32_t* gloss,
+                                uint32_t* target, int32_t n),
+            (lights, gx, gy, gloss, target, n))
 
 }  // namespace
 

@@ -277,11 +277,7 @@ gResult CLayerManager::PlaceImageMode(CImage* image, int32_t mode, float scale_c
   if (!picture.IsLocked()) return kResultOutOfMemory;
   const int32_t w = layer->GetWidth();
   const int32_t h = layer->GetHeight();
-  if (CLayerUndo* undo = GetLayerUndo()) {
-    undo->BeginBlocks(0, current_);
-    undo->MarkBlocks(0, 0, w, h);
-    undo->EndBlocks();
-  }
+  if (CLayerUndo* undo = GetLayerUndo()) RecordCellBlocks(undo, current_, layer->GetCellMap(), CRect(0, 0, w, h));
   const int32_t pw = picture.GetWidth();
   const int32_t ph = picture.GetHeight();
   if (pw > 0 && ph > 0) {

@@ -483,9 +483,7 @@ gResult CLayerManager::ClearLayer(int32_t index) {
   if (!layer) return kResultBadParameter;
   SendToBackdrop(MsgLayersChanged, this, 0);
   if (CLayerUndo* undo = GetLayerUndo()) {
-    undo->BeginBlocks(0, Clamp(index));
-    undo->MarkBlocks(0, 0, layer->GetWidth(), layer->GetHeight());
-    undo->EndBlocks();
+    RecordCellBlocks(undo, Clamp(index), layer->GetCellMap(), CRect(0, 0, layer->GetWidth(), layer->GetHeight()));
   }
   layer->Clear();
   SendToCore(MsgRedrawCanvas, this, 0);

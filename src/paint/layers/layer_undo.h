@@ -7,18 +7,16 @@
 
 #include "foundation/cmd_target.h"
 #include "foundation/result.h"
+#include "paint/cells/undo_blocks.h"
 #include "paint/layers/layer_base.h"
 
 class gCProgress;
 
-class CLayerUndo {
+// Cell records: the blocks of cells about to change (paint/cells/undo_blocks.h).
+class CLayerUndo : public CUndoBlockStore {
  public:
-  virtual ~CLayerUndo() = default;
+  ~CLayerUndo() override = default;
 
-  // A cell record: begin (type, value), the rectangle of changed cells, end.
-  virtual gResult BeginBlocks(int32_t type, int32_t value) = 0;
-  virtual gResult MarkBlocks(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
-  virtual gResult EndBlocks() = 0;
   // A layer (kind 0) or an empty group (its head's kind 1 or 2) just added at `index`.
   virtual gResult RecordLayerAdded(int32_t index, int32_t kind) = 0;
   // A copy of the layer (or of the group) at `source` is about to go in directly above it, its
