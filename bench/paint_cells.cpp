@@ -9,6 +9,7 @@
 #include "paint/cells/cell_ops.h"
 #include "paint/cells/paint_cell_map.h"
 #include "paint/cells/paint_cell_nav.h"
+#include "paint/paint_test_support.h"
 
 namespace {
 
@@ -16,15 +17,7 @@ constexpr int32_t kWidth = 4000;
 constexpr int32_t kHeight = 3000;
 constexpr int64_t kCells = static_cast<int64_t>(kWidth) * kHeight;
 
-CPaintCell Paint(uint32_t colour) {
-  CPaintCell c;
-  c.colour = colour;
-  c.thickness = 300;
-  c.wetness = 0xFFFF;
-  c.attr1 = 10;
-  c.attr2 = 20;
-  return c;
-}
+CPaintCell Paint(uint32_t colour) { return painttest::Cell(colour, 300, 0xFFFF, 10, 20); }
 
 void Sized(CPaintCellMap& map) { map.SetSize(kWidth, kHeight); }
 

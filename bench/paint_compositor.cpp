@@ -27,6 +27,7 @@
 #include "paint/compose/linear_light.h"
 #include "paint/cells/paint_cell_nav.h"
 #include "paint/compose/renderer.h"
+#include "support/test_images.h"
 
 namespace {
 
@@ -71,12 +72,8 @@ struct CComposeFixture {
     CLayerManager& layers = canvas.GetLayerManager();
     layers.SetLayerSize(kWidth, kHeight);
     texture = new CImage8(256, 256);
-    {
-      std::mt19937 rng(99);
-      CImNav8 nav(texture);
-      for (int32_t y = 0; y < 256; ++y)
-        for (int32_t x = 0; x < 256; ++x) nav.Row(y)[x] = static_cast<uint8_t>(rng());
-    }
+    std::mt19937 rng(99);
+    imtest::Paint(*texture, [&](int32_t, int32_t) { return rng(); });
     texture->SetPooled(1);
     auto* bottom = dynamic_cast<CLayer*>(layers.GetLayer(0));
     bottom->SetPaperTexture(texture);
