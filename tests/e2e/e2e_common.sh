@@ -132,3 +132,26 @@ e2e_end() {
   echo "$1: $passes passed, $failures failed"
   [[ $failures -eq 0 ]]
 }
+# ---- Waits for the state the next key or click needs, in place of fixed pauses (a loaded machine
+# makes any pause too short).
+# The window $1 holds the keyboard focus (asked for again while it does not) and its picture has
+# stopped changing, within $2 seconds: the toolkit has mapped and drawn it and takes keys.
+await_ready() {
+  local _
+  for _ in $(seq $(($2 * 10))); do
+    [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$1" ]] && break
+    xdotool windowfocus "$1" 2>/dev/null
+    sleep 0.1
+  done
+  [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$1" ]] && settled_capture "$1" ready.png
+}
+# The window $1's picture differs from the capture $2 (up to $3 seconds: an input may leave it as
+# it was), then has stopped changing: the toolkit has taken the input made since $2.
+await_redrawn() {
+  local _
+  for _ in $(seq $(($3 * 5))); do
+    timeout 20 "$capture" capture "$1" redrawn.png >/dev/null 2>&1 && ! cmp -s "$2" redrawn.png && break
+    sleep 0.2
+  done
+  settled_capture "$1" redrawn.png
+}

@@ -27,10 +27,11 @@ choose_file() {
   local dialog
   dialog=$(window_named "$1" 15) || return 1
   focus "$dialog"
-  sleep 0.3
+  await_ready "$dialog" 20 || fail "the dialog '$1' never took the focus"
+  cp ready.png typed_before.png
   x key "$2"
   x type --delay 60 "$3"
-  sleep 0.3
+  await_redrawn "$dialog" typed_before.png 10 || fail "the dialog '$1' did not settle after typing"
   x key Return
   gone "$1" 3 || x key Return
   gone "$1" 10
@@ -63,13 +64,14 @@ focus "$wid"
 x key ctrl+p
 if dialog=$(window_named "Print" 15); then
   pass
-  sleep 0.5
+  await_ready "$dialog" 20 || fail "the print dialog never took the focus"
   timeout 20 "$capture" capture "$(xwininfo -root | awk '/Window id:/ {print $4}')" dialog.png >/dev/null 2>&1 ||
     fail "no capture of the print dialog"
   eval "$(xdotool getwindowgeometry --shell "$dialog")"
   # The dialog's first row is the only printer there is, "Print to File".
+  cp ready.png print_before.png
   x mousemove --window "$dialog" 83 86 click 1
-  sleep 0.5
+  await_redrawn "$dialog" print_before.png 5 || fail "the print dialog did not settle after choosing the printer"
   x mousemove --window "$dialog" 110 $((HEIGHT - 221)) click 1
   choose_file "Select a filename" ctrl+a "Harbour print.pdf" || fail "the file printer's name dialog did not close"
   dialog=$(window_named "Print" 5) && x mousemove --window "$dialog" $((WIDTH - 60)) $((HEIGHT - 30)) click 1
@@ -113,13 +115,13 @@ focus "$wid"
 x key ctrl+p
 if dialog=$(window_named "Print" 15); then
   focus "$dialog"
-  sleep 0.3
+  await_ready "$dialog" 20 || fail "the second print dialog never took the focus"
   x key Escape
   if gone "Print" 10; then pass; else fail "Escape did not close the print dialog"; fi
 else
   fail "the second Ctrl+P showed no print dialog"
 fi
-sleep 0.5
+await_ready "$wid" 20 || fail "the focus did not come back to the window after the cancelled print"
 if [[ $(find "$HOME" -name '*.pdf' | wc -l) == "$pdfs_before" ]]; then pass; else fail "the cancelled print wrote a file"; fi
 if kill -0 "$app_pid" 2>/dev/null; then pass; else fail "the program ended after the cancelled print"; fi
 settled_capture "$wid" after.png || fail "no steady picture after the cancelled print"
