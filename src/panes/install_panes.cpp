@@ -1,6 +1,7 @@
 #include "panes/install_panes.h"
 
 #include "app/app_panes.h"
+#include "panes/menu_bar.h"
 #include "panes/numeric_entry.h"
 #include "panes/popup_manager.h"
 #include "panes/save_prompt.h"
@@ -12,6 +13,7 @@ CBackdropPane* NewPopupManager(const CPaneRow&) { return new CLM2PopupManager();
 CBackdropPane* NewSavePrompt(const CPaneRow&) { return new CSavePrompt(); }
 CBackdropPane* NewStringPrompt(const CPaneRow&) { return new CStringPrompt(); }
 CBackdropPane* NewNumericEntry(const CPaneRow&) { return new CNumericEntry(); }
+CBackdropPane* NewMenuBar(const CPaneRow&) { return new CLM2MenuBar(); }
 
 }  // namespace
 
@@ -21,4 +23,5 @@ void InstallPaneFactories() {
   SetPaneFactory(CStartPane::kSavePrompt, NewSavePrompt);
   SetPaneFactory(CStartPane::kTextPrompt, NewStringPrompt);
   SetPaneFactory(CStartPane::kNumericEntry, NewNumericEntry);
+  SetPaneFactory(CStartPane::kMenuBar, NewMenuBar);
 }

@@ -1,0 +1,309 @@
+#include "panes/menu_bar.h"
+
+#include <algorithm>
+
+#include "app/root_backdrop.h"
+#include "foundation/command_messages.h"
+#include "foundation/resources/resource_lists.h"
+#include "imaging/image.h"
+#include "imaging/image_copy.h"
+#include "imaging/image_loaders.h"
+#include "imaging/image_nav.h"
+#include "imaging/tile.h"
+#include "panes/button.h"
+#include "panes/popup_manager.h"
+#include "panes/popup_menu.h"
+#include "platform/app_base.h"
+#include "widgets/colour_widget.h"
+#include "widgets/image_widget.h"
+#include "widgets/text_widget.h"
+
+namespace {
+
+constexpr int32_t kTitleRoom = 10;
+constexpr int32_t kMenuDrop = 5;
+constexpr int32_t kLeftDivider = 10;
+constexpr int32_t kRightDivider = 12;
+constexpr int32_t kOptionsList = 8091;
+constexpr int32_t kRecentList = 9034;
+constexpr int32_t kToolList = 8043;
+
+constexpr int32_t Row(int32_t n) { return static_cast<int32_t>(3000000000u + static_cast<uint32_t>(n)); }
+
+// Rows that are one message to the core with no data.
+struct CCoreRow {
+  int32_t list;
+  int32_t value;
+  uint32_t message;
+  bool answer;
+};
+
+const CCoreRow kCoreRows[] = {
+    {CLM2MenuBar::kFileList, Row(0x61), MsgPrint, true},
+    {CLM2MenuBar::kEditList, Row(0x64), MsgUndo, true},
+    {CLM2MenuBar::kEditList, Row(0x65), MsgRedo, true},
+    {kRecentList, Row(0x13A), MsgClearRecentFiles, false},
+    {CLM2MenuBar::kHelpList, Row(0x74), MsgOpenLinkedFile, false},
+    {CLM2MenuBar::kHelpList, Row(0x78), MsgOpenLinkedFile2, false},
+};
+
+// Rows that are one call of the backdrop.
+struct CBackdropRow {
+  int32_t list;
+  int32_t value;
+  gResult (*call)(CGSBBackdrop&);
+  bool answer;
+};
+
+const CBackdropRow kBackdropRows[] = {
+    {CLM2MenuBar::kFileList, Row(0x5B), [](CGSBBackdrop& b) { return b.NewDocument(0); }, true},
+    {CLM2MenuBar::kFileList, Row(0x5C), [](CGSBBackdrop& b) { return b.OpenDocument(nullptr, 0); }, true},
+    {CLM2MenuBar::kFileList, Row(0x5D), [](CGSBBackdrop& b) { return b.SaveDocument(0); }, true},
+    {CLM2MenuBar::kFileList, Row(0x5E), [](CGSBBackdrop& b) { return b.SaveDocument(1); }, true},
+    {CLM2MenuBar::kFileList, Row(0x5F), [](CGSBBackdrop& b) { return b.ExportImage(); }, true},
+    {CLM2MenuBar::kFileList, Row(0x60), [](CGSBBackdrop& b) { return b.ImportImage(0); }, true},
+    {CLM2MenuBar::kEditList, Row(0x139), [](CGSBBackdrop& b) { return b.ShowViewTransformPanel(-1); }, false},
+    {kOptionsList, Row(0x69),
+     [](CGSBBackdrop& b) -> gResult {
+       b.SetSoundsOn(b.GetSoundsOn() ? 0 : 1);
+       return kResultSuccess;
+     },
+     false},
+    {kOptionsList, Row(0x6A),
+     [](CGSBBackdrop& b) -> gResult {
+       b.SetPaneFadesOn(b.GetPaneFadesOn() ? 0 : 1);
+       return kResultSuccess;
+     },
+     false},
+    {CLM2MenuBar::kHelpList, Row(0x75), [](CGSBBackdrop& b) { return b.ShowAbout(); }, false},
+    {CLM2MenuBar::kHelpList, Row(0x76), [](CGSBBackdrop& b) { return b.ShowUpdatePane(); }, false},
+};
+
+// The int32 a query fills; 0 when nobody answers.
+int32_t AskCore(gCCmdTarget* sender, uint32_t id) {
+  int32_t value = 0;
+  sender->QueryCore(id, sender, PointerToMessageData(&value));
+  return value;
+}
+
+CRect FrameInBackdrop(CWidget* widget) {
+  CRect frame = widget->GetFrame();
+  if (CWidget* parent = widget->GetParent()) parent->LocalToRootRect(frame);
+  return frame;
+}
+
+}  // namespace
+
+CLM2MenuBar::CLM2MenuBar() : CLM2Pane(kResourceId, kTabId, kKindImage, 0) {
+  SetPositions({0.0f, -6.0f}, {0.0f, -29.0f});
+}
+
+CLM2MenuBar::~CLM2MenuBar() {
+  for (int32_t i = 0; i < title_controls_.GetCount(); ++i) delete title_controls_[i];
+  delete title_list_;
+}
+
+int32_t CLM2MenuBar::TitleAt(int32_t x, int32_t y) {
+  for (int32_t i = 0; i < title_controls_.GetCount(); ++i) {
+    const CRect frame = FrameInBackdrop(title_controls_[i]->GetWidget());
+    if (x >= frame.left && x <= frame.right && y >= frame.top && y <= frame.bottom)
+      return title_controls_[i]->GetControlId();
+  }
+  return -1;
+}
+
+gResult CLM2MenuBar::Build() {
+  if (!left_skin_) left_skin_ = FindOrLoadImageRes(kLeftSkin, nullptr, nullptr);
+  if (!right_skin_) right_skin_ = FindOrLoadImageRes(kRightSkin, nullptr, nullptr);
+  if (!centre_skin_) centre_skin_ = FindOrLoadImageRes(kCentreSkin, nullptr, nullptr);
+  if (!left_skin_ || !right_skin_ || !centre_skin_) return kResultCreateObject;
+  gResult result = BuildTitles();
+  if (result != kResultSuccess) return result;
+  FitWidth();
+  if ((result = AddDivider(kLeftDivider)) != kResultSuccess) return result;
+  if ((result = AddDivider(widget_->GetWidth() - kRightDivider)) != kResultSuccess) return result;
+  if ((result = DrawBackground()) != kResultSuccess) return result;
+  if (CWidget* parent = widget_->GetParent()) {
+    const int32_t x = parent->GetWidth() / 2 - widget_->GetWidth() / 2;
+    widget_->SetX(x, 0);
+    SetPositions({static_cast<float>(x), GetClosedPosition().y}, {static_cast<float>(x), GetOpenPosition().y});
+  }
+  return kResultSuccess;
+}
+
+gResult CLM2MenuBar::BuildTitles() {
+  title_list_ = CTextList::NewFromId(kTitleListId, nullptr, nullptr);
+  if (!title_list_) return kResultResourceNotFound;
+  int32_t widest = 0;
+  for (int32_t i = 0; i < title_list_->GetRowCount(); ++i) {
+    CCoWidget* title = CCoWidget::NewFromResId(kTitleId, nullptr, nullptr);
+    if (!title) return kResultCreateObject;
+    if (widget_->AddChild(title, 0) != kResultSuccess) {
+      delete title;
+      return kResultCreateObject;
+    }
+    const int32_t value = title_list_->GetRowValue(i);
+    title->SetUserData(0, value);
+    if (auto* label = dynamic_cast<CTxWidget*>(title->FindChildById(kTitleLabelId))) {
+      label->SetTextString(title_list_->GetRowText(i), 1, 0);
+      widest = std::max(widest, label->GetWidth());
+    }
+    auto* control = new CLM2Button();
+    const gResult attached = control->Attach(title, this, value, nullptr);
+    if (attached != kResultSuccess || title_controls_.Append(control) != kResultSuccess) {
+      delete control;
+      return attached != kResultSuccess ? attached : kResultCreateObject;
+    }
+    control->SetHoverAlpha(kTitleHoverAlpha);
+  }
+  title_width_ = std::max(widest + kTitleRoom, kMinimumTitleWidth);
+  int32_t x = kTitleMargin;
+  for (int32_t i = 0; i < title_controls_.GetCount(); ++i) {
+    CWidget* title = title_controls_[i]->GetWidget();
+    title->SetWidth(title_width_, 0);
+    title->SetX(x, 0);
+    // The label was placed for the template's width.
+    if (CWidget* label = title->FindChildById(kTitleLabelId)) label->SetX((title_width_ - label->GetWidth()) / 2, 0);
+    x += title_width_ + kTitleGap;
+    const gResult divided = AddDivider(x - kTitleGap);
+    if (divided != kResultSuccess) return divided;
+  }
+  return kResultSuccess;
+}
+
+void CLM2MenuBar::FitWidth() {
+  const int32_t side = kTitleMargin + title_controls_.GetCount() * (title_width_ + kTitleGap);
+  widget_->SetWidth(centre_skin_->GetWidth() + 2 * side, 0);
+}
+
+gResult CLM2MenuBar::AddDivider(int32_t x) {
+  CCoWidget* divider = CCoWidget::NewFromResId(kDividerId, nullptr, nullptr);
+  if (!divider) return kResultCreateObject;
+  if (widget_->AddChild(divider, 0) != kResultSuccess) {
+    delete divider;
+    return kResultCreateObject;
+  }
+  divider->SendToBack(0);
+  divider->SetX(x, 0);
+  return kResultSuccess;
+}
+
+gResult CLM2MenuBar::DrawBackground() {
+  auto* bar = dynamic_cast<CImWidget*>(widget_);
+  if (!bar) return kResultCreateObject;
+  const int32_t width = bar->GetWidth();
+  const int32_t height = bar->GetHeight();
+  CImage* image = bar->GetImage();
+  const bool fits = image && image->GetWidth() == width && image->GetHeight() == height;
+  CImage* drawn = fits ? image : new CImage(width, height);
+  if (!drawn || !drawn->HasPixels()) {
+    if (!fits) delete drawn;
+    return kResultCreateObject;
+  }
+  drawn->Clear();
+  const int32_t cw = centre_skin_->GetWidth();
+  const int32_t cx = width / 2 - cw / 2;
+  const int32_t lw = left_skin_->GetWidth();
+  const int32_t rw = right_skin_->GetWidth();
+  const int32_t right_end = width - (rw - rw / 2);
+  struct Piece {
+    CImage* skin;
+    CRect dst;
+    CRect src;
+    bool tile;
+  };
+  const Piece pieces[] = {
+      {centre_skin_, {cx, 0, cx + cw, centre_skin_->GetHeight()}, {0, 0, cw, centre_skin_->GetHeight()}, false},
+      {left_skin_, {0, 0, lw / 2, left_skin_->GetHeight()}, {0, 0, lw / 2, left_skin_->GetHeight()}, false},
+      {left_skin_, {lw / 2, 0, cx, left_skin_->GetHeight()}, {lw / 2, 0, lw, left_skin_->GetHeight()}, true},
+      {right_skin_, {right_end, 0, width, right_skin_->GetHeight()}, {rw / 2, 0, rw, right_skin_->GetHeight()}, false},
+      {right_skin_, {cx + cw, 0, right_end, right_skin_->GetHeight()}, {0, 0, rw / 2, right_skin_->GetHeight()}, true},
+  };
+  gResult result = kResultSuccess;
+  for (const Piece& piece : pieces) {
+    if (piece.dst.Width() <= 0 || result != kResultSuccess) continue;
+    CImNavBase dst(drawn, &piece.dst);
+    CImNavBase src(piece.skin, &piece.src);
+    result = piece.tile ? TileImNav(&dst, &src, 0) : CopyImNav(&dst, &src);
+  }
+  if (!fits) {
+    if (result == kResultSuccess) result = bar->SetImage(drawn, 0, 0);
+    if (result != kResultSuccess) delete drawn;
+  }
+  if (result != kResultSuccess) return result;
+  return bar->RefreshEffects(0);
+}
+
+gResult CLM2MenuBar::OnMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t) {
+  if (id == MsgControlPress) return OnTitlePress(dynamic_cast<CLM2Button*>(sender));
+  if (id == MsgMenuItem) {
+    StopTitleAnimations();
+    auto* menu = dynamic_cast<CLM2PopupMenu*>(sender);
+    return menu ? RunCommand(menu->GetListId(), static_cast<int32_t>(data)) : kResultSuccess;
+  }
+  return kResultSuccess;
+}
+
+void CLM2MenuBar::StopTitleAnimations() {
+  for (int32_t i = 0; i < title_controls_.GetCount(); ++i) title_controls_[i]->StopAnimation();
+}
+
+void CLM2MenuBar::StateOf(int32_t title, CArrayT<int32_t>* disabled, CArrayT<int32_t>* checked) {
+  if (title == kEditList) {
+    if (!AskCore(this, MsgCanUndo)) disabled->Append(Row(0x64));
+    if (!AskCore(this, MsgCanRedo)) disabled->Append(Row(0x65));
+    if (CGSBBackdrop* root = CGSBBackdrop::GetMain()) {
+      if (root->GetSoundsOn()) checked->Append(Row(0x69));
+      if (root->GetPaneFadesOn()) checked->Append(Row(0x6A));
+    }
+  } else if (title == kPaintingList) {
+    checked->Append(AskCore(this, MsgGetToolId));
+  }
+}
+
+gResult CLM2MenuBar::OnTitlePress(CLM2Button* control) {
+  if (!control) return kResultSuccess;
+  const int32_t title = control->GetControlId();
+  bool is_title = false;
+  for (int32_t i = 0; i < title_controls_.GetCount(); ++i) {
+    if (title_controls_[i] == control) {
+      is_title = true;
+      control->Highlight(1, 1, 0);
+    } else {
+      title_controls_[i]->StopAnimation();
+    }
+  }
+  CGSBBackdrop* root = CGSBBackdrop::GetMain();
+  auto* manager = root ? dynamic_cast<CLM2PopupManager*>(root->GetPane(CStartPane::kPopupManager)) : nullptr;
+  if (!is_title || !manager) return kResultSuccess;
+  CArrayT<int32_t> disabled;
+  CArrayT<int32_t> checked;
+  StateOf(title, &disabled, &checked);
+  const CIdList disabled_ids{disabled.GetItems(), disabled.GetCount()};
+  const CIdList checked_ids{checked.GetItems(), checked.GetCount()};
+  const CRect frame = FrameInBackdrop(control->GetWidget());
+  manager->OpenMenu(title, title, CLM2PopupManager::kTopLeft, &disabled_ids, &checked_ids, frame.left,
+                    frame.bottom + kMenuDrop, this);
+  return kResultHandled;
+}
+
+gResult CLM2MenuBar::RunCommand(int32_t list_id, int32_t value) {
+  StopTitleAnimations();
+  if (list_id == kToolList) return SendToCore(MsgSelectTool, this, value);
+  if (list_id == kFileList && value == Row(0x63)) {
+    if (CAppBase* app = CAppBase::GetApp()) app->Quit();
+    return kResultSuccess;
+  }
+  for (const CCoreRow& row : kCoreRows) {
+    if (row.list != list_id || row.value != value) continue;
+    const gResult result = SendToCore(row.message, this, 0);
+    return row.answer ? result : kResultSuccess;
+  }
+  CGSBBackdrop* root = CGSBBackdrop::GetMain();
+  for (const CBackdropRow& row : kBackdropRows) {
+    if (row.list != list_id || row.value != value || !root) continue;
+    const gResult result = row.call(*root);
+    return row.answer ? result : kResultSuccess;
+  }
+  return kResultSuccess;
+}
