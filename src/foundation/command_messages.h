@@ -247,3 +247,7 @@ inline constexpr uint32_t MsgControlLeave = 0xFF00102C;
 inline constexpr uint32_t MsgMenuItem = 0xFF00102F;
 // Within a menu activation: close the sub-menus above the sender menu (data: its row control).
 inline constexpr uint32_t MsgCloseSubmenus = 0xFF001030;
+// The setup panes to their owner: a colour picked (data: the ARGB word), a paper grain picked
+// (data: the grain image's resource name).
+inline constexpr uint32_t MsgColourPicked = 0xFF001044;
+inline constexpr uint32_t MsgGrainPicked = 0xFF001045;
