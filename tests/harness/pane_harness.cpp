@@ -17,7 +17,6 @@
 #include "panes/button.h"
 #include "panes/install_panes.h"
 #include "panes/popup_menu.h"
-#include "setup_panes/install_setup_panes.h"
 #include "widgets/text_widget.h"
 #include "platform/win_window.h"
 
@@ -195,7 +194,6 @@ gResult PaneHarness::Start(const PaneHarnessOptions& options) {
   // The program's factories, of which only the rows the test named stay.
   ClearPaneFactories();
   InstallPaneFactories();
-  InstallSetupPaneFactories();
   CPaneFactory program[static_cast<int32_t>(CStartPane::kCount)];
   CLaterPaneFactory program_later[static_cast<int32_t>(CLaterPane::kCount)];
   for (int32_t i = 0; i < static_cast<int32_t>(CStartPane::kCount); ++i)
