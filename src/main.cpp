@@ -12,6 +12,7 @@
 #include "host/headless/headless_window_system.h"
 #include "platform/win_window.h"
 #include "panes/install_panes.h"
+#include "setup_panes/install_setup_panes.h"
 #include "widgets/backdrop.h"
 
 #ifdef LM_E2E_TEST_BACKDROP
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   InstallPaneFactories();
+  InstallSetupPaneFactories();
   const int32_t code = WinMainBody(static_cast<int>(args.size()), args.data());
   // The windows and the clipboard go while the window system still works, before static objects.
   host::ShutdownDesktopBackend();

@@ -255,3 +255,7 @@ inline constexpr uint32_t MsgCloseSubmenus = 0xFF001030;
 // prompt's owner.
 inline constexpr uint32_t MsgStringEntered = 0xFF001042;
 inline constexpr uint32_t MsgNumberEntered = 0xFF001043;
+// The setup panes to their owner: a colour picked (data: the ARGB word), a paper grain picked
+// (data: the grain image's resource name).
+inline constexpr uint32_t MsgColourPicked = 0xFF001044;
+inline constexpr uint32_t MsgGrainPicked = 0xFF001045;

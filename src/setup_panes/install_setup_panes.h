@@ -1,0 +1,7 @@
+#pragma once
+// The setup panes' part of start-up: the colour picker, the floating colour and the grain picker
+// put their factories into the root backdrop's slots (app/app_panes.h) as they are built. The
+// program calls it once, after InstallPaneFactories(); the pane harness, which stands at the
+// panes' level, takes a setup pane's factory through PaneHarness::Install.
+
+void InstallSetupPaneFactories();
