@@ -1,6 +1,6 @@
 // lumivor: the program's entry point.
-//   lumivor [--headless] [painting.ptg | -rm]
-// --headless runs on the headless window system (no display; the window closes at once); every
+//   lumivor [--headless] [painting.ptg | -rm] [more files, left alone]
+// --headless runs on the headless window system (no display; the window closes at once); the first
 // other argument goes to the application's start. The end-to-end tests build this file into
 // lumivor_e2e as well (LM_E2E_TEST_BACKDROP), where --e2e-test-backdrop shows their test backdrop.
 #include <cstdio>
@@ -59,6 +59,8 @@ CLumivorApp gApplication;
 
 int main(int argc, char** argv) {
   std::vector<char*> args(argv, argv + (argc > 0 ? 1 : 0));
+  // The desktop hands over every file chosen (the entry's "%F"): the first opens, the rest are left.
+  bool have_document = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--headless") == 0) {
       gApplication.headless = true;
@@ -66,8 +68,9 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--e2e-test-backdrop") == 0) {
       gApplication.test_backdrop = true;
 #endif
-    } else {
+    } else if (!have_document) {
       args.push_back(argv[i]);
+      have_document = true;
     }
   }
   if (!gApplication.headless && !host::InstallDesktopBackend()) {

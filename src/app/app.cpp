@@ -11,7 +11,7 @@
 #include "app/backbone.h"
 #include "app/project_info.h"
 #include "app/root_backdrop.h"
-#include "app/user_data_folder.h"
+#include "foundation/files/user_data_folder.h"
 #include "foundation/command_messages.h"
 #include "foundation/error_report.h"
 #include "foundation/files/file.h"
@@ -371,7 +371,8 @@ void CGSBApp::Quit() {
 gResult CGSBApp::CanClose() {
   RestoreMainWindow();
   int32_t modified = 0;
-  if (gCCmdTarget::QueryCore(MsgModifiedFlag, this, PointerToMessageData(&modified)) == kResultSuccess && modified) {
+  if (!session_ending_ && gCCmdTarget::QueryCore(MsgModifiedFlag, this, PointerToMessageData(&modified)) == kResultSuccess &&
+      modified) {
     const gResult result = gCCmdTarget::SendToBackdrop(MsgAskSave, this, CGSBBackdrop::kActionQuit);
     if (result != kResultSuccess) ShowMessage(kResultBadParameter, GetStringTable().GetText(kSaveFailedText, 0));
     return kResultSuccess;
@@ -383,13 +384,22 @@ gResult CGSBApp::EmergencySave(int32_t reason) {
   const bool in_signal_handler = reason == 0;
   if (in_signal_handler) alarm(kCrashSaveSeconds);
   gCFRef file;
+  gResult saved = kResultPathName;
   if (GetRestartFile(file)) {
     CProjectInfo info;
     info.file_ref = file;
     info.name = file.GetBaseName();
-    gCCmdTarget::SendToCore(MsgSaveProject, this, PointerToMessageData(&info));
+    saved = gCCmdTarget::SendToCore(MsgSaveProject, this, PointerToMessageData(&info));
   }
-  if (!in_signal_handler) CApp::Quit();
+  if (in_signal_handler) return kResultSuccess;
+  // The session ends whether or not the painting could be kept: nobody is there to answer a
+  // prompt, and the earlier restart file stays where the save did not replace it.
+  if (saved != kResultSuccess) {
+    std::fprintf(stderr, "lumivor: the painting could not be saved to the restart file %s (code %d)\n",
+                 file.GetPath().IsEmpty() ? "(no user folder)" : file.GetPath().GetAscii(), static_cast<int>(saved));
+  }
+  session_ending_ = true;
+  CApp::Quit();
   return kResultSuccess;
 }
 

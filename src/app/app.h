@@ -85,7 +85,8 @@ class CGSBApp : public CApp {
   // Steps of Init before the resource files: the language file and the table it names.
   void ChooseLanguage();
   gResult LoadFontFile();
-  // Steps of Start: the splash (22 or the open's code when its file fails), the main window.
+  // Steps of Start: the splash (kResultResourceNotFound or the open's code when its file fails),
+  // the main window.
   gResult ShowSplash(const gCString& app_name);
   void CloseSplash();
 
@@ -97,6 +98,8 @@ class CGSBApp : public CApp {
   gCString splash_resource_name_ = gCString(u"splash.vrf");
   CSplashScreen* splash_ = nullptr;
   uint32_t splash_started_ = 0;
+  // The session is ending (the emergency save has run): closing asks nothing.
+  bool session_ending_ = false;
 };
 
 // The command line as Start reads it: trimmed of blanks, then of double quotes, then of blanks.

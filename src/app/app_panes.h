@@ -14,11 +14,11 @@ class CWidget;
 class CBackdropPane : public gCCmdTarget {
  public:
   ~CBackdropPane() override = default;
-  // Makes the pane's widget and hosts it (null: the main window's backdrop); 22 without its
-  // widget, 24 out of memory.
+  // Makes the pane's widget and hosts it (null: the main window's backdrop);
+  // kResultResourceNotFound without its widget, kResultCreateObject out of memory.
   virtual gResult Create(gCCmdTarget* owner, CWidget* host) = 0;
   // Shows the pane, fading when asked, with the data for it; the owner (when given) receives its
-  // result. 2 without a widget.
+  // result. kResultHandled without a widget.
   virtual gResult ShowPopup(int32_t fade, int32_t refresh, int64_t data, gCCmdTarget* owner) = 0;
   virtual gResult HidePopup(int32_t fade, int32_t refresh, int64_t result) = 0;
   // What hide-all and show-all use; they forward to the two above unless a pane keeps state.

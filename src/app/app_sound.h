@@ -21,7 +21,7 @@ class CGSBSound : public gCCmdTarget {
   CGSBSound& operator=(const CGSBSound&) = delete;
 
   // Loads the five sounds from the system resource file; a sound that does not load leaves a
-  // null entry. 0, or 5 (kResultOutOfMemory) when the list cannot grow.
+  // null entry. 0, or kResultOutOfMemory when the list cannot grow.
   gResult LoadSounds();
   // MsgPlaySound plays the sound whose number is the data, while sounds are on; any other message,
   // a number outside the list or a missing sound plays nothing. Always 0, so the message goes on.

@@ -9,8 +9,12 @@
 #include "paint/layers/layer.h"
 #include "paint/compose/linear_light.h"
 #include "platform/app_base.h"
+#include "tools/crayon.h"
+#include "tools/eraser.h"
 #include "tools/oil_paint.h"
 #include "tools/palette_knife.h"
+#include "tools/pen.h"
+#include "tools/pencil.h"
 #include "tools/sample_tool.h"
 #include "tools/view_tools.h"
 
@@ -31,7 +35,12 @@ constexpr int32_t kToolOrder[] = {kToolOilPaint, kToolPencil, kToolCrayon, kTool
 CToolBase* CGSBBackbone::NewToolObject(int32_t id) {
   switch (id) {
     case kToolOilPaint: return new COilPaintNew();
+    case kToolPencil: return new CPencilNew();
+    case kToolCrayon: return new CCrayonNew();
+    case kToolChalk: return new CChalkNew();
+    case kToolPen: return new CPenNew();
     case kToolPaletteKnife: return new CPaletteKnifeNew();
+    case kToolEraser: return new CEraserNew();
     case kToolSampler: return new CSampleTool();
     case kToolMove: return new CMoveTool();
     case kToolRotate: return new CRotateTool();
@@ -40,7 +49,10 @@ CToolBase* CGSBBackbone::NewToolObject(int32_t id) {
   }
 }
 
-CGSBBackbone::CGSBBackbone() { BuildFalloffTable(); }
+CGSBBackbone::CGSBBackbone() {
+  BuildFalloffTable();
+  SetCrayonFactory(NewCrayon);
+}
 
 CGSBBackbone::~CGSBBackbone() {
   delete canvas_;

@@ -76,14 +76,15 @@ class CGSBBackbone : public gCCmdTarget, public CLayerUndo, public CCanvasCore, 
   gResult HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set) override;
 
   // The print manager's start, then the canvas, the tools and the renderer (once, on MsgCoreStart).
-  // 0; 24 when the canvas cannot be made or the renderer not set up; the canvas's set-up error.
+  // 0; kResultCreateObject when the canvas cannot be made or the renderer not set up; the canvas's
+  // set-up error.
   virtual gResult CreateCanvas();
   // A new tool of the id, appended to the tool list; null for an id no class is built for.
   virtual CToolBase* CreateTool(int32_t id);
   // A new tool of the id outside the list (the caller owns it), or null.
   static CToolBase* NewToolObject(int32_t id);
-  // A new renderer with its lights, redrawing the canvas; on failure the field is null. 0, 5, or
-  // the lights' or the redraw's error.
+  // A new renderer with its lights, redrawing the canvas; on failure the field is null. 0,
+  // kResultOutOfMemory, or the lights' or the redraw's error.
   virtual gResult CreateRenderer();
   // The first tool of the list with the id, or null.
   virtual CToolBase* FindTool(int32_t id) const;
@@ -144,8 +145,9 @@ class CGSBBackbone : public gCCmdTarget, public CLayerUndo, public CCanvasCore, 
   virtual gResult SaveProject(CProjectInfo* info);
   // Reads the record's file (asking for one when it is empty). The whole file is read and checked
   // before anything changes; a file that is refused leaves the open painting, its history, name,
-  // file and modified flag as they were. 0, or 1 / 9 / 14 when the file does not open, 17 for a
-  // file that is not a project file or is damaged, 16 for a cut one, 5 out of memory.
+  // file and modified flag as they were. 0, or kResultGenericFailure / kResultFileNotFound /
+  // kResultFileOpen when the file does not open, kResultInvalidFile for a file that is not a
+  // project file or is damaged, kResultReadWrite for a cut one, kResultOutOfMemory.
   virtual gResult OpenProject(CProjectInfo* info);
 
   // --- Swatches.

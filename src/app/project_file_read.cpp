@@ -62,12 +62,16 @@ bool IsLayerContainer(uint32_t tag) {
 // The widest texture a picture decoder gives, and what a decode holds per pixel: the 8-bit
 // texture and the 32-bit picture it is made from.
 constexpr int64_t kMaxTextureSide = 30000;
+// What a file may ask for: more layer entries, or a paper texture whose PNG header claims a wider
+// side, is a damaged file.
+constexpr size_t kMaxLayerEntries = 1000;
+constexpr int64_t kMaxPaperTextureSide = 32000;
 constexpr int64_t kTextureDecodeBytesPerPixel = 4;
 
 // The pixels the paper textures inside a layer entry's payload [begin, end) claim: a PNG's by its
 // header (the writer's kind), another picture's by what its bytes could decode to at most, each
 // no more than the widest texture a decoder gives. The stream comes back to `begin`; -1 when the
-// chunks cannot be walked (the layer's own reader refuses those).
+// chunks cannot be walked or a PNG claims a side beyond kMaxPaperTextureSide.
 int64_t ClaimedTexturePixels(gCStream* stream, int64_t begin, int64_t end) {
   int64_t pixels = 0;
   int64_t at = begin;
@@ -91,6 +95,10 @@ int64_t ClaimedTexturePixels(gCStream* stream, int64_t begin, int64_t end) {
         auto word = [&](int32_t i) {
           return static_cast<int64_t>(head[i]) << 24 | static_cast<int64_t>(head[i + 1]) << 16 | static_cast<int64_t>(head[i + 2]) << 8 | head[i + 3];
         };
+        if (word(16) > kMaxPaperTextureSide || word(20) > kMaxPaperTextureSide) {
+          pixels = -1;
+          break;
+        }
         claim = std::min(word(16), kMaxTextureSide) * std::min(word(20), kMaxTextureSide);
       }
       pixels += std::min(claim, kMaxTextureSide * kMaxTextureSide);
@@ -329,10 +337,11 @@ class CStager {
     return stage_.older ? Older(in, tag, end) : Current(in, tag, length, end);
   }
 
-  // What only the whole file can tell: a canvas record, every layer entry with its properties,
-  // groups that close.
+  // What only the whole file can tell: a canvas record, a layer at least (the writer always has
+  // one, and only the layers' bytes vouch for the memory a canvas of the record's size takes),
+  // every layer entry with its properties, groups that close.
   gResult Finish() {
-    if (!stage_.have_canvas || stage_.awaiting_properties) return kResultInvalidFile;
+    if (!stage_.have_canvas || stage_.awaiting_properties || stage_.layers.empty()) return kResultInvalidFile;
     return GroupsBalance(stage_.layers) ? kResultSuccess : kResultInvalidFile;
   }
 
@@ -543,22 +552,23 @@ class CStager {
   }
 
   gResult LayerEntry(int64_t length) {
-    if (!stage_.have_canvas || stage_.awaiting_properties) return kResultInvalidFile;
+    if (!stage_.have_canvas || stage_.awaiting_properties || stage_.layers.size() >= kMaxLayerEntries)
+      return kResultInvalidFile;
     if (length < MinLayerEntryBytes(stage_.height)) return kResultInvalidFile;
     const gResult budget = TextureBudget(stream_->GetPosition(), length);
     if (budget != kResultSuccess) return budget;
     gResult result = NewStagedLayer(kLayerKindPaint);
     if (result != kResultSuccess) return result;
     stage_.awaiting_properties = true;
-    result = stage_.layers.back()->Read(stream_, length, progress_);
-    return result;
+    return stage_.layers.back()->ReadEntry(stream_, length, progress_);
   }
 
   // Every texture of the file stays with its layer: their pixels together, with the decode of the
   // largest, must fit the budget.
   gResult TextureBudget(int64_t begin, int64_t length) {
     const int64_t pixels = ClaimedTexturePixels(stream_, begin, begin + length);
-    if (pixels <= 0) return kResultSuccess;
+    if (pixels < 0) return kResultInvalidFile;
+    if (pixels == 0) return kResultSuccess;
     stage_.texture_pixels += pixels;
     stage_.largest_texture = std::max(stage_.largest_texture, pixels);
     const int64_t bytes = stage_.texture_pixels + kTextureDecodeBytesPerPixel * stage_.largest_texture;

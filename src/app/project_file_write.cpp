@@ -10,6 +10,7 @@
 #include "app/core_texts.h"
 #include "app/project_file.h"
 #include "foundation/chunk.h"
+#include "foundation/chunk_writer.h"
 #include "foundation/command_messages.h"
 #include "foundation/files/file.h"
 #include "foundation/files/file_dialogs.h"
@@ -60,10 +61,8 @@ gResult WritePictureChunk(gCStream* stream, CImage* picture, gCMemFile& payload)
     if (nav.IsLocked() && !nav.IsEmpty() && png.Encode(nav, kProjectPngLevel) == kResultSuccess) {
       const int64_t size = png.GetSize();
       if (size > INT32_MAX) return kResultBadParameter;
-      gResult result = stream->WriteUInt(kTagPicture);
-      if (result == kResultSuccess) result = stream->WriteInt64(size);
       CStreamer out(stream, true);
-      return result == kResultSuccess ? png.Write(out) : result;
+      return gCChunkWriter(stream).PutUInt(kTagPicture).PutInt64(size).Then([&] { return png.Write(out); }).Result();
     }
   }
   return EncodePicture(picture, payload) ? WriteMemChunk(stream, kTagPicture, payload) : kResultSuccess;
@@ -128,95 +127,81 @@ gResult CGSBBackbone::SaveProject(CProjectInfo* info) {
   CImage* tracing = canvas_->GetTracingImage();
   gCProgress progress(3 + 10 * layers.GetCount() + (tracing ? 1 : 0) + documents + stencils, CoreText(kSavingProgressString), 1);
 
-  result = WriteLine(&file, gCString(u"Oriskel Project file. "));
-  if (result == kResultSuccess) result = WriteLine(&file, app_name);
-  if (result == kResultSuccess) result = file.WriteUInt(kProjectVersion);
-  if (result != kResultSuccess) return result;
+  gCChunkWriter out(&file);
+  out.Then([&] { return WriteLine(&file, gCString(u"Oriskel Project file. ")); })
+      .Then([&] { return WriteLine(&file, app_name); })
+      .PutUInt(kProjectVersion);
+  if (!out.Ok()) return out.Result();
 
   gCMemFile payload;
   // The canvas record: the name as UTF-16 with its zero, then the size.
-  for (int32_t i = 0; i < info->name.GetLength() && result == kResultSuccess; ++i) result = payload.WriteUShort(info->name.GetChar(i));
-  if (result == kResultSuccess) result = payload.WriteUShort(0);
-  if (result == kResultSuccess) result = payload.WriteInt(canvas_->GetWidth());
-  if (result == kResultSuccess) result = payload.WriteInt(canvas_->GetHeight());
-  if (result == kResultSuccess) result = WriteMemChunk(&file, kTagCanvasSize, payload);
-  if (result != kResultSuccess) return result;
+  gCChunkWriter record(&payload);
+  for (int32_t i = 0; i < info->name.GetLength(); ++i) record.PutUShort(info->name.GetChar(i));
+  record.PutUShort(0).PutInt(canvas_->GetWidth()).PutInt(canvas_->GetHeight());
+  out.Then([&] { return record.Then([&] { return WriteMemChunk(&file, kTagCanvasSize, payload); }).Result(); });
+  if (!out.Ok()) return out.Result();
 
   // The previews are optional: one that cannot be made is left out.
   if (CImage* picture = canvas_->GetPicture(); picture && picture->HasPixels()) {
     if (CImage* thumbnail = NewThumbnail(picture)) {
-      if (EncodePicture(thumbnail, payload)) result = WriteMemChunk(&file, kTagThumbnail, payload);
+      if (EncodePicture(thumbnail, payload)) out.Then([&] { return WriteMemChunk(&file, kTagThumbnail, payload); });
       delete thumbnail;
       progress.Add(1);
-      if (result == kResultSuccess) result = WritePictureChunk(&file, picture, payload);
+      out.Then([&] { return WritePictureChunk(&file, picture, payload); });
       progress.Add(1);
-      if (result != kResultSuccess) return result;
+      if (!out.Ok()) return out.Result();
     }
   }
 
   for (int32_t i = 0; i < tools_.GetCount(); ++i) {
     if (!tools_[i]) continue;
     payload.Reset();
-    result = tools_[i]->WriteSettings(&payload);
-    if (result == kResultSuccess) result = WriteMemChunk(&file, kTagToolSettings, payload);
-    if (result != kResultSuccess) return result;
+    out.Then([&] { return tools_[i]->WriteSettings(&payload); }).Then([&] { return WriteMemChunk(&file, kTagToolSettings, payload); });
+    if (!out.Ok()) return out.Result();
   }
   progress.Add(1);
 
   const CRect& view = canvas_->GetViewRect();
-  result = WriteChunkUInt(&file, kTagColour, colour_ | 0xFF000000u);
-  if (result == kResultSuccess) result = WriteChunkFloat(&file, kTagPaintValue, paint_value_);
-  if (result == kResultSuccess && current_tool_) result = WriteChunkInt(&file, kTagCurrentTool, current_tool_->GetToolId());
-  if (result == kResultSuccess) result = WriteChunkFloat(&file, kTagViewZoom, canvas_->GetZoom());
-  if (result == kResultSuccess) result = WriteChunkFloat(&file, kTagViewRotation, canvas_->GetRotation());
-  if (result == kResultSuccess) result = WriteChunkIntPair(&file, kTagViewOrigin, CPoint(view.left, view.top));
-  if (result == kResultSuccess) result = WriteChunkFloat(&file, kTagResolution, project_.resolution);
-  if (result == kResultSuccess) result = WriteChunkInt(&file, kTagUnit, project_.unit);
-  for (int32_t i = 0; i < layers.GetCount() && result == kResultSuccess; ++i) {
+  out.UInt(kTagColour, colour_ | 0xFF000000u).Float(kTagPaintValue, paint_value_);
+  if (current_tool_) out.Int(kTagCurrentTool, current_tool_->GetToolId());
+  out.Float(kTagViewZoom, canvas_->GetZoom())
+      .Float(kTagViewRotation, canvas_->GetRotation())
+      .IntPair(kTagViewOrigin, CPoint(view.left, view.top))
+      .Float(kTagResolution, project_.resolution)
+      .Int(kTagUnit, project_.unit);
+  for (int32_t i = 0; i < layers.GetCount(); ++i) {
     CLayerBase* layer = layers.GetLayer(i);
-    result = layer ? layer->Write(&file, 0, &progress) : kResultBadParameter;
+    out.Then([&] { return layer ? layer->Write(&file, 0, &progress) : kResultBadParameter; });
   }
-  if (result != kResultSuccess) return result;
+  if (!out.Ok()) return out.Result();
 
-  int32_t shown = 0;
-  int32_t setting = 0;
-  int32_t mode = 0;
-  float values[3] = {};
-  int32_t offset[2] = {};
-  canvas_->HandleMessage(MsgTracingVisible, this, PointerToMessageData(&shown), 0);
-  canvas_->HandleMessage(MsgTracingSetting, this, PointerToMessageData(&setting), 0);
-  canvas_->HandleMessage(MsgTracingMode, this, PointerToMessageData(&mode), 0);
-  canvas_->HandleMessage(MsgTracingValue1, this, PointerToMessageData(&values[0]), 0);
-  canvas_->HandleMessage(MsgTracingValue2, this, PointerToMessageData(&values[1]), 0);
-  canvas_->HandleMessage(MsgTracingValue3, this, PointerToMessageData(&values[2]), 0);
-  canvas_->HandleMessage(MsgTracingOffset, this, PointerToMessageData(offset), 0);
-  result = WriteChunkInt(&file, kTagCurrentLayer, canvas_->ClampCurrentLayerIndex());
-  if (result == kResultSuccess) result = WriteChunkInt(&file, kTagTracingVisible, shown);
-  if (result == kResultSuccess) result = WriteChunkInt(&file, kTagTracingSetting, setting);
-  if (result == kResultSuccess) result = WriteChunkInt(&file, kTagTracingMode, mode);
-  if (result == kResultSuccess) result = WriteChunkFloat(&file, kTagTracingValue1, values[0]);
-  if (result == kResultSuccess) result = WriteChunkFloat(&file, kTagTracingValue2, values[1]);
-  if (result == kResultSuccess) result = WriteChunkFloat(&file, kTagTracingValue3, values[2]);
-  if (result == kResultSuccess) result = WriteChunkIntPair(&file, kTagTracingOffset, CPoint(offset[0], offset[1]));
-  if (result == kResultSuccess && tracing) {
+  out.Int(kTagCurrentLayer, canvas_->ClampCurrentLayerIndex())
+      .Int(kTagTracingVisible, canvas_->GetTracingShown() ? 1 : 0)
+      .Int(kTagTracingSetting, canvas_->GetTracingPick())
+      .Int(kTagTracingMode, canvas_->GetTracingLayout())
+      .Float(kTagTracingValue1, canvas_->GetTracingOpacity())
+      .Float(kTagTracingValue2, canvas_->GetTracingScaleControl())
+      .Float(kTagTracingValue3, canvas_->GetTracingValue3())
+      .IntPair(kTagTracingOffset, canvas_->GetTracingOffset());
+  if (tracing) {
     // Unlike the previews, the tracing image is part of the painting: it must be written.
-    payload.Reset();
-    result = WritePngAtLevel(&payload, tracing, kProjectPngLevel);
-    if (result == kResultSuccess) result = WriteMemChunk(&file, kTagTracingImage, payload);
+    out.Then([&] {
+      payload.Reset();
+      return WritePngAtLevel(&payload, tracing, kProjectPngLevel);
+    }).Then([&] { return WriteMemChunk(&file, kTagTracingImage, payload); });
   }
   progress.Add(1);
-  if (result == kResultSuccess) result = WriteSwatchListChunk(&file, swatches_);
+  out.Then([&] { return WriteSwatchListChunk(&file, swatches_); });
   progress.Add(1);
-  if (result == kResultSuccess && renderer_) result = WriteChunkInt(&file, kTagRendererFlag, renderer_->relief_on);
-  if (result != kResultSuccess) return result;
+  if (renderer_) out.Int(kTagRendererFlag, renderer_->relief_on);
+  if (!out.Ok()) return out.Result();
 
   result = pending.Commit();
   if (result != kResultSuccess) return result;
   project_.name = info->name;
   project_.file_ref = target;
   info->file_ref = target;
-  gCString path = target.GetPath();
-  SendToCore(MsgAddRecentFile, this, PointerToMessageData(&path));
+  AddRecentFile(target.GetPath());
   return kResultSuccess;
 }
 

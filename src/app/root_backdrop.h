@@ -57,13 +57,14 @@ class CGSBBackdrop : public CBackdrop, public CToolHost {
   static CGSBBackdrop* GetMain();
 
   // --- Start-up and the window (root_backdrop.cpp).
-  // Once the window exists: the core starts, the canvas child follows the backdrop, the panes
-  // are made in table order with the notices and sounds between them, the project type is built
-  // and the start tool selected. The first failure is returned (22 for a missing child 3, 5 or 11).
+  // Once the window exists: the core starts, the canvas child follows the backdrop, the panes are
+  // made in table order with the notices and sounds between them, the project type is built and the
+  // start tool selected. The first failure is returned (kResultResourceNotFound for a missing child
+  // 3, 5 or 11).
   gResult OnAttach() override;
   gResult CreatePanes() { return OnAttach(); }
   // At least 30 by 30; the edge mask follows, and the canvas keeps the picture's point that was in
-  // the middle in the middle. 5 when the edge mask cannot be made.
+  // the middle in the middle. kResultOutOfMemory when the edge mask cannot be made.
   gResult SetSize(int32_t width, int32_t height, int32_t refresh) override;
   gResult OnResize(int32_t width, int32_t height, int32_t refresh) { return SetSize(width, height, refresh); }
   // The heartbeat: the cursor for the widget under the pointer.
@@ -143,13 +144,14 @@ class CGSBBackdrop : public CBackdrop, public CToolHost {
   // Reads the preferences; a later issue fills it.
   virtual gResult LoadPreferences() { return kResultSuccess; }
   // The message box that stands in for the save prompt pane: answers 0, the prompt's button
-  // having been sent as its message, or 2 when the box cannot be shown.
+  // having been sent as its message, or kResultHandled when the box cannot be shown.
   gResult AskSaveWithMessageBox(int32_t action);
 
  private:
   // Makes, creates and (for registered rows) registers the row's pane; 0 when it has no factory.
   gResult CreatePane(const CPaneRow& row);
-  // The notice child with its animated value resting at `value`; 22 when the child is missing.
+  // The notice child with its animated value resting at `value`; kResultResourceNotFound when the
+  // child is missing.
   gResult SetUpNotice(int32_t id, float value, CWidget** notice);
   // Makes and creates a first-use pane, or answers it when it exists. Null without a factory or
   // when it cannot be made (`result` then holds 24 or the create's error, 0 without a factory).

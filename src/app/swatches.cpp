@@ -4,6 +4,7 @@
 
 #include "app/core_texts.h"
 #include "foundation/chunk.h"
+#include "foundation/chunk_writer.h"
 #include "foundation/files/mem_file.h"
 #include "foundation/stream.h"
 
@@ -160,11 +161,12 @@ gResult ExportSwatchFile(const CSwatchList& list, gCStream* stream) {
   if (result != kResultSuccess) return result;
   const gCString header = CoreText(kSwatchFileHeaderString);
   if (IsMissingText(header)) return kResultCreateObject;
-  result = WriteUnits(stream, header);
-  if (result == kResultSuccess) result = stream->WriteUShort(u'\r');
-  if (result == kResultSuccess) result = stream->WriteUShort(u'\n');
-  if (result != kResultSuccess) return result;
-  return WriteSwatchListChunk(stream, list);
+  return gCChunkWriter(stream)
+      .Then([&] { return WriteUnits(stream, header); })
+      .PutUShort(u'\r')
+      .PutUShort(u'\n')
+      .Then([&] { return WriteSwatchListChunk(stream, list); })
+      .Result();
 }
 
 gResult ImportSwatchFile(gCStream* stream, CSwatchList& list) {

@@ -84,9 +84,10 @@ class CGSBUndoManager : public gCCmdTarget, public CUndoBlockStore {
   CGSBUndoManager& operator=(const CGSBUndoManager&) = delete;
   ~CGSBUndoManager() override;
 
-  // Keeps the canvas, clears the history and takes the size. 0 or 5.
+  // Keeps the canvas, clears the history and takes the size. 0 or kResultOutOfMemory.
   virtual gResult Init(int32_t width, int32_t height, CUndoCanvas* canvas);
-  // The canvas's new size, with no record open. 0, or 5 when the record buffer cannot be made.
+  // The canvas's new size, with no record open. 0, or kResultOutOfMemory when the record
+  // buffer cannot be made.
   virtual gResult Resize(int32_t width, int32_t height);
   // Drops the history: closes and deletes every segment and the private folder.
   // The backdrop's answer to MsgUndoChanged.
@@ -107,12 +108,14 @@ class CGSBUndoManager : public gCCmdTarget, public CUndoBlockStore {
 
   // One undo (non-zero) or redo (0).
   virtual void Step(int32_t undo);
-  // The record before (undo) or after (redo) the position: 0, or 2 when there is none to apply.
+  // The record before (undo) or after (redo) the position: 0, or kResultHandled when there is none
+  // to apply.
   virtual gResult FetchStep(uint8_t** record, gCStream** stream, int32_t undo);
-  // Exchanges the stroke record's cells with the layer's and writes the record back. 0 or 16.
+  // Exchanges the stroke record's cells with the layer's and writes the record back. 0 or
+  // kResultReadWrite.
   virtual gResult SwapRecordBlocks(CRect* changed, CPaintCellNav* nav, int32_t undo);
   virtual gResult SeekToPosition();
-  // 0, 1 (no segment file could be made), or the open error.
+  // 0, kResultGenericFailure (no segment file could be made), or the open error.
   virtual gResult OpenJournal(int32_t index);
   // Before every record: drops the redo history, starts a new segment when the current one is full
   // and deletes the oldest segments beyond the disk limit.
@@ -154,12 +157,13 @@ class CGSBUndoManager : public gCCmdTarget, public CUndoBlockStore {
   virtual gResult RecordStencilId(CFrisketWidget* stencil, int32_t number);
   // Exchanges the stored record at the stream's position with the state of the stencil of that
   // id: its present record goes into `scratch`. A stencil that is gone leaves the stored record
-  // as it is (copied into `scratch`). 0, or 16 for a damaged record.
+  // as it is (copied into `scratch`). 0, or kResultReadWrite for a damaged record.
   virtual gResult RestoreStencil(int32_t id, gCStream* stream, gCMemFile* scratch);
 
   // Layer entry: u32 19, u64 length, the layer as its own writer writes it.
   virtual gResult WriteLayerEntry(CLayerBase* layer, gCStream* stream, gCProgress* progress);
-  // 0, 16 for a bad marker, a length past the record or a reader that stops short; the read error.
+  // 0, kResultReadWrite for a bad marker, a length past the record or a reader that stops short;
+  // the read error.
   virtual gResult ReadLayerEntry(CLayerBase* layer, gCStream* stream, gCProgress* progress);
   // 0 paint layer entry, 2 group entry, -1 anything else; the stream stays where it was.
   virtual int32_t PeekLayerEntryKind(gCStream* stream);

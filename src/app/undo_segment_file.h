@@ -24,7 +24,8 @@ class CUndoSegmentFile : public gCStream {
   gResult ReadTextLine(gCString&) override { return kResultBadParameter; }
   gResult ReadWideLine(gCString&) override { return kResultBadParameter; }
   gResult ReadWideText(gCString&) override { return kResultBadParameter; }
-  // All bytes or 16 (the position then stays); 17 when nothing is open.
+  // All bytes or kResultReadWrite (the position then stays); kResultInvalidFile when nothing is
+  // open.
   gResult WriteData(const void* buffer, int64_t count) override;
   gResult Rewind() override { return Seek(0); }
   gResult SeekToEnd() override;

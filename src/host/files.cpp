@@ -58,13 +58,21 @@ std::string ProgramFolder() {
   for (;;) {
     const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
     if (n < 0) return {};
-    if (static_cast<size_t>(n) < buffer.size()) {
-      const std::string exe(buffer.data(), static_cast<size_t>(n));
-      const size_t slash = exe.rfind('/');
-      return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
-    }
+    if (static_cast<size_t>(n) < buffer.size()) return ProgramFolderFor(std::string(buffer.data(), static_cast<size_t>(n)));
     buffer.resize(buffer.size() * 2);
   }
+}
+
+std::string ProgramFolderFor(const std::string& binary) {
+  const size_t slash = binary.rfind('/');
+  if (slash == std::string::npos) return {};
+  const std::string folder = binary.substr(0, slash + 1);
+  if (IsFolder(folder + "Resources")) return folder;
+  char* installed = realpath((folder + "../share/lumivor").c_str(), nullptr);
+  if (!installed) return folder;
+  const std::string shared = WithSlash(installed);
+  std::free(installed);
+  return IsFolder(shared + "Resources") ? shared : folder;
 }
 
 std::string HomeFolder() {

@@ -7,8 +7,13 @@
 
 namespace host {
 
-// The folder of the running binary, from /proc/self/exe.
+// The program folder of the running binary (/proc/self/exe): ProgramFolderFor its real path.
 std::string ProgramFolder();
+// The program folder of the binary at `binary`: its own folder when Resources/ lies there (the
+// build tree), else share/lumivor/ beside the binary's folder (an installed prefix, binary in
+// bin/) when that holds Resources/, else the binary's folder again (whose missing Resources/
+// the start reports).
+std::string ProgramFolderFor(const std::string& binary);
 // $HOME, else the home folder of the password database.
 std::string HomeFolder();
 // $XDG_CONFIG_HOME when it is an absolute path, else ~/.config/.

@@ -1,22 +1,18 @@
 #include "imaging/image_chunk.h"
 
 #include "foundation/array.h"
+#include "foundation/chunk_writer.h"
 #include "foundation/stream.h"
 #include "imaging/codecs/codecs.h"
 
 gResult WriteChunkImage(gCStream* stream, uint32_t tag, CImageBase* image, const gCString& type_name) {
   if (!stream) return kResultBadParameter;
-  gResult result = stream->WriteInt(static_cast<int32_t>(tag));
-  int64_t field = 0, start = 0, end = 0;
-  if (result == kResultSuccess) result = stream->GetPosition64(field);
-  if (result == kResultSuccess) result = stream->WriteInt64(0);
-  if (result == kResultSuccess) result = stream->GetPosition64(start);
-  if (result == kResultSuccess) result = SaveImageByTypeName(stream, image, type_name);
-  if (result == kResultSuccess) result = stream->GetPosition64(end);
-  if (result == kResultSuccess) result = stream->Seek(field);
-  if (result == kResultSuccess) result = stream->WriteInt64(end - start);
-  if (result == kResultSuccess) result = stream->Seek(end);
-  return result;
+  int64_t field = 0;
+  return gCChunkWriter(stream)
+      .Begin(tag, field)
+      .Then([&] { return SaveImageByTypeName(stream, image, type_name); })
+      .End(field)
+      .Result();
 }
 
 gResult ReadChunkImage(gCStream* stream, const CChunkHeader& header, CImageBase* image) {

@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "foundation/vector_builtins.h"
+
 #define LM_LANES __attribute__((target("avx2,fma")))
 // AVX2 without FMA: the same values as the plain build, in wider instructions.
 #define LM_WIDE __attribute__((target("avx2")))
@@ -81,6 +83,7 @@ using CF4 = float __attribute__((vector_size(16)));
 using CI4 = int32_t __attribute__((vector_size(16)));
 using CU4 = uint32_t __attribute__((vector_size(16)));
 using CS8 = int16_t __attribute__((vector_size(16)));
+using CW8 = uint16_t __attribute__((vector_size(16)));
 using CB16 = uint8_t __attribute__((vector_size(16)));
 using CAddress2 = uintptr_t __attribute__((vector_size(16)));
 using CF8 = float __attribute__((vector_size(32)));
@@ -118,9 +121,9 @@ inline CI4 Trunc(CF4 v) { return __builtin_ia32_cvttps2dq(v); }
 inline CF4 ToFloat(CI4 v) { return __builtin_convertvector(v, CF4); }
 inline int32_t SignBits(CF4 v) { return __builtin_ia32_movmskps(v); }
 // Lane 0 of b with lanes 1 to 3 of a; each lane moved up one with 0 below; the last lane in all.
-inline CF4 MoveLow(CF4 a, CF4 b) { return __builtin_shuffle(a, b, CI4{4, 1, 2, 3}); }
-inline CF4 ShiftUp(CF4 v) { return __builtin_shuffle(v, CF4{}, CI4{4, 0, 1, 2}); }
-inline CF4 Last(CF4 v) { return __builtin_shuffle(v, CI4{3, 3, 3, 3}); }
+inline CF4 MoveLow(CF4 a, CF4 b) { return LM_SHUFFLE2(a, b, CI4, 4, 1, 2, 3); }
+inline CF4 ShiftUp(CF4 v) { return LM_SHUFFLE2(v, (CF4{}), CI4, 4, 0, 1, 2); }
+inline CF4 Last(CF4 v) { return LM_SHUFFLE2(v, v, CI4, 3, 3, 3, 3); }
 inline void Store(float* to, CF4 v) { std::memcpy(to, &v, sizeof(v)); }
 inline void Store(int32_t* to, CI4 v) { std::memcpy(to, &v, sizeof(v)); }
 inline CI4 Load(const int32_t* from) {

@@ -13,9 +13,9 @@
 inline bool IsMissingText(const gCString& text) { return text.IsEmpty() || text.GetText()[0] == u'%'; }
 
 // One line of at most `max_units` units before its line end, which is consumed (CR LF as one, and
-// the terminator a memory stream writes after it). 0 with the text without its line end; 16
-// (kResultReadWrite) when the data ends first; 17 (kResultInvalidFile) when no line end comes
-// within `max_units`.
+// the terminator a memory stream writes after it). 0 with the text without its line end;
+// kResultReadWrite when the data ends first; kResultInvalidFile when no line end
+// comes within `max_units`.
 gResult ReadPresetLine(gCStream* stream, int64_t max_units, gCString& text);
 // The string of a record of `length` bytes at the stream's position: its line must end inside
 // the record, else 17.

@@ -3,8 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/user_data_folder.h"
+#include "foundation/files/user_data_folder.h"
 #include "foundation/chunk.h"
+#include "foundation/chunk_writer.h"
 #include "foundation/files/file.h"
 #include "foundation/files/file_dialogs.h"
 #include "foundation/files/file_ref.h"
@@ -29,11 +30,12 @@ gResult WriteHeader(gCStream* stream) {
 }
 
 gResult WriteRecords(CLM3SizePreset* preset, gCStream* stream) {
-  gResult result = WriteChunkFloat(stream, CLM3SizePreset::kTagWidth, preset->width);
-  if (result == kResultSuccess) result = WriteChunkFloat(stream, CLM3SizePreset::kTagHeight, preset->height);
-  if (result == kResultSuccess) result = WriteChunkFloat(stream, CLM3SizePreset::kTagResolution, preset->resolution);
-  if (result == kResultSuccess) result = WriteChunkInt(stream, CLM3SizePreset::kTagUnit, preset->unit);
-  return result;
+  return gCChunkWriter(stream)
+      .Float(CLM3SizePreset::kTagWidth, preset->width)
+      .Float(CLM3SizePreset::kTagHeight, preset->height)
+      .Float(CLM3SizePreset::kTagResolution, preset->resolution)
+      .Int(CLM3SizePreset::kTagUnit, preset->unit)
+      .Result();
 }
 
 // The record's 32-bit word, stored into the field unchanged.

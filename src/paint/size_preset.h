@@ -40,15 +40,16 @@ class CLM3SizePreset : public gCCmdTarget {
   ~CLM3SizePreset() override = default;
 
   // Reads the referenced file (the open dialog when the reference is empty) into the preset; its
-  // name becomes the file's base name. 0; the open's failure; 16 for an empty or cut file; 6 for
-  // another header; 17 for a damaged record. Fields read before a failure keep their values.
+  // name becomes the file's base name. 0; the open's failure; kResultReadWrite for an empty or cut
+  // file; kResultBadParameter for another header; kResultInvalidFile for a damaged record. Fields
+  // read before a failure keep their values.
   static gResult Load(gCFRef* file, CLM3SizePreset* preset);
   // Asks for a file name in the per-user presets folder and writes the preset there. A cancelled
   // dialog answers 0; other failures are shown to the user and answered 0, except a failure to
   // write the header, which is answered.
   static gResult SaveAs(CLM3SizePreset* preset);
-  // Writes the preset file to an open stream: 24 when the header text is missing, 0 or the first
-  // failing write.
+  // Writes the preset file to an open stream: kResultCreateObject when the header text is missing,
+  // 0 or the first failing write.
   static gResult Write(CLM3SizePreset* preset, gCStream* stream);
   // Every field set, width, height and resolution finite and positive, a known unit.
   static bool IsComplete(const CLM3SizePreset* preset);

@@ -86,7 +86,6 @@ class CWinWindow : public CWindowBase {
   CRect MonitorRect(bool whole);
   bool HasModalWidget() const;
   void DropFiles(uint64_t drop);
-  void CloseRequest(const host::Message& message, int64_t& answer);
 
   host::NativeWindow* native_ = nullptr;
   int32_t handle_system_keys_ = 0;

@@ -152,3 +152,52 @@ inline int32_t FollowGrain(int32_t strength, float n, const CGrainBand& band) {
                    static_cast<float>(std::max(1, std::max(band.level, band.hi) - band.lo));
   return RoundToInt(fi * o * ((1.0f - n) * fg + n)) >> 8;
 }
+
+// The grain band at s interpolated straight (k = round(256 s)), as the dry media read it.
+struct CGrainRange {
+  int32_t lo = 0;
+  int32_t hi = 0;
+};
+
+inline CGrainRange LinearGrainBand(const CToolHead& a, const CToolHead& b, float s) {
+  const int32_t k = RoundToInt(256.0f * s);
+  return {a.grain_low + (((b.grain_low - a.grain_low) * k) >> 8), a.grain_high + (((b.grain_high - a.grain_high) * k) >> 8)};
+}
+
+// How deep the grain lies in the band: 1 in the deepest valley, 0 on the highest peak and when
+// the band is empty.
+inline float GrainDepth(const CGrainRange& band, int32_t grain) {
+  if (band.hi <= band.lo) return 0.0f;
+  const int32_t g = std::clamp(grain, band.lo, band.hi);
+  return 1.0f - static_cast<float>(g - band.lo) / static_cast<float>(band.hi - band.lo);
+}
+
+// exp(-x^2 / 2).
+inline float Bell(float x) { return std::exp(-0.5f * x * x); }
+
+// The fade of the dry media's dabs at the stroke's ends and corners: the bell across the head
+// times the bell along it from the step's open end, faded in over the band (lo, hi). `eased_ends`
+// lets a first step start and a last one end a little inside the head (the pencil); without it
+// the first step fades as a corner's way out and the last as its way in (the eraser). Ordinary
+// steps and taps answer c unchanged: a tap's disc is the tool's own.
+inline float StepKindFade(int32_t kind, float c, float s, float t, bool eased_ends) {
+  const float across = Bell((t - 0.5f) * 3.5f);
+  float along;
+  switch (kind) {
+    case CToolBase::kStepFirst:
+      along = eased_ends ? Bell(std::clamp(1.35f - 1.5f * s, 0.0f, 1.0f) * 3.5f) : Bell((1.0f - s) * 3.5f);
+      break;
+    case CToolBase::kStepEnd:
+      along = eased_ends ? Bell(std::max(0.0f, 1.5f * s - 0.35f) * 3.5f) : Bell(s * 3.5f);
+      break;
+    case CToolBase::kStepCornerOut:
+      along = Bell((1.0f - s) * 3.5f);
+      break;
+    case CToolBase::kStepCornerIn:
+      along = Bell(s * 3.5f);
+      break;
+    default:
+      return c;
+  }
+  return BandFade(c, across * along, 0.0f, 0.3f);
+}

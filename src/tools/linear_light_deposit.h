@@ -104,3 +104,30 @@ inline uint32_t LinearLightMixHead(uint32_t dest, uint32_t source, int32_t stren
   deposit_detail::CDepositWeights w;
   return deposit_detail::DepositColour(dest, source, strength, true, &w);
 }
+
+// `source` over `dest` in plain 8-bit channels (no linear light), as ink mixes on a nib.
+inline uint32_t PlainOver(uint32_t source, uint32_t dest) {
+  const uint32_t sa = source >> 24;
+  const uint32_t n = sa * 257u;
+  const uint32_t da = (dest >> 24) * 257u;
+  if (n == 0) return dest;
+  if (n == 65535u || da == 0) return source;
+  using deposit_detail::Ch;
+  uint32_t out_colour = 0;
+  if (da == 65535u) {
+    for (int32_t shift = 0; shift < 24; shift += 8) {
+      const int32_t d = static_cast<int32_t>(Ch(dest, shift));
+      const int32_t s = static_cast<int32_t>(Ch(source, shift));
+      out_colour |= (static_cast<uint32_t>(d + ((s - d + 1) * static_cast<int32_t>(sa)) / 256) & 255u) << shift;
+    }
+    return out_colour | 0xFF000000u;
+  }
+  const uint32_t wd = static_cast<uint32_t>((static_cast<uint64_t>(65535u - n) * da) / 65536u);
+  const uint32_t out = 65535u - static_cast<uint32_t>((static_cast<uint64_t>(65535u - da) * (65535u - n)) / 65536u);
+  const uint64_t scale = 16843009u / out;
+  for (int32_t shift = 0; shift < 24; shift += 8) {
+    const uint64_t mixed = static_cast<uint64_t>(Ch(dest, shift)) * wd + static_cast<uint64_t>(Ch(source, shift)) * n;
+    out_colour |= static_cast<uint32_t>(((mixed * scale) >> 24) & 255u) << shift;
+  }
+  return out_colour | (out / 256u) << 24;
+}

@@ -486,13 +486,14 @@ LM_STAGE void FourGrains(const uint8_t* a, const uint8_t* b, int32_t* to, CI4 fy
   int32_t wa, wb;
   std::memcpy(&wa, a, 4);
   std::memcpy(&wb, b, 4);
-  const CB16 ab = __builtin_shuffle((CB16)CI4{wa, 0, 0, 0}, (CB16)CI4{wb, 0, 0, 0},
-                                    CB16{0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23});
-  const CS8 pair = (CS8)__builtin_shuffle(ab, CB16{}, CB16{0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23});
+  const CB16 a16 = (CB16)CI4{wa, 0, 0, 0}, b16 = (CB16)CI4{wb, 0, 0, 0};
+  const CB16 ab = LM_SHUFFLE2(a16, b16, CB16, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+  const CS8 pair = (CS8)LM_SHUFFLE2(ab, (CB16{}), CB16, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
   const CI4 blend = __builtin_ia32_pmaddwd128(pair, (CS8)fy_pair) >> 8;
   const CS8 d = __builtin_ia32_packssdw128(blend, blend) - bias16;
-  const CS8 low = __builtin_ia32_pmullw128(d, depth16), high = __builtin_ia32_pmulhw128(d, depth16);
-  Store(to, (CI4)__builtin_shuffle(low, high, CS8{0, 8, 1, 9, 2, 10, 3, 11}) >> 8);
+  // The low halves of the products wrap, as pmullw's do.
+  const CS8 low = (CS8)((CW8)d * (CW8)depth16), high = __builtin_ia32_pmulhw128(d, depth16);
+  Store(to, (CI4)LM_SHUFFLE2(low, high, CS8, 0, 8, 1, 9, 2, 10, 3, 11) >> 8);
 }
 
 // The grain of the run's cells.

@@ -283,6 +283,12 @@ class CToolBase : public gCCmdTarget, public CCanvasTool {
   // Weight c at a step that is not ordinary, faded over the head: a bell along s from the step's
   // open end plus noise across it (noise_scale x t x width), so strokes start and end ragged.
   static float FadeStepEnd(const CDabStep& step, float c, float s, float t, float width, float noise_scale);
+  // One step of the two random words; answers 16 random bits.
+  uint32_t NextRandom() {
+    random_[0] = (random_[0] & 0xFFFFu) * 36969u + (random_[0] >> 16) + 214013u;
+    random_[1] = (random_[1] & 0xFFFFu) * 18000u + (random_[1] >> 16) + 0x9E3779B9u;
+    return (random_[0] ^ random_[1]) & 0xFFFFu;
+  }
   // The grain range of LayDabs step 2; kResultOutOfMemory when the grain taps cannot be built.
   gResult GrainRange(CStrokeSurface* surface);
   // The walk of WriteDabsToLayer.

@@ -5,6 +5,8 @@
 
 // Controls more than one tool lists.
 inline constexpr int32_t kPressureProperty = static_cast<int32_t>(3000000154u);
+// The dry media's one response dial: a different setting in each tool.
+inline constexpr int32_t kResponseDialProperty = static_cast<int32_t>(3000000157u);
 inline constexpr int32_t kResetToolProperty = static_cast<int32_t>(3000000168u);
 
 // Appends one control; the list owns it afterwards. kResultOutOfMemory when it cannot grow.

@@ -30,7 +30,8 @@ class CBackdrop : public CWidget, public CWindowContent {
   // A backdrop loaded by name; null when loading fails.
   static CBackdrop* NewFromResName(const gCString& name, gCStream* resource_file, CResourceIndex* index);
   // Resizes (or first creates) the off-screen image, then the widget; a backdrop becomes visible
-  // with its first image. 5 when the image cannot be made, or the resize's failure.
+  // with its first image. kResultOutOfMemory when the image cannot be made, or the resize's
+  // failure.
   gResult SetSize(int32_t width, int32_t height, int32_t refresh) override;
   // Through the window's client origin; without a window, unchanged.
   CPoint LocalToScreen(CPoint point) override;

@@ -70,8 +70,9 @@ class gCFont : public gCResourceObject {
   // Loads the record of that name or id and opens face 0 from its bytes. Null stream, or the
   // application's resource file: that file with its index. kResultBadParameter without any file;
   // the seek's failure unreported; an unreadable or impossible byte count, or bytes that cannot be
-  // held or read, reported (23, or 5 for the memory); kResultCreateObject, reported, when FreeType
-  // cannot open the bytes. A failed load leaves the font closed.
+  // held or read, reported (kResultResourceRead, or kResultOutOfMemory for the memory);
+  // kResultCreateObject, reported, when FreeType cannot open the bytes. A failed load leaves the
+  // font closed.
   virtual gResult LoadFromResName(const gCString& name, gCStream* stream, CResourceIndex* index);
   virtual gResult LoadFromResId(int32_t id, gCStream* stream, CResourceIndex* index);
   // Takes an open face (from a file); any face held before is closed.
@@ -86,8 +87,8 @@ class gCFont : public gCResourceObject {
   // Size in pixels: width = round(pixels x scale), height = pixels.
   gResult SetPixelSize(int32_t pixels, float scale);
 
-  // The cached kerning of the pair in whole 26.6 pixels: 0 with `value` set, 1 when not cached
-  // (nothing fills the table, so every font answers 1).
+  // The cached kerning of the pair in whole 26.6 pixels: 0 with `value` set, kResultGenericFailure
+  // when not cached (nothing fills the table, so every font answers kResultGenericFailure).
   gResult LookupKerning(FT_Face face, int32_t first, int32_t second, int32_t& value) const;
   static int CompareKerning(const CKerning* key, CKerning* item, intptr_t user_data);
 
@@ -116,7 +117,7 @@ class gCFont : public gCResourceObject {
 };
 
 // The application's font resource of that id (the provider file's font 4050), added to the font
-// pool: 0, the loader's or the pool's failure (5 when the font cannot be made).
+// pool: 0, the loader's or the pool's failure (kResultOutOfMemory when the font cannot be made).
 gResult LoadFontResource(int32_t id, gCStream* stream, CResourceIndex* index);
 // The font the application loads at start-up from an optional resource file of its own.
 inline constexpr int32_t kStartupFontId = 4050;
@@ -127,7 +128,8 @@ gResult LoadStartupFont(const gCBasePath& path);
 gResult LoadFontByName(const gCString& name);
 // A font over the file the host's font locator gives for `name`, else its fallback, pooled under
 // `name` itself: kResultCreateObject without the engine or when the file does not open or the pool
-// refuses it, kResultPreference when the locator has neither, 5 when the font cannot be made.
+// refuses it, kResultPreference when the locator has neither, kResultOutOfMemory when the font
+// cannot be made.
 gResult OpenSystemFont(const gCString& name, int32_t id);
 // The font pool's font of that name, else the application resource file's, else the system's:
 // 0 with `font` set (null on failure); kResultCreateObject without the engine.

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "foundation/array.h"
+#include "foundation/chunk_writer.h"
 #include "foundation/error_report.h"
 #include "foundation/resources/resource_file.h"
 #include "foundation/resources/resource_object.h"
@@ -59,10 +60,11 @@ class CGradient : public gCResourceObject {
   // lengths above 2047, the nearest entry below.
   uint32_t GetColourAt(int32_t position, int32_t length);
 
-  // Reads the stored form at the stream's position: 6 for a null stream, another type tag, a
-  // version other than 1, a negative point count or a position outside 0 .. 1; 16 when the stream
-  // holds fewer points than the count; 5 when the points cannot be held; else the stream's
-  // failure. The gradient changes only when the whole form has been read.
+  // Reads the stored form at the stream's position: kResultBadParameter for a null stream, another
+  // type tag, a version other than 1, a negative point count or a position outside 0 .. 1;
+  // kResultReadWrite when the stream holds fewer points than the count; kResultOutOfMemory when the
+  // points cannot be held; else the stream's failure. The gradient changes only when the whole form
+  // has been read.
   virtual gResult Load(gCStream* stream);
   // Writes the type tag, the version, the two settings, the point count and each point as its
   // position and colour; the stream's failure is returned as it comes.
@@ -125,16 +127,14 @@ inline gResult CGradient::Load(gCStream* stream) {
 
 inline gResult CGradient::Save(gCStream* stream) {
   if (!stream) return kResultBadParameter;
-  gResult result = stream->WriteUInt(static_cast<uint32_t>(GetTypeTag()));
-  if (result == kResultSuccess) result = stream->WriteUInt(kStoredVersion);
-  if (result == kResultSuccess) result = stream->WriteBool(setting_flag_);
-  if (result == kResultSuccess) result = stream->WriteInt(setting_value_);
-  if (result == kResultSuccess) result = stream->WriteInt(points_.GetCount());
-  for (int32_t i = 0; result == kResultSuccess && i < points_.GetCount(); ++i) {
-    result = stream->WriteFloat(points_[i].position);
-    if (result == kResultSuccess) result = stream->WriteUInt(points_[i].colour);
-  }
-  return result;
+  gCChunkWriter out(stream);
+  out.PutUInt(static_cast<uint32_t>(GetTypeTag()))
+      .PutUInt(kStoredVersion)
+      .Then([&] { return stream->WriteBool(setting_flag_); })
+      .PutInt(setting_value_)
+      .PutInt(points_.GetCount());
+  for (int32_t i = 0; out.Ok() && i < points_.GetCount(); ++i) out.PutFloat(points_[i].position).PutUInt(points_[i].colour);
+  return out.Result();
 }
 
 inline int32_t CGradient::AddPoint(uint32_t colour, float position) {

@@ -60,7 +60,7 @@ CSplashWindow* GetSplashWindow();
 CRect ComputeSplashRect(CWidget* content, const CWidgetLayout* layout);
 
 // Copies the desktop under the rectangle into the image. Not possible under Wayland and an
-// intrusion under X11, so nothing is captured: answers kResultHandled (2) and leaves the image.
+// intrusion under X11, so nothing is captured: answers kResultHandled and leaves the image.
 gResult CaptureDesktop(CImage* image, const CRect& rect);
 
 // Builds the splash for the content widget (which it takes over once it is added), titled

@@ -25,9 +25,9 @@ class CTextRenderer : public gCBaseObject {
   CTextRenderer(const CTextRenderer&) = delete;
   CTextRenderer& operator=(const CTextRenderer&) = delete;
 
-  // Draws the whole text into the image, first sized to the text when `fit` is set (else
-  // cleared). An empty text clears the image. The resolve's or the resize's failure, 5 when the
-  // image cannot be written.
+  // Draws the whole text into the image, first sized to the text when `fit` is set (else cleared).
+  // An empty text clears the image. The resolve's or the resize's failure, kResultOutOfMemory when
+  // the image cannot be written.
   virtual gResult RenderToImage(const gCString& text, CImageBase* image, int32_t fit);
   // Draws the text at the offset, wrapping at the image's width when multi-line.
   virtual gResult DrawText(const gCString& text, CImageBase* image);

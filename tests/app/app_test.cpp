@@ -307,5 +307,21 @@ TEST_F(AppStartTest, TheEmergencySaveWritesTheRestartFileAndQuits) {
   EXPECT_TRUE(headless().message_boxes().empty());
 }
 
+TEST_F(AppStartTest, AFailedEmergencySaveStillEndsTheSessionAndSaysWhere) {
+  ASSERT_EQ(Start(), kResultSuccess);
+  core().project.modified = 1;
+  core().save_answer = kResultReadWrite;  // a full disk or a folder that cannot be written
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(app_.EmergencySave(1), kResultSuccess);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(app_.IsQuitting());
+  // No save prompt: the window closed, asking nothing.
+  EXPECT_TRUE(headless().message_boxes().empty());
+  EXPECT_EQ(app_.GetMainWindow(), nullptr);
+  EXPECT_NE(said.find("could not be saved to the restart file " + config_.ProgramFolder() + "LMRestart.ptg"),
+            std::string::npos)
+      << said;
+}
+
 }  // namespace
 }  // namespace lmtest

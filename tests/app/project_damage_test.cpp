@@ -166,6 +166,67 @@ TEST_F(ProjectDamageTest, AFileThatIsNotThereOrNotAProjectAnswersWhy) {
   EXPECT_EQ(FirstDifference(Digest(core), before), "");
 }
 
+TEST_F(ProjectDamageTest, ALayerWithoutItsPlaneCountIsRefusedAndWhatFollowsTheLastPlaneIsSkippedByItsChunks) {
+  const Chunk& entry = Entry(0);
+  const Chunk count = Child(entry, kTagPlaneCount);
+  Chunk last_plane = count;
+  for (const Chunk& child : Children(good, entry)) {
+    if (child.tag == kTagPlane) last_plane = child;
+  }
+  // Bytes put into the entry after its last plane, the entry's length grown to hold them.
+  auto after_last_plane = [&](const std::string& extra) {
+    std::string bytes = good;
+    Poke<uint64_t>(bytes, entry.start + 4, entry.length + extra.size());
+    bytes.insert(last_plane.End(), extra);
+    return bytes;
+  };
+  // The planes, read as chunks of no meaning, would leave the layer blank: a save would then
+  // write an empty painting over the file.
+  std::string no_count = good;
+  Poke<uint64_t>(no_count, entry.start + 4, entry.length - (count.End() - count.start));
+  no_count.erase(count.start, count.End() - count.start);
+  folder.WriteFile("no count.ptg", no_count);
+  EXPECT_EQ(OpenFile("no count.ptg", u"Damaged"), kResultInvalidFile);
+  EXPECT_EQ(FirstDifference(Digest(core), before), "");
+  // Bytes that are no whole chunk are damage.
+  ExpectRefused("five stray bytes after the last plane", after_last_plane("xxxxx"));
+  // A whole chunk is what a later version may add there: it is skipped.
+  std::string unknown(12 + 5, 'x');
+  Poke<uint32_t>(unknown, 0, 0xFF00ABCDu);
+  Poke<uint64_t>(unknown, 4, 5);
+  folder.WriteFile("same.ptg", good);
+  ASSERT_EQ(OpenFile("same.ptg"), kResultSuccess);
+  const std::string expected = Digest(core);
+  folder.WriteFile("same.ptg", after_last_plane(unknown));
+  ASSERT_EQ(OpenFile("same.ptg"), kResultSuccess);
+  EXPECT_EQ(FirstDifference(Digest(core), expected), "");
+}
+
+TEST_F(ProjectDamageTest, AFileMayNotAskForMoreThanTheProgramCanHold) {
+  const Chunk& entry = Entry(0);
+  const std::string pair = good.substr(entry.start, ContainerAfter(entry).End() - entry.start);
+  const std::string head = good.substr(0, entry.start);
+  auto layers = [&](int32_t n) {
+    std::string bytes = head;
+    for (int32_t i = 0; i < n; ++i) bytes += pair;
+    return bytes;
+  };
+  ExpectRefused("1001 layer entries", layers(1001));
+  // No layer at all: only the layers' bytes vouch for the canvas the record asks for.
+  ExpectRefused("a canvas record and no layer", layers(0));
+  // A paper texture whose PNG header claims a side wider than a canvas may be.
+  for (const Chunk& child : Children(good, entry)) {
+    if (child.tag != kTagLayerPaperTexture) continue;
+    std::string bytes = good;
+    const uint32_t side = 32001;
+    const uint8_t big_endian[4] = {0, 0, static_cast<uint8_t>(side >> 8), static_cast<uint8_t>(side)};
+    bytes.replace(child.start + 12 + 16, 4, reinterpret_cast<const char*>(big_endian), 4);
+    ExpectRefused("a paper texture 32001 pixels wide", bytes);
+    return;
+  }
+  ADD_FAILURE() << "no paper texture in the first entry";
+}
+
 TEST_F(ProjectDamageTest, AnUnknownChunkIsSkipped) {
   std::string bytes = good;
   std::string unknown(12 + 5, 'x');
@@ -308,26 +369,33 @@ TEST_F(ProjectDamageTest, ValuesOutsideTheirRangeOpenHeldToIt) {
   }
 }
 
-TEST_F(ProjectDamageTest, ACutFileLoadsAShorterPaintingOrIsRefused) {
-  // At every top-level boundary: a shorter painting that is whole, or a refusal.
-  for (size_t i = 1; i < chunks.size(); ++i) {
-    SCOPED_TRACE(testing::Message() << "cut before chunk " << i);
-    const std::string bytes = good.substr(0, chunks[i].start);
-    folder.WriteFile("cut.ptg", bytes);
-    const gResult result = OpenFile("cut.ptg");
-    if (result == kResultSuccess) {
-      EXPECT_GE(core.GetCanvas()->GetLayerManager().GetCount(), 1);
-      EXPECT_EQ(core.GetCanvas()->GetWidth(), kWidth);
-      // Back to the painting the other cuts are compared with.
-      ASSERT_EQ(OpenFile("good.ptg"), kResultSuccess);
-      before = Digest(core);
-    } else {
-      EXPECT_EQ(result, kResultInvalidFile);
-      EXPECT_EQ(FirstDifference(Digest(core), before), "");
+// The cuts in rows, so that the shards share them: at every other top-level boundary (rows 0 and
+// 1), and inside chunks at every other one of 39 places (rows 2 and 3).
+class ProjectCutTest : public ProjectDamageTest, public testing::WithParamInterface<int32_t> {};
+
+TEST_P(ProjectCutTest, ACutFileLoadsAShorterPaintingOrIsRefused) {
+  if (GetParam() < 2) {
+    // At a top-level boundary: a shorter painting that is whole, or a refusal.
+    for (size_t i = 1 + static_cast<size_t>(GetParam()); i < chunks.size(); i += 2) {
+      SCOPED_TRACE(testing::Message() << "cut before chunk " << i);
+      const std::string bytes = good.substr(0, chunks[i].start);
+      folder.WriteFile("cut.ptg", bytes);
+      const gResult result = OpenFile("cut.ptg");
+      if (result == kResultSuccess) {
+        EXPECT_GE(core.GetCanvas()->GetLayerManager().GetCount(), 1);
+        EXPECT_EQ(core.GetCanvas()->GetWidth(), kWidth);
+        // Back to the painting the other cuts are compared with.
+        ASSERT_EQ(OpenFile("good.ptg"), kResultSuccess);
+        before = Digest(core);
+      } else {
+        EXPECT_EQ(result, kResultInvalidFile);
+        EXPECT_EQ(FirstDifference(Digest(core), before), "");
+      }
     }
+    return;
   }
   // Inside chunks: always refused.
-  for (int32_t n = 1; n < 40; ++n) {
+  for (int32_t n = GetParam() - 1; n < 40; n += 2) {
     const size_t cut = chunks.front().start + 1 + (good.size() - chunks.front().start - 2) * static_cast<size_t>(n) / 40;
     bool boundary = false;
     for (const Chunk& chunk : chunks) boundary = boundary || chunk.start == cut;
@@ -338,6 +406,7 @@ TEST_F(ProjectDamageTest, ACutFileLoadsAShorterPaintingOrIsRefused) {
     EXPECT_EQ(FirstDifference(Digest(core), before), "");
   }
 }
+INSTANTIATE_TEST_SUITE_P(Places, ProjectCutTest, testing::Values(0, 1, 2, 3));
 
 // A layer whose writer gives up half way, as a full memory would make it.
 class FailingLayer : public CLayer {

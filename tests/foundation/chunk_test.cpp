@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/chunk_reader.h"
+#include "foundation/chunk_writer.h"
 #include "foundation/files/file.h"
 #include "foundation/files/file_ref.h"
 #include "foundation/files/mem_file.h"
@@ -119,6 +120,66 @@ TEST(ChunkWriters, StringLengthCountsTheBytesWritten) {
 }
 
 // Every writer's chunk comes back through its reader, on disk and in memory, in both text modes.
+// A memory file that refuses every write past its first `allowed` bytes.
+class ShortMemory : public gCMemFile {
+ public:
+  explicit ShortMemory(int64_t allowed) : allowed_(allowed) {}
+  gResult WriteData(const void* buffer, int64_t count) override {
+    if (GetPosition() + count > allowed_) return kResultReadWrite;
+    return gCMemFile::WriteData(buffer, count);
+  }
+
+ private:
+  int64_t allowed_;
+};
+
+// A record written the way the writers of the program's files write theirs.
+gResult WriteRecord(gCStream* stream, int* later_writes) {
+  int64_t field = 0;
+  return gCChunkWriter(stream)
+      .Begin(0x11223344, field)
+      .Int(0xAA, -2)
+      .Then([&] {
+        ++*later_writes;
+        return stream->WriteUShort(7);
+      })
+      .End(field)
+      .PutUInt(0xDEADBEEF)
+      .Result();
+}
+
+TEST(ChunkWriter, BeginEndPatchesTheLengthAndTheFirstFailureSticks) {
+  gCMemFile memory;
+  int calls = 0;
+  ASSERT_EQ(WriteRecord(&memory, &calls), kResultSuccess);
+  EXPECT_EQ(calls, 1);
+  // Tag, the patched length (16 + 2), the int chunk, the two bytes, then the value after the end.
+  EXPECT_EQ(Hex(memory), "44 33 22 11 12 00 00 00 00 00 00 00 AA 00 00 00 04 00 00 00 00 00 00 00 FE FF FF FF "
+                         "07 00 EF BE AD DE");
+  // Cut anywhere, the record answers the first failure and skips every write after it.
+  for (int64_t allowed : {int64_t{0}, int64_t{4}, int64_t{20}, memory.GetSize() - 1}) {
+    ShortMemory short_memory(allowed);
+    calls = 0;
+    EXPECT_EQ(WriteRecord(&short_memory, &calls), kResultReadWrite) << allowed;
+    EXPECT_EQ(calls, allowed >= 28 ? 1 : 0) << allowed;
+    EXPECT_LE(short_memory.GetSize(), allowed);
+  }
+  EXPECT_EQ(gCChunkWriter(nullptr).Int(1, 2).Result(), kResultBadParameter);
+}
+
+TEST(ChunkWriter, WriteAllStopsAtTheFirstFailure) {
+  std::string order;
+  auto step = [&](char name, gResult answer) {
+    return [&order, name, answer] {
+      order += name;
+      return answer;
+    };
+  };
+  EXPECT_EQ(WriteAll(step('a', kResultSuccess), step('b', kResultReadWrite), step('c', kResultSuccess)), kResultReadWrite);
+  EXPECT_EQ(order, "ab");
+  EXPECT_EQ(WriteAll(), kResultSuccess);
+}
+
 TEST(ChunkReaders, RoundTripEveryKind) {
   TempFolder folder;
   const gCFRef path(folder.Path("round.bin"));

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "app/file_data.h"
 #include "foundation/array.h"
+#include "foundation/base_object.h"
 #include "foundation/dictionary.h"
 #include "foundation/failing_alloc_hooks.h"
 #include "foundation/guards.h"
@@ -13,8 +13,9 @@ namespace {
 
 gCString Str(const char16_t* text) { return gCString(text); }
 
-// A downloadable-item record that counts its destructions and carries a string, as the real one will.
-class CountedFileData : public CFileData {
+// An element whose first virtual operation is its destructor (as the update check's downloadable
+// items are), counting its destructions and carrying a string.
+class CountedFileData : public gCBaseObject {
  public:
   static inline int destroyed = 0;
   CountedFileData() = default;

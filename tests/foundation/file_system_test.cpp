@@ -202,6 +202,21 @@ TEST_F(FileSystemTest, UserFolders) {
   }
 }
 
+TEST_F(FileSystemTest, TheProgramFolderIsBesideTheBinaryOrInTheInstalledShareFolder) {
+  const std::string root = temp_.path();
+  for (const char* folder : {"build/Resources", "prefix/bin", "prefix/share/lumivor/Resources", "bare/bin",
+                             "empty/bin", "empty/share/lumivor"})
+    std::filesystem::create_directories(root + folder);
+  struct Case {
+    const char* binary;
+    std::string folder;
+  };
+  for (const Case& c : {Case{"build/lumivor", root + "build/"}, Case{"prefix/bin/lumivor", root + "prefix/share/lumivor/"},
+                        Case{"bare/bin/lumivor", root + "bare/bin/"}, Case{"empty/bin/lumivor", root + "empty/bin/"}})
+    EXPECT_EQ(host::ProgramFolderFor(root + c.binary), c.folder) << c.binary;
+  EXPECT_EQ(host::ProgramFolderFor("lumivor"), "");
+}
+
 class ShellOpenTest : public FileSystemTest {
  protected:
   void SetUp() override {

@@ -90,4 +90,36 @@ printf '#include "tools/tool.h"\n' >src/tools/t.cpp
 compile_commands
 expect 0
 
+# Tests keep the same order: a suite's folder stands at its subsystem, support and bare names
+# are open to all, the end-to-end programs may include anything.
+make_tree
+mkdir -p tests/{widgets,tools,support,e2e}
+printf '#include "widgets/w.h"\n#include "support/s.h"\n#include "local.h"\n#include <png.h>\n' >tests/widgets/w_test.cpp
+printf '#include "tools/tool.h"\n' >tests/e2e/app.cpp
+printf '#include "foundation/a.h"\n' >tests/support/s.h
+compile_commands
+expect 0
+
+make_tree
+mkdir -p tests/foundation tests/stray
+printf '#include "tools/tool.h"\n#include "widgets/w.h"\n' >tests/foundation/up_test.cpp
+printf 'int z;\n' >tests/stray/z.cpp
+compile_commands
+expect 1 'tests/foundation/up_test.cpp:2: #include "widgets/w.h": foundation may include only host, foundation; widgets is higher' \
+  'tests/stray/z.cpp:1: tests/stray/ is no test suite'
+
+make_tree
+mkdir -p tests/foundation
+printf '#include "widgets/w.h"\n' >tests/foundation/up_test.cpp
+printf 'pending tests/foundation/up_test.cpp widgets/w.h  on its way out\n' >>scripts/layers.allow
+printf 'pending tests/foundation/gone_test.cpp widgets/w.h  gone already\n' >>scripts/layers.allow
+compile_commands
+expect 1 'scripts/layers.allow:4: tests/foundation/gone_test.cpp no longer includes widgets/w.h: remove the entry'
+
+# Without an allowlist every upward include and library header is a fault, and nothing breaks.
+make_tree
+rm scripts/layers.allow
+expect 1 'src/foundation/a.cpp:4: #include "tools/tool.h": foundation may include only host, foundation' \
+  'src/imaging/codecs/png.cpp:1: #include <png.h>'
+
 if [[ $failures -eq 0 ]]; then echo "check_layers_test: passed"; else echo "check_layers_test: $failures failed"; exit 1; fi

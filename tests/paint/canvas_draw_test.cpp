@@ -308,8 +308,15 @@ TEST_F(CanvasDrawTest, TheKeptTracingSheetFollowsEveryChange) {
 
 // The kept sheet against the sheet worked out row by row (what drawing falls back to when the
 // kept one cannot be allocated), in every view kind: the unturned zooms and filters, turned
-// views, both layouts that stretch and tile, and every flip.
-TEST_F(CanvasDrawTest, TheKeptTracingSheetLaysWhatTheRowByRowSheetDoes) {
+// views, both layouts that stretch and tile, and every flip. One row per layout and view kind,
+// so that the shards share the work.
+struct CSheetRow {
+  int32_t layout;
+  bool turned;
+};
+class KeptSheetTest : public CanvasDrawTest, public testing::WithParamInterface<CSheetRow> {};
+
+TEST_P(KeptSheetTest, TheKeptTracingSheetLaysWhatTheRowByRowSheetDoes) {
   ASSERT_EQ(NewCanvas(64, 48), kResultSuccess);
   FillPicture(11, true);
   std::mt19937 rng(12);
@@ -340,21 +347,24 @@ TEST_F(CanvasDrawTest, TheKeptTracingSheetLaysWhatTheRowByRowSheetDoes) {
     float zoom;
     float turns;
   };
-  for (const int32_t layout : {1, 4}) {
-    ASSERT_EQ(Set<int32_t>(MsgTracingMode, layout), kResultSuccess);
-    for (const View& view : {View{1.0f, 0.0f}, View{0.5f, 0.0f}, View{0.4f, 0.0f}, View{2.0f, 0.0f}, View{0.75f, 0.0f},
-                             View{8.0f, 0.0f}, View{1.0f, 0.1f}, View{0.5f, 0.3f}, View{2.0f, 0.6f}}) {
-      ASSERT_EQ(Set<float>(MsgCanvasZoom, view.zoom), kResultSuccess);
-      ASSERT_EQ(Set<float>(MsgCanvasRotation, view.turns), kResultSuccess);
-      for (int32_t flips = 0; flips < 4; ++flips) {
-        ASSERT_EQ(Set<int32_t>(MsgFlipHorizontal, flips & 1), kResultSuccess);
-        ASSERT_EQ(Set<int32_t>(MsgFlipVertical, flips >> 1), kResultSuccess);
-        const std::vector<uint32_t> kept = Draw();
-        EXPECT_TRUE(kept == row_by_row()) << "layout " << layout << " zoom " << view.zoom << " turns " << view.turns << " flips " << flips;
-      }
+  const std::vector<View> unturned = {View{1.0f, 0.0f}, View{0.5f, 0.0f}, View{0.4f, 0.0f},
+                                      View{2.0f, 0.0f}, View{0.75f, 0.0f}, View{8.0f, 0.0f}};
+  const std::vector<View> turned = {View{1.0f, 0.1f}, View{0.5f, 0.3f}, View{2.0f, 0.6f}};
+  const int32_t layout = GetParam().layout;
+  ASSERT_EQ(Set<int32_t>(MsgTracingMode, layout), kResultSuccess);
+  for (const View& view : GetParam().turned ? turned : unturned) {
+    ASSERT_EQ(Set<float>(MsgCanvasZoom, view.zoom), kResultSuccess);
+    ASSERT_EQ(Set<float>(MsgCanvasRotation, view.turns), kResultSuccess);
+    for (int32_t flips = 0; flips < 4; ++flips) {
+      ASSERT_EQ(Set<int32_t>(MsgFlipHorizontal, flips & 1), kResultSuccess);
+      ASSERT_EQ(Set<int32_t>(MsgFlipVertical, flips >> 1), kResultSuccess);
+      const std::vector<uint32_t> kept = Draw();
+      EXPECT_TRUE(kept == row_by_row()) << "layout " << layout << " zoom " << view.zoom << " turns " << view.turns << " flips " << flips;
     }
   }
 }
+INSTANTIATE_TEST_SUITE_P(Views, KeptSheetTest,
+                         testing::Values(CSheetRow{1, false}, CSheetRow{1, true}, CSheetRow{4, false}, CSheetRow{4, true}));
 
 // The Part's steps for a turned view, per pixel: the inverse turn about the view's centre in
 // 16.16 steps, then the footprint average (zoom at most 0.5) or the bilinear mix of the four

@@ -14,7 +14,7 @@
 
 namespace {
 
-using lmtest::FakeBackdrop;
+using lmtest::FakeContent;
 using lmtest::FakeWindow;
 
 // An application whose main windows are fake ones, and whose own notification handler and tick
@@ -54,8 +54,8 @@ class AppBaseTest : public lmtest::WindowTestWith<TestApp> {
   }
 
   // A window with a backdrop that writes `name` into the log on each heartbeat.
-  FakeWindow* AddWindow(char name, FakeBackdrop** backdrop = nullptr) {
-    FakeBackdrop* made = nullptr;
+  FakeWindow* AddWindow(char name, FakeContent** backdrop = nullptr) {
+    FakeContent* made = nullptr;
     FakeWindow* window = NewWindowWithBackdrop(40, 30, &made);
     made->on_heartbeat = [this, name] { app.log += name; };
     windows.push_back(window);
@@ -245,7 +245,7 @@ TEST_F(AppBaseTest, AQuittingTickAnswersZeroAfterPainting) {
 }
 
 TEST_F(AppBaseTest, AnActiveTickRunsTheHookThenEveryHeartbeatInOrder) {
-  FakeBackdrop* backdrop = nullptr;
+  FakeContent* backdrop = nullptr;
   FakeWindow* main = AddWindow('a', &backdrop);
   AddWindow('b');
   AddWindow('c');
@@ -261,7 +261,7 @@ TEST_F(AppBaseTest, AnActiveTickRunsTheHookThenEveryHeartbeatInOrder) {
 }
 
 TEST_F(AppBaseTest, TheFirstFailingBeatEndsTheTick) {
-  FakeBackdrop* second = nullptr;
+  FakeContent* second = nullptr;
   app.SetMainWindow(AddWindow('a'));
   AddWindow('b', &second);
   AddWindow('c');
@@ -286,7 +286,7 @@ TEST_F(AppBaseTest, WithoutAMainWindowNoWindowBeats) {
 }
 
 TEST_F(AppBaseTest, AWindowThatGoesDuringTheTickIsNotVisited) {
-  FakeBackdrop* first = nullptr;
+  FakeContent* first = nullptr;
   app.SetMainWindow(AddWindow('a', &first));
   AddWindow('b');
   AddWindow('c');
@@ -326,7 +326,7 @@ TEST_F(AppBaseTest, SaveAndRestoreCursorStateNest) {
 // --- Application messages.
 
 TEST_F(AppBaseTest, MessagesGoToTheAppThenTheListenersThenTheWidgets) {
-  FakeBackdrop* backdrop = nullptr;
+  FakeContent* backdrop = nullptr;
   app.SetMainWindow(AddWindow('a', &backdrop));
   struct Listener : gCCmdTarget {
     gResult HandleNotification(uint32_t, gCCmdTarget*, int64_t) override {
@@ -363,10 +363,9 @@ TEST_F(AppBaseTest, MessagesGoToTheAppThenTheListenersThenTheWidgets) {
 // --- The main window.
 
 TEST_F(AppBaseTest, TheMainWindowTakesTheBackdropsSizeAndName) {
-  auto* backdrop = new FakeBackdrop;
-  backdrop->SetName(u"Lumivor");
-  backdrop->GetLayout()->xsiz = 640.9f;
-  backdrop->GetLayout()->ysiz = 480.2f;
+  auto* backdrop = new FakeContent;
+  backdrop->name = gCString(u"Lumivor");
+  backdrop->layout_size = CPointF(640.9f, 480.2f);
   ASSERT_EQ(app.CreateMainWindowSized(backdrop, 7, 0, 0, nullptr, 1), 0);
   FakeWindow* window = app.made;
   EXPECT_EQ(GetMainWindow(), window);
@@ -375,7 +374,7 @@ TEST_F(AppBaseTest, TheMainWindowTakesTheBackdropsSizeAndName) {
   EXPECT_EQ(window->created_name, gCString(u"Lumivor"));
   EXPECT_EQ(window->created_icon, 7);
   EXPECT_EQ(window->GetFullScreenState(), 0);
-  EXPECT_EQ(backdrop->IsRefreshEnabled(), 1);
+  EXPECT_EQ(backdrop->refresh_enabled, 1);
   EXPECT_TRUE(host::GetWindowSystem().IsVisible(window->native));
   // The window gave the backdrop its client size and image.
   EXPECT_EQ(backdrop->GetWidth(), 640);
@@ -383,9 +382,8 @@ TEST_F(AppBaseTest, TheMainWindowTakesTheBackdropsSizeAndName) {
 }
 
 TEST_F(AppBaseTest, OnlyZeroByZeroTakesTheLayoutSize) {
-  auto* backdrop = new FakeBackdrop;
-  backdrop->GetLayout()->xsiz = 640.0f;
-  backdrop->GetLayout()->ysiz = 480.0f;
+  auto* backdrop = new FakeContent;
+  backdrop->layout_size = CPointF(640.0f, 480.0f);
   ASSERT_EQ(app.CreateMainWindowSized(backdrop, -1, 0, 300, "Titel \xC3\xA9", 0), 0);
   EXPECT_EQ(app.made->created_size, CPoint(0, 300));
   EXPECT_EQ(app.made->created_name, gCString(u"Titel \u00E9"));
@@ -394,7 +392,7 @@ TEST_F(AppBaseTest, OnlyZeroByZeroTakesTheLayoutSize) {
 }
 
 TEST_F(AppBaseTest, APlacedMainWindowGetsTheSettingsAndValues) {
-  auto* backdrop = new FakeBackdrop;
+  auto* backdrop = new FakeContent;
   ASSERT_EQ(app.CreateMainWindow(backdrop, 3, kPlaceCentreX | kPlaceFractionSize, 0.5f, 0.25f, -1.0f, 20.0f,
                                  "Main", 1),
             0);
@@ -406,7 +404,7 @@ TEST_F(AppBaseTest, APlacedMainWindowGetsTheSettingsAndValues) {
 TEST_F(AppBaseTest, FailuresToMakeTheMainWindow) {
   // No window object: 5, the backdrop stays the caller's.
   app.make_windows = false;
-  auto* backdrop = new FakeBackdrop;
+  auto* backdrop = new FakeContent;
   EXPECT_EQ(app.CreateMainWindowSized(backdrop, -1, 100, 100, "x", 1), kResultOutOfMemory);
   EXPECT_EQ(GetMainWindow(), nullptr);
 
@@ -431,12 +429,12 @@ TEST_F(AppBaseTest, AFailingAttachOrShowDetachesTheBackdrop) {
       {kResultSuccess, kResultBadParameter, 1},
   };
   for (const Case& c : kCases) {
-    auto* backdrop = new FakeBackdrop;
+    auto* backdrop = new FakeContent;
     backdrop->attach_answer = c.attach;
     app.show_answer = c.show;
     EXPECT_EQ(app.CreateMainWindowSized(backdrop, -1, 100, 100, "x", 1), c.attach ? c.attach : c.show);
     EXPECT_EQ(app.made->GetBackdrop(), nullptr);
-    EXPECT_EQ(backdrop->IsRefreshEnabled(), c.refresh_enabled);
+    EXPECT_EQ(backdrop->refresh_enabled, c.refresh_enabled);
     // Left to the caller, which deletes it.
     delete backdrop;
     windows.push_back(app.made);

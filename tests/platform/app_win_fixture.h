@@ -80,8 +80,8 @@ class AppWinTest : public WindowTestWith<TestApp> {
 
   // The main window of the window class, `width` by `height` in the middle of the monitor's work
   // area, showing `backdrop` (a plain one for null); null when it cannot be made.
-  CWinWindow* OpenMainWindow(int32_t width, int32_t height, CBackdrop* backdrop = nullptr) {
-    if (!backdrop) backdrop = new FakeBackdrop;
+  CWinWindow* OpenMainWindow(int32_t width, int32_t height, CWindowContent* backdrop = nullptr) {
+    if (!backdrop) backdrop = new FakeContent;
     if (app.CreateMainWindowSized(backdrop, -1, width, height, "test", 1) != kResultSuccess) return nullptr;
     return dynamic_cast<CWinWindow*>(app.GetMainWindow());
   }

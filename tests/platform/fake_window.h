@@ -1,7 +1,7 @@
 #pragma once
 // Test helpers for the window base and the application base: a window whose native side is a
-// window of the headless window system, and which records what the base asks of it; a backdrop
-// whose dispatch answers and hooks a test sets; and a fixture with an application object and a
+// window of the headless window system, and which records what the base asks of it; window
+// content whose dispatch answers and hooks a test sets; and a fixture with an application object and a
 // clean headless window system.
 
 #include <gtest/gtest.h>
@@ -13,9 +13,11 @@
 #include "platform/app_base.h"
 #include "host/headless/headless_window_system.h"
 #include "host/window_system.h"
+#include "imaging/image.h"
 #include "platform/window_base.h"
+#include "platform/window_content.h"
+#include "foundation/cmd_target.h"
 #include "support/test_host.h"
-#include "widgets/backdrop.h"
 
 namespace lmtest {
 
@@ -114,18 +116,48 @@ class FakeWindow : public CWindowBase {
   int paints = 0;
 };
 
-class FakeBackdrop : public CBackdrop {
+// Window content that records what the window asks of it and answers what a test sets: the
+// platform's view of a backdrop (content and command target), without the widget toolkit.
+class FakeContent : public CWindowContent, public gCCmdTarget {
  public:
-  ~FakeBackdrop() override {
+  ~FakeContent() override {
+    delete image_;
     if (deleted) *deleted = true;
   }
 
-  gResult SetSize(int32_t width, int32_t height, int32_t refresh) override {
-    sizes.push_back(CPoint(width, height));
-    return size_answer != kResultSuccess ? size_answer : CBackdrop::SetSize(width, height, refresh);
-  }
+  void SetWindow(CWindowBase* window) override { window_ = window; }
+  CWindowBase* GetWindow() const { return window_; }
   gResult OnAttach() override { return attach_answer; }
   void OnDetach() override { ++detaches; }
+  void EnableRefresh() override { refresh_enabled = 1; }
+  const gCString& GetName() const override { return name; }
+
+  int32_t GetWidth() const override { return width_; }
+  int32_t GetHeight() const override { return height_; }
+  gResult SetSize(int32_t width, int32_t height, int32_t) override {
+    sizes.push_back(CPoint(width, height));
+    if (size_answer != kResultSuccess) return size_answer;
+    if (!image_) image_ = new CImage(width, height, true);
+    if (image_->SetSize(width, height) != kResultSuccess) return kResultOutOfMemory;
+    width_ = width;
+    height_ = height;
+    return kResultSuccess;
+  }
+  CPoint GetLayoutSize() override { return CPoint(static_cast<int32_t>(layout_size.x), static_cast<int32_t>(layout_size.y)); }
+  CPoint LocalToScreen(CPoint point) override { return window_ ? point.Add(window_->GetClientOrigin()) : point; }
+  int32_t GetFrameFlag() const override { return 1; }
+  int32_t GetFullScreenFlag() const override { return 0; }
+  int32_t GetLayeredFlag() const override { return layered; }
+  CImage* GetOffscreenImage() const override { return image_; }
+  int32_t HasModalWidget() override { return modal ? 1 : 0; }
+
+  void UpdateCursorPosition() override { ++cursor_updates; }
+  void HideCursor() override {}
+  void ShowCursor() override {}
+  int32_t IsCursorShown() override { return 1; }
+  void UpdateRollover() override { rolled_over = true; }
+  void ForgetRolloverWidget() override { rolled_over = false; }
+
   gResult DispatchHeartbeat() override {
     ++heartbeats;
     if (on_heartbeat) on_heartbeat();
@@ -136,25 +168,40 @@ class FakeBackdrop : public CBackdrop {
     if (take_keys) *taken = 1;
     return dispatch_answer;
   }
-  gResult DispatchRButtonDown(intptr_t*, CPoint* point) override {
-    clicks.push_back(*point);
-    return dispatch_answer;
+  gResult DispatchKeyUp(intptr_t*, int32_t key) override {
+    key_ups.push_back(key);
+    return kResultSuccess;
   }
+  gResult DispatchTimer(intptr_t*, int32_t) override { return kResultSuccess; }
+  gResult DispatchMouseMove(intptr_t*, CPoint*) override { return kResultSuccess; }
+  gResult DispatchLButtonDown(intptr_t*, CPoint*) override { return kResultSuccess; }
+  gResult DispatchLButtonUp(intptr_t*, CPoint*) override { return kResultSuccess; }
   gResult DispatchMButtonDown(intptr_t*, CPoint* point) override {
     clicks.push_back(*point);
     return dispatch_answer;
   }
+  gResult DispatchMButtonUp(intptr_t*, CPoint*) override { return kResultSuccess; }
   gResult DispatchWheel(intptr_t*, int32_t first, int32_t second, CPoint* point) override {
     wheels.push_back(CPoint(first, second));
     clicks.push_back(*point);
     return dispatch_answer;
   }
-  gResult HandleNotification(uint32_t code, gCCmdTarget*, int64_t) override {
-    notifications.push_back(code);
+  gResult DispatchRButtonDown(intptr_t*, CPoint* point) override {
+    clicks.push_back(*point);
+    return dispatch_answer;
+  }
+  gResult DispatchRButtonUp(intptr_t*, CPoint*) override { return kResultSuccess; }
+  gResult DispatchMessageEvent(uint32_t id, gCCmdTarget*, int64_t) override {
+    notifications.push_back(id);
     return notification_answer;
   }
-  void UpdateCursorPosition() override { ++cursor_updates; }
 
+  gCString name;
+  CPointF layout_size;
+  int32_t layered = 0;
+  bool modal = false;
+  int32_t refresh_enabled = 0;
+  bool rolled_over = false;
   gResult size_answer = kResultSuccess;
   gResult attach_answer = kResultSuccess;
   gResult heartbeat_answer = kResultSuccess;
@@ -168,9 +215,16 @@ class FakeBackdrop : public CBackdrop {
   int cursor_updates = 0;
   std::vector<CPoint> sizes;
   std::vector<int32_t> keys;
+  std::vector<int32_t> key_ups;
   std::vector<CPoint> clicks;
   std::vector<CPoint> wheels;
   std::vector<uint32_t> notifications;
+
+ private:
+  CWindowBase* window_ = nullptr;
+  CImage* image_ = nullptr;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
 };
 
 // A fresh headless window system and an application object for every test.
@@ -188,9 +242,9 @@ class WindowTestWith : public HeadlessTest {
   }
 
   // A created window with a backdrop of its size, as the main window when asked.
-  FakeWindow* NewWindowWithBackdrop(int32_t width, int32_t height, FakeBackdrop** backdrop = nullptr) {
+  FakeWindow* NewWindowWithBackdrop(int32_t width, int32_t height, FakeContent** backdrop = nullptr) {
     auto* window = new FakeWindow;
-    auto* made = new FakeBackdrop;
+    auto* made = new FakeContent;
     window->SetBackdrop(made, 0);
     EXPECT_EQ(window->CreateWin(width, height, gCString(u"test"), -1), 1);
     if (backdrop) *backdrop = made;

@@ -14,28 +14,17 @@
 namespace {
 
 using lmtest::AppWinTest;
-using lmtest::FakeBackdrop;
+using lmtest::FakeContent;
 
 // A monitor with a panel along its top: the work area does not start at the screen's origin.
 const host::MonitorArea kMonitor = {{0, 0, 1600, 1000}, {0, 40, 1600, 920}};
-
-class KeyBackdrop : public FakeBackdrop {
- public:
-  gResult DispatchKeyUp(intptr_t*, int32_t key) override {
-    key_ups.push_back(key);
-    return kResultSuccess;
-  }
-  CWidget* GetModalTop() override { return modal ? this : nullptr; }
-  std::vector<int32_t> key_ups;
-  bool modal = false;
-};
 
 class WinWindowTest : public AppWinTest {
  protected:
   void SetUp() override {
     AppWinTest::SetUp();
     windows().SetMonitor(kMonitor);
-    backdrop = new KeyBackdrop;
+    backdrop = new FakeContent;
     backdrop->take_keys = true;  // no window actions for F7, F8 and F11 here
     window = OpenMainWindow(400, 300, backdrop);
     ASSERT_NE(window, nullptr);
@@ -45,7 +34,7 @@ class WinWindowTest : public AppWinTest {
   }
   host::Rect Client() { return windows().GetClientRect(native); }
 
-  KeyBackdrop* backdrop = nullptr;
+  FakeContent* backdrop = nullptr;
   CWinWindow* window = nullptr;
   host::NativeWindow* native = nullptr;
 };
@@ -244,7 +233,7 @@ TEST_F(WinWindowTest, PaintCopiesTheOffscreenImageOpaquely) {
       ASSERT_EQ(record->screen.pixels[static_cast<size_t>(y) * 400 + x], nav.Row(y)[x] | 0xFF000000u) << x << "," << y;
   // A backdrop that presents itself gets nothing copied.
   const int presents = record->present_count;
-  backdrop->SetLayeredFlag(1);
+  backdrop->layered = 1;
   window->Invalidate(CRect(0, 0, 10, 10));
   Pump();
   EXPECT_EQ(record->present_count, presents);
@@ -353,7 +342,7 @@ TEST_F(WinWindowTest, AMonitorChangeRenewsTheMaximisedPlacement) {
 
 TEST_F(AppWinTest, AWindowThatCannotBeCreatedDeletesItselfWithItsBackdrop) {
   bool deleted = false;
-  auto* backdrop = new FakeBackdrop;
+  auto* backdrop = new FakeContent;
   backdrop->deleted = &deleted;
   EXPECT_EQ(app.CreateMainWindowSized(backdrop, -1, 0, 100, "test", 1), kResultGenericFailure);
   EXPECT_TRUE(deleted);

@@ -8,7 +8,7 @@
 
 namespace {
 
-using lmtest::FakeBackdrop;
+using lmtest::FakeContent;
 using lmtest::FakeWindow;
 
 class WindowBaseTest : public lmtest::WindowTest {
@@ -31,7 +31,7 @@ class WindowBaseTest : public lmtest::WindowTest {
   }
 
   FakeWindow* window = nullptr;
-  FakeBackdrop* backdrop = nullptr;
+  FakeContent* backdrop = nullptr;
 };
 
 TEST_F(WindowBaseTest, ResizeReachesTheBackdropOnlyForUsableNewSizes) {
@@ -74,14 +74,14 @@ TEST_F(WindowBaseTest, SetBackdropKeepsOrHandsOnTheOldOne) {
   bool first_deleted = false;
   backdrop->deleted = &first_deleted;
 
-  auto* second = new FakeBackdrop;
+  auto* second = new FakeContent;
   window->SetBackdrop(second, 0);
   EXPECT_FALSE(first_deleted);  // its owner keeps it
   EXPECT_EQ(window->GetBackdrop(), second);
   EXPECT_EQ(second->GetWindow(), window);
   window->SetBackdrop(backdrop, 0);
 
-  auto* third = new FakeBackdrop;
+  auto* third = new FakeContent;
   window->SetBackdrop(third, 1);
   EXPECT_TRUE(first_deleted);
   EXPECT_EQ(third->GetWidth(), 200);
@@ -116,7 +116,7 @@ TEST_F(WindowBaseTest, DestroyingAnotherWindowKeepsTheTargetAndTheMainWindow) {
 }
 
 TEST_F(WindowBaseTest, TheDetachHookRunsOnceBeforeTheBackdropGoes) {
-  struct Watch : FakeBackdrop {
+  struct Watch : FakeContent {
     ~Watch() override { EXPECT_EQ(detaches, 1); }
   };
   auto* watched = new Watch;
@@ -208,23 +208,22 @@ TEST_F(WindowBaseTest, TheWheelArrivesAsZeroAndTheDelta) {
 }
 
 TEST_F(WindowBaseTest, TheHeartbeatTracksRolloverOnlyWhileActiveOrHovered) {
-  backdrop->SetRolloverEnabled(1);
   // The client area lies at (100, 50) on the screen; the pointer is over its middle.
   host::GetHeadlessWindowSystem().SetPointerPosition({200, 100});
 
   window->Show(1);
   EXPECT_EQ(window->Heartbeat(), 0);
-  EXPECT_EQ(backdrop->GetRolloverWidget(), backdrop);
+  EXPECT_TRUE(backdrop->rolled_over);
   EXPECT_EQ(backdrop->heartbeats, 1);
 
   // Hidden, the window is not under the pointer: the rollover widget is forgotten...
   window->Show(0);
   window->Heartbeat();
-  EXPECT_EQ(backdrop->GetRolloverWidget(), nullptr);
+  EXPECT_FALSE(backdrop->rolled_over);
   // ...unless one of the program's windows is active.
   SetWindowActive(1);
   window->Heartbeat();
-  EXPECT_EQ(backdrop->GetRolloverWidget(), backdrop);
+  EXPECT_TRUE(backdrop->rolled_over);
   SetWindowActive(0);
 
   backdrop->heartbeat_answer = 7;
@@ -246,12 +245,6 @@ TEST_F(WindowBaseTest, FullScreenChangesRePlaceAMaximisedWindow) {
   EXPECT_EQ(window->full_screen_changes, (std::vector<int32_t>{1}));
   EXPECT_EQ(window->placement_settings, (std::vector<int32_t>{kPlaceMaximised}));
   EXPECT_EQ(window->GetFullScreenState(), 1);
-}
-
-TEST_F(WindowBaseTest, TheBackdropConvertsThroughTheClientOrigin) {
-  CPoint screen(130, 75);
-  EXPECT_EQ(backdrop->ScreenToLocal(screen), CPoint(30, 25));
-  EXPECT_EQ(backdrop->LocalToScreen(CPoint(0, 0)), CPoint(100, 50));
 }
 
 }  // namespace

@@ -54,6 +54,14 @@ class BackdropPresentTest : public lmtest::AppWinTest {
   CWinWindow* window = nullptr;
 };
 
+TEST_F(BackdropPresentTest, TheBackdropConvertsThroughTheClientOrigin) {
+  Open(200, 150);
+  const CPoint origin = window->GetClientOrigin();
+  EXPECT_EQ(backdrop->LocalToScreen(CPoint(0, 0)), origin);
+  CPoint screen = origin.Add(CPoint(30, 25));
+  EXPECT_EQ(backdrop->ScreenToLocal(screen), CPoint(30, 25));
+}
+
 TEST_F(BackdropPresentTest, QueuedMovesComeFirstThenOneCopyPerDirtyRectangle) {
   Open(200, 150);
   AddSwatch(backdrop, {10, 10, 50, 40}, 0xFFC03020);

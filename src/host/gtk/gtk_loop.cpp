@@ -89,7 +89,13 @@ bool InstallDesktopBackend() {
   gtk_disable_setlocale();
   std::setlocale(LC_CTYPE, "");
   std::setlocale(LC_MESSAGES, "");
+  // The desktop matches windows to the installed desktop entry by this name: the Wayland app id
+  // and both parts of the X11 window class (the entry's StartupWMClass). Where the icon theme has
+  // the installed icon, GTK's own dialogs show it too.
+  g_set_prgname(LM_APP_ID);
   if (!gtk_init_check(nullptr, nullptr)) return false;
+  gdk_set_program_class(LM_APP_ID);  // after the start, which sets it from the name, capitalised
+  gtk_window_set_default_icon_name(LM_APP_ID);
   InstallSessionEndHandlers();
   gDesktop = std::make_unique<GtkWindowSystem>();
   Services services = DefaultServices();

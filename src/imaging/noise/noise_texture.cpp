@@ -4,6 +4,7 @@
 
 #include "foundation/chunk.h"
 #include "foundation/chunk_reader.h"
+#include "foundation/chunk_writer.h"
 #include "foundation/files/mem_file.h"
 #include "foundation/resources/resource_file.h"
 #include "foundation/stream.h"
@@ -30,23 +31,6 @@ float WithinRatio(float value, float scale) {
   if (value < low) return low;
   if (value > high) return high;
   return value;
-}
-
-// A container chunk: its tag and a placeholder length, back-patched by EndContainer.
-gResult BeginContainer(gCStream* stream, uint32_t tag, int64_t& lengthAt) {
-  gResult result = stream->WriteUInt(tag);
-  if (result == kResultSuccess) result = stream->GetPosition64(lengthAt);
-  if (result == kResultSuccess) result = stream->WriteInt64(0);
-  return result;
-}
-
-gResult EndContainer(gCStream* stream, int64_t lengthAt) {
-  int64_t end = 0;
-  gResult result = stream->GetPosition64(end);
-  if (result == kResultSuccess) result = stream->Seek(lengthAt);
-  if (result == kResultSuccess) result = stream->WriteInt64(end - lengthAt - 8);
-  if (result == kResultSuccess) result = stream->Seek(end);
-  return result;
 }
 
 }  // namespace
@@ -118,23 +102,24 @@ void CNoise::SetSeed(uint32_t word0, uint32_t word1) {
 
 gResult CNoise::Save(gCStream* stream) {
   if (!stream) return kResultBadParameter;
-  int64_t noiseLength = 0;
-  gResult result = BeginContainer(stream, kTagNoise, noiseLength);
-  if (result == kResultSuccess) result = WriteChunkFloatPair(stream, kTagScale, CPointF(scale_x_, scale_y_));
-  if (result == kResultSuccess) result = WriteChunkFloat(stream, kTagAngle, angle_);
-  if (result == kResultSuccess) result = WriteChunkInt(stream, kTagActive, active_);
-  if (result == kResultSuccess) result = WriteChunkFloatPair(stream, kTagPan, pan_);
-  if (result == kResultSuccess) result = WriteChunkFloat(stream, kTagBlendAmount, blend_amount_);
-  if (result == kResultSuccess) result = WriteChunkUInt(stream, kTagType, static_cast<uint32_t>(type_));
-  if (result == kResultSuccess) result = WriteChunkUInt(stream, kTagBlendMode, static_cast<uint32_t>(blend_mode_));
-  int64_t gradientLength = 0;
-  if (result == kResultSuccess) result = BeginContainer(stream, kTagGradient, gradientLength);
-  if (result == kResultSuccess) result = gradient_.Save(stream);
-  if (result == kResultSuccess) result = EndContainer(stream, gradientLength);
-  // The two seed words, the first in the low half.
-  if (result == kResultSuccess) result = WriteChunkUInt64(stream, kTagSeed, uint64_t{seed_[1]} << 32 | seed_[0]);
-  if (result == kResultSuccess) result = EndContainer(stream, noiseLength);
-  return result;
+  int64_t noise_length = 0;
+  int64_t gradient_length = 0;
+  return gCChunkWriter(stream)
+      .Begin(kTagNoise, noise_length)
+      .FloatPair(kTagScale, CPointF(scale_x_, scale_y_))
+      .Float(kTagAngle, angle_)
+      .Int(kTagActive, active_)
+      .FloatPair(kTagPan, pan_)
+      .Float(kTagBlendAmount, blend_amount_)
+      .UInt(kTagType, static_cast<uint32_t>(type_))
+      .UInt(kTagBlendMode, static_cast<uint32_t>(blend_mode_))
+      .Begin(kTagGradient, gradient_length)
+      .Then([&] { return gradient_.Save(stream); })
+      .End(gradient_length)
+      // The two seed words, the first in the low half.
+      .UInt64(kTagSeed, uint64_t{seed_[1]} << 32 | seed_[0])
+      .End(noise_length)
+      .Result();
 }
 
 gResult CNoise::Load(gCStream* stream) {

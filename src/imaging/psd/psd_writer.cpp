@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/array.h"
+#include "foundation/chunk_writer.h"
 #include "foundation/files/mem_file.h"
 #include "imaging/codecs/codecs.h"
 #include "imaging/image.h"
@@ -30,22 +31,11 @@ gResult PutBE32(gCStream* stream, uint32_t value) {
   return PutBytes(stream, bytes, 4);
 }
 
-// Runs the writes in order, stopping at the first failure.
-template <class... Writes>
-gResult All(Writes... writes) {
-  gResult result = kResultSuccess;
-  ((result == kResultSuccess ? (result = writes()) : result), ...);
-  return result;
-}
-
 // Writes a 32-bit length at `field` (where a placeholder was written) and returns to the end.
 gResult PatchLength(gCStream* stream, int64_t field, int64_t length) {
   int64_t end = 0;
-  gResult result = stream->GetPosition64(end);
-  if (result == kResultSuccess) result = stream->Seek(field);
-  if (result == kResultSuccess) result = PutBE32(stream, static_cast<uint32_t>(length));
-  if (result == kResultSuccess) result = stream->Seek(end);
-  return result;
+  return WriteAll([&] { return stream->GetPosition64(end); }, [&] { return stream->Seek(field); },
+                  [&] { return PutBE32(stream, static_cast<uint32_t>(length)); }, [&] { return stream->Seek(end); });
 }
 
 // A placeholder length whose position is kept for PatchLength.
@@ -141,11 +131,11 @@ gResult PutSignature(gCStream* stream, const char* signature) { return PutBytes(
 gResult WriteHeader(gCStream* stream, CImageBase* image, int32_t channels) {
   const uint8_t reserved[6] = {};
   const bool grey = image->GetBitsPerPixel() / 8 == 1;
-  return All([&] { return PutSignature(stream, "8BPS"); }, [&] { return PutBE16(stream, 1); },
-             [&] { return PutBytes(stream, reserved, 6); }, [&] { return PutBE16(stream, static_cast<uint32_t>(channels)); },
-             [&] { return PutBE32(stream, static_cast<uint32_t>(image->GetHeight())); },
-             [&] { return PutBE32(stream, static_cast<uint32_t>(image->GetWidth())); }, [&] { return PutBE16(stream, 8); },
-             [&] { return PutBE16(stream, grey ? 1 : 3); }, [&] { return PutBE32(stream, 0); });
+  return WriteAll([&] { return PutSignature(stream, "8BPS"); }, [&] { return PutBE16(stream, 1); },
+                  [&] { return PutBytes(stream, reserved, 6); }, [&] { return PutBE16(stream, static_cast<uint32_t>(channels)); },
+                  [&] { return PutBE32(stream, static_cast<uint32_t>(image->GetHeight())); },
+                  [&] { return PutBE32(stream, static_cast<uint32_t>(image->GetWidth())); }, [&] { return PutBE16(stream, 8); },
+                  [&] { return PutBE16(stream, grey ? 1 : 3); }, [&] { return PutBE32(stream, 0); });
 }
 
 // The thumbnail's sides: the longer one 112 pixels, neither below 1.
@@ -173,11 +163,11 @@ gResult WriteThumbnailData(gCMemFile& data, CImageBase* image) {
   if (encoded != kResultSuccess) return encoded;
   const auto row_bytes = static_cast<uint32_t>((width * 24 + 31) / 32 * 4);
   const int64_t size = jpeg.GetSize();
-  return All([&] { return PutBE32(&data, 1); }, [&] { return PutBE32(&data, static_cast<uint32_t>(width)); },
-             [&] { return PutBE32(&data, static_cast<uint32_t>(height)); }, [&] { return PutBE32(&data, row_bytes); },
-             [&] { return PutBE32(&data, row_bytes * static_cast<uint32_t>(height)); },
-             [&] { return PutBE32(&data, static_cast<uint32_t>(size)); }, [&] { return PutBE16(&data, 24); },
-             [&] { return PutBE16(&data, 1); }, [&] { return PutBytes(&data, jpeg.GetData(), size); });
+  return WriteAll([&] { return PutBE32(&data, 1); }, [&] { return PutBE32(&data, static_cast<uint32_t>(width)); },
+                  [&] { return PutBE32(&data, static_cast<uint32_t>(height)); }, [&] { return PutBE32(&data, row_bytes); },
+                  [&] { return PutBE32(&data, row_bytes * static_cast<uint32_t>(height)); },
+                  [&] { return PutBE32(&data, static_cast<uint32_t>(size)); }, [&] { return PutBE16(&data, 24); },
+                  [&] { return PutBE16(&data, 1); }, [&] { return PutBytes(&data, jpeg.GetData(), size); });
 }
 
 gResult WriteResourceData(gCMemFile& data, int32_t id, CImageBase* image) {
@@ -198,14 +188,12 @@ gResult WriteResourceData(gCMemFile& data, int32_t id, CImageBase* image) {
 
 gResult WriteResources(gCStream* stream, CImageBase* image) {
   gCMemFile blocks;
-  gResult result = kResultSuccess;
-  for (const int32_t id : {1005, 1037, 1034, 1036}) {
-    if (result == kResultSuccess) result = WritePsdImageResource(&blocks, id, image);
-  }
-  if (result != kResultSuccess) return result;
+  gCChunkWriter out(&blocks);
+  for (const int32_t id : {1005, 1037, 1034, 1036}) out.Then([&] { return WritePsdImageResource(&blocks, id, image); });
+  if (!out.Ok()) return out.Result();
   const int64_t size = blocks.GetSize();
-  return All([&] { return PutBE32(stream, static_cast<uint32_t>(size)); },
-             [&] { return PutBytes(stream, blocks.GetData(), size); });
+  return WriteAll([&] { return PutBE32(stream, static_cast<uint32_t>(size)); },
+                  [&] { return PutBytes(stream, blocks.GetData(), size); });
 }
 
 // The layer name as a Pascal string of UTF-8 padded with its length byte to a multiple of 4.
@@ -233,9 +221,9 @@ int64_t UnicodeBlockSize(const gCString& name) {
 gResult PutUnicodeBlock(gCStream* stream, const gCString& name) {
   const int64_t block = UnicodeBlockSize(name);
   if (block == 0) return kResultSuccess;
-  gResult result = All([&] { return PutSignature(stream, "8BIM"); }, [&] { return PutSignature(stream, "luni"); },
-                       [&] { return PutBE32(stream, static_cast<uint32_t>(block - 12)); },
-                       [&] { return PutBE32(stream, static_cast<uint32_t>(name.GetLength())); });
+  gResult result = WriteAll([&] { return PutSignature(stream, "8BIM"); }, [&] { return PutSignature(stream, "luni"); },
+                            [&] { return PutBE32(stream, static_cast<uint32_t>(block - 12)); },
+                            [&] { return PutBE32(stream, static_cast<uint32_t>(name.GetLength())); });
   for (int32_t i = 0; result == kResultSuccess && i < name.GetLength(); ++i) result = PutBE16(stream, name.GetChar(i));
   const uint8_t pad[2] = {};
   if (result == kResultSuccess && name.GetLength() % 2) result = PutBytes(stream, pad, 2);
@@ -259,20 +247,22 @@ gResult WriteLayerSection(gCStream* stream, const CPsdLayer* layers, int32_t cou
   CArrayT<CPsdLayerRecord> records;
   if (records.SetCount(count) != kResultSuccess) return kResultOutOfMemory;
   int64_t section = 0, info = 0;
-  gResult result = All([&] { return PutPlaceholder(stream, section); }, [&] { return PutPlaceholder(stream, info); },
-                       [&] { return PutBE16(stream, static_cast<uint16_t>(transparent ? -count : count)); });
-  for (int32_t i = 0; result == kResultSuccess && i < count; ++i) {
-    result = PrepareRecord(layers[i], records[i]);
-    if (result == kResultSuccess) result = WritePsdLayerRecord(stream, layers[i].image, records[i]);
+  gCChunkWriter out(stream);
+  out.Then([&] { return PutPlaceholder(stream, section); })
+      .Then([&] { return PutPlaceholder(stream, info); })
+      .Then([&] { return PutBE16(stream, static_cast<uint16_t>(transparent ? -count : count)); });
+  for (int32_t i = 0; out.Ok() && i < count; ++i) {
+    out.Then([&] { return PrepareRecord(layers[i], records[i]); })
+        .Then([&] { return WritePsdLayerRecord(stream, layers[i].image, records[i]); });
   }
-  for (int32_t i = 0; result == kResultSuccess && i < count; ++i) result = WritePsdLayerChannels(stream, layers[i].image, records[i]);
+  for (int32_t i = 0; out.Ok() && i < count; ++i) out.Then([&] { return WritePsdLayerChannels(stream, layers[i].image, records[i]); });
   int64_t end = 0;
-  if (result == kResultSuccess) result = stream->GetPosition64(end);
-  if (result == kResultSuccess) result = PatchLength(stream, info, end - info - 4);
-  if (result == kResultSuccess) result = PutBE32(stream, 0);
-  if (result == kResultSuccess) result = stream->GetPosition64(end);
-  if (result == kResultSuccess) result = PatchLength(stream, section, end - section - 4);
-  return result;
+  return out.Then([&] { return stream->GetPosition64(end); })
+      .Then([&] { return PatchLength(stream, info, end - info - 4); })
+      .Then([&] { return PutBE32(stream, 0); })
+      .Then([&] { return stream->GetPosition64(end); })
+      .Then([&] { return PatchLength(stream, section, end - section - 4); })
+      .Result();
 }
 
 gResult WriteMerged(gCStream* stream, CImageBase* image, bool transparent) {
@@ -307,9 +297,9 @@ gResult FindTransparency(CImageBase* image, bool& transparent) {
 gResult WriteDocument(gCStream* stream, CImageBase* image, bool transparent, const CPsdLayer* layers, int32_t count) {
   const bool grey = image->GetBitsPerPixel() / 8 == 1;
   const int32_t channels = grey ? 1 : transparent ? 4 : 3;
-  return All([&] { return WriteHeader(stream, image, channels); }, [&] { return WriteResources(stream, image); },
-             [&] { return count > 0 ? WriteLayerSection(stream, layers, count, transparent) : PutBE32(stream, 0); },
-             [&] { return WriteMerged(stream, image, transparent); });
+  return WriteAll([&] { return WriteHeader(stream, image, channels); }, [&] { return WriteResources(stream, image); },
+                  [&] { return count > 0 ? WriteLayerSection(stream, layers, count, transparent) : PutBE32(stream, 0); },
+                  [&] { return WriteMerged(stream, image, transparent); });
 }
 
 }  // namespace
@@ -350,10 +340,10 @@ gResult WritePsdImageResource(gCMemFile* file, int32_t id, CImageBase* image) {
   const int64_t size = data.GetSize();
   const int64_t padded = (size + 1) & ~int64_t{1};
   const uint8_t pad = 0;
-  return All([&] { return PutSignature(file, "8BIM"); }, [&] { return PutBE16(file, static_cast<uint32_t>(id)); },
-             [&] { return PutBE16(file, 0); }, [&] { return PutBE32(file, static_cast<uint32_t>(padded)); },
-             [&] { return PutBytes(file, data.GetData(), size); },
-             [&] { return padded > size ? PutBytes(file, &pad, 1) : kResultSuccess; });
+  return WriteAll([&] { return PutSignature(file, "8BIM"); }, [&] { return PutBE16(file, static_cast<uint32_t>(id)); },
+                  [&] { return PutBE16(file, 0); }, [&] { return PutBE32(file, static_cast<uint32_t>(padded)); },
+                  [&] { return PutBytes(file, data.GetData(), size); },
+                  [&] { return padded > size ? PutBytes(file, &pad, 1) : kResultSuccess; });
 }
 
 int64_t PackedChannelSize(const CImNav& nav, int32_t channel) {
@@ -367,28 +357,27 @@ gResult WritePsdChannelRows(gCStream* stream, const CImNav& nav, int32_t channel
 }
 
 gResult WritePsdLayerRecord(gCStream* stream, CImageBase*, CPsdLayerRecord& record) {
-  gResult result = All([&] { return PutBE32(stream, static_cast<uint32_t>(record.top)); },
-                       [&] { return PutBE32(stream, static_cast<uint32_t>(record.left)); },
-                       [&] { return PutBE32(stream, static_cast<uint32_t>(record.bottom)); },
-                       [&] { return PutBE32(stream, static_cast<uint32_t>(record.right)); },
-                       [&] { return PutBE16(stream, static_cast<uint32_t>(record.channels.GetCount())); });
+  gResult result = WriteAll([&] { return PutBE32(stream, static_cast<uint32_t>(record.top)); },
+                            [&] { return PutBE32(stream, static_cast<uint32_t>(record.left)); },
+                            [&] { return PutBE32(stream, static_cast<uint32_t>(record.bottom)); },
+                            [&] { return PutBE32(stream, static_cast<uint32_t>(record.right)); },
+                            [&] { return PutBE16(stream, static_cast<uint32_t>(record.channels.GetCount())); });
   for (int32_t c = 0; result == kResultSuccess && c < record.channels.GetCount(); ++c) {
     CPsdChannelInfo& channel = record.channels[c];
-    result = PutBE16(stream, static_cast<uint16_t>(channel.id));
-    if (result == kResultSuccess) result = PutPlaceholder(stream, channel.position);
+    result = WriteAll([&] { return PutBE16(stream, static_cast<uint16_t>(channel.id)); },
+                      [&] { return PutPlaceholder(stream, channel.position); });
   }
   const int64_t unicode = UnicodeBlockSize(record.name);
   int64_t extra = 0;
   int32_t name_bytes = 0;
   const uint8_t tail[4] = {record.opacity, 0, record.flags, 0};
   if (result == kResultSuccess)
-    result = All([&] { return PutSignature(stream, "8BIM"); },
-                 [&] { return PutBE32(stream, record.blend_key); }, [&] { return PutBytes(stream, tail, 4); },
-                 [&] { return PutPlaceholder(stream, extra); }, [&] { return PutBE32(stream, 0); },
-                 [&] { return PutBE32(stream, 0); }, [&] { return PutPascalName(stream, record.name, name_bytes); },
-                 [&] { return PutUnicodeBlock(stream, record.name); });
-  if (result == kResultSuccess) result = PatchLength(stream, extra, 8 + name_bytes + unicode);
-  return result;
+    result = WriteAll([&] { return PutSignature(stream, "8BIM"); },
+                      [&] { return PutBE32(stream, record.blend_key); }, [&] { return PutBytes(stream, tail, 4); },
+                      [&] { return PutPlaceholder(stream, extra); }, [&] { return PutBE32(stream, 0); },
+                      [&] { return PutBE32(stream, 0); }, [&] { return PutPascalName(stream, record.name, name_bytes); },
+                      [&] { return PutUnicodeBlock(stream, record.name); });
+  return result == kResultSuccess ? PatchLength(stream, extra, 8 + name_bytes + unicode) : result;
 }
 
 gResult WritePsdLayerChannels(gCStream* stream, CImageBase* image, CPsdLayerRecord& record) {
@@ -398,11 +387,11 @@ gResult WritePsdLayerChannels(gCStream* stream, CImageBase* image, CPsdLayerReco
   for (int32_t c = 0; result == kResultSuccess && c < 4; ++c) {
     const int64_t packed = PackedChannelSize(nav, c);
     const bool compressed = packed < static_cast<int64_t>(nav.GetWidth()) * nav.GetHeight();
-    result = PutBE16(stream, compressed ? 1 : 0);
-    if (result == kResultSuccess) result = WritePsdChannelRows(stream, nav, c, compressed);
     const int64_t length = 2 + (compressed ? packed : static_cast<int64_t>(nav.GetWidth()) * nav.GetHeight());
     record.channels[c].length = static_cast<int32_t>(length);
-    if (result == kResultSuccess) result = PatchLength(stream, record.channels[c].position, length);
+    result = WriteAll([&] { return PutBE16(stream, compressed ? 1 : 0); },
+                      [&] { return WritePsdChannelRows(stream, nav, c, compressed); },
+                      [&] { return PatchLength(stream, record.channels[c].position, length); });
   }
   return result;
 }

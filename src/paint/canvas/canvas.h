@@ -42,8 +42,8 @@ struct CRenderLayerRecord {
   int32_t with_paper = 0;
 };
 
-// Draws the tracing image into the current layer's cells by the canvas's layout rules. Until the
-// layer stack does this it draws nothing and answers 0.
+// Places the tracing image into the current layer by the canvas's layout (as PlaceImageMode does),
+// recording the layer for undo first; the placing's failure.
 gResult TracingToLayer(CLayerManager& layers, CImage* image, int32_t layout, float scale_control, CPoint offset);
 
 class CCanvas : public gCCmdTarget, public CCanvasView {
@@ -65,7 +65,7 @@ class CCanvas : public gCCmdTarget, public CCanvasView {
   virtual gResult CreateFlatGrain();
   virtual void SetOtherEndTool(CCanvasTool* tool) { other_end_tool_ = tool; }
   // Binds to the widget (null: the root backdrop's descendant of id 5) on the first call; later
-  // calls refit the view. 0, 6 without a widget, or a compositor error.
+  // calls refit the view. 0, kResultBadParameter without a widget, or a compositor error.
   virtual gResult AttachWidget(CWidget* widget);
 
   // --- Compositing, export and resize slots (canvas_render.cpp).
@@ -76,12 +76,12 @@ class CCanvas : public gCCmdTarget, public CCanvasView {
   // The same through a renderer already found (null: nothing is composed).
   gResult InvalidateLayerRect(const CRect& rect, int32_t refresh, CLM3Renderer* renderer);
   // The whole picture: every layer (-1 over the checkerboard, -2 without), or one layer of the
-  // stack alone at full opacity (6 for an index outside it).
+  // stack alone at full opacity (kResultBadParameter for an index outside it).
   virtual gResult RenderLayers(int32_t index, int32_t keep);
   // One layer (clamped into the stack) alone into a canvas-sized image, its paper opaque when
   // `with_paper`.
   virtual gResult RenderLayerToImage(int32_t layer, CImage* image, int32_t with_paper);
-  // Writes the flattened picture as the file type; 6 without layers or picture.
+  // Writes the flattened picture as the file type; kResultBadParameter without layers or picture.
   virtual gResult ExportImage(gCStream* stream, int32_t type);
   // Recomposes what the layer covers: everything when it has paper, else its tiles.
   virtual gResult RenderRegion(CLayerBase* layer);
@@ -97,14 +97,15 @@ class CCanvas : public gCCmdTarget, public CCanvasView {
   // told of the change before and after, whatever fails.
   gResult ResizeWithProgress(const CResizeRecord& record, bool record_undo);
   // New pictures and dirty rows of the size, made before the old ones go, so a failure keeps the
-  // canvas as it was: 6 for a size below 1 x 1, 24 when a picture cannot be made, 5 out of memory.
+  // canvas as it was: kResultBadParameter for a size below 1 x 1, kResultCreateObject when a
+  // picture cannot be made, kResultOutOfMemory.
   gResult SetSize(int32_t width, int32_t height);
   virtual void RecordLayerState(int32_t index);
   virtual int32_t GetPreviewKind() const { return preview_kind_; }
   virtual void SetPreviewKind(int32_t kind) { preview_kind_ = kind; }
-  // A new or opened painting of the record's size (canvas_setup.cpp). 0, 5, 6, 24 or the error
-  // of the layer stack or the tracing messages; after a failure every picture is null or of the
-  // stored size.
+  // A new or opened painting of the record's size (canvas_setup.cpp). 0, kResultOutOfMemory,
+  // kResultBadParameter, kResultCreateObject or the error of the layer stack or the tracing
+  // messages; after a failure every picture is null or of the stored size.
   virtual gResult SetupNewCanvas(CProjectInfo* info);
 
   // --- Layers.
@@ -215,13 +216,15 @@ class CCanvas : public gCCmdTarget, public CCanvasView {
   int32_t GetTracingLayout() const { return tracing_layout_; }
   float GetTracingOpacity() const { return tracing_opacity_; }
   float GetTracingScaleControl() const { return tracing_scale_; }
+  int32_t GetTracingPick() const { return tracing_pick_; }
+  float GetTracingValue3() const { return tracing_value3_; }
   CPoint GetTracingOffset() const { return CPoint(tracing_offset_x_, tracing_offset_y_); }
   // The tracing scale factor of the scale control: 0.5 .. 4.0, 1.0 at 0.5.
   static float TracingScaleFactor(float control);
 
   // The canvas points of a move to `sample`: along stencil edges while guide stencils lie over
   // the canvas and the root of the widget offers a constraint, else the sample's own position.
-  // 5 when out of memory.
+  // kResultOutOfMemory.
   gResult ConstrainToStencils(CArrayT<CPointF>* points, const CPenSample& sample);
   // The same with the root of the widget already found (null: the sample's own position).
   gResult ConstrainToStencils(CArrayT<CPointF>* points, const CPenSample& sample, CCanvasHost* host);
@@ -284,9 +287,8 @@ class CCanvas : public gCCmdTarget, public CCanvasView {
   // layer manager).
   gResult OnTracingMessage(uint32_t id, int64_t data, int32_t set, bool* done);
   gResult OnViewMessage(uint32_t id, int64_t data, int32_t set);
-  // View positions relative to the view rectangle, clipped to it, as the tracing sheet counts
-  // them (mirrored with the view).
-  CRect ToSheet(const CRect& r) const;
+  // The unturned drop shadow's top-left relative to the view's.
+  CPoint ShadowCorner() const;
   // The shadow rectangle and invalidation area for the current view (no profiles).
   void PlaceShadow();
   // Redraws when an image and a widget exist (and, with `when_shown`, the overlay is shown).

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/chunk.h"
+#include "foundation/chunk_writer.h"
 #include "foundation/files/file_dialogs.h"
 #include "foundation/files/file_ref.h"
 #include "foundation/files/file_system.h"
@@ -86,19 +87,20 @@ gResult CCanvasInfo::Write(CCanvasInfo* info, gCStream* stream) {
   if (!stream || !info) return kResultBadParameter;
   const gCString header = GetAppString(kPaperPresetHeaderString, 0);
   if (IsMissingText(header)) return kResultCreateObject;
-  gResult result = stream->Rewind();
-  if (result == kResultSuccess) result = stream->WriteWideText(header, 1);
-  if (result == kResultSuccess) result = WriteChunkInt(stream, kTagVersion, 1);
-  if (result == kResultSuccess) result = WriteChunkString(stream, kTagName, info->name);
-  if (result == kResultSuccess) result = WriteChunkString(stream, kTagTexturePath, info->texturePath);
-  if (result == kResultSuccess) result = WriteChunkUInt(stream, kTagPaperColour, info->paperColour);
-  if (result == kResultSuccess) result = WriteChunkInt(stream, kTagPaperOpacity, info->paperOpacity);
-  if (result == kResultSuccess) result = WriteChunkFloat(stream, kTagGrainScale, info->grainScale);
-  if (result == kResultSuccess) result = WriteChunkFloat(stream, kTagPaperValue, info->paperValue);
-  if (result == kResultSuccess) result = WriteChunkFloat(stream, kTagGrainDepth, info->grainDepth);
-  if (result == kResultSuccess) result = WriteChunkFloat(stream, kTagPaperGloss, info->paperGloss);
-  if (result == kResultSuccess) result = WriteChunkFloat(stream, kTagPaperSecondAttribute, info->paperSecondAttribute);
-  return result;
+  return gCChunkWriter(stream)
+      .Then([&] { return stream->Rewind(); })
+      .Then([&] { return stream->WriteWideText(header, 1); })
+      .Int(kTagVersion, 1)
+      .String(kTagName, info->name)
+      .String(kTagTexturePath, info->texturePath)
+      .UInt(kTagPaperColour, info->paperColour)
+      .Int(kTagPaperOpacity, info->paperOpacity)
+      .Float(kTagGrainScale, info->grainScale)
+      .Float(kTagPaperValue, info->paperValue)
+      .Float(kTagGrainDepth, info->grainDepth)
+      .Float(kTagPaperGloss, info->paperGloss)
+      .Float(kTagPaperSecondAttribute, info->paperSecondAttribute)
+      .Result();
 }
 
 gResult CCanvasInfo::SaveToFile(CCanvasInfo* info, gCFRef* file) {

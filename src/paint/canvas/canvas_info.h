@@ -45,15 +45,16 @@ class CCanvasInfo {
   CCanvasInfo& operator=(const CCanvasInfo&) = delete;
   virtual ~CCanvasInfo() = default;
 
-  // Reads a preset file from the stream's start. 0; 6 for a null stream or another header; 17
-  // for a damaged record; the stream's own code for a failed read. Fields read before a failure
-  // keep their new values.
+  // Reads a preset file from the stream's start. 0; kResultBadParameter for a null stream or
+  // another header; kResultInvalidFile for a damaged record; the stream's own code for a failed
+  // read. Fields read before a failure keep their new values.
   static gResult Read(gCStream* stream, CCanvasInfo* info);
   // The payload of one record of `length` bytes at the stream's position; unknown tags read
-  // nothing. 17 when the payload is too short for the tag's value.
+  // nothing. kResultInvalidFile when the payload is too short for the tag's value.
   static gResult ReadTag(uint32_t tag, CCanvasInfo* info, gCStream* stream, int64_t length);
-  // Writes a whole preset file from the stream's start. 6 for a null stream, 24 (nothing written)
-  // when the header text is missing from the string tables, else the first failing write.
+  // Writes a whole preset file from the stream's start. kResultBadParameter for a null stream,
+  // kResultCreateObject (nothing written) when the header text is missing from the string tables,
+  // else the first failing write.
   static gResult Write(CCanvasInfo* info, gCStream* stream);
   // Write into the referenced file (the save dialog asks when the reference is empty), through a
   // temporary file so that a failed save keeps the old one.

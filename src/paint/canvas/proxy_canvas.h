@@ -18,15 +18,16 @@ class CProxyCanvas : public CCanvas {
   // MsgNewCanvas, MsgSelectTool, MsgDropTool and MsgRedrawCanvas; every other message answers 0
   // and goes nowhere.
   gResult HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set) override;
-  // A canvas of the widget's size drawn into it: 6 without a widget, the set-up's error, or the
-  // compositor's.
+  // A canvas of the widget's size drawn into it: kResultBadParameter without a widget, the set-up's
+  // error, or the compositor's.
   gResult AttachWidget(CWidget* widget) override;
 
   // Empties the layer and lays what the current tool's preview starts from: paint to remove for
   // the eraser, a band or a wet ridge for the palette knife.
   virtual gResult PrepareLayer();
-  // The sample stroke of the current tool; the widget refreshes with `refresh`. 6 without a
-  // current tool (nothing changed), 5 when the grain cannot be locked, a tool or compositor error.
+  // The sample stroke of the current tool; the widget refreshes with `refresh`. kResultBadParameter
+  // without a current tool (nothing changed), kResultOutOfMemory when the grain cannot be locked, a
+  // tool or compositor error.
   virtual gResult PaintSample(int32_t refresh);
   // A crayon stroke from the start point in the colour over the layer's paper, copied into the
   // output image. 24 while no crayon can be made.

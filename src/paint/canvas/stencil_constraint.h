@@ -12,6 +12,6 @@ class CCanvas;
 class CStencilConstraint {
  public:
   virtual ~CStencilConstraint() = default;
-  // Appends the canvas points that the move to `sample` yields; 5 when out of memory.
+  // Appends the canvas points that the move to `sample` yields; kResultOutOfMemory.
   virtual gResult ConstrainStroke(CCanvas* canvas, CArrayT<CPointF>* points, const CPenSample& sample) = 0;
 };

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/vector_builtins.h"
 #include "host/memory.h"
 #include "paint/lanes.h"
 
@@ -109,7 +110,7 @@ __attribute__((target("avx2"))) int32_t LayStepsLanes(uint32_t* out, const uint3
     const V8i i = (fv + index * dv) >> 16;
     const V8i offset = j * sx + i * (stride * sy);
     for (int32_t q = 0; q < 8; ++q) __builtin_prefetch(first + offset[q] + ahead);
-    const V8u s = reinterpret_cast<V8u>(__builtin_ia32_gathersiv8si(V8i{}, first, offset, all, 4));
+    const V8u s = reinterpret_cast<V8u>(LM_GATHER_D256(V8i{}, first, offset, all, 4));
     V8u o;
     std::memcpy(&o, out + k, sizeof(o));
     const V16u mixed_rb = (reinterpret_cast<V16u>(o & rb) * keep + reinterpret_cast<V16u>(s & rb) * take) >> 8;

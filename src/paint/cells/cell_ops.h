@@ -1,8 +1,8 @@
 #pragma once
-// Whole-area operations on paint cells through their navigators: fill, pictures to cells (same
-// size or resampled), cell copies and resampling. Each answers 0, or 5 when a tile it needed
-// could not be made (the cells written before stay). Areas are the navigators' rectangles; copies
-// and same-size pictures cover the overlap of the two sizes.
+// Whole-area operations on paint cells through their navigators: fill, pictures to cells (same size
+// or resampled), cell copies and resampling. Each answers 0, or kResultOutOfMemory when a tile it
+// needed could not be made (the cells written before stay). Areas are the navigators' rectangles;
+// copies and same-size pictures cover the overlap of the two sizes.
 
 #include "foundation/result.h"
 #include "paint/cells/paint_cell.h"

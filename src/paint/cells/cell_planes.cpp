@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "foundation/chunk_writer.h"
 #include "foundation/stream.h"
 #include "paint/cells/paint_cell_map.h"
 #include "paint/cells/paint_cell_nav.h"
@@ -533,10 +534,8 @@ gResult CPaintCellMap::WritePlane(gCStream* stream, int32_t plane_type, int32_t 
   if (plane_type < 0 || plane_type >= kPlaneCount) return kResultBadParameter;
   const int32_t width = GetWidth();
   const int32_t height = GetHeight();
-  gResult result = stream->WriteInt(width);
-  if (result == kResultSuccess) result = stream->WriteInt(height);
-  if (result == kResultSuccess) result = stream->WriteInt(plane_type);
-  if (result == kResultSuccess) result = stream->WriteInt(raw ? 0 : 1);
+  gCChunkWriter out(stream);
+  const gResult result = out.PutInt(width).PutInt(height).PutInt(plane_type).PutInt(raw ? 0 : 1).Result();
   if (result != kResultSuccess || width <= 0 || height <= 0) return result;
   // A batch's worst case, so that coding never outgrows the buffer; the bytes written do not
   // depend on the batch size.
@@ -554,9 +553,9 @@ gResult CPaintCellMap::WritePlane(gCStream* stream, int32_t plane_type, int32_t 
   while (row < height) {
     const int32_t rows = height - row >= batch ? batch : 1;
     buffer.Rewind();
-    result = EncodeRows(&buffer, &nav, plane_type, width, row, rows, raw);
-    if (result == kResultSuccess) result = stream->WriteData(buffer.GetData(), buffer.size);
-    if (result != kResultSuccess) return result;
+    out.Then([&] { return EncodeRows(&buffer, &nav, plane_type, width, row, rows, raw); })
+        .Then([&] { return stream->WriteData(buffer.GetData(), buffer.size); });
+    if (!out.Ok()) return out.Result();
     row += rows;
   }
   return kResultSuccess;
@@ -660,11 +659,13 @@ void CPaintCellMap::CodePlanes(CCodedPlane* planes) {
 
 gResult CPaintCellMap::WriteCodedPlane(gCStream* stream, int32_t plane_type, CCodedPlane* plane) {
   if (!plane->held) return WritePlane(stream, plane_type, plane->coded ? 0 : 1);
-  gResult result = stream->WriteInt(GetWidth());
-  if (result == kResultSuccess) result = stream->WriteInt(GetHeight());
-  if (result == kResultSuccess) result = stream->WriteInt(plane_type);
-  if (result == kResultSuccess) result = stream->WriteInt(1);
-  if (result == kResultSuccess) result = stream->WriteData(plane->rows.GetData(), plane->rows.size);
+  const gResult result = gCChunkWriter(stream)
+                             .PutInt(GetWidth())
+                             .PutInt(GetHeight())
+                             .PutInt(plane_type)
+                             .PutInt(1)
+                             .PutData(plane->rows.GetData(), plane->rows.size)
+                             .Result();
   plane->held = false;
   plane->rows.Release();
   return result;

@@ -18,7 +18,11 @@ inline CCellVector LoadCellVector(const uint8_t* p) {
   std::memcpy(&v, p, sizeof(v));
   return v;
 }
+#if defined(__clang__)
+inline void StreamCellVector(uint8_t* p, CCellVector v) { __builtin_nontemporal_store(v, reinterpret_cast<CCellVector*>(p)); }
+#else
 inline void StreamCellVector(uint8_t* p, CCellVector v) { __builtin_ia32_movntdq(reinterpret_cast<CCellVector*>(p), v); }
+#endif
 #endif
 
 // Operations moving at least this many bytes stream their stores.

@@ -64,7 +64,7 @@ class CPaintCellMap : public gCBaseObject {
     // Blends this tile's cells into `destination` under an 8-bit mask (at most 128 x 128 of it):
     // 0 keeps the destination, 255 copies the source cell, values between move the colour,
     // thickness and attributes towards the source; wetness stays. 0 (nothing done without a locked
-    // mask), 5 when either tile cannot be locked.
+    // mask), kResultOutOfMemory when either tile cannot be locked.
     gResult BlendMasked(CPaintCellTile* destination, CImNav8* mask);
   };
 
@@ -80,8 +80,9 @@ class CPaintCellMap : public gCBaseObject {
   CPaintCellMap& operator=(const CPaintCellMap&) = delete;
   ~CPaintCellMap() override;
 
-  // The same size on a sized map keeps everything; any other size discards all paint. 0; 6 for a
-  // negative side or one above 32000; 5 when the table cannot be had (map left unsized, empty).
+  // The same size on a sized map keeps everything; any other size discards all paint. 0;
+  // kResultBadParameter for a negative side or one above 32000; kResultOutOfMemory when the table
+  // cannot be had (map left unsized, empty).
   gResult SetSize(int32_t width, int32_t height);
   // Deletes every tile; the table keeps its size.
   void FreeAllTiles();
@@ -90,16 +91,17 @@ class CPaintCellMap : public gCBaseObject {
   // The tile at a table index, made (empty) when missing unless `no_create`; null when absent,
   // outside the table or out of memory.
   CPaintCellTile* GetTile(int64_t index, int32_t no_create);
-  // Copies a tile's cells into the tile at `index` of this map (made when missing). 0, 6 for an
-  // index outside the table; a null or unallocated tile on either side does nothing.
+  // Copies a tile's cells into the tile at `index` of this map (made when missing). 0,
+  // kResultBadParameter for an index outside the table; a null or unallocated tile on either side
+  // does nothing.
   gResult CopyIntoTile(int64_t index, CPaintCellMap* map, CPaintCellTile* source);
 
-  // Whole-map operations (cell_ops.cpp). Resize: 6 for a negative side; the same size does
-  // nothing; 5 out of memory with the map unchanged.
+  // Whole-map operations (cell_ops.cpp). Resize: kResultBadParameter for a negative side; the same
+  // size does nothing; kResultOutOfMemory with the map unchanged.
   gResult Resize(const CResizeRecord& record);
   // Deletes the tiles whose cells are all empty.
   void Compact();
-  // Becomes a copy of `source`: its size and its tiles that hold paint. 5 out of memory.
+  // Becomes a copy of `source`: its size and its tiles that hold paint. kResultOutOfMemory.
   gResult CloneFrom(CPaintCellMap* source);
 
   // Plane storage (cell_planes.cpp). Plane types: 0 colour, 1 thickness, 2 wetness, 3 attr1,
@@ -115,9 +117,9 @@ class CPaintCellMap : public gCBaseObject {
   void CodePlanes(CCodedPlane* planes);
   gResult WriteCodedPlane(gCStream* stream, int32_t plane_type, CCodedPlane* plane);
   // Reads one plane of the expected type from at most `length` bytes (negative: the rest of the
-  // stream). The plane's size must be 8..32000 a side and equal the map's when it is sized.
-  // 0 with the stream at the plane's end; 16 (kResultReadWrite) for a bad header, a run that
-  // overruns its row, a row larger than the buffer or data ending before the last row; 5 when the
+  // stream). The plane's size must be 8..32000 a side and equal the map's when it is sized. 0 with
+  // the stream at the plane's end; kResultReadWrite for a bad header, a run that overruns its row,
+  // a row larger than the buffer or data ending before the last row; kResultOutOfMemory when the
   // buffer cannot be had; the stream's own error otherwise.
   gResult ReadPlane(gCStream* stream, int32_t expected_type, int64_t length = -1);
 

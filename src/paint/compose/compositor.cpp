@@ -257,10 +257,28 @@ class CComposer {
     lit_ = renderer->relief_on != 0;
   }
 
+  // The stages: the row images sized and the stack planned, the rows and columns to make, the
+  // stale half-size picture blacked out, then row by row the layers bottom to top, the groups a
+  // single layer shows through, and the lighting.
   gResult Run();
 
  private:
+  gResult SizeRowImages();
   gResult Plan(bool use_mask);
+  // Rows y0..y1 and the columns xlo_..xhi_ that change (everything for a full composition).
+  void ChooseRows(int32_t& y0, int32_t& y1);
+  void BlackOutStaleHalf(CImNav& half, const CRect& bounds, int32_t y0, int32_t y1) const;
+  // Row y_'s span xmin_..xmax_ (empty without a target row), cleared with its gloss.
+  void BeginRow(CPixel* row, uint32_t* gloss);
+  // The columns xlo_..xhi_ of row y_ + 1's relief, cleared.
+  void BeginReliefRow(int32_t y0, int32_t y1, uint32_t* heights, uint32_t* grains);
+  // Row y_ of every layer from first_ to last_; the running opacity of the pass-through groups
+  // left open.
+  float ComposeLayers(bool relief, bool span, CPixel* row, uint32_t* heights, uint32_t* grains, uint32_t* gloss);
+  // A group head: its own row, scaled by its opacity, into the row it lies in.
+  void CloseGroup(CLayerBase& head, int32_t li, int32_t seed, float running, CPixel* outer);
+  // The layer asked for is shown through its enclosing groups.
+  void ShowThroughGroups(float running);
   void ReliefPass(const CLayerPlan& plan, int32_t k256, int32_t kp, uint32_t* height, uint32_t* grain);
   void ColourPass(const CLayerPlan& plan, int32_t li, int32_t k256, int32_t seed, CPixel* dest, uint32_t* gloss);
   void FinishRow(CPixel* row, const uint32_t* const heights[3], const uint32_t* const grains[3], const uint32_t* gloss);
@@ -554,17 +572,9 @@ void CComposer::FinishRow(CPixel* row, const uint32_t* const heights[3], const u
 gResult CComposer::Run() {
   if (width_ < 1 || height_ < 1) return kResultSuccess;
   if (target_->GetWidth() < width_ || target_->GetHeight() < height_) return kResultBadParameter;
-  CLayerManager& manager = canvas_->GetLayerManager();
-  // 1. The row images, sized once to the canvas's width.
-  if (renderer_->height_rows.GetWidth() < width_ || renderer_->height_rows.GetHeight() < 3) {
-    gResult result = renderer_->height_rows.SetSize(width_, 3);
-    if (result == kResultSuccess) result = renderer_->gloss_row.SetSize(width_, 1);
-    if (result == kResultSuccess) result = renderer_->grain_rows.SetSize(width_, 3);
-    if (result != kResultSuccess) return result;
-  }
-  if (!Reserve(gWork, count_, width_)) return kResultOutOfMemory;
+  const gResult sized = SizeRowImages();
+  if (sized != kResultSuccess) return sized;
 
-  // 2. Locks.
   CImNav target(target_);
   CImNav heights(&renderer_->height_rows);
   CImNav grains(&renderer_->grain_rows);
@@ -573,7 +583,7 @@ gResult CComposer::Run() {
   CImNav half_nav(half);
   if (!target.IsLocked() || !heights.IsLocked() || !grains.IsLocked() || !gloss_nav.IsLocked() || !half_nav.IsLocked())
     return kResultOutOfMemory;
-  CLayer* scratch_layer = manager.GetScratchLayer();
+  CLayer* scratch_layer = canvas_->GetLayerManager().GetScratchLayer();
   if (!scratch_layer || !scratch_layer->GetCellMap()) return kResultOutOfMemory;
   CPaintCellNav scratch(scratch_layer->GetCellMap(), nullptr);
   scratch_ = &scratch;
@@ -584,174 +594,35 @@ gResult CComposer::Run() {
   const gResult planned = Plan(use_mask);
   if (planned != kResultSuccess) return planned;
 
-  // 3. Rows and columns.
   int32_t y0 = 0;
   int32_t y1 = height_ - 1;
-  xlo_ = 0;
-  xhi_ = width_ - 1;
-  if (!full_) {
-    y0 = std::max(canvas_->GetDirtyFirstRow(), 0);
-    y1 = std::min(canvas_->GetDirtyLastRow(), height_ - 1);
-    // The column range covers every row's span, whoever widened what.
-    int32_t lo = canvas_->GetDirtyFirstColumn();
-    int32_t hi = canvas_->GetDirtyLastColumn();
-    for (int32_t y = y0; y <= y1; ++y) {
-      if (canvas_->GetRowMinX(y) > canvas_->GetRowMaxX(y)) continue;
-      lo = std::min(lo, canvas_->GetRowMinX(y));
-      hi = std::max(hi, canvas_->GetRowMaxX(y));
-    }
-    xlo_ = std::max(lo == INT_MAX ? INT_MAX : lo - 1, 0);
-    xhi_ = std::min(hi + 1, width_ - 1);
-  }
+  ChooseRows(y0, y1);
   if (y0 > y1) return kResultSuccess;
-
-  // 4. The half-size picture is blacked out where it is stale.
-  if (lit_) {
-    CRect black = full_ ? CRect(-3, -3, width_ / 2 + 4, height_ / 2 + 4)
-                        : CRect(xlo_ / 2 - 3, y0 / 2 - 3, xhi_ / 2 + 4, y1 / 2 + 4);
-    black = black.Intersect(half->GetBounds());
-    for (int32_t y = black.top; y < black.bottom; ++y) std::fill_n(half_nav.Row(y) + black.left, black.Width(), 0xFF000000u);
-  }
+  if (lit_) BlackOutStaleHalf(half_nav, half->GetBounds(), y0, y1);
 
   uint32_t* ring_h[3] = {heights.Row(0), heights.Row(1), heights.Row(2)};
   uint32_t* ring_g[3] = {grains.Row(0), grains.Row(1), grains.Row(2)};
   uint32_t* gloss = gloss_nav.Row(0);
   int32_t prev = 0, cur = 0, next = 0, slot = 0;
-  CLayerPlan* plans = gWork.plans.GetData();
-  uint8_t* opened = gWork.opened.GetData();
-
   for (int32_t y = std::max(y0 - 2, -1); y <= y1; ++y) {
     y_ = y;
     mask_row_ = use_mask && y >= 0 ? mask_nav.Row(y) : nullptr;
     mask_next_ = use_mask && y + 1 < height_ ? mask_nav.Row(y + 1) : nullptr;
     const bool composing = y >= y0;
     CPixel* row = composing ? target.Row(y) : nullptr;
-    if (composing) {
-      if (full_) {
-        xmin_ = 0;
-        xmax_ = width_ - 1;
-      } else {
-        xmin_ = std::max(canvas_->GetRowMinX(y), 0);
-        xmax_ = std::min(canvas_->GetRowMaxX(y), width_ - 1);
-      }
-      if (xmin_ <= xmax_) {
-        std::fill_n(row + xmin_, xmax_ - xmin_ + 1, 0u);
-        std::fill_n(gloss + xmin_, xmax_ - xmin_ + 1, 0u);
-      }
-    } else {
-      xmin_ = 0;
-      xmax_ = -1;
-    }
+    BeginRow(row, gloss);
     prev = cur;
     cur = next;
+    // The relief of row y + 1 goes into the next slot of the three-row ring.
     const bool relief = y < height_ - 1 && lit_;
     if (relief) {
       next = slot;
       slot = (slot + 1) % 3;
-      if (!full_) {
-        // The lighting reads row y + 1 one column either side of its own span and at the spans
-        // of the rows above and below it: only those columns are made.
-        const int32_t r = y + 1;
-        int32_t lo = INT_MAX;
-        int32_t hi = INT_MIN;
-        for (int32_t k = r - 1; k <= r + 1; ++k) {
-          if (k < y0 || k > y1) continue;
-          const int32_t a = std::max(canvas_->GetRowMinX(k), 0);
-          const int32_t b = std::min(canvas_->GetRowMaxX(k), width_ - 1);
-          if (a > b) continue;
-          const int32_t margin = k == r ? 1 : 0;
-          lo = std::min(lo, a - margin);
-          hi = std::max(hi, b + margin);
-        }
-        xlo_ = std::max(lo, 0);
-        xhi_ = std::min(hi, width_ - 1);
-      }
-      if (xlo_ <= xhi_) {
-        std::fill_n(ring_h[next] + xlo_, xhi_ - xlo_ + 1, 0u);
-        std::fill_n(ring_g[next] + xlo_, xhi_ - xlo_ + 1, 0u);
-      }
+      BeginReliefRow(y0, y1, ring_h[next], ring_g[next]);
     }
     const bool span = composing && xmin_ <= xmax_;
-
-    // 5. The layers, bottom to top.
-    float running = 1.0f;
-    CPixel* dest = row;
-    if (count_ > 0) std::memset(opened, 0, static_cast<size_t>(count_));
-    for (int32_t li = first_; li <= last_; ++li) {
-      const CLayerPlan& p = plans[li];
-      if (!p.layer || !p.takes_part) continue;
-      SelectLayerBlend(2, p.blend);
-      const int32_t seed = DissolveRowSeed(p.width, y, li);
-      if (p.kind == kLayerKindGroupEnd) {
-        CLayerBase* head = GroupHeadOfMarker(*layers_, li);
-        if (!head) continue;
-        opened[p.layer->GetGroupHead()] = 1;
-        if (head->GetBlendMode() == eBlendPassThrough) {
-          head->SetRunningOpacity(running);
-          running *= head->GetOpacity();
-        } else {
-          head->SetRowPointer(dest);
-          dest = head->GetPixelRow();
-          if (span) std::fill_n(dest + xmin_, xmax_ - xmin_ + 1, 0u);
-        }
-        continue;
-      }
-      if (IsGroupHead(p.kind)) {
-        // A head whose end marker was not walked this row has nothing of its own to close.
-        if (!opened[li]) continue;
-        CLayerBase* head = p.layer;
-        if (p.blend == eBlendPassThrough) {
-          running = head->GetRunningOpacity();
-          continue;
-        }
-        CPixel* outer = head->GetRowPointer();
-        const CPixel* group = head->GetPixelRow();
-        if (span && outer) {
-          const uint32_t k = static_cast<uint32_t>(compose::OpacityFactor(head->GetOpacity(), running));
-          CPixel* scaled = gWork.out.GetData();
-          for (int32_t x = xmin_; x <= xmax_; ++x) scaled[x] = compose::ScaleAlpha(group[x], k);
-          if (single_) {
-            if (li == last_) {
-              for (int32_t x = xmin_; x <= xmax_; ++x) {
-                if (scaled[x] >> 24) outer[x] = scaled[x];
-              }
-            }
-          } else {
-            gDissolveCounter = static_cast<int32_t>(static_cast<uint32_t>(seed) + static_cast<uint32_t>(xmin_));
-            gLayerBlendRow(outer + xmin_, outer + xmin_, scaled + xmin_, xmax_ - xmin_ + 1, &gLinearLightTables);
-          }
-        }
-        dest = outer;
-        continue;
-      }
-      // A paint layer.
-      const float opacity = p.layer->GetOpacity();
-      const int32_t k256 = compose::OpacityFactor(opacity, running);
-      if (relief) {
-        const float paper_opacity = p.paint->GetPaperOpacity();
-        const int32_t kp = std::clamp(RoundInt(paper_opacity * 255.0f * opacity * running), 0, 255);
-        ReliefPass(p, k256, kp, ring_h[next], ring_g[next]);
-      }
-      if (span && dest) ColourPass(p, li, k256, seed, dest, gloss);
-    }
-    if (single_ && span && last_ >= 0 && plans[last_].layer) {
-      // The layer asked for is shown through its enclosing groups.
-      int32_t hi = plans[last_].layer->GetGroupHead();
-      for (int32_t steps = 0; hi >= 0 && hi < count_ && steps <= last_; ++steps) {
-        CLayerBase* head = plans[hi].layer;
-        if (!head) break;
-        if (IsGroupHead(plans[hi].kind) && opened[hi]) {
-          if (plans[hi].blend == eBlendPassThrough) {
-            running = head->GetRunningOpacity();
-          } else if (CPixel* outer = head->GetRowPointer()) {
-            const uint32_t k = static_cast<uint32_t>(compose::OpacityFactor(head->GetOpacity(), running));
-            const CPixel* group = head->GetPixelRow();
-            for (int32_t x = xmin_; x <= xmax_; ++x) outer[x] = compose::ScaleAlpha(group[x], k);
-          }
-        }
-        hi = head->GetGroupHead();
-      }
-    }
+    const float running = ComposeLayers(relief, span, row, ring_h[next], ring_g[next], gloss);
+    if (single_ && span && last_ >= 0 && gWork.plans.GetData()[last_].layer) ShowThroughGroups(running);
     if (composing) {
       const uint32_t* hrows[3] = {ring_h[prev], ring_h[cur], ring_h[next]};
       const uint32_t* grows[3] = {ring_g[prev], ring_g[cur], ring_g[next]};
@@ -759,6 +630,173 @@ gResult CComposer::Run() {
     }
   }
   return kResultSuccess;
+}
+
+gResult CComposer::SizeRowImages() {
+  if (renderer_->height_rows.GetWidth() < width_ || renderer_->height_rows.GetHeight() < 3) {
+    gResult result = renderer_->height_rows.SetSize(width_, 3);
+    if (result == kResultSuccess) result = renderer_->gloss_row.SetSize(width_, 1);
+    if (result == kResultSuccess) result = renderer_->grain_rows.SetSize(width_, 3);
+    if (result != kResultSuccess) return result;
+  }
+  return Reserve(gWork, count_, width_) ? kResultSuccess : kResultOutOfMemory;
+}
+
+void CComposer::ChooseRows(int32_t& y0, int32_t& y1) {
+  xlo_ = 0;
+  xhi_ = width_ - 1;
+  if (full_) return;
+  y0 = std::max(canvas_->GetDirtyFirstRow(), 0);
+  y1 = std::min(canvas_->GetDirtyLastRow(), height_ - 1);
+  // The column range covers every row's span, whoever widened what.
+  int32_t lo = canvas_->GetDirtyFirstColumn();
+  int32_t hi = canvas_->GetDirtyLastColumn();
+  for (int32_t y = y0; y <= y1; ++y) {
+    if (canvas_->GetRowMinX(y) > canvas_->GetRowMaxX(y)) continue;
+    lo = std::min(lo, canvas_->GetRowMinX(y));
+    hi = std::max(hi, canvas_->GetRowMaxX(y));
+  }
+  xlo_ = std::max(lo == INT_MAX ? INT_MAX : lo - 1, 0);
+  xhi_ = std::min(hi + 1, width_ - 1);
+}
+
+void CComposer::BlackOutStaleHalf(CImNav& half, const CRect& bounds, int32_t y0, int32_t y1) const {
+  CRect black = full_ ? CRect(-3, -3, width_ / 2 + 4, height_ / 2 + 4)
+                      : CRect(xlo_ / 2 - 3, y0 / 2 - 3, xhi_ / 2 + 4, y1 / 2 + 4);
+  black = black.Intersect(bounds);
+  for (int32_t y = black.top; y < black.bottom; ++y) std::fill_n(half.Row(y) + black.left, black.Width(), 0xFF000000u);
+}
+
+void CComposer::BeginRow(CPixel* row, uint32_t* gloss) {
+  if (!row) {
+    xmin_ = 0;
+    xmax_ = -1;
+    return;
+  }
+  if (full_) {
+    xmin_ = 0;
+    xmax_ = width_ - 1;
+  } else {
+    xmin_ = std::max(canvas_->GetRowMinX(y_), 0);
+    xmax_ = std::min(canvas_->GetRowMaxX(y_), width_ - 1);
+  }
+  if (xmin_ <= xmax_) {
+    std::fill_n(row + xmin_, xmax_ - xmin_ + 1, 0u);
+    std::fill_n(gloss + xmin_, xmax_ - xmin_ + 1, 0u);
+  }
+}
+
+void CComposer::BeginReliefRow(int32_t y0, int32_t y1, uint32_t* heights, uint32_t* grains) {
+  if (!full_) {
+    // The lighting reads row y + 1 one column either side of its own span and at the spans of
+    // the rows above and below it: only those columns are made.
+    const int32_t r = y_ + 1;
+    int32_t lo = INT_MAX;
+    int32_t hi = INT_MIN;
+    for (int32_t k = r - 1; k <= r + 1; ++k) {
+      if (k < y0 || k > y1) continue;
+      const int32_t a = std::max(canvas_->GetRowMinX(k), 0);
+      const int32_t b = std::min(canvas_->GetRowMaxX(k), width_ - 1);
+      if (a > b) continue;
+      const int32_t margin = k == r ? 1 : 0;
+      lo = std::min(lo, a - margin);
+      hi = std::max(hi, b + margin);
+    }
+    xlo_ = std::max(lo, 0);
+    xhi_ = std::min(hi, width_ - 1);
+  }
+  if (xlo_ <= xhi_) {
+    std::fill_n(heights + xlo_, xhi_ - xlo_ + 1, 0u);
+    std::fill_n(grains + xlo_, xhi_ - xlo_ + 1, 0u);
+  }
+}
+
+float CComposer::ComposeLayers(bool relief, bool span, CPixel* row, uint32_t* heights, uint32_t* grains, uint32_t* gloss) {
+  float running = 1.0f;
+  CPixel* dest = row;
+  CLayerPlan* plans = gWork.plans.GetData();
+  uint8_t* opened = gWork.opened.GetData();
+  if (count_ > 0) std::memset(opened, 0, static_cast<size_t>(count_));
+  for (int32_t li = first_; li <= last_; ++li) {
+    const CLayerPlan& p = plans[li];
+    if (!p.layer || !p.takes_part) continue;
+    SelectLayerBlend(2, p.blend);
+    const int32_t seed = DissolveRowSeed(p.width, y_, li);
+    if (p.kind == kLayerKindGroupEnd) {
+      CLayerBase* head = GroupHeadOfMarker(*layers_, li);
+      if (!head) continue;
+      opened[p.layer->GetGroupHead()] = 1;
+      if (head->GetBlendMode() == eBlendPassThrough) {
+        head->SetRunningOpacity(running);
+        running *= head->GetOpacity();
+      } else {
+        head->SetRowPointer(dest);
+        dest = head->GetPixelRow();
+        if (span) std::fill_n(dest + xmin_, xmax_ - xmin_ + 1, 0u);
+      }
+      continue;
+    }
+    if (IsGroupHead(p.kind)) {
+      // A head whose end marker was not walked this row has nothing of its own to close.
+      if (!opened[li]) continue;
+      CLayerBase* head = p.layer;
+      if (p.blend == eBlendPassThrough) {
+        running = head->GetRunningOpacity();
+        continue;
+      }
+      CPixel* outer = head->GetRowPointer();
+      if (span && outer) CloseGroup(*head, li, seed, running, outer);
+      dest = outer;
+      continue;
+    }
+    // A paint layer.
+    const float opacity = p.layer->GetOpacity();
+    const int32_t k256 = compose::OpacityFactor(opacity, running);
+    if (relief) {
+      const float paper_opacity = p.paint->GetPaperOpacity();
+      const int32_t kp = std::clamp(RoundInt(paper_opacity * 255.0f * opacity * running), 0, 255);
+      ReliefPass(p, k256, kp, heights, grains);
+    }
+    if (span && dest) ColourPass(p, li, k256, seed, dest, gloss);
+  }
+  return running;
+}
+
+void CComposer::CloseGroup(CLayerBase& head, int32_t li, int32_t seed, float running, CPixel* outer) {
+  const uint32_t k = static_cast<uint32_t>(compose::OpacityFactor(head.GetOpacity(), running));
+  const CPixel* group = head.GetPixelRow();
+  CPixel* scaled = gWork.out.GetData();
+  for (int32_t x = xmin_; x <= xmax_; ++x) scaled[x] = compose::ScaleAlpha(group[x], k);
+  if (single_) {
+    if (li == last_) {
+      for (int32_t x = xmin_; x <= xmax_; ++x) {
+        if (scaled[x] >> 24) outer[x] = scaled[x];
+      }
+    }
+    return;
+  }
+  gDissolveCounter = static_cast<int32_t>(static_cast<uint32_t>(seed) + static_cast<uint32_t>(xmin_));
+  gLayerBlendRow(outer + xmin_, outer + xmin_, scaled + xmin_, xmax_ - xmin_ + 1, &gLinearLightTables);
+}
+
+void CComposer::ShowThroughGroups(float running) {
+  const CLayerPlan* plans = gWork.plans.GetData();
+  const uint8_t* opened = gWork.opened.GetData();
+  int32_t hi = plans[last_].layer->GetGroupHead();
+  for (int32_t steps = 0; hi >= 0 && hi < count_ && steps <= last_; ++steps) {
+    CLayerBase* head = plans[hi].layer;
+    if (!head) break;
+    if (IsGroupHead(plans[hi].kind) && opened[hi]) {
+      if (plans[hi].blend == eBlendPassThrough) {
+        running = head->GetRunningOpacity();
+      } else if (CPixel* outer = head->GetRowPointer()) {
+        const uint32_t k = static_cast<uint32_t>(compose::OpacityFactor(head->GetOpacity(), running));
+        const CPixel* group = head->GetPixelRow();
+        for (int32_t x = xmin_; x <= xmax_; ++x) outer[x] = compose::ScaleAlpha(group[x], k);
+      }
+    }
+    hi = head->GetGroupHead();
+  }
 }
 
 }  // namespace

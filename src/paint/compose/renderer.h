@@ -55,8 +55,8 @@ class CLM3Renderer : public gCCmdTarget {
   CLM3Renderer();
   ~CLM3Renderer() override;
 
-  // The key and fill lights of paint relief, in place of any others. 0, or 5 when the list cannot
-  // grow (it then holds the lights appended so far).
+  // The key and fill lights of paint relief, in place of any others. 0, or kResultOutOfMemory when
+  // the list cannot grow (it then holds the lights appended so far).
   gResult SetupLights();
   void GetViewRecord(CViewRecord* record) const { *record = view_; }
 
@@ -71,12 +71,13 @@ class CLM3Renderer : public gCCmdTarget {
   void LightRow(const uint32_t* const heights[3], const uint32_t* const grains[3], const uint32_t* gloss,
                 uint32_t* target, int32_t width, int32_t xmin, int32_t xmax) const;
 
-  // Composes the canvas's layers into `target` (the canvas's size) (compositor.cpp): index -1
-  // every layer over a checkerboard, -2 every layer, 0..count - 1 that layer alone through its
-  // groups (with `keep`, lit with the relief of the layers below it); `full` every row, else the
-  // canvas's dirty spans. Without lighting `out_cell` takes the colour and second attribute of the
-  // first pixel of the last row composed. 0; 5 when an image cannot be locked or the scratch layer
-  // is missing; 6 for a target smaller than the canvas; a row buffer's resize error.
+  // Composes the canvas's layers into `target` (the canvas's size) (compositor.cpp): index -1 every
+  // layer over a checkerboard, -2 every layer, 0..count - 1 that layer alone through its groups
+  // (with `keep`, lit with the relief of the layers below it); `full` every row, else the canvas's
+  // dirty spans. Without lighting `out_cell` takes the colour and second attribute of the first
+  // pixel of the last row composed. 0; kResultOutOfMemory when an image cannot be locked or the
+  // scratch layer is missing; kResultBadParameter for a target smaller than the canvas; a row
+  // buffer's resize error.
   gResult ComposeCanvas(int32_t index, CImage* target, class CCanvas* canvas, bool full, struct CPaintCell* out_cell,
                         bool keep);
   // The colour sampler: the cell at the point (rounded, clamped): lit, the colour of the picture

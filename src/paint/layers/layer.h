@@ -34,9 +34,9 @@ class CLayer : public CLayerBase {
   gResult Resize(int32_t width, int32_t height) override;
   // Resizes the thumbnail and marks the whole layer out of date in it.
   gResult SetThumbnailSize(int32_t width, int32_t height) override;
-  // Between paint layers only (6 otherwise, nothing changed): the size, paper, opacity,
-  // visibility, blend and relief modes and the cells, not the name or the group state. A pooled
-  // texture is shared, any other copied.
+  // Between paint layers only (kResultBadParameter otherwise, nothing changed): the size, paper,
+  // opacity, visibility, blend and relief modes and the cells, not the name or the group state. A
+  // pooled texture is shared, any other copied.
   gResult CopyFrom(CLayerBase* other) override;
 
   // The colour setter raises gLayersChanged, as does the opacity setter.
@@ -85,10 +85,12 @@ class CLayer : public CLayerBase {
   gResult RefreshThumbnail(float width, float height);
   // A rectangle of the thumbnail: the paint over the paper and a checkerboard, scaled from the
   // cells (bilinear near full size, box averages well below), the stroke in progress mixed in
-  // through the mask where both pieces fit the layer. 0, or 5 when the thumbnail cannot be locked.
+  // through the mask where both pieces fit the layer. 0, or kResultOutOfMemory when the thumbnail
+  // cannot be locked.
   gResult RenderPaperPreview(const CRect& rect, float width, float height, CImage8* mask, CLayer* mask_layer);
   // Renders the stale part (all of it while gLayersChanged is set, none for a copy-only request)
-  // and copies it into the request's image widget. 0; 5 when a picture cannot be locked.
+  // and copies it into the request's image widget. 0; kResultOutOfMemory when a picture cannot be
+  // locked.
   gResult RefreshThumbnailRect(const struct CLayerThumbnailRecord& request, float width, float height);
   // The alpha of the painted cells' bounding box with `margin` cells around it; the box's origin
   // (margin included) in `origin`. Null without paint or memory.
@@ -98,14 +100,17 @@ class CLayer : public CLayerBase {
   void CompositePaintRow(int32_t index, int32_t y, CPixel* row, float running);
 
   // Storage (layer_chunk.cpp). Write: the layer chunk (paper record, texture, five planes, grain
-  // flag) and then the property container; 16 when a length check fails. WriteState: the
-  // snapshot the undo journal keeps (paper record with the grain's sign, texture address, padded
-  // property container). ReadSnapshot reads one back: only then is the texture address applied,
-  // and only for an image the core still knows.
+  // flag) and then the property container; kResultReadWrite when a length check fails. WriteState:
+  // the snapshot the undo journal keeps (paper record with the grain's sign, texture address,
+  // padded property container). ReadSnapshot reads one back: only then is the texture address
+  // applied, and only for an image the core still knows.
   gResult Write(gCStream* stream, int32_t unused, gCProgress* progress) override;
   gResult WriteState(gCStream* stream) override;
   gResult ReadTag(gCStream* stream, uint32_t tag, int64_t* length, gCProgress* progress) override;
   gResult ReadSnapshot(gCStream* stream, int64_t length);
+  // Reads a layer chunk of a file (Read); 17 (kResultInvalidFile) when it held no cell planes,
+  // which would leave a blank layer where the file's paint was.
+  gResult ReadEntry(gCStream* stream, int64_t length, gCProgress* progress);
   // Turns a fully covered layer (every cell present, alpha 253 or more) into wet paint at least
   // `base_thickness` high, the paper grain pressed in when there is a texture; any other layer
   // stays as it is. 0 (5 should a tile vanish meanwhile).
@@ -138,4 +143,5 @@ class CLayer : public CLayerBase {
   CImage thumbnail_;
   CRect dirty_;
   int32_t reading_snapshot_ = 0;
+  int32_t planes_read_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/chunk.h"
+#include "foundation/chunk_writer.h"
 #include "foundation/progress.h"
 #include "foundation/stream.h"
 #include "paint/layers/layer_blend.h"
@@ -44,23 +45,22 @@ gResult CLayerBase::WriteProperties(gCStream* stream, bool padded) {
   const int64_t filler = padded ? 2 * static_cast<int64_t>(kMaxLayerNameLength - name_.GetLength()) : 0;
   const int64_t announced = kChunkHeaderSize + NamePayloadBytes(stream, name_) + (padded ? kChunkHeaderSize + filler : 0) +
                             kValueChunkBytes * kValueChunkCount;
-  gResult result = stream->WriteUInt(kind_ == kLayerKindPaint ? kTagPaintLayerProperties : kTagGroupLayerProperties);
-  if (result == kResultSuccess) result = stream->WriteInt64(announced);
-  if (result != kResultSuccess) return result;
+  gCChunkWriter out(stream);
+  if (!out.Header(kind_ == kLayerKindPaint ? kTagPaintLayerProperties : kTagGroupLayerProperties, announced).Ok())
+    return out.Result();
   const int64_t start = stream->GetPosition();
-  result = WriteChunkString(stream, kTagLayerName, name_);
-  if (result == kResultSuccess && padded) {
-    result = stream->WriteUInt(kTagLayerNameFiller);
-    if (result == kResultSuccess) result = stream->WriteInt64(filler);
+  out.String(kTagLayerName, name_);
+  if (padded) {
     const uint8_t zeros[2 * kMaxLayerNameLength] = {};
-    if (result == kResultSuccess && filler > 0) result = stream->WriteData(zeros, filler);
+    out.Header(kTagLayerNameFiller, filler);
+    if (filler > 0) out.PutData(zeros, filler);
   }
-  if (result == kResultSuccess) result = WriteChunkInt(stream, kTagLayerBlend, blend_mode_);
-  if (result == kResultSuccess) result = WriteChunkInt(stream, kTagLayerRelief, relief_mode_);
-  if (result == kResultSuccess) result = WriteChunkInt(stream, kTagLayerVisible, visible_);
-  if (result == kResultSuccess) result = WriteChunkFloat(stream, kTagLayerOpacity, opacity_);
-  if (result == kResultSuccess) result = WriteChunkInt(stream, kTagLayerKind, kind_);
-  if (result != kResultSuccess) return result;
+  out.Int(kTagLayerBlend, blend_mode_)
+      .Int(kTagLayerRelief, relief_mode_)
+      .Int(kTagLayerVisible, visible_)
+      .Float(kTagLayerOpacity, opacity_)
+      .Int(kTagLayerKind, kind_);
+  if (!out.Ok()) return out.Result();
   return stream->GetPosition() - start == announced ? kResultSuccess : kResultReadWrite;
 }
 

@@ -118,7 +118,7 @@ class CLayerBase : public gCCmdTarget {
   virtual int32_t GetWidth() const { return row_.GetCount(); }
   virtual int32_t GetHeight() const { return height_; }
   virtual CPoint GetSize() const { return CPoint(0, 0); }
-  // Stores the height and sizes the pixel row to `width` zeroed pixels; 5 out of memory.
+  // Stores the height and sizes the pixel row to `width` zeroed pixels; kResultOutOfMemory.
   virtual gResult Resize(int32_t width, int32_t height) {
     if (width < 0 || height < 0) return kResultBadParameter;
     if (!row_.Resize(width, 1)) return kResultOutOfMemory;
@@ -139,7 +139,7 @@ class CLayerBase : public gCCmdTarget {
   // The property container, name as it stands (cut to 250 characters first).
   virtual gResult Write(gCStream* stream, int32_t unused, gCProgress* progress);
   // Reads `length` bytes of chunks, walking into layer and property containers and handing each
-  // other chunk to ReadTag. 0; 17 (kResultInvalidFile) for a chunk whose length is not positive
+  // other chunk to ReadTag. 0; kResultInvalidFile for a chunk whose length is not positive
   // (a name filler may be empty) or that runs past its container or the stream; ReadTag's error.
   virtual gResult Read(gCStream* stream, int64_t length, gCProgress* progress);
   // The property container with the name padded to a fixed size.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/chunk.h"
+#include "foundation/chunk_writer.h"
 #include "foundation/command_messages.h"
 #include "foundation/files/mem_file.h"
 #include "foundation/progress.h"
@@ -33,28 +34,21 @@ void Advance(gCProgress* progress, int32_t units) {
   if (progress) progress->Add(units);
 }
 
-gResult WriteHeader(gCStream* stream, uint32_t tag, int64_t length) {
-  const gResult result = stream->WriteUInt(tag);
-  return result == kResultSuccess ? stream->WriteInt64(length) : result;
-}
-
-gResult WriteBlock(gCStream* stream, uint32_t tag, gCMemFile& block) {
-  const gResult result = WriteHeader(stream, tag, block.GetSize());
-  return result == kResultSuccess && block.GetSize() > 0 ? stream->WriteData(block.GetData(), block.GetSize()) : result;
+// A chunk of the block's bytes.
+void WriteBlock(gCChunkWriter& out, uint32_t tag, gCMemFile& block) {
+  out.Header(tag, block.GetSize());
+  if (block.GetSize() > 0) out.PutData(block.GetData(), block.GetSize());
 }
 
 }  // namespace
 
 gResult CLayer::WritePaperRecord(gCStream* stream, int32_t file_form) {
-  gResult result = stream->WriteUInt(paper_colour_);
+  gCChunkWriter out(stream);
+  out.PutUInt(paper_colour_);
   const float floats[7] = {paper_gloss_, file_form ? std::fabs(grain_depth_) : grain_depth_, paper_attribute2_, grain_scale_,
                            paper_value_, opacity_, paper_opacity_};
-  for (float f : floats) {
-    if (result == kResultSuccess) result = stream->WriteFloat(f);
-  }
-  if (result == kResultSuccess) result = stream->WriteInt(visible_);
-  if (result == kResultSuccess) result = stream->WriteInt(paper_flag_);
-  return result;
+  for (float f : floats) out.PutFloat(f);
+  return out.PutInt(visible_).PutInt(paper_flag_).Result();
 }
 
 gResult CLayer::Write(gCStream* stream, int32_t unused, gCProgress* progress) {
@@ -76,29 +70,29 @@ gResult CLayer::Write(gCStream* stream, int32_t unused, gCProgress* progress) {
   for (const CCodedPlane& plane : planes) announced += plane.size + kChunkHeaderSize;
   if (inverted) announced += kChunkHeaderSize + 4;
 
-  result = WriteHeader(stream, kTagLayer, announced);
-  if (result != kResultSuccess) return result;
+  gCChunkWriter out(stream);
+  if (!out.Header(kTagLayer, announced).Ok()) return out.Result();
   const int64_t start = stream->GetPosition();
-  result = WriteBlock(stream, kTagLayerPaper, record);
-  if (result == kResultSuccess && paper_texture_) result = WriteBlock(stream, kTagLayerPaperTexture, texture);
-  if (result == kResultSuccess) result = WriteChunkInt(stream, kTagLayerPlaneCount, kPlanes);
-  for (int32_t i = 0; i < kPlanes && result == kResultSuccess; ++i) {
-    result = WriteHeader(stream, kTagLayerPlane, planes[i].size);
-    if (result == kResultSuccess) result = cells_.WriteCodedPlane(stream, i, &planes[i]);
+  WriteBlock(out, kTagLayerPaper, record);
+  if (paper_texture_) WriteBlock(out, kTagLayerPaperTexture, texture);
+  out.Int(kTagLayerPlaneCount, kPlanes);
+  for (int32_t i = 0; i < kPlanes && out.Ok(); ++i) {
+    out.Header(kTagLayerPlane, planes[i].size).Then([&] { return cells_.WriteCodedPlane(stream, i, &planes[i]); });
     Advance(progress, kPlaneWork[i]);
   }
-  if (result == kResultSuccess && inverted) result = WriteChunkInt(stream, kTagLayerGrainInverted, 1);
-  if (result != kResultSuccess) return result;
+  if (inverted) out.Int(kTagLayerGrainInverted, 1);
+  if (!out.Ok()) return out.Result();
   if (stream->GetPosition() - start != announced) return kResultReadWrite;
   return CLayerBase::Write(stream, unused, progress);
 }
 
 gResult CLayer::WriteState(gCStream* stream) {
   gCMemFile record;
-  gResult result = WritePaperRecord(&record, 0);
-  if (result == kResultSuccess) result = WriteBlock(stream, kTagLayerPaper, record);
-  if (result == kResultSuccess) result = WriteChunkUInt64(stream, kTagLayerTextureRef, reinterpret_cast<uintptr_t>(paper_texture_));
-  if (result != kResultSuccess) return result;
+  gCChunkWriter out(stream);
+  out.Then([&] { return WritePaperRecord(&record, 0); });
+  WriteBlock(out, kTagLayerPaper, record);
+  out.UInt64(kTagLayerTextureRef, reinterpret_cast<uintptr_t>(paper_texture_));
+  if (!out.Ok()) return out.Result();
   return WriteProperties(stream, true);
 }
 
@@ -107,6 +101,12 @@ gResult CLayer::ReadSnapshot(gCStream* stream, int64_t length) {
   const gResult result = Read(stream, length, nullptr);
   reading_snapshot_ = 0;
   return result;
+}
+
+gResult CLayer::ReadEntry(gCStream* stream, int64_t length, gCProgress* progress) {
+  planes_read_ = 0;
+  const gResult result = Read(stream, length, progress);
+  return result == kResultSuccess && !planes_read_ ? kResultInvalidFile : result;
 }
 
 gResult CLayer::ReadTag(gCStream* stream, uint32_t tag, int64_t* length, gCProgress* progress) {
@@ -177,6 +177,7 @@ gResult CLayer::ReadTag(gCStream* stream, uint32_t tag, int64_t* length, gCProgr
         if (progress && total > 0) progress->SetFraction(static_cast<float>(static_cast<double>(plane_start + plane_length) / static_cast<double>(total)));
         *length += kChunkHeaderSize + plane_length;
       }
+      planes_read_ = 1;
       return kResultSuccess;
     }
     case kTagLayerGrainInverted: {

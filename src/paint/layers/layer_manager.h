@@ -43,11 +43,11 @@ class CLayerManager : public gCCmdTarget {
   // paint layer of the description's size (named while layers are named) takes its paper, and
   // the scratch layer gets that size, which new layers take from then on. The texture is the
   // paper's own, else the file of its path in "Canvases:", else the default grain; a preview's is
-  // never announced to the core. 0, 5 out of memory, or the sizing's error.
+  // never announced to the core. 0, kResultOutOfMemory, or the sizing's error.
   gResult BuildFirstLayer(const CProjectInfo& info, int32_t preview);
 
   // A new paint layer of the layer size at `index` (at or past the count appends); group update.
-  // 0, 5 out of memory, or the sizing's error (nothing inserted then).
+  // 0, kResultOutOfMemory, or the sizing's error (nothing inserted then).
   gResult InsertNewLayer(int32_t index);
   // A new entry of `kind` (0 paint layer, 1 or 2 group head, 3 end marker) at the clamped index;
   // a paint layer takes the paper of the nearest paint layer below that has a texture, sharing
@@ -59,12 +59,12 @@ class CLayerManager : public gCCmdTarget {
     layer_height_ = height;
   }
   // Takes ownership of `entry` and inserts it at `index` (at or past the count appends), then
-  // runs the group update. 0, or 5 with the entry deleted.
+  // runs the group update. 0, or kResultOutOfMemory with the entry deleted.
   gResult InsertEntry(int32_t index, CLayerBase* entry);
   // A copy of the paint layer, or of the whole group a head starts, directly above it; the copy's
   // top becomes current. Names: the unique form of the source's (of string 3000000361 for an
   // unnamed source while new layers are named). With `record`, the copy is recorded for undo just
-  // before it goes in. 0, 5 out of memory (the stack unchanged), or the copy's error.
+  // before it goes in. 0, kResultOutOfMemory (the stack unchanged), or the copy's error.
   gResult DuplicateLayer(int32_t source, int32_t record = 1);
   void DeleteLayerAt(int32_t index);
   void DeleteGroupAt(int32_t head);
@@ -86,15 +86,17 @@ class CLayerManager : public gCCmdTarget {
   // and opacity (an empty paint layer when the block has none). A failed merge leaves the stack
   // and the head as they were.
   void MergeGroup(int32_t head);
-  // Records the layer (or its group's block) for undo and deletes it; 6 when it may not go.
+  // Records the layer (or its group's block) for undo and deletes it; kResultBadParameter when it
+  // may not go.
   gResult DeleteLayer(int32_t index);
-  // Records the layer's whole area for undo and frees its tiles; 6 for an entry that is not a
-  // paint layer.
+  // Records the layer's whole area for undo and frees its tiles; kResultBadParameter for an entry
+  // that is not a paint layer.
   gResult ClearLayer(int32_t index);
   // Pictures into the current layer (image_place.cpp), which then holds wet paint: 0 with nothing
-  // done for no picture or an unsized layer, 6 for an entry that is not a paint layer, 5 when the
-  // picture does not lock. PlaceImage fits the picture to the layer; PlaceImageMode places it by
-  // mode (image_place.h) and records the layer's cells for undo first.
+  // done for no picture or an unsized layer, kResultBadParameter for an entry that is not a paint
+  // layer, kResultOutOfMemory when the picture does not lock. PlaceImage fits the picture to the
+  // layer; PlaceImageMode places it by mode (image_place.h) and records the layer's cells for undo
+  // first.
   gResult PlaceImage(CImage* image);
   gResult PlaceImageMode(CImage* image, int32_t mode, float scale_control, CPoint offset);
   // Every entry resized, then the scratch layer; new layers take the size. The first error.

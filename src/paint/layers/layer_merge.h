@@ -1,7 +1,7 @@
 #pragma once
 // The layer merge: composites a range of stack entries (first..second, bottom to top) into a
 // target paint layer's cells, advancing the progress. The stack operations call it through one
-// replaceable pointer (tests put fakes in it); MergeLayerRangeNotWritten answers 10.
+// replaceable pointer (tests put fakes in it); MergeLayerRangeNotWritten answers kResultNotWritten.
 
 #include <cstdint>
 
@@ -17,9 +17,10 @@ using CMergeLayerRangeFn = gResult (*)(CLayer* target, const CLayerList& layers,
 gResult MergeLayerRangeNotWritten(CLayer* target, const CLayerList& layers, int32_t first, int32_t second,
                                   gCProgress* progress);
 
-// The merge (layer_merge.cpp): 0 merged or nothing to do; 1 when the top layer is missing or the
-// groups above it do not hold together; 4 cancelled through the progress (the target is then
-// partly written and the caller drops it); 5 out of memory or a texture that cannot be locked.
+// The merge (layer_merge.cpp): 0 merged or nothing to do; kResultGenericFailure when the top layer
+// is missing or the groups above it do not hold together; kResultCancelled through the progress (the
+// target is then partly written and the caller drops it); kResultOutOfMemory or a texture that
+// cannot be locked.
 gResult MergeLayerRange(CLayer* target, const CLayerList& layers, int32_t first, int32_t second, gCProgress* progress);
 
 inline CMergeLayerRangeFn gMergeLayerRange = MergeLayerRange;
