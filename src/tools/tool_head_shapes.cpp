@@ -26,7 +26,6 @@ bool Sprays(int32_t tool_id) { return tool_id == kToolAirbrush || tool_id == kTo
 // Across the head the outline is narrowed by this factor; along it, by AlongScale.
 float AcrossScale(float tilt) { return 1.5f - tilt / 2.0f; }
 float AlongScale(float tilt) { return 0.9375f + tilt / 16.0f; }
-float ForwardShift(const CSprayEllipse& e) { return (1.0f - e.tilt) * 1.2f * e.radius; }
 
 }  // namespace
 
@@ -42,10 +41,12 @@ CSinCos TableSinCos(float radians) {
 }
 
 float SprayEllipseDistance(const CSprayEllipse& e, float dx, float dy) {
-  const float u = dx * e.turn.cos + dy * e.turn.sin - ForwardShift(e);
+  const float u = dx * e.turn.cos + dy * e.turn.sin - SprayEllipseShift(e);
   const float v = (dx * e.turn.sin - dy * e.turn.cos) * AcrossScale(e.tilt);
   return std::sqrt(u * u * AlongScale(e.tilt) + v * v);
 }
+
+float SprayEllipseShift(const CSprayEllipse& e) { return (1.0f - e.tilt) * 1.2f * e.radius; }
 
 CBoxF SprayEllipseBounds(const CSprayEllipse& e, float grow) {
   // Semi-axes along the head, (cos, sin), and across it, (sin, -cos).
@@ -54,7 +55,7 @@ CBoxF SprayEllipseBounds(const CSprayEllipse& e, float grow) {
   const float c = e.turn.cos, s = e.turn.sin;
   const float half_w = std::sqrt(along * along * c * c + across * across * s * s) + grow;
   const float half_h = std::sqrt(along * along * s * s + across * across * c * c) + grow;
-  const float cx = c * ForwardShift(e), cy = s * ForwardShift(e);
+  const float cx = c * SprayEllipseShift(e), cy = s * SprayEllipseShift(e);
   return {cx - half_w, cy - half_h, cx + half_w, cy + half_h};
 }
 

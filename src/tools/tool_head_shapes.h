@@ -24,6 +24,9 @@ struct CSprayEllipse {
 // Its distance measure at the offset (dx, dy) from the pen: equal to the radius on the outline.
 float SprayEllipseDistance(const CSprayEllipse& e, float dx, float dy);
 
+// How far the centre of the outline lies ahead of the pen.
+float SprayEllipseShift(const CSprayEllipse& e);
+
 // Bounding box of the outline relative to the pen, grown by `grow` on each side.
 struct CBoxF {
   float left, top, right, bottom;

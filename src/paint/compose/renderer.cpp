@@ -276,6 +276,11 @@ gResult CLM3Renderer::SetupLights() {
   return kResultSuccess;
 }
 
+uint32_t ShadeWithLights(const CLightRecord* lights, int32_t count, uint32_t colour, const CNormal& normal,
+                         int32_t gloss) {
+  return Shade(lights, count, colour, normal, gloss);
+}
+
 uint32_t CLM3Renderer::LightColour(uint32_t colour, const CNormal& normal, int32_t gloss) const {
   return Shade(lights_.GetItems(), lights_.GetCount(), colour, normal, gloss);
 }

@@ -46,6 +46,10 @@ struct CViewRecord {
 // (gx, gy, -112680) made unit length; 112680 height units across tilt the surface by 45 degrees.
 CNormal ReliefNormal(double gx, double gy);
 
+// CLM3Renderer::LightColour over a list of lights of its own.
+uint32_t ShadeWithLights(const CLightRecord* lights, int32_t count, uint32_t colour, const CNormal& normal,
+                         int32_t gloss);
+
 class CLM3Renderer : public gCCmdTarget {
  public:
   CLM3Renderer();
