@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The widget inspector in the program as shipped, under its own Xvfb: Control, Shift and Alt held
-# through a click on the canvas open the 600 x 450 panel centred over the window, changing the
-# picture nowhere else; an id typed into its search row that no widget has is told in a box
-# titled "Message", one the canvas has is not; Escape closes the panel and the window is as it
-# was, pixel for pixel.
+# The widget inspector in the real program under its own Xvfb. Holding Control, Shift and Alt
+# through a click on the canvas opens the 600 x 450 panel centred over the window and changes
+# nothing else on screen. Searching for an id that no widget has raises a box titled "Message";
+# searching for the canvas's id raises none. Escape closes the panel and leaves the window exactly
+# as it was.
 # Exit 77 (skipped) when Xvfb, xdotool or ImageMagick is missing.
 # Usage: inspector_e2e.sh <lumivor> <x11_capture> <work folder>
 set -uo pipefail

@@ -1,5 +1,5 @@
-// The widget inspector over the program's real tree: the root backdrop of the started program
-// with a pane of the fixture on it, opened and driven by scripted input alone.
+// Opens the widget inspector on the started program's own backdrop, with one fixture pane on it,
+// and drives it with scripted keys and clicks only.
 
 #include <string>
 
@@ -31,8 +31,8 @@ class InspectorOverPanesTest : public PaneHarness {
       host::GetHeadlessWindowSystem().QueueKey(MainNativeWindow(), vk, down);
     host::GetHeadlessWindowSystem().QueuePause();
   }
-  // The gesture: the mouse over the point, the three keys held through a press that stays down
-  // for `held` ticks and its release, then let go.
+  // Opening the inspector: the pointer over the point, Control, Shift and Alt held through a press
+  // that stays down for `held` ticks and its release, then let go.
   void Gesture(CPoint point, int32_t held = 40) {
     MoveTo(point);
     Modifiers(true);
