@@ -18,35 +18,6 @@ export NO_AT_BRIDGE=1 GTK_USE_PORTAL=0 SDL_AUDIODRIVER=dummy
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
 mkdir -p "$HOME"
 
-window_named() {  # the visible window titled $1 exactly, within $2 seconds
-  local found
-  found=$(timeout "$2" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
-  [[ -n "$found" ]] && echo "$found"
-}
-gone() {  # no visible window titled $1 within $2 seconds
-  for _ in $(seq $(($2 * 20))); do
-    [[ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ]] && return 0
-    sleep 0.05
-  done
-  return 1
-}
-settled_capture() {  # the window's picture once it has stopped changing
-  local previous="" i
-  for i in $(seq 40); do
-    timeout 20 "$capture" capture "$1" "$2" >/dev/null 2>&1 || { sleep 0.1; continue; }
-    if [[ -n "$previous" ]] && cmp -s "$2" "$previous"; then rm -f "$previous"; return 0; fi
-    [[ -n "$previous" ]] && rm -f "$previous"
-    previous="$2.$i.png"
-    cp "$2" "$previous"
-    sleep 0.15
-  done
-  rm -f "$previous"
-  return 1
-}
-changed_box() {  # "WxH+X+Y" around the pixels that differ between two pictures; empty when none
-  [[ "$(compare -metric AE "$1" "$2" null: 2>&1)" == "0" ]] && return 0
-  convert "$1" "$2" -compose difference -composite -threshold 0 -format '%@' info: 2>/dev/null
-}
 click_at() {  # a click at ($2, $3) in the window $1
   x mousemove --window "$1" "$2" "$3"
   sleep 0.15
