@@ -146,14 +146,14 @@ if wid=$(window_named "Untitled - Lumivor Studio" 20); then
   if dialog=$(window_named "Save As" 15); then
     pass
     # Cancelling the dialog keeps the painting; the next Ctrl+Q asks again and n ends the program.
-    focus "$dialog"
+    await_ready "$dialog" 15 || fail "the save dialog took no focus"
     x key Escape
     if gone "Save As" 15; then pass; else fail "Escape did not close the save dialog"; fi
-    sleep 0.5
     if kill -0 "$app_pid" 2>/dev/null; then pass; else fail "cancelling the save dialog ended the program"; fi
-    focus "$wid"
+    await_ready "$wid" 15 || fail "the painting took no focus after the dialog"
+    cp ready.png kept_after_dialog.png
     x key ctrl+q
-    sleep 0.6
+    await_redrawn "$wid" kept_after_dialog.png 10 || fail "no steady picture of the second save prompt"
     x key n
     if ended 20 && [[ $status -eq 0 ]]; then pass; else
       fail "after a cancelled save, n in the save prompt did not end the program with 0"
