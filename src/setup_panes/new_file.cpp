@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/app.h"
 #include "app/app_strings.h"
 #include "app/project_info.h"
 #include "app/root_backdrop.h"
@@ -41,6 +42,8 @@ constexpr int32_t kPictureOpacity = 160;
 constexpr int32_t kNoPictureOpacity = 80;
 constexpr int32_t kPreselectedType = 5;
 constexpr int32_t kPictureGap = 5;
+constexpr uint32_t kLargePictureLabelLanguage = 0xB2D05E2Au;
+constexpr float kLargePictureLabelPoints = 12.0f;
 
 }  // namespace
 
@@ -112,7 +115,11 @@ gResult CNewFile::BuildPictureControls() {
     CWidget* button = picture_button_->GetWidget();
     button->SetX(half - button->GetWidth() - kPictureGap, 0);
   }
-  if (CWidget* label = picture_panel_->FindChildById(kPictureLabelId)) label->SetX(half + kPictureGap, 0);
+  if (auto* label = dynamic_cast<CTxWidget*>(picture_panel_->FindChildById(kPictureLabelId))) {
+    label->SetX(half + kPictureGap, 0);
+    auto* app = dynamic_cast<CGSBApp*>(CAppBase::GetApp());
+    if (app && app->GetLanguageId() == kLargePictureLabelLanguage) label->SetPointSize(kLargePictureLabelPoints, 1, 0);
+  }
   return kResultSuccess;
 }
 

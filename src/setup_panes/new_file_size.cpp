@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/app.h"
 #include "app/root_backdrop.h"
 #include "foundation/command_messages.h"
 #include "foundation/resources/resource_lists_app.h"
@@ -41,6 +42,24 @@ constexpr double kLongestLength = 1.0e9;
 
 // The unit's string: its variants are the singular, the plural and the short name.
 constexpr uint32_t kUnitStrings[] = {0xB2D05E17u, 0xB2D05F25u, 0xB2D05F27u, 0xB2D05F26u};
+
+// Languages whose button texts need another size, and the one whose buttons sit further left.
+struct CButtonLabelSize {
+  int32_t button;
+  uint32_t language;
+  float points;
+};
+constexpr CButtonLabelSize kButtonLabelSizes[] = {
+    {51506, 0xB2D05E2Du, 12.0f}, {51507, 0xB2D05E2Du, 12.0f},
+    {51508, 0xB2D05E2Bu, 12.0f}, {51508, 0xB2D05E2Du, 11.0f},
+};
+constexpr uint32_t kNarrowLanguage = 0xB2D05E2Au;
+constexpr int32_t kNarrowShift = 15;
+
+uint32_t InterfaceLanguage() {
+  auto* app = dynamic_cast<CGSBApp*>(CAppBase::GetApp());
+  return app ? app->GetLanguageId() : 0;
+}
 
 int32_t UnitOfString(int32_t value) {
   for (int32_t unit = 0; unit < 4; ++unit)
@@ -105,7 +124,18 @@ gResult CNewFile::BuildSizeFields() {
     label->SetX(resolution->GetFrame().left + resolution->GetWidth() + kUnitLabelGap, 0);
   CLM2Control* buttons[3] = {};
   const int32_t ids[3] = {kScreenSizeId, kPictureSizeId, kSizePresetsId};
-  for (int32_t i = 0; i < 3; ++i) AddFreeButton(size_panel_, ids[i], &buttons[i]);
+  const uint32_t language = InterfaceLanguage();
+  for (int32_t i = 0; i < 3; ++i) {
+    for (const CButtonLabelSize& size : kButtonLabelSizes) {
+      if (size.button != ids[i] || size.language != language) continue;
+      CWidget* widget = size_panel_->FindChildById(ids[i]);
+      auto* label = widget ? dynamic_cast<CTxWidget*>(widget->FindChildById(CLM2FreeButton::kLabelId)) : nullptr;
+      if (!label) continue;
+      label->SetPointSize(size.points, 1, 0);
+      label->SetY(label->GetFrame().top + 1, 0);
+    }
+    AddFreeButton(size_panel_, ids[i], &buttons[i]);
+  }
   picture_size_button_ = buttons[1];
   if (buttons[0] && buttons[1] && buttons[2]) {
     int32_t widest = 0;
@@ -116,7 +146,7 @@ gResult CNewFile::BuildSizeFields() {
         widget->SetWidth(widest, 0);
         button->RenderStates(0);
       }
-      widget->SetX(widget->GetParent()->GetWidth() / 2 + kButtonGap, 0);
+      widget->SetX(widget->GetParent()->GetWidth() / 2 + kButtonGap - (language == kNarrowLanguage ? kNarrowShift : 0), 0);
     }
   }
   CWidget* unit_widget = widget_->FindChildById(kUnitButtonId);

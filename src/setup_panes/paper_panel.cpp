@@ -552,8 +552,9 @@ gResult CPaperPanel::ShowPresetPage(int32_t refresh) {
     auto* name = dynamic_cast<CTxWidget*>(cell->FindChildById(kCellNameId));
     const int32_t index = first + i;
     const bool shown = index < presets_.GetCount();
-    if (button) button->SetVisible(shown ? 1 : 0, 0);
-    if (name) name->SetVisible(shown ? 1 : 0, 0);
+    // An empty cell shows nothing, not even a blank paper.
+    for (CWidget* part : {button, static_cast<CWidget*>(name), cell->FindChildById(kPreviewId)})
+      if (part) part->SetVisible(shown ? 1 : 0, 0);
     if (!shown) continue;
     if (thumbnail_canvas_) PaintSample(thumbnail_canvas_.get(), presets_[index], cell->FindChildById(kPreviewId));
     if (name) name->SetTextString(presets_[index]->name, 1, 0);

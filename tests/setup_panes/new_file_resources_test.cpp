@@ -65,6 +65,31 @@ TEST_P(NewFileResourcesTest, EverythingTheDialogsLookUpIsPacked) {
   }
 }
 
+// Pictures of both dialogs at 1280 x 800 in the language, to look at (LM_PANE_CAPTURES).
+TEST_P(NewFileResourcesTest, BothDialogsFitTheWindow) {
+  PaneHarnessOptions options;
+  options.language = GetParam();
+  options.width = 1280;
+  options.height = 800;
+  Install(CStartPane::kPaperControls, [](const CPaneRow&) -> CBackdropPane* { return new CLM2PaperControls(); });
+  StartDialog(options);
+  Open();
+  const std::string language = std::to_string(GetParam());
+  EXPECT_TRUE(Capture("new_canvas_" + language));
+  for (int32_t id : {CNewFile::kSizePanelId, CConfirmBar::kBarId}) {
+    const CRect frame = Frame(id);
+    EXPECT_GE(frame.top, 0) << id;
+    EXPECT_LE(frame.bottom, 800) << id;
+  }
+  dialog_->Cancel();
+  auto* controls = dynamic_cast<CLM2PaperControls*>(backdrop()->GetPane(CStartPane::kPaperControls));
+  ASSERT_EQ(controls->ShowPopup(0, 1, 0, nullptr), kResultSuccess);
+  Run();
+  EXPECT_TRUE(Capture("paper_controls_" + language));
+  const CRect bar = FrameInBackdrop(controls->GetWidget()->FindChildById(CConfirmBar::kBarId));
+  EXPECT_LE(bar.bottom, 800);
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, NewFileResourcesTest, testing::Values(0, 1, 2));
 
 }  // namespace

@@ -332,6 +332,32 @@ TEST_F(PaperControlsTest, AFailedApplyIsShownAndKeepsTheDialogOpen) {
   EXPECT_EQ(core().Count(MsgSetModified), 0);
 }
 
+TEST_F(PaperControlsTest, TheGrainSwatchFallsBackOnTheLayersOwnTexture) {
+  StartControls();
+  CImage8 grain(8, 8);
+  {
+    CImNav8 nav(&grain);
+    ASSERT_TRUE(nav.IsLocked());
+    for (int32_t y = 0; y < 8; ++y)
+      for (int32_t x = 0; x < 8; ++x) nav.Row(y)[x] = 77;
+  }
+  CImage8* lent = &grain;
+  core().handlers[MsgGetLayerPaper] = [&lent](uint32_t, gCCmdTarget* sender, int64_t, int32_t) {
+    *reinterpret_cast<CImage8**>(sender) = lent;
+    return kResultSuccess;
+  };
+  OpenFor(0);
+  CPaperPanel* panel = controls_->GetPaperPanel();
+  panel->SetPaperGrain(gCString(u"no such grain"));
+  auto* swatch = dynamic_cast<CImWidget*>(panel->FindControl(CPaperPanel::kGrainButtonId)->GetWidget()->GetChild(0));
+  ASSERT_NE(swatch, nullptr);
+  EXPECT_EQ(PixelAt(swatch->GetImage(), 3, 3), 0xFF4D4D4Du);
+  // Without the layer's texture either, white.
+  lent = nullptr;
+  panel->SetPaperGrain(gCString(u"no such grain"));
+  EXPECT_EQ(PixelAt(swatch->GetImage(), 3, 3) & 0x00FFFFFFu, 0x00FFFFFFu);
+}
+
 TEST_F(PaperControlsTest, ALayerWithoutPaperIsNotOpened) {
   StartControls();
   core().handlers.erase(MsgLayerPaperSettings);
