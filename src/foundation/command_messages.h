@@ -259,3 +259,4 @@ inline constexpr uint32_t MsgNumberEntered = 0xFF001043;
 // (data: the grain image's resource name).
 inline constexpr uint32_t MsgColourPicked = 0xFF001044;
 inline constexpr uint32_t MsgGrainPicked = 0xFF001045;
+inline constexpr uint32_t MsgLayerPaperChanged = 0xFF001046;
