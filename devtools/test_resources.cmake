@@ -45,7 +45,7 @@ add_custom_target(lm_test_resources DEPENDS ${packed_test_resources})
 # The suites are defined after this folder, so they are linked up once the whole project is read
 # (in the top folder's scope, where only the global build folder is known).
 function(lm_attach_test_resources)
-  foreach(suite foundation_tests imaging_tests platform_tests widgets_tests panes_tests)
+  foreach(suite foundation_tests imaging_tests platform_tests widgets_tests panes_tests setup_panes_tests)
     if(TARGET ${suite})
       add_dependencies(${suite} lm_test_resources)
       target_compile_definitions(${suite} PRIVATE LM_TEST_RESOURCES="${CMAKE_BINARY_DIR}/test_resources")

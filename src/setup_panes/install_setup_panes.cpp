@@ -1,8 +1,10 @@
 #include "setup_panes/install_setup_panes.h"
 
-#include "app/app_panes.h"
+#include "setup_panes/colour_picker.h"
+
+CBackdropPane* NewColourPicker(const CPaneRow&) { return new CColPick(); }
 
 void InstallSetupPaneFactories() {
-  // No setup pane class is built yet: its rows (colour picker, grain picker, floating colour)
-  // keep empty slots, which the backdrop skips.
+  // Each setup pane class sets its slot here as it is built; a row without one is skipped.
+  SetPaneFactory(CStartPane::kColourPicker, NewColourPicker);
 }
