@@ -1,10 +1,16 @@
 #include "setup_panes/install_setup_panes.h"
 
 #include "setup_panes/colour_picker.h"
+#include "setup_panes/floating_colour.h"
+#include "setup_panes/grain_picker.h"
 
 CBackdropPane* NewColourPicker(const CPaneRow&) { return new CColPick(); }
+CBackdropPane* NewFloatingColour(CLaterPane) { return new CLM2FloatingColour(); }
+CBackdropPane* NewGrainPicker(const CPaneRow&) { return new CLM2GrainPicker(); }
 
 void InstallSetupPaneFactories() {
   // Each setup pane class sets its slot here as it is built; a row without one is skipped.
   SetPaneFactory(CStartPane::kColourPicker, NewColourPicker);
+  SetPaneFactory(CStartPane::kGrainPicker, NewGrainPicker);
+  SetLaterPaneFactory(CLaterPane::kFloatingColour, NewFloatingColour);
 }

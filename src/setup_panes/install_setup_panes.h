@@ -10,3 +10,5 @@ void InstallSetupPaneFactories();
 
 // The factories it installs, for the tests that install them one by one.
 CBackdropPane* NewColourPicker(const CPaneRow& row);
+CBackdropPane* NewFloatingColour(CLaterPane pane);
+CBackdropPane* NewGrainPicker(const CPaneRow& row);

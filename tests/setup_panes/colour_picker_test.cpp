@@ -254,6 +254,7 @@ TEST_F(ColourPickerTest, TheModeMenuChecksTheModeAndGreysTracingColourWithoutAnI
   EXPECT_EQ(call.checked, std::vector<int32_t>{kModeItem0 + 4});
   const CRect button = Frame(CColPick::kModeButtonId);
   EXPECT_EQ(call.point, CPoint(button.right, button.top));
+  EXPECT_TRUE(Capture("colour_picker_menu"));
   // Choosing a row sets the mode.
   const auto rows = OpenMenuRows(0);
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -325,6 +326,7 @@ TEST_F(ColourPickerTest, TracingColourSwapsTheWheelForTheIndicatorWhileAnImageIs
   EXPECT_FALSE(Visible(CColPick::kStripId));
   EXPECT_TRUE(Visible(CColPick::kIndicatorId));
   EXPECT_TRUE(Visible(CColPick::kOverlayId));
+  EXPECT_TRUE(Capture("colour_picker_tracing"));
   // A click on the indicator switches it off at the core.
   PressAndRelease(Centre(CColPick::kIndicatorId));
   ASSERT_FALSE(CoreMessages(MsgTracingSetting).empty());
