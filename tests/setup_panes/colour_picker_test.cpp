@@ -309,6 +309,11 @@ TEST_F(ColourPickerTest, TheModeListsNameIsItsStringInEveryLanguage) {
     }
     CAppBase::GetApp()->GetString(name, CColPick::kIndicatorText, 1);
     EXPECT_NE(name.GetChar(0), u'%') << "second line, language " << language;
+    // The indicator with its label in the language, for a look.
+    LoadTracingImage();
+    int32_t on = 1;
+    picker_->HandleMessage(MsgTracingSetting, &core(), PointerToMessageData(&on), 1);
+    EXPECT_TRUE(Capture("colour_picker_language_" + std::to_string(language)));
     TearDown();
     SetUp();
   }

@@ -84,6 +84,13 @@ TEST_F(GrainPickerTest, WithoutItsCloseWidgetTheBuildFails) {
   EXPECT_EQ(bare.Create(nullptr, backdrop()), kResultResourceNotFound);
 }
 
+TEST_F(GrainPickerTest, WithoutItsCloseWidgetTheStartUpStops) {
+  Install(CStartPane::kGrainPicker, [](const CPaneRow&) -> CBackdropPane* { return new FixtureGrainPicker(792); });
+  PaneHarnessOptions options;
+  options.fades = false;
+  EXPECT_EQ(Start(options), kResultResourceNotFound);
+}
+
 TEST_F(GrainPickerTest, ARowClickHandsTheGrainsNameOnceAndCloses) {
   StartPicker();
   const CPoint at(200, 120);
