@@ -6,6 +6,7 @@
 #include "panes/popup_manager.h"
 #include "panes/save_prompt.h"
 #include "panes/string_prompt.h"
+#include "panes/tool_picker.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ CBackdropPane* NewSavePrompt(const CPaneRow&) { return new CSavePrompt(); }
 CBackdropPane* NewStringPrompt(const CPaneRow&) { return new CStringPrompt(); }
 CBackdropPane* NewNumericEntry(const CPaneRow&) { return new CNumericEntry(); }
 CBackdropPane* NewMenuBar(const CPaneRow&) { return new CLM2MenuBar(); }
+CBackdropPane* NewToolPicker(const CPaneRow&) { return new CLM2ToolPicker(); }
 
 }  // namespace
 
@@ -24,4 +26,5 @@ void InstallPaneFactories() {
   SetPaneFactory(CStartPane::kTextPrompt, NewStringPrompt);
   SetPaneFactory(CStartPane::kNumericEntry, NewNumericEntry);
   SetPaneFactory(CStartPane::kMenuBar, NewMenuBar);
+  SetPaneFactory(CStartPane::kToolPicker, NewToolPicker);
 }
