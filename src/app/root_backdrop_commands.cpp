@@ -126,6 +126,13 @@ gResult CGSBBackdrop::HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t da
     case MsgShowTimedOverlay:
       ShowTimedOverlay();
       break;
+    case MsgPanesShown: {
+      auto* shown = MessageDataToPointer<int64_t>(data);
+      if (!shown) return kResultBadParameter;
+      if (set) return SetPanesShown(*shown != 0 ? 1 : 0, 1);
+      *shown = panes_shown_.GetCount() > 0 ? 1 : 0;
+      break;
+    }
     default:
       break;
   }

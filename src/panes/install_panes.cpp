@@ -6,6 +6,7 @@
 #include "panes/popup_manager.h"
 #include "panes/save_prompt.h"
 #include "panes/string_prompt.h"
+#include "panes/tool_controls.h"
 #include "panes/tool_picker.h"
 
 namespace {
@@ -16,6 +17,7 @@ CBackdropPane* NewStringPrompt(const CPaneRow&) { return new CStringPrompt(); }
 CBackdropPane* NewNumericEntry(const CPaneRow&) { return new CNumericEntry(); }
 CBackdropPane* NewMenuBar(const CPaneRow&) { return new CLM2MenuBar(); }
 CBackdropPane* NewToolPicker(const CPaneRow&) { return new CLM2ToolPicker(); }
+CBackdropPane* NewToolSettings(const CPaneRow&) { return new CLM2ToolControls(); }
 
 }  // namespace
 
@@ -27,4 +29,5 @@ void InstallPaneFactories() {
   SetPaneFactory(CStartPane::kNumericEntry, NewNumericEntry);
   SetPaneFactory(CStartPane::kMenuBar, NewMenuBar);
   SetPaneFactory(CStartPane::kToolPicker, NewToolPicker);
+  SetPaneFactory(CStartPane::kToolSettings, NewToolSettings);
 }
