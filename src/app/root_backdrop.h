@@ -85,6 +85,9 @@ class CGSBBackdrop : public CBackdrop, public CToolHost {
   gResult NewDocument(int32_t force);
   gResult ImportImage(int32_t force);
   gResult ExportImage();
+  // Asks for a picture and makes it the tracing image at half scale, centred and shown; failures
+  // are shown to the user. Answers 0.
+  gResult LoadTracingImage();
   gResult SetWindowTitle();
   gResult OpenHelpDocument();
   gResult OpenLinkedDocument();

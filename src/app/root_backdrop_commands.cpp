@@ -326,6 +326,32 @@ gResult CGSBBackdrop::ImportImage(int32_t force) {
   return kResultSuccess;
 }
 
+gResult CGSBBackdrop::LoadTracingImage() {
+  gCFRef file;
+  gCFTypeList list;
+  AddPictureTypes(list, true);
+  const gResult chosen = AskOpenFileRef(file, &list);
+  CRefreshLock lock(this);
+  if (chosen == kResultHandled) return kResultSuccess;
+  if (chosen != kResultSuccess) {
+    ShowAppMessage(chosen, kTracingDialogFailedText);
+    return kResultSuccess;
+  }
+  gCProgress progress(100, gCString(), gCProgress::kDisplayProgressPane);
+  const gResult loaded = SendToCore(MsgLoadTracingImage, this, PointerToMessageData(&file));
+  if (loaded != kResultSuccess) {
+    ShowAppMessage(loaded, kTracingFailedText);
+    return kResultSuccess;
+  }
+  progress.SetFraction(0.5f);
+  float scale = 0.5f;
+  int32_t offset[2] = {0, 0};
+  SendToCore(MsgTracingValue2, this, PointerToMessageData(&scale));
+  SendToCore(MsgTracingOffset, this, PointerToMessageData(offset));
+  SendToCore(MsgTracingVisible, this, 1);
+  return kResultSuccess;
+}
+
 gResult CGSBBackdrop::ExportImage() {
   gCFRef file;
   gCFTypeList list;

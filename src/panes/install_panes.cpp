@@ -8,6 +8,7 @@
 #include "panes/string_prompt.h"
 #include "panes/tool_controls.h"
 #include "panes/tool_picker.h"
+#include "panes/toolbox.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ CBackdropPane* NewNumericEntry(const CPaneRow&) { return new CNumericEntry(); }
 CBackdropPane* NewMenuBar(const CPaneRow&) { return new CLM2MenuBar(); }
 CBackdropPane* NewToolPicker(const CPaneRow&) { return new CLM2ToolPicker(); }
 CBackdropPane* NewToolSettings(const CPaneRow&) { return new CLM2ToolControls(); }
+CBackdropPane* NewToolbox(const CPaneRow&) { return new CLM3Toolbox(); }
 
 }  // namespace
 
@@ -30,4 +32,5 @@ void InstallPaneFactories() {
   SetPaneFactory(CStartPane::kMenuBar, NewMenuBar);
   SetPaneFactory(CStartPane::kToolPicker, NewToolPicker);
   SetPaneFactory(CStartPane::kToolSettings, NewToolSettings);
+  SetPaneFactory(CStartPane::kToolbox, NewToolbox);
 }
