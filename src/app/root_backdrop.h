@@ -87,6 +87,9 @@ class CGSBBackdrop : public CBackdrop, public CToolHost {
   gResult NewDocument(int32_t force);
   gResult ImportImage(int32_t force);
   gResult ExportImage();
+  // Asks for a picture and makes it the tracing image at half scale, centred and shown; failures
+  // are shown to the user. Answers 0.
+  gResult LoadTracingImage();
   gResult SetWindowTitle();
   gResult OpenHelpDocument();
   gResult OpenLinkedDocument();
@@ -105,6 +108,18 @@ class CGSBBackdrop : public CBackdrop, public CToolHost {
   gResult ShowLayerInfo(int64_t data, gCCmdTarget* layer_stack, CPoint point);
   gResult ShowLayerInfoAlt(int64_t data, gCCmdTarget* layer_stack, CPoint point);
   gResult ToggleMaximised();
+
+  // --- Fading the panes out and in (root_backdrop_pane_fades.cpp).
+  // Shown 0: every registered visible pane hides itself (HideDefault) and is remembered; shown 1:
+  // the remembered panes show themselves again (ShowDefault). Answers 0.
+  gResult SetPanesShown(int32_t shown, int32_t fade);
+  // While all panes are hidden: the pane reappears with the others (once in the list).
+  void AddHiddenPane(CBackdropPane* pane);
+  int32_t GetHideAll() const { return hide_all_; }
+  // Set by hide-all and show-all.
+  void SetHideAll(int32_t flag) { hide_all_ = flag; }
+  const CArrayT<CBackdropPane*>& GetHiddenPanes() const { return hidden_panes_; }
+  const CArrayT<CBackdropPane*>& GetPanesShownList() const { return panes_shown_; }
 
   // --- The tools' view of the root.
   CStencilConstraint* GetStencilConstraint() override { return &stencils_; }

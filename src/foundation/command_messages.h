@@ -123,6 +123,8 @@ inline constexpr uint32_t MsgGetToolControls = 0xFF001050;
 inline constexpr uint32_t MsgToolSetting = 0xFF001051;
 inline constexpr uint32_t MsgResetTool = 0xFF001052;
 inline constexpr uint32_t MsgPaintValue = 0xFF001055;
+// A tool setting changed through the settings pane (no sender, data 0): previews repaint.
+inline constexpr uint32_t MsgToolSettingsChanged = 0xFF001038;
 
 // The core: start-up, documents, undo, tools, swatches and recent files (records in
 // app/backbone.h, app/project_info.h and app/swatches.h).
@@ -144,6 +146,9 @@ inline constexpr uint32_t MsgGetToolId = 0xFF000036;
 // To the core as the canvas is replaced: data the new canvas, 0 before the old one goes.
 inline constexpr uint32_t MsgSetCanvas = 0xFF001007;
 inline constexpr uint32_t MsgGetToolList = 0xFF00104F;
+// To the backdrop: fade the panes out (the int64 that data points to is 0) or back in (1); asked,
+// the int64 becomes 1 while panes are faded out.
+inline constexpr uint32_t MsgPanesShown = 0xFF00103D;
 inline constexpr uint32_t MsgTabletCursorMode = 0xFF001054;
 inline constexpr uint32_t MsgToolCanClean = 0xFF001053;
 inline constexpr uint32_t MsgSaveSwatches = 0xFF001056;

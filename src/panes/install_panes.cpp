@@ -6,6 +6,9 @@
 #include "panes/popup_manager.h"
 #include "panes/save_prompt.h"
 #include "panes/string_prompt.h"
+#include "panes/tool_controls.h"
+#include "panes/tool_picker.h"
+#include "panes/toolbox.h"
 
 namespace {
 
@@ -14,6 +17,9 @@ CBackdropPane* NewSavePrompt(const CPaneRow&) { return new CSavePrompt(); }
 CBackdropPane* NewStringPrompt(const CPaneRow&) { return new CStringPrompt(); }
 CBackdropPane* NewNumericEntry(const CPaneRow&) { return new CNumericEntry(); }
 CBackdropPane* NewMenuBar(const CPaneRow&) { return new CLM2MenuBar(); }
+CBackdropPane* NewToolPicker(const CPaneRow&) { return new CLM2ToolPicker(); }
+CBackdropPane* NewToolSettings(const CPaneRow&) { return new CLM2ToolControls(); }
+CBackdropPane* NewToolbox(const CPaneRow&) { return new CLM3Toolbox(); }
 
 }  // namespace
 
@@ -24,4 +30,7 @@ void InstallPaneFactories() {
   SetPaneFactory(CStartPane::kTextPrompt, NewStringPrompt);
   SetPaneFactory(CStartPane::kNumericEntry, NewNumericEntry);
   SetPaneFactory(CStartPane::kMenuBar, NewMenuBar);
+  SetPaneFactory(CStartPane::kToolPicker, NewToolPicker);
+  SetPaneFactory(CStartPane::kToolSettings, NewToolSettings);
+  SetPaneFactory(CStartPane::kToolbox, NewToolbox);
 }
