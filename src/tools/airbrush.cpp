@@ -78,15 +78,30 @@ float CAirBrushNew::GetHeadSize(float /*pressure*/) {
   return std::max(lastHeadSize, 3.0f);
 }
 
-gResult CAirBrushNew::ApplyDab(CPaintCell* cell, int32_t, const CPointF& uv, float, int32_t edge) {
+CAirBrushNew::CSprayStep CAirBrushNew::SprayStep() const {
+  // At most about 41 levels a dab in the spot's middle: a stroke at middling pressure lays about a
+  // quarter of the colour, a resting pen builds it up over a second or so.
+  return {static_cast<float>(step_colour_ >> 24) * (0.24f / 98303.0f / 256.0f), a_.sample.pressure,
+          b_.sample.pressure - a_.sample.pressure};
+}
+
+inline void CAirBrushNew::SprayCell(const CSprayStep& k, CPaintCell* cell, float s, float t, int32_t edge) {
   const uint32_t r = NextRandom();
-  const float w = SpotWeight(uv.x, uv.y);
-  if (w <= 0.0f) return kResultSuccess;
-  const float alpha = static_cast<float>(step_colour_ >> 24);
-  const float f = alpha * PressureAt(uv.x) * w * 0.08f * static_cast<float>(32768u + r) / 98303.0f *
-                  static_cast<float>(edge) / 256.0f;
+  const float w = SpotWeight(s, t);
+  if (w <= 0.0f) return;
+  const float f = k.scale * (k.pressure + s * k.pressure_step) * w * static_cast<float>(32768u + r) * static_cast<float>(edge);
   const int32_t strength = std::clamp(RoundToInt(f), 0, 255);
   if (strength > 0) LinearLightDeposit(cell, step_colour_, strength, 40, static_cast<uint32_t>(step_value_));
+}
+
+gResult CAirBrushNew::ApplyDab(CPaintCell* cell, int32_t, const CPointF& uv, float, int32_t edge) {
+  SprayCell(SprayStep(), cell, uv.x, uv.y, edge);
+  return kResultSuccess;
+}
+
+gResult CAirBrushNew::ApplyDabRun(const CDabRun& run) {
+  const CSprayStep k = SprayStep();
+  for (int32_t i = 0; i < run.count; ++i) SprayCell(k, run.cell[i], run.u[i], run.v[i], run.coverage[i]);
   return kResultSuccess;
 }
 

@@ -42,7 +42,10 @@ class CAirBrushNew : public CSprayTool {
   // Pressure plays no part; with sprayFade set the head shrinks to 0 over the head's travel.
   float GetHeadSize(float pressure) override;
   int32_t IgnoresDwell() override { return sprayStopsAtRest; }
+  // A draw per cell in walk order; strength round(k x P x weight x (32768 + r) x coverage) with
+  // k = alpha x 0.24 / 98303 / 256 and P the pressure at s; the paint colour laid with it.
   gResult ApplyDab(CPaintCell* cell, int32_t grain, const CPointF& uv, float width, int32_t coverage) override;
+  gResult ApplyDabRun(const CDabRun& run) override;
   gResult WriteExtraSettings(gCStream* stream) override;
   // The second field, sprayFade (kept in 0..1) and the flag (0 or 1); a float that is not a
   // number answers kResultInvalidFile with the tool unchanged.
@@ -54,4 +57,13 @@ class CAirBrushNew : public CSprayTool {
   int32_t sprayWord1 = 0;
   int32_t sprayWord2 = 0;
   float lastHeadSize = 0.0f;
+
+ private:
+  struct CSprayStep {
+    float scale;
+    float pressure;
+    float pressure_step;
+  };
+  CSprayStep SprayStep() const;
+  void SprayCell(const CSprayStep& k, CPaintCell* cell, float s, float t, int32_t edge);
 };

@@ -127,7 +127,7 @@ TEST_F(AirbrushTest, TheSprayAddsNoReliefAndLeavesWetnessAndFarCellsAlone) {
   EXPECT_GT(mid & 255u, rim & 255u);
 }
 
-TEST_F(AirbrushTest, AResterPenKeepsDarkeningUnlessTheSprayStopsAtRest) {
+TEST_F(AirbrushTest, ARestingPenKeepsDarkeningUnlessTheSprayStopsAtRest) {
   for (int32_t stops = 0; stops < 2; ++stops) {
     uint32_t alpha[2] = {};
     for (int32_t i = 0; i < 2; ++i) {
@@ -156,7 +156,7 @@ class AirProbe : public tooltest::ToolProbe<CAirBrushNew> {
   }
 };
 
-// The dab written out plainly from its rule.
+// The dab written out plainly from its rule, against runs of cells laid at once.
 TEST_F(AirbrushTest, TheDabMatchesItsRuleOnRandomCellsAndDraws) {
   AirProbe air;
   AirProbe rule;
@@ -165,36 +165,54 @@ TEST_F(AirbrushTest, TheDabMatchesItsRuleOnRandomCellsAndDraws) {
     seed = seed * 1664525u + 1013904223u;
     return seed >> 8;
   };
-  for (int32_t i = 0; i < 3000; ++i) {
-    const CPaintCell before{0xFF000000u | next(), static_cast<uint16_t>(next()), static_cast<uint16_t>(next()),
-                            static_cast<uint8_t>(next()), static_cast<uint8_t>(next())};
-    const float s = static_cast<float>(next() % 1001) / 1000.0f;
-    const float t = static_cast<float>(next() % 1001) / 1000.0f;
-    const int32_t edge = static_cast<int32_t>(next() % 257);
-    const float pa = static_cast<float>(next() % 101) / 100.0f, pb = static_cast<float>(next() % 101) / 100.0f;
-    air.A().sample.pressure = pa;
-    air.B().sample.pressure = pb;
+  for (int32_t i = 0; i < 500; ++i) {
     const uint32_t paint = next() | (next() << 24);
     const int32_t value = static_cast<int32_t>(next() % 256);
+    const float pa = static_cast<float>(next() % 101) / 100.0f, pb = static_cast<float>(next() % 101) / 100.0f;
     air.SetPaint(paint, value);
+    air.A().sample.pressure = pa;
+    air.B().sample.pressure = pb;
     air.SetRandom(next(), next());
     rule.SetRandom(air.GetRandomLow(), air.GetRandomHigh());
-    CPaintCell got = before;
-    ASSERT_EQ(air.ApplyDab(&got, 0, CPointF(s, t), 20.0f, edge), kResultSuccess);
-    // The rule: a draw per cell; the weight by the normalised squared distance; the strength.
-    const uint32_t r = rule.Draw();
-    const float x = 2 * s - 1, y = 2 * t - 1;
-    const float d2 = (x * x + y * y) * 10000.0f;
-    CPaintCell want = before;
-    const float w = d2 < 9999.5f ? gFalloff[RoundToInt(d2)] : 0.0f;
-    const float p = pa + s * (pb - pa);
-    const int32_t strength = RoundToInt(static_cast<float>(paint >> 24) * p * w * 0.08f * static_cast<float>(32768u + r) / 98303.0f *
-                                        static_cast<float>(edge) / 256.0f);
-    if (strength > 0) LinearLightDeposit(&want, paint, std::min(strength, 255), 40, static_cast<uint32_t>(value));
-    EXPECT_EQ(got.colour, want.colour) << i;
-    EXPECT_EQ(got.attr1, want.attr1) << i;
-    EXPECT_EQ(got.attr2, want.attr2) << i;
+    CPaintCell before[8], got[8];
+    CDabRun run;
+    run.count = 1 + static_cast<int32_t>(next() % 8);
+    for (int32_t k = 0; k < run.count; ++k) {
+      before[k] = got[k] = CPaintCell{0xFF000000u | next(), static_cast<uint16_t>(next()), static_cast<uint16_t>(next()),
+                                      static_cast<uint8_t>(next()), static_cast<uint8_t>(next())};
+      if (k % 3 == 0) before[k].colour = got[k].colour = next() & 0x00FFFFFFu;  // empty paper
+      run.cell[k] = &got[k];
+      run.u[k] = static_cast<float>(next() % 1001) / 1000.0f;
+      run.v[k] = static_cast<float>(next() % 1001) / 1000.0f;
+      run.coverage[k] = static_cast<int32_t>(next() % 257);
+    }
+    ASSERT_EQ(air.ApplyDabRun(run), kResultSuccess);
+    for (int32_t k = 0; k < run.count; ++k) {
+      // The rule: a draw per cell; the weight by the normalised squared distance; the strength.
+      const uint32_t r = rule.Draw();
+      const float s = run.u[k], t = run.v[k];
+      const float x = 2 * s - 1, y = 2 * t - 1;
+      const float d2 = (x * x + y * y) * 10000.0f;
+      const float w = d2 < 9999.5f ? gFalloff[RoundToInt(d2)] : 0.0f;
+      const float p = pa + s * (pb - pa);
+      const float scale = static_cast<float>(paint >> 24) * (0.24f / 98303.0f / 256.0f);
+      const int32_t strength =
+          RoundToInt(scale * p * w * static_cast<float>(32768u + r) * static_cast<float>(run.coverage[k]));
+      CPaintCell want = before[k];
+      if (strength > 0) LinearLightDeposit(&want, paint, std::min(strength, 255), 40, static_cast<uint32_t>(value));
+      // The cells are packed: their fields are read out before they are compared.
+      const uint32_t colour = got[k].colour, want_colour = want.colour;
+      const int32_t a1 = got[k].attr1, a2 = got[k].attr2, w1 = want.attr1, w2 = want.attr2;
+      const int32_t thickness = got[k].thickness, wetness = got[k].wetness;
+      const int32_t was_thickness = before[k].thickness, was_wetness = before[k].wetness;
+      EXPECT_EQ(colour, want_colour) << i << " " << k;
+      EXPECT_EQ(a1, w1) << i << " " << k;
+      EXPECT_EQ(a2, w2) << i << " " << k;
+      EXPECT_EQ(thickness, was_thickness);
+      EXPECT_EQ(wetness, was_wetness);
+    }
     EXPECT_EQ(air.GetRandomLow(), rule.GetRandomLow());
+    EXPECT_EQ(air.GetRandomHigh(), rule.GetRandomHigh());
   }
 }
 
@@ -205,7 +223,7 @@ TEST_P(AirbrushGolden, Scene) {
   air.SetSize(0.15f);
   StrokeCanvas canvas(tooltest::SceneOptions());
   tooltest::PaintScene(&canvas, &air, &core_.core, &clock());
-  tooltest::ExpectGolden(&canvas, 8157968411390747011ull, "airbrush");
+  tooltest::ExpectGolden(&canvas, 17966544197323040087ull, "airbrush");
 }
 
 INSTANTIATE_TEST_SUITE_P(Lanes, AirbrushGolden, testing::Values(false, true),
