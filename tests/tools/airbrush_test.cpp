@@ -148,6 +148,21 @@ TEST_F(AirbrushTest, ARestingPenKeepsDarkeningUnlessTheSprayStopsAtRest) {
   }
 }
 
+TEST_F(AirbrushTest, TheStrokeEndAndTheHoverKeepTheQueue) {
+  StrokeCanvas canvas;
+  CAirBrushNew air;
+  air.SetSize(0.1f);
+  ASSERT_EQ(Stroke(&air, &canvas, 40, 100, 160, 100, 0.8f), kResultSuccess);
+  const int32_t kept = air.GetQueue().GetCount();
+  EXPECT_GT(kept, 0);
+  // Hovering adds to the same queue and curve (other tools keep only the pose).
+  CPenSample hover;
+  hover.Set(170.0f, 100.0f, 0.0f, 1.0f, 0.0f, 1);
+  ASSERT_EQ(air.TrackHover(1.0f, hover), kResultSuccess);
+  EXPECT_FLOAT_EQ(air.GetCurveSample(0).x, 170.0f);
+  EXPECT_GE(air.GetQueue().GetCount(), kept);
+}
+
 class AirProbe : public tooltest::ToolProbe<CAirBrushNew> {
  public:
   void SetPaint(uint32_t colour, int32_t value) {

@@ -8,7 +8,6 @@
 #include "stroke_harness.h"
 #include "tool_probe.h"
 #include "tools/glitter_gun.h"
-#include "tools/oil_paint.h"
 
 namespace {
 
@@ -99,16 +98,12 @@ class GlitterGolden : public tooltest::GoldenTest {};
 
 TEST_P(GlitterGolden, SceneOverOil) {
   StrokeCanvas canvas(tooltest::SceneOptions());
-  COilPaintNew oil;
-  oil.SetSize(0.3f);
-  tooltest::PaintScene(&canvas, &oil, &core_.core, &clock());
+  tooltest::PaintOilScene(&canvas, &core_.core, &clock());
   CGlitterGun gun;
   gun.SetSize(0.2f);
   gun.glitterKind = CGlitterGun::kGold;
-  harness::StrokeScript drag = harness::SineScript(20, 60, 160, 30, 90, 50, 16, 0.9f, 1);
-  for (harness::ScriptSample& s : drag) s.t_ms += clock().Milliseconds() + 500;
-  ASSERT_EQ(harness::RunStroke(&gun, &canvas, drag, &clock()), kResultSuccess);
-  tooltest::ExpectGolden(&canvas, 1480981858091044952ull, "glitter_gun");
+  ASSERT_EQ(tooltest::RunLater(&gun, &canvas, tooltest::DragOverScene(0.9f), &clock()), kResultSuccess);
+  tooltest::ExpectGolden(&canvas, 3844388381741396743ull, "glitter_gun");
 }
 
 INSTANTIATE_TEST_SUITE_P(Lanes, GlitterGolden, testing::Values(false, true),

@@ -11,7 +11,6 @@
 #include "tool_probe.h"
 #include "tools/dab_math.h"
 #include "tools/linear_light_deposit.h"
-#include "tools/oil_paint.h"
 #include "tools/paint_roller.h"
 
 namespace {
@@ -131,16 +130,13 @@ class RollerGolden : public tooltest::GoldenTest {};
 
 TEST_P(RollerGolden, SceneOverOil) {
   StrokeCanvas canvas(tooltest::SceneOptions());
-  COilPaintNew oil;
-  oil.SetSize(0.3f);
-  tooltest::PaintScene(&canvas, &oil, &core_.core, &clock());
+  tooltest::PaintOilScene(&canvas, &core_.core, &clock());
   CPaintRoller roller;
   roller.SetSize(0.08f);
   core_.core.colour = 0xFFE0D040;
-  harness::StrokeScript drag = harness::LineScript(20, 140, 180, 60, 50, 16, 0.8f, 1);
-  for (harness::ScriptSample& s : drag) s.t_ms += clock().Milliseconds() + 500;
-  ASSERT_EQ(harness::RunStroke(&roller, &canvas, drag, &clock()), kResultSuccess);
-  tooltest::ExpectGolden(&canvas, 13505662277154367882ull, "paint_roller");
+  ASSERT_EQ(tooltest::RunLater(&roller, &canvas, harness::LineScript(20, 140, 180, 60, 50, 16, 0.8f, 1), &clock()),
+            kResultSuccess);
+  tooltest::ExpectGolden(&canvas, 18322776483545070013ull, "paint_roller");
 }
 
 INSTANTIATE_TEST_SUITE_P(Lanes, RollerGolden, testing::Values(false, true),

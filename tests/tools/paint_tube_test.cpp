@@ -79,6 +79,20 @@ TEST_F(TubeTest, TheRopeIsWetOpaqueThickestOnItsCentreLineAndRoundedAtItsEnds) {
   EXPECT_LT(reach(100 + static_cast<int32_t>(0.8f * r)), reach(100) - static_cast<int32_t>(0.25f * r));
 }
 
+TEST_F(TubeTest, TheRopeSwellsOverItsFirstHeadWidth) {
+  // The relief ramps with the head centre's distance from where the stroke began.
+  StrokeCanvas canvas;
+  CPaintCellMap* map = canvas.layer->GetCellMap();
+  CTubeNew tube;
+  tube.SetSize(0.4f);
+  ASSERT_EQ(Stroke(&tube, &canvas, 40, 100, 180, 100, 1.0f), kResultSuccess);
+  const float w = tube.GetHeadSize(1.0f);
+  const int32_t start = CellAt(map, 40 + static_cast<int32_t>(0.25f * w), 100).thickness;
+  const int32_t later = CellAt(map, 40 + static_cast<int32_t>(2.0f * w), 100).thickness;
+  EXPECT_GT(CellAt(map, 40 + static_cast<int32_t>(0.25f * w), 100).colour >> 24, 0u);
+  EXPECT_LT(start * 2, later);
+}
+
 TEST_F(TubeTest, ATapLeavesARoundBlob) {
   StrokeCanvas canvas;
   CPaintCellMap* map = canvas.layer->GetCellMap();

@@ -20,7 +20,7 @@ TEST_P(GoldenTest, OilPaint) {
   oil.SetSize(0.3f);
   harness::StrokeCanvas canvas(SceneOptions());
   PaintScene(&canvas, &oil, &core_.core, &clock());
-  ExpectGolden(&canvas, 4056046628686454366ull, "oil_paint");
+  ExpectGolden(&canvas, 16205272434123360417ull, "oil_paint");
 }
 
 // The knife smears the oil's scene: the scene first, then the knife over it in each mode.

@@ -22,6 +22,7 @@
 #include "paint/lanes.h"
 #include "stroke_harness.h"
 #include "support/test_host.h"
+#include "tools/oil_paint.h"
 #include "tools/tool_base.h"
 
 namespace tooltest {
@@ -156,6 +157,26 @@ inline void PaintScene(harness::StrokeCanvas* canvas, CToolBase* tool, harness::
     EXPECT_EQ(harness::RunStroke(tool, canvas, script, clock), kResultSuccess);
     start = clock->Milliseconds() + 500;
   }
+}
+
+// The oil brush's scene, under the tools that work over paint.
+inline void PaintOilScene(harness::StrokeCanvas* canvas, harness::FakeCore* core, host::ManualClock* clock) {
+  COilPaintNew oil;
+  oil.SetSize(0.3f);
+  PaintScene(canvas, &oil, core, clock);
+}
+
+// The script run half a second after the clock's time.
+inline gResult RunLater(CToolBase* tool, harness::StrokeCanvas* canvas, harness::StrokeScript script,
+                        host::ManualClock* clock) {
+  const uint32_t start = clock->Milliseconds() + 500;
+  for (harness::ScriptSample& s : script) s.t_ms += start;
+  return harness::RunStroke(tool, canvas, script, clock);
+}
+
+// A drag across the oil's scene.
+inline harness::StrokeScript DragOverScene(float pressure) {
+  return harness::SineScript(20, 60, 160, 30, 90, 50, 16, pressure, 1);
 }
 
 inline harness::CanvasOptions SceneOptions() {
