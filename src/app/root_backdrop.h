@@ -79,6 +79,8 @@ class CGSBBackdrop : public CBackdrop, public CToolHost {
 
   // --- Messages and document commands (root_backdrop_commands.cpp).
   gResult HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set) override;
+  // Saves to the painting's file, or asks where first (always when `save_as`); 2 (handled) when
+  // the person cancelled the dialog.
   gResult SaveDocument(int32_t save_as);
   // `file` null asks (or takes the file kept while the save prompt was up).
   gResult OpenDocument(const gCFRef* file, int32_t force);

@@ -92,7 +92,9 @@ gResult CGSBBackdrop::HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t da
       return prompt ? prompt->ShowPopup(1, 1, data, nullptr) : kResultCreateObject;
     }
     case MsgSavePromptYes: {
+      // A cancelled save dialog keeps the painting and drops the action, as Cancel would.
       const gResult result = SaveDocument(0);
+      if (result == kResultHandled) return kResultSuccess;
       if (result != kResultSuccess) return result;
       return RunFollowUp(static_cast<int32_t>(data), 0);
     }
@@ -180,7 +182,7 @@ gResult CGSBBackdrop::SaveDocument(int32_t save_as) {
     gCFTypeList list;
     ProjectTypes(list);
     result = AskSaveFileRef(file, &list);
-    if (result == kResultHandled) return kResultSuccess;
+    if (result == kResultHandled) return kResultHandled;
     if (result != kResultSuccess) {
       ReportWithText(result, kSaveFailedText);
       return result;
