@@ -1,6 +1,8 @@
 #include "panes/install_panes.h"
 
 #include "app/app_panes.h"
+#include "panes/layer_info.h"
+#include "panes/layer_stack.h"
 #include "panes/menu_bar.h"
 #include "panes/numeric_entry.h"
 #include "panes/popup_manager.h"
@@ -14,6 +16,9 @@ CBackdropPane* NewSavePrompt(const CPaneRow&) { return new CSavePrompt(); }
 CBackdropPane* NewStringPrompt(const CPaneRow&) { return new CStringPrompt(); }
 CBackdropPane* NewNumericEntry(const CPaneRow&) { return new CNumericEntry(); }
 CBackdropPane* NewMenuBar(const CPaneRow&) { return new CLM2MenuBar(); }
+CBackdropPane* NewLayerStack(const CPaneRow&) { return new CLM2LayerStack(); }
+// The group instance shows group properties.
+CBackdropPane* NewLayerInfo(CLaterPane pane) { return new CLM3LayerInfo(pane == CLaterPane::kLayerInfoAlt ? 1 : 0); }
 
 }  // namespace
 
@@ -24,4 +29,7 @@ void InstallPaneFactories() {
   SetPaneFactory(CStartPane::kTextPrompt, NewStringPrompt);
   SetPaneFactory(CStartPane::kNumericEntry, NewNumericEntry);
   SetPaneFactory(CStartPane::kMenuBar, NewMenuBar);
+  SetPaneFactory(CStartPane::kLayerStack, NewLayerStack);
+  SetLaterPaneFactory(CLaterPane::kLayerInfo, NewLayerInfo);
+  SetLaterPaneFactory(CLaterPane::kLayerInfoAlt, NewLayerInfo);
 }
