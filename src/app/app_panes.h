@@ -51,6 +51,15 @@ class CColourWheelModes {
   virtual void SetMode(int32_t mode) = 0;
 };
 
+// The layer stack's vertical place, which the preferences restore and store: the backdrop y of its
+// bottom edge.
+class CLayerStackPlacement {
+ public:
+  virtual ~CLayerStackPlacement() = default;
+  virtual gResult SetBottom(int32_t y) = 0;
+  virtual int32_t GetBottom() const = 0;
+};
+
 // The panes the backdrop makes at start-up, in the order it makes them.
 enum class CStartPane : int32_t {
   kBrushClean,

@@ -48,6 +48,10 @@ inline constexpr uint32_t MsgIsKnownTexture = 0xFF001025;
 inline constexpr uint32_t MsgThumbnailSize = 0xFF001033;
 inline constexpr uint32_t MsgDrawLayerThumbnail = 0xFF001034;
 inline constexpr uint32_t MsgGetLayerThumbnail = 0xFF001035;
+// To the backdrop: the layer stack is about to show (1) or hide (0).
+inline constexpr uint32_t MsgLayerStackShown = 0xFF00103C;
+// A layer's paper changed (data: its index; negative: every layer).
+inline constexpr uint32_t MsgLayerPaperChanged = 0xFF001046;
 // To the backdrop before every change of the layer stack.
 inline constexpr uint32_t MsgLayersChanged = 0xFF001089;
 

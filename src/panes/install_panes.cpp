@@ -1,6 +1,8 @@
 #include "panes/install_panes.h"
 
 #include "app/app_panes.h"
+#include "panes/layer_info.h"
+#include "panes/layer_stack.h"
 #include "panes/menu_bar.h"
 #include "panes/numeric_entry.h"
 #include "panes/popup_manager.h"
@@ -20,6 +22,9 @@ CBackdropPane* NewMenuBar(const CPaneRow&) { return new CLM2MenuBar(); }
 CBackdropPane* NewToolPicker(const CPaneRow&) { return new CLM2ToolPicker(); }
 CBackdropPane* NewToolSettings(const CPaneRow&) { return new CLM2ToolControls(); }
 CBackdropPane* NewToolbox(const CPaneRow&) { return new CLM3Toolbox(); }
+CBackdropPane* NewLayerStack(const CPaneRow&) { return new CLM2LayerStack(); }
+// The group instance shows group properties.
+CBackdropPane* NewLayerInfo(CLaterPane pane) { return new CLM3LayerInfo(pane == CLaterPane::kLayerInfoAlt ? 1 : 0); }
 
 }  // namespace
 
@@ -33,4 +38,7 @@ void InstallPaneFactories() {
   SetPaneFactory(CStartPane::kToolPicker, NewToolPicker);
   SetPaneFactory(CStartPane::kToolSettings, NewToolSettings);
   SetPaneFactory(CStartPane::kToolbox, NewToolbox);
+  SetPaneFactory(CStartPane::kLayerStack, NewLayerStack);
+  SetLaterPaneFactory(CLaterPane::kLayerInfo, NewLayerInfo);
+  SetLaterPaneFactory(CLaterPane::kLayerInfoAlt, NewLayerInfo);
 }
