@@ -10,6 +10,7 @@
 #include "imaging/image_loaders.h"
 #include "imaging/image_nav.h"
 #include "imaging/tile.h"
+#include "paint/canvas/canvas_tool.h"
 #include "panes/button.h"
 #include "panes/popup_manager.h"
 #include "panes/popup_menu.h"
@@ -289,7 +290,11 @@ gResult CLM2MenuBar::OnTitlePress(CLM2Button* control) {
 
 gResult CLM2MenuBar::RunCommand(int32_t list_id, int32_t value) {
   StopTitleAnimations();
-  if (list_id == kToolList) return SendToCore(MsgSelectTool, this, value);
+  if (list_id == kToolList) {
+    // Only a tool row selects: -1 (nothing chosen) would have the core report a missing tool.
+    const bool tool = value >= kToolOilPaint && value <= kToolRoller;
+    return tool ? SendToCore(MsgSelectTool, this, value) : kResultSuccess;
+  }
   if (list_id == kFileList && value == Row(0x63)) {
     if (CAppBase* app = CAppBase::GetApp()) app->Quit();
     return kResultSuccess;

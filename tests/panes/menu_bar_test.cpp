@@ -3,6 +3,8 @@
 #include "foundation/command_messages.h"
 #include "pane_harness.h"
 #include "panes/button.h"
+#include "panes/popup_menu.h"
+#include "widgets/text_widget.h"
 
 namespace lmtest {
 namespace {
@@ -16,8 +18,8 @@ class MenuBarTest : public PaneHarness {
     Install(CStartPane::kPopupManager);
     Install(CStartPane::kMenuBar);
   }
-  void StartBar() {
-    ASSERT_EQ(Start(), kResultSuccess);
+  void StartBar(const PaneHarnessOptions& options = {}) {
+    ASSERT_EQ(Start(options), kResultSuccess);
     bar_ = dynamic_cast<CLM2MenuBar*>(backdrop()->GetPane(CStartPane::kMenuBar));
     ASSERT_NE(bar_, nullptr);
     ASSERT_EQ(bar_->GetTitleControls().GetCount(), 4);
@@ -139,6 +141,8 @@ TEST_F(MenuBarTest, RunCommandTable) {
   EXPECT_EQ(bar_->RunCommand(CLM2MenuBar::kEditList, Row(100)), 17);
   core().messages.clear();
   EXPECT_EQ(bar_->RunCommand(CLM2MenuBar::kHelpList, Row(100)), kResultSuccess);
+  EXPECT_EQ(bar_->RunCommand(8043, -1), kResultSuccess);
+  EXPECT_EQ(bar_->RunCommand(8043, 4899), kResultSuccess);
   EXPECT_TRUE(core().messages.empty());
   // The options toggle the backdrop's switches.
   backdrop()->SetSoundsOn(1);
@@ -151,4 +155,42 @@ TEST_F(MenuBarTest, RunCommandTable) {
 }
 
 }  // namespace
+
+class MenuBarLanguageTest : public MenuBarTest, public ::testing::WithParamInterface<int32_t> {};
+
+// Every menu the titles open, with its sub-menus, in each language: no label reaches its
+// shortcut or sub-menu arrow, nothing runs past the row's end.
+TEST_P(MenuBarLanguageTest, NoMenuRowClipsOrTouchesItsArrow) {
+  PaneHarnessOptions options;
+  options.language = GetParam();
+  StartBar(options);
+  constexpr int32_t kGap = 8;
+  for (int32_t title = 0; title < 4; ++title) {
+    Click(TitleCentre(title));
+    Run();
+    ASSERT_GT(popups()->GetMenus().GetCount(), 0);
+    for (int32_t m = 0; m < popups()->GetMenus().GetCount(); ++m) {
+      const CLM2PopupMenu* menu = popups()->GetMenus()[m];
+      for (int32_t r = 0; r < menu->GetRows().GetCount(); ++r) {
+        CWidget* row = menu->GetRows()[r]->GetWidget();
+        const CRect label = row->FindChildById(CLM2PopupMenu::kLabelId)->GetFrame();
+        const std::string where = std::to_string(menu->GetListId()) + " row " + std::to_string(r);
+        EXPECT_LE(label.right + kGap, row->GetWidth()) << where;
+        for (int32_t id : {CLM2PopupMenu::kArrowId, CLM2PopupMenu::kShortcutId}) {
+          CWidget* after = row->FindChildById(id);
+          gCString text(u"x");
+          if (auto* shortcut = dynamic_cast<CTxWidget*>(after)) shortcut->GetTextString(text);
+          if (!after->IsVisible() || text.Trimmed(gCString(u" ")).IsEmpty()) continue;
+          EXPECT_LE(label.right + kGap, after->GetFrame().left) << where << " child " << id;
+          EXPECT_LE(after->GetFrame().right, row->GetWidth()) << where << " child " << id;
+        }
+      }
+    }
+    Key(27);
+    Run();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MenuBarLanguageTest, ::testing::Values(0, 1, 2));
+
 }  // namespace lmtest
