@@ -1,37 +1,13 @@
 #include "panes/menu_bar.h"
 
 #include "foundation/command_messages.h"
-#include "pane_harness.h"
+#include "menu_bar_fixture.h"
 #include "panes/button.h"
 #include "panes/popup_menu.h"
 #include "widgets/text_widget.h"
 
 namespace lmtest {
 namespace {
-
-constexpr int32_t Row(int32_t n) { return static_cast<int32_t>(3000000000u + static_cast<uint32_t>(n)); }
-
-class MenuBarTest : public PaneHarness {
- protected:
-  void SetUp() override {
-    PaneHarness::SetUp();
-    Install(CStartPane::kPopupManager);
-    Install(CStartPane::kMenuBar);
-  }
-  void StartBar(const PaneHarnessOptions& options = {}) {
-    ASSERT_EQ(Start(options), kResultSuccess);
-    bar_ = dynamic_cast<CLM2MenuBar*>(backdrop()->GetPane(CStartPane::kMenuBar));
-    ASSERT_NE(bar_, nullptr);
-    ASSERT_EQ(bar_->GetTitleControls().GetCount(), 4);
-  }
-  CWidget* TitleWidget(int32_t index) const { return bar_->GetTitleControls()[index]->GetWidget(); }
-  CPoint TitleCentre(int32_t index) const {
-    const CRect frame = FrameInBackdrop(TitleWidget(index));
-    return {(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2};
-  }
-
-  CLM2MenuBar* bar_ = nullptr;
-};
 
 TEST_F(MenuBarTest, HangsCentredFromTheTopWithItsTitlesInOrder) {
   StartBar();
