@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/command_messages.h"
-#include "harness/stroke_harness.h"
+#include "stroke_harness.h"
 #include "support/test_host.h"
 #include "tools/frisket_widget.h"
 #include "tools/stencil_manager.h"
