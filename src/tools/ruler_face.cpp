@@ -204,6 +204,8 @@ gResult BuildStencilGlyphCache() {
       text = gCString(u".");
     } else {
       text = GetAppString(kUnitNameIds[i - kStencilUnitGlyph], kShortNameVariant);
+      // A missing string (the table's "%%" marker) gives an empty label.
+      if (text.GetLength() >= 2 && text.GetChar(0) == u'%' && text.GetChar(1) == u'%') text = gCString();
     }
     renderer.point_size = i < kStencilUnitGlyph ? 9.0f : 10.8f;
     auto glyph = std::make_unique<CImage8>();

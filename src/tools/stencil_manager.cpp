@@ -234,12 +234,15 @@ gResult CLM3FrisketManager::AddStencil(float min_scale, float rotation, CPointF 
     stencils_.RemoveAt(stencils_.GetCount() - 1);
     return result;
   }
+  // The presses must reach the stencil through the stencil place and the root.
+  stencil->EnableEvents(eLButtonEvent | eRButtonEvent, 1);
   if (parent_) {
     if (CImWidget* handle = CImWidget::NewFromResId(kPivotHandleImage, nullptr, nullptr)) {
       handle->SetVisible(stencil->IsVisible(), 0);
       if (parent_->AddChild(handle, 0) == kResultSuccess) {
         stencil->SetPivotHandle(handle);
         handle->SetLButtonDownCallback(CFrisketWidget::OnPivotHandlePointer, stencil);
+        handle->EnableEvents(eLButtonEvent, 1);
         stencil->StartAnimationClock();
       } else {
         delete handle;

@@ -255,8 +255,9 @@ gResult CLM3FrisketManager::OnStencilSecondaryPointer(void* user, CWidget* widge
     if (keys.ctrl) {
       Turn(d, s, p, keys.shift, 1);
     } else if (keys.alt && keys.shift) {
-      // Deleted in its own loop: the press's capture must not outlive it.
-      if (taken) *taken = 0;
+      // Deleted in its own loop: the press's capture must not outlive it, and the press must not
+      // go on to the canvas below: the stencil place takes it over.
+      if (taken) *taken = reinterpret_cast<intptr_t>(s->GetParent());
       backdrop->PopModal();
       m->SendToCore(MsgDeleteStencil, m, PointerToMessageData(s));
       return kResultSuccess;
