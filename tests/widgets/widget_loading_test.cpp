@@ -214,6 +214,8 @@ TEST_F(WidgetLoadingTest, AColourWidgetReadsItsColourAndRefusesEffectsItCannotMa
                          .Record(kWidget, 6, u"Holder", Chunks().Hier({{u"Swatch", CCoWidget::kTypeColourWidget}}).Block())
                          .Record(CCoWidget::kTypeColourWidget, 7, u"Far shadow",
                                  Chunks().Tag("shad").Word(0).Word(0x40000000).Word(std::bit_cast<int32_t>(4.0f)).Word(0x7FFFFFFA).Word(0).Block())
+                         .Record(CCoWidget::kTypeColourWidget, 8, u"Wide shadow",
+                                 Chunks().Tag("shad").Word(0).Word(0x40000000).Word(std::bit_cast<int32_t>(30000.0f)).Block())
                          .Open();
   CWidget holder;
   ASSERT_EQ(holder.LoadFromResName(gCString(u"Holder"), stream, nullptr), 0);
@@ -227,11 +229,13 @@ TEST_F(WidgetLoadingTest, AColourWidgetReadsItsColourAndRefusesEffectsItCannotMa
   EXPECT_EQ(CCoWidget::NewFromResName(gCString(u"Shaded"), stream, nullptr), nullptr);
   EXPECT_EQ(Messages(), (std::vector<std::string>{"Shadow colour.", "Widget shadow effect failed.",
                                                   "Error parsing widget data chunk type."}));
-  // An offset beyond any screen is a damaged record, refused before the shadow's area is moved.
-  headless().Clear();
-  EXPECT_EQ(CCoWidget::NewFromResName(gCString(u"Far shadow"), stream, nullptr), nullptr);
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"Shadow XOff.", "Widget shadow effect failed.",
-                                                  "Error parsing widget data chunk type."}));
+  // An offset beyond any screen, or a radius whose work picture would take gigabytes, is a damaged
+  // record, refused before the shadow's area is moved or its picture made.
+  for (const auto& [name, field] : {std::pair{u"Far shadow", "Shadow XOff."}, std::pair{u"Wide shadow", "Shadow Radius."}}) {
+    headless().Clear();
+    EXPECT_EQ(CCoWidget::NewFromResName(gCString(name), stream, nullptr), nullptr);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{field, "Widget shadow effect failed.", "Error parsing widget data chunk type."}));
+  }
 }
 
 }  // namespace
