@@ -202,6 +202,9 @@ gResult CLM3LayerInfo::Build() {
       return kResultCreateObject;
     }
     name_edit_ = edit;
+    // The field wears the bars' skin, so that the three values read as one column.
+    if (auto* holder = dynamic_cast<CImWidget*>(field_widget))
+      if (CImage* skin = FindOrLoadImageRes(kBarSkinId, nullptr, nullptr)) SkinWidget(holder, skin, CSkinStretch::kAcross);
     if (CTxEdWidget* field = GetNameField()) {
       field->SetPointSize(kNamePointSize, 1, 0);
       field->SetKeyDownCallback(NameKeyCallback, this);
