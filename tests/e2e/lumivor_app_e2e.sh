@@ -4,7 +4,8 @@
 # picture only around it; Ctrl+S saves to a typed path and Ctrl+Q ends the program; started with
 # the file, it shows the same picture pixel for pixel. A stroke and SIGTERM leave the restart file,
 # which "-rm" opens with the stroke; a stroke and Ctrl+Q raise the save prompt inside the window:
-# Escape keeps the program, y on the untitled painting asks where, n ends it with nothing written. Exit 77 (skipped) when Xvfb or xdotool is missing.
+# Escape keeps the program, y on the untitled painting asks where (cancelled, the next Ctrl+Q asks
+# again), n ends it with nothing written. Exit 77 (skipped) when Xvfb or xdotool is missing.
 # Usage: lumivor_app_e2e.sh <lumivor> <x11_capture> <work folder>
 set -uo pipefail
 program=$1
@@ -148,7 +149,22 @@ if wid=$(window_named "Untitled - Lumivor Studio" 20); then
   x key ctrl+n
   sleep 0.6
   x key y
-  if window_named "Save As" 15 >/dev/null; then pass; else
+  if dialog=$(window_named "Save As" 15); then
+    pass
+    # Cancelling the dialog keeps the painting; the next Ctrl+Q asks again and n ends the program.
+    await_ready "$dialog" 15 || fail "the save dialog took no focus"
+    x key Escape
+    if gone "Save As" 15; then pass; else fail "Escape did not close the save dialog"; fi
+    if kill -0 "$app_pid" 2>/dev/null; then pass; else fail "cancelling the save dialog ended the program"; fi
+    await_ready "$wid" 15 || fail "the painting took no focus after the dialog"
+    cp ready.png kept_after_dialog.png
+    x key ctrl+q
+    await_redrawn "$wid" kept_after_dialog.png 10 || fail "no steady picture of the second save prompt"
+    x key n
+    if ended 20 && [[ $status -eq 0 ]]; then pass; else
+      fail "after a cancelled save, n in the save prompt did not end the program with 0"
+    fi
+  else
     fail "y in the save prompt of an untitled painting showed no save dialog"
   fi
 else
