@@ -213,6 +213,31 @@ TEST_F(LayerStackTest, AFinishedStrokeShowsInItsThumbnail) {
   EXPECT_EQ(shown & 0xFFFFFFu, 0xFF0000u) << std::hex << shown;
 }
 
+TEST_F(LayerStackTest, ALayerMadeAtAnotherThumbnailSizeIsDrawnAtThePanes) {
+  StartWithCanvas(1000, 500);
+  auto* layer = dynamic_cast<CLayer*>(core().GetCanvas()->GetLayer(0));
+  ASSERT_NE(layer, nullptr);
+  // As a layer read from a file before the pane set the size: no thumbnail of its own yet.
+  ASSERT_EQ(layer->SetThumbnailSize(0, 0), kResultSuccess);
+  const CRect painted(0, 0, 500, 500);
+  CPaintCellNav nav(layer->GetCellMap(), &painted);
+  CPaintCell red;
+  red.colour = 0xFFFF0000u;
+  for (int32_t y = 0; y < painted.Height(); ++y) {
+    nav.BeginRow(y);
+    for (int32_t x = 0; x < painted.Width(); ++x) nav.Write(red, true);
+  }
+  ASSERT_EQ(Send(MsgRedrawCanvas, 1), kResultSuccess);
+  Advance(30);
+  EXPECT_EQ(layer->GetThumbnail()->GetWidth(), 120);
+  auto* thumbnail = dynamic_cast<CImWidget*>(RowChild(0, Stack::kThumbnailId));
+  ASSERT_NE(thumbnail, nullptr);
+  ASSERT_NE(thumbnail->GetImage(), nullptr);
+  CImNav pixels(thumbnail->GetImage());
+  ASSERT_TRUE(pixels.IsLocked());
+  EXPECT_EQ(pixels.Row(30)[20] & 0xFFFFFFu, 0xFF0000u) << std::hex << pixels.Row(30)[20];
+}
+
 TEST_F(LayerStackTest, HidingEveryOtherLayerUpdatesEveryEye) {
   StartWithCanvas();
   BuildGroups();
