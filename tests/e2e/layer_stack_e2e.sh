@@ -125,8 +125,12 @@ await_redrawn "$wid" added.png 5 && mv redrawn.png hidden.png || fail "no steady
 if area_differs "$eye" added.png hidden.png; then pass; else fail "the eye did not turn"; fi
 hover_click "$wid" $((mx + 14)) $((top2 + 16)) 1
 x mousemove --window "$wid" $((WIDTH / 3)) $((HEIGHT / 2))
-await_redrawn "$wid" hidden.png 5 && mv redrawn.png shown.png || fail "no steady picture after the second eye click"
-if area_differs "$eye" added.png shown.png; then fail "the eye did not turn back"; else pass; fi
+shown=""
+for _ in $(seq 25); do
+  settled_capture "$wid" shown.png && ! area_differs "$eye" added.png shown.png && { shown=1; break; }
+  sleep 0.2
+done
+if [[ -n "$shown" ]]; then pass; else fail "the eye did not turn back"; fi
 
 # ---- A right press on the thumbnail opens the properties pane; a new name and Return rename.
 hover_click "$wid" $((mx + 60)) $((top2 + 36)) 3
