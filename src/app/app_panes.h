@@ -51,6 +51,15 @@ class CColourWheelModes {
   virtual void SetMode(int32_t mode) = 0;
 };
 
+// The layer stack's vertical place, which the preferences restore and store: the backdrop y of its
+// bottom edge.
+class CLayerStackPlacement {
+ public:
+  virtual ~CLayerStackPlacement() = default;
+  virtual gResult SetBottom(int32_t y) = 0;
+  virtual int32_t GetBottom() const = 0;
+};
+
 // The pop-up manager as the backdrop reaches it: the menu of a text list at a point (backdrop
 // coordinates) with its disabled and checked row values (each list ended by 0).
 class CPopupMenuOpener {

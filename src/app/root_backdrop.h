@@ -79,12 +79,17 @@ class CGSBBackdrop : public CBackdrop, public CToolHost, public CStencilRoot {
 
   // --- Messages and document commands (root_backdrop_commands.cpp).
   gResult HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set) override;
+  // Saves to the painting's file, or asks where first (always when `save_as`); 2 (handled) when
+  // the person cancelled the dialog.
   gResult SaveDocument(int32_t save_as);
   // `file` null asks (or takes the file kept while the save prompt was up).
   gResult OpenDocument(const gCFRef* file, int32_t force);
   gResult NewDocument(int32_t force);
   gResult ImportImage(int32_t force);
   gResult ExportImage();
+  // Asks for a picture and makes it the tracing image at half scale, centred and shown; failures
+  // are shown to the user. Answers 0.
+  gResult LoadTracingImage();
   gResult SetWindowTitle();
   gResult OpenHelpDocument();
   gResult OpenLinkedDocument();
@@ -109,6 +114,18 @@ class CGSBBackdrop : public CBackdrop, public CToolHost, public CStencilRoot {
   CFrisketWidget* VerifyImageFile(gCFRef* file, int32_t x, int32_t y);
   // Shows or hides every stencil, recorded for undo as one change.
   void ShowAllStencils(int32_t shown);
+
+  // --- Fading the panes out and in (root_backdrop_pane_fades.cpp).
+  // Shown 0: every registered visible pane hides itself (HideDefault) and is remembered; shown 1:
+  // the remembered panes show themselves again (ShowDefault). Answers 0.
+  gResult SetPanesShown(int32_t shown, int32_t fade);
+  // While all panes are hidden: the pane reappears with the others (once in the list).
+  void AddHiddenPane(CBackdropPane* pane);
+  int32_t GetHideAll() const { return hide_all_; }
+  // Set by hide-all and show-all.
+  void SetHideAll(int32_t flag) { hide_all_ = flag; }
+  const CArrayT<CBackdropPane*>& GetHiddenPanes() const { return hidden_panes_; }
+  const CArrayT<CBackdropPane*>& GetPanesShownList() const { return panes_shown_; }
 
   // --- The tools' view of the root.
   CStencilConstraint* GetStencilConstraint() override { return &stencils_; }

@@ -260,6 +260,7 @@ gResult CLM2PopupManager::CloseSubmenusAbove(CLM2PopupMenu* menu, CLM2Button* ro
     open_menus_.RemoveAt(open_menus_.GetCount() - 1);
   }
   menu->SetOpenRow(nullptr);
+  menu->MarkOpenRow(nullptr);
   row->StopAnimation();
   return kResultSuccess;
 }
@@ -270,6 +271,7 @@ gResult CLM2PopupManager::CloseMenu(CLM2PopupMenu* menu) {
     menu->Close();
     open_menus_.RemoveAt(i);
     key_menu_ = open_menus_[i - 1];
+    key_menu_->MarkOpenRow(nullptr);
     return kResultSuccess;
   }
   return kResultSuccess;
