@@ -307,7 +307,7 @@ TEST_F(ToolBaseTest, ToolSwitchHandsTheLastPenSampleOver) {
 // The root backdrop stand-in: the stroke reaches its managers through the canvas widget's root.
 class CountingStencils : public CLM3FrisketManager {
  public:
-  void OnPenDown(const CPenSample&) override { ++pen_downs; }
+  void OnPenDown(CPenSample*) override { ++pen_downs; }
   gResult ConstrainStroke(CCanvas*, CArrayT<CPointF>* points, const CPenSample& s) override {
     // Three points along the way to the sample, the last one at it.
     for (int32_t k = 1; k <= 3; ++k) points->Append(CPointF(s.x - (3 - k) * 2.0f, s.y + k));
