@@ -280,7 +280,6 @@ inline constexpr uint32_t MsgNumberEntered = 0xFF001043;
 // (data: the grain image's resource name).
 inline constexpr uint32_t MsgColourPicked = 0xFF001044;
 inline constexpr uint32_t MsgGrainPicked = 0xFF001045;
-inline constexpr uint32_t MsgLayerPaperChanged = 0xFF001046;
 // A menu command run without its menu: the sender word carries the list id, data the row value.
 inline constexpr uint32_t MsgRunMenuCommand = 0xFF001031;
 // The tool-head outline switch on the backdrop (data: int32*), set or asked for.
