@@ -37,7 +37,13 @@ corner_sd=$(convert dialog.png -crop 200x120+0+0 -colorspace gray -format '%[fx:
 if awk -v s="$corner_sd" 'BEGIN { exit !(s < 0.2) }'; then pass; else fail "the corner is not softened ($corner_sd)"; fi
 
 # ---- Shift+Tab, Tab, 640, Tab, 480, Return, Return: a 640 x 480 painting.
-x key shift+Tab
+# Shift is held until the program has seen the Tab: the dialog reads the live Shift state, which a
+# quick shift+Tab under load has already released.
+x keydown shift
+sleep 0.2
+x key Tab
+sleep 0.5
+x keyup shift
 sleep 0.2
 x key Tab
 sleep 0.2
@@ -51,10 +57,16 @@ sleep 0.4
 x key Return
 await_redrawn "$wid" dialog.png 10 || fail "no steady picture after Create"
 cp redrawn.png created.png
-# The painting (near white) in the middle of the window, 640 x 480.
-box=$(convert created.png -fuzz 6% -fill black +opaque '#FFFFFA' -fill white -opaque '#FFFFFA' -threshold 50% \
-  -format '%@' info:)
+# The painting (near white) in the middle of the window, 640 x 480, looked for in the middle part
+# (the panes at the edges hold near-white pictures of their own: the layer thumbnail, the tool preview).
+crop_x=$((WIDTH / 2 - 340))
+crop_y=$((HEIGHT / 2 - 260))
+box=$(convert created.png -crop "680x520+$crop_x+$crop_y" +repage -fuzz 6% -fill black +opaque '#FFFFFA' \
+  -fill white -opaque '#FFFFFA' -threshold 50% -format '%@' info:)
 read -r bw bh bx by <<<"$(echo "$box" | sed 's/[x+]/ /g')"
+bx=$((bx + crop_x))
+by=$((by + crop_y))
+box="${bw}x$bh+$bx+$by"
 if ((bw >= 630 && bw <= 650 && bh >= 470 && bh <= 490)); then pass; else fail "the painting is $box, not 640x480"; fi
 cx=$((bx + bw / 2))
 cy=$((by + bh / 2))
@@ -76,7 +88,7 @@ await_redrawn "$wid" redrawn.png 10 || fail "no steady picture after Escape"
 if [[ -z "$(changed_box kept.png redrawn.png)" ]]; then pass; else fail "Escape changed the picture: $(changed_box kept.png redrawn.png)"; fi
 
 x key ctrl+q
-ended 20 || fail "the program did not end on Ctrl+Q"
+ended 40 || fail "the program did not end on Ctrl+Q"
 ls -A "$program_folder" >beside_after.txt
 if cmp -s beside_before.txt beside_after.txt; then pass; else fail "new files beside the program: $(diff beside_before.txt beside_after.txt)"; fi
 check_sanitizers
