@@ -135,7 +135,7 @@ gResult CLM3LayerInfo::BuildBar(int32_t section, int32_t bar_id, int32_t* width,
     }
     if (auto* shade = dynamic_cast<CWidgetEffectGradient*>(bar->GetFrontEffect(0))) shade->SetBlend(1, 0);
   }
-  CWidget* label = Child(holder, section == kOpacitySection ? kOpacityLabel : kBlendLabel);
+  CWidget* label = Child(holder, section == kOpacitySection ? static_cast<int32_t>(kOpacityLabel) : static_cast<int32_t>(kBlendLabel));
   *width = std::max(*width, (label ? label->GetWidth() : 0) + (bar ? bar->GetWidth() : 0) + kLabelRoom);
   *y = holder->GetFrame().bottom;
   return kResultSuccess;

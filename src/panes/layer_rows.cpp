@@ -267,7 +267,7 @@ gResult CLM2LayerStack::SetRowName(int32_t index, const gCString& name, int32_t 
   if (QueryCore(MsgGetLayerInfo, this, PointerToMessageData(&info)) != kResultSuccess) return kResultSuccess;
   const bool paint = info.kind == kLayerKindPaint;
   if (!paint && !IsGroupHead(info.kind)) return kResultSuccess;
-  auto* label = ChildAs<CTxWidget>(row, paint ? kNameId : kGroupNameId);
+  auto* label = ChildAs<CTxWidget>(row, paint ? static_cast<int32_t>(kNameId) : static_cast<int32_t>(kGroupNameId));
   if (!label) return kResultSuccess;
   if (name.GetLength() == 0) {
     label->SetVisible(0, 0);

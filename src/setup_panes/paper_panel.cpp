@@ -553,10 +553,10 @@ gResult CPaperPanel::ShowPresetPage(int32_t refresh) {
     const int32_t index = first + i;
     const bool shown = index < presets_.GetCount();
     // An empty cell shows nothing, not even a blank paper.
-    for (CWidget* part : {button, static_cast<CWidget*>(name), cell->FindChildById(kCellThumbId)})
+    for (CWidget* part : {button, static_cast<CWidget*>(name), cell->FindChildById(kPreviewId)})
       if (part) part->SetVisible(shown ? 1 : 0, 0);
     if (!shown) continue;
-    if (thumbnail_canvas_) PaintSample(thumbnail_canvas_.get(), presets_[index], cell->FindChildById(kCellThumbId));
+    if (thumbnail_canvas_) PaintSample(thumbnail_canvas_.get(), presets_[index], cell->FindChildById(kPreviewId));
     if (name) name->SetTextString(presets_[index]->name, 1, 0);
   }
   UpdatePageButtons(refresh);

@@ -36,12 +36,11 @@ class CPaperPanel {
   static constexpr int32_t kInvertButtonId = 50000;
   static constexpr int32_t kInvertIconId = 50003;
   static constexpr int32_t kPreviousPageId = 100730;
-  static constexpr int32_t kNextPageId = 100748;
-  static constexpr int32_t kSavePresetId = 100749;
+  static constexpr int32_t kNextPageId = 100731;
+  static constexpr int32_t kSavePresetId = 100732;
   static constexpr int32_t kPreviewId = 100743;
   static constexpr int32_t kCellId = 100740;
-  static constexpr int32_t kCellThumbId = 100745;
-  static constexpr int32_t kCellNameId = 100761;
+  static constexpr int32_t kCellNameId = 100744;
   static constexpr int32_t kCellButtonId = 100746;
   static constexpr int32_t kContextMenuId = 100747;
   static constexpr int32_t kColumns = 3;

@@ -141,7 +141,9 @@ TEST_F(LayerInfoTest, DuplicatingAGroupCopiesItAboveItself) {
   EXPECT_EQ(Count(), 13);
   // Sent in the layer stack's name, whose rows follow.
   for (const RecordedMessage& m : core().messages) {
-    if (m.id == MsgDuplicateLayer && m.set && m.sender) EXPECT_EQ(m.sender, stack_);
+    if (m.id == MsgDuplicateLayer && m.set && m.sender) {
+      EXPECT_EQ(m.sender, stack_);
+    }
   }
   EXPECT_EQ(static_cast<int32_t>(VisibleRows().size()), 13);
 }

@@ -136,7 +136,9 @@ TEST_F(LayerStackTest, TheBlendMarkShowsTheModeExceptOnTheBottomLayer) {
       CWidget* mark = RowChild(layer, Stack::kBlendMarkId);
       ASSERT_NE(mark, nullptr);
       EXPECT_EQ(mark->IsVisible() != 0, layer == 1 && c.shown) << c.name << " on layer " << layer;
-      if (layer == 1 && c.shown) EXPECT_EQ(Cell(mark->GetChild(0)), c.cell) << c.name;
+      if (layer == 1 && c.shown) {
+        EXPECT_EQ(Cell(mark->GetChild(0)), c.cell) << c.name;
+      }
     }
   }
 }

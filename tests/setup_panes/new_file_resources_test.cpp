@@ -18,14 +18,14 @@ namespace {
 // Ids looked up in the new-canvas dialog's tree, and those both dialogs share.
 constexpr int32_t kNewCanvasWidgets[] = {2100, 51501, 51502, 51503, 2110, 2111, 51504, 51505, 51506, 51507,
                                          51508, 51520, 51521, 51522, 51523, 2200, 2205, 2206};
-constexpr int32_t kSharedWidgets[] = {100510, 100720, 100730, 100748, 100749, 100743, 100750, 100751, 100752,
+constexpr int32_t kSharedWidgets[] = {100510, 100720, 100730, 100731, 100732, 100743, 100750, 100751, 100752,
                                       100753, 100754, 100755, 100756, 100757, 100758, 50000, 50003};
 constexpr uint32_t kTexts[] = {
     3000000006, 3000000019, 3000000023, 3000000030, 3000000031, 3000000033, 3000000051, 3000000052,
     3000000054, 3000000055, 3000000068, 3000000070, 3000000077, 3000000242, 3000000277, 3000000278,
     3000000293, 3000000294, 3000000295, 3000000300, 3000000304, 3000000305, 3000000372, 3000000373,
     3000000374, 3000000375, 3000000376, 3000000380, 2205, 2110, 2111, 51504, 51505, 51506, 51507, 51508,
-    100730, 100748, 100749, 100751, 100752, 100753, 100754, 100756, 100758, 100513, 100514};
+    100730, 100731, 100732, 100751, 100752, 100753, 100754, 100756, 100758, 100513, 100514};
 // Texts that are part of folder and file names.
 constexpr uint32_t kPathTexts[] = {3000000051, 3000000054, 3000000277, 3000000278};
 
@@ -51,7 +51,7 @@ TEST_P(NewFileResourcesTest, EverythingTheDialogsLookUpIsPacked) {
   }
   std::unique_ptr<CWidget> cell(CWidget::NewFromResId(100740, nullptr, nullptr));
   ASSERT_NE(cell, nullptr);
-  for (int32_t id : {100745, 100761, 100746}) EXPECT_NE(cell->FindChildById(id), nullptr) << id;
+  for (int32_t id : {100743, 100744, 100746}) EXPECT_NE(cell->FindChildById(id), nullptr) << id;
   for (int32_t id : {51500, 51511, 51512, 100747}) EXPECT_NE(GetTextListById(id, nullptr, nullptr), nullptr) << id;
   for (int32_t id : {4151, 50001, 50002}) EXPECT_NE(FindOrLoadImageRes(id, nullptr, nullptr), nullptr) << id;
   for (uint32_t id : kTexts) {
