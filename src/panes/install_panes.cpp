@@ -1,9 +1,12 @@
 #include "panes/install_panes.h"
 
 #include "app/app_panes.h"
+#include "panes/busy_pane.h"
+#include "panes/clean_brush.h"
 #include "panes/menu_bar.h"
 #include "panes/numeric_entry.h"
 #include "panes/popup_manager.h"
+#include "panes/progress_pane.h"
 #include "panes/save_prompt.h"
 #include "panes/string_prompt.h"
 
@@ -14,6 +17,9 @@ CBackdropPane* NewSavePrompt(const CPaneRow&) { return new CSavePrompt(); }
 CBackdropPane* NewStringPrompt(const CPaneRow&) { return new CStringPrompt(); }
 CBackdropPane* NewNumericEntry(const CPaneRow&) { return new CNumericEntry(); }
 CBackdropPane* NewMenuBar(const CPaneRow&) { return new CLM2MenuBar(); }
+CBackdropPane* NewBusy(const CPaneRow&) { return new CLM2Busy(); }
+CBackdropPane* NewProgress(const CPaneRow&) { return new CLM2Progress(); }
+CBackdropPane* NewCleanBrush(const CPaneRow&) { return new CCleanBrush(); }
 
 }  // namespace
 
@@ -24,4 +30,7 @@ void InstallPaneFactories() {
   SetPaneFactory(CStartPane::kTextPrompt, NewStringPrompt);
   SetPaneFactory(CStartPane::kNumericEntry, NewNumericEntry);
   SetPaneFactory(CStartPane::kMenuBar, NewMenuBar);
+  SetPaneFactory(CStartPane::kBusy, NewBusy);
+  SetPaneFactory(CStartPane::kProgress, NewProgress);
+  SetPaneFactory(CStartPane::kBrushClean, NewCleanBrush);
 }

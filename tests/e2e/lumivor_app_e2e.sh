@@ -31,6 +31,8 @@ if gone "Lumivor Studio" 15; then pass; else fail "the splash did not close"; fi
 wid=$(window_named "Untitled - Lumivor Studio" 20) || { echo "FAIL: the main window never showed"; cat app.err; exit 1; }
 focus "$wid"
 settled_capture "$wid" blank.png || fail "no steady picture of the new painting"
+# The menu bar's undo buttons follow the strokes: the comparisons leave the bar out.
+pane_mask $(identify -format '%w %h' blank.png)
 
 # ---- A stroke changes the picture around it and nowhere else.
 stroke "$wid" 500 400 760 520

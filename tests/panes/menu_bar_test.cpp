@@ -1,6 +1,9 @@
 #include "panes/menu_bar.h"
 
 #include "foundation/command_messages.h"
+#include "imaging/image.h"
+#include "paint/layers/layer_base.h"
+#include "paint/layers/layer_messages.h"
 #include "menu_bar_fixture.h"
 #include "panes/button.h"
 #include "panes/popup_menu.h"
@@ -44,11 +47,15 @@ TEST_F(MenuBarTest, ATitlePressOpensItsListUnderItWithTheCoresState) {
   };
   backdrop()->SetSoundsOn(1);
   backdrop()->SetPaneFadesOn(0);
+  // No recent files: the clear row is greyed. The tablet cursor mode 0 ticks its row. On the bottom
+  // of one layer the layer rows are greyed; without a tracing image its rows; without stencils theirs.
+  const std::vector<int32_t> painting_disabled = {Row(0xC2), Row(0xC5), Row(0xC4), Row(0xC6), Row(0x8C),
+                                                  Row(0x8D), Row(0xFF), Row(0x155), Row(0x156), Row(0x15A)};
   const Case cases[] = {
-      {0, CLM2MenuBar::kFileList, {}, {}},
-      {1, CLM2MenuBar::kEditList, {Row(100)}, {Row(105)}},
-      {2, CLM2MenuBar::kPaintingList, {}, {4903}},
-      {3, CLM2MenuBar::kHelpList, {}, {}},
+      {0, CLM2MenuBar::kFileList, {Row(0x13A)}, {}},
+      {1, CLM2MenuBar::kEditList, {Row(100)}, {Row(105), Row(0x134)}},
+      {2, CLM2MenuBar::kPaintingList, painting_disabled, {4903}},
+      {3, CLM2MenuBar::kHelpList, {}, {Row(0x192)}},
   };
   for (const Case& c : cases) {
     popups()->calls.clear();
@@ -67,6 +74,73 @@ TEST_F(MenuBarTest, ATitlePressOpensItsListUnderItWithTheCoresState) {
     EXPECT_EQ(call.owner, bar_);
     EXPECT_EQ(call.result, kResultSuccess) << c.list;
     ASSERT_FALSE(OpenMenuRows(0).empty());
+    Key(27);
+    Run();
+  }
+}
+
+// The Painting menu's rules over a scripted stack, tracing image and stencils.
+TEST_F(MenuBarTest, ThePaintingMenuFollowsTheLayersTracingAndStencils) {
+  StartBar();
+  struct Stack {
+    int32_t count, current, can_delete, below_kind, tracing, visible, setting, stencils;
+    std::vector<int32_t> disabled;
+    std::vector<int32_t> checked;
+  };
+  const Stack stacks[] = {
+      // Three layers on the top one, a paint layer below, a tracing image shown, a stencil.
+      {3, 2, 1, 0, 1, 1, 1, 1, {}, {4900, Row(0x8D), Row(0x8E), Row(0xCD), Row(0x16D)}},
+      // A group below and a layer that cannot go; no tracing image, no stencil.
+      {3, 2, 0, 1, 0, 0, 0, 0,
+       {Row(0xC2), Row(0xC4), Row(0x8C), Row(0x8D), Row(0xFF), Row(0x155), Row(0x156), Row(0x15A)},
+       {4900, Row(0xCD), Row(0x16D)}},
+      // The bottom of two: nothing below to merge into or move under.
+      {2, 0, 1, 0, 1, 0, 0, 1, {Row(0xC2), Row(0xC4), Row(0xC6)}, {4900, Row(0xCD), Row(0x16D)}},
+  };
+  // Any image will do: only its presence is asked.
+  CImage image(4, 4);
+  CImage* tracing = &image;
+  for (const Stack& st : stacks) {
+    core().values[MsgGetToolId] = 4900;
+    core().values[MsgTracingVisible] = st.visible;
+    core().values[MsgTracingSetting] = st.setting;
+    core().handlers[MsgGetLayerCount] = [&st](uint32_t, gCCmdTarget*, int64_t data, int32_t) {
+      MessageDataToPointer<CLayerIndexRecord>(data)->index = st.count;
+      return kResultSuccess;
+    };
+    core().handlers[MsgCurrentLayer] = [&st](uint32_t, gCCmdTarget*, int64_t data, int32_t) {
+      MessageDataToPointer<CLayerIndexRecord>(data)->index = st.current;
+      return kResultSuccess;
+    };
+    core().handlers[MsgCanDeleteLayer] = [&st](uint32_t, gCCmdTarget*, int64_t data, int32_t) {
+      MessageDataToPointer<CLayerIndexRecord>(data)->value = st.can_delete;
+      return kResultSuccess;
+    };
+    core().handlers[MsgGetLayerInfo] = [&st](uint32_t, gCCmdTarget*, int64_t data, int32_t) {
+      auto* info = MessageDataToPointer<CLayerGroupRecord>(data);
+      info->kind = info->word == st.current - 1 ? st.below_kind : 0;
+      return kResultSuccess;
+    };
+    for (uint32_t mode : {MsgLayerBlendModeName, MsgLayerHeightModeName}) {
+      core().handlers[mode] = [mode](uint32_t, gCCmdTarget*, int64_t data, int32_t) {
+        MessageDataToPointer<CLayerIndexRecord>(data)->value = mode == MsgLayerBlendModeName ? Row(0xCD) : Row(0x16D);
+        return kResultSuccess;
+      };
+    }
+    core().handlers[MsgGetTracingImage] = [&st, tracing](uint32_t, gCCmdTarget*, int64_t data, int32_t) {
+      *MessageDataToPointer<CImage*>(data) = st.tracing ? tracing : nullptr;
+      return kResultSuccess;
+    };
+    target().handlers[MsgGetStencilCount] = [&st](uint32_t, gCCmdTarget*, int64_t data, int32_t) {
+      *MessageDataToPointer<int32_t>(data) = st.stencils;
+      return kResultSuccess;
+    };
+    popups()->calls.clear();
+    Click(TitleCentre(2));
+    Run();
+    ASSERT_EQ(popups()->calls.size(), 1u);
+    EXPECT_EQ(popups()->calls[0].disabled, st.disabled) << st.count << st.current;
+    EXPECT_EQ(popups()->calls[0].checked, st.checked) << st.count << st.current;
     Key(27);
     Run();
   }
