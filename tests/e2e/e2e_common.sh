@@ -96,34 +96,29 @@ settled_capture() {
   rm -f "$previous"
   return 1
 }
-# Rectangles ("WxH+X+Y", separated by blanks) of panes that change on their own, which
-# changed_box leaves out: pane_mask sets them for the program's menu bar (its undo buttons follow
-# strokes) and brush-clean indicator in a window $1 wide and $2 high.
-E2E_PANE_MASK=${E2E_PANE_MASK:-}
+# The program's menu bar (its undo buttons follow strokes) and brush-clean indicator in a window $1
+# wide and $2 high, added to E2E_PANE_MASK.
 pane_mask() {
-  E2E_PANE_MASK="640x48+$(($1 / 2 - 320))+0 96x96+$(($1 / 2 - 48))+$(($2 - 96))"
+  E2E_PANE_MASK="${E2E_PANE_MASK:-} 640x48+$(($1 / 2 - 320))+0 96x96+$(($1 / 2 - 48))+$(($2 - 96))"
 }
-# The picture $1 with the mask's rectangles painted black, as $2.
-masked() {
-  local draw="" rect rw rh rx ry
-  for rect in $E2E_PANE_MASK; do
-    read -r rw rh rx ry <<<"$(echo "$rect" | sed 's/[x+]/ /g')"
-    draw+=" rectangle $rx,$ry $((rx + rw - 1)),$((ry + rh - 1))"
-  done
-  if [[ -n "$draw" ]]; then convert "$1" -fill black -draw "$draw" "$2"; else cp "$1" "$2"; fi
-}
-# The rectangle "WxH+X+Y" of the pixels that differ between two pictures (outside the pane mask);
-# empty when none do.
+# The rectangle "WxH+X+Y" of the pixels that differ between two pictures; empty when none do.
+# The rectangles ("WxH+X+Y", space-separated) in E2E_PANE_MASK are left out: panes there follow
+# the painting (the layer stack's thumbnails), so both pictures are blanked there first.
 changed_box() {
-  local box
-  if [[ -n "$E2E_PANE_MASK" ]]; then
-    masked "$1" changed_box_a.png && masked "$2" changed_box_b.png
-    set -- changed_box_a.png changed_box_b.png
+  local box first=$1 second=$2 draw="" area w h x y
+  for area in ${E2E_PANE_MASK:-}; do
+    read -r w h x y <<<"${area//[x+]/ }"
+    draw+=" rectangle $x,$y $((x + w - 1)),$((y + h - 1))"
+  done
+  if [[ -n "$draw" ]]; then
+    first="$1.masked.png"
+    second="$2.masked.png"
+    convert "$1" -fill black -draw "$draw" "$first" && convert "$2" -fill black -draw "$draw" "$second" || return 0
   fi
-  box=$(convert "$1" "$2" -compose difference -composite -threshold 0 -format '%@' info: 2>/dev/null)
+  box=$(convert "$first" "$second" -compose difference -composite -threshold 0 -format '%@' info: 2>/dev/null)
   [[ "$box" == 0x0* || -z "$box" ]] && return 0
   # A picture without differences trims to its whole size in some versions: count pixels too.
-  if [[ "$(compare -metric AE "$1" "$2" null: 2>&1)" == "0" ]]; then return 0; fi
+  if [[ "$(compare -metric AE "$first" "$second" null: 2>&1)" == "0" ]]; then return 0; fi
   echo "$box"
 }
 # A stroke from (x1, y1) to (x2, y2) in window coordinates, in small steps.

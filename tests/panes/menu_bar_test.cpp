@@ -1,6 +1,12 @@
 #include "panes/menu_bar.h"
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "app/backbone.h"
 #include "foundation/command_messages.h"
+#include "foundation/resources/resource_lists.h"
 #include "imaging/image.h"
 #include "paint/layers/layer_base.h"
 #include "paint/layers/layer_messages.h"
@@ -178,6 +184,10 @@ TEST_F(MenuBarTest, RunCommandTable) {
       {9034, Row(314), MsgClearRecentFiles, 0},
       {8043, 4905, MsgSelectTool, 4905},
       {CLM2MenuBar::kHelpList, Row(116), MsgOpenLinkedFile, 0},
+      {CLM2MenuBar::kPaintingList, Row(0x70), MsgResetTool, 0},
+      {CLM2MenuBar::kTracingList, Row(0x8C), MsgRemoveTracingImage, 0},
+      {CLM2MenuBar::kTracingList, Row(0x8D), MsgTracingVisible, 2},
+      {CLM2MenuBar::kTracingList, Row(0x101), MsgTracingToLayer, 0},
   };
   for (const Case& c : cases) {
     core().messages.clear();
@@ -202,6 +212,132 @@ TEST_F(MenuBarTest, RunCommandTable) {
   bar_->RunCommand(8091, Row(106));
   EXPECT_EQ(backdrop()->GetPaneFadesOn(), 1);
   EXPECT_TRUE(Capture("menu_bar"));
+}
+
+// The rows that carry a value through a pointer: switches flipped from their query, the view's
+// rotation, zoom and centre between the view-changing notices, modes for the current layer.
+TEST_F(MenuBarTest, PointerRowsFlipSwitchesAndChangeTheView) {
+  StartBar();
+  std::map<uint32_t, int32_t> state = {{MsgTabletCursorMode, 0}, {MsgTracingSetting, 1}};
+  for (auto& [id, value] : state) {
+    core().handlers[id] = [&state](uint32_t id, gCCmdTarget*, int64_t data, int32_t set) {
+      int32_t* value = MessageDataToPointer<int32_t>(data);
+      if (set) {
+        state[id] = *value;
+      } else {
+        *value = state[id];
+      }
+      return kResultSuccess;
+    };
+  }
+  bar_->RunCommand(CLM2MenuBar::kOptionsList, Row(0x134));
+  EXPECT_EQ(state[MsgTabletCursorMode], 1);
+  bar_->RunCommand(CLM2MenuBar::kTracingList, Row(0x8E));
+  EXPECT_EQ(state[MsgTracingSetting], 0);
+  bar_->RunCommand(CLM2MenuBar::kColourModes, Row(0x8E));
+  EXPECT_EQ(state[MsgTracingSetting], 1);
+
+  std::vector<std::string> view;
+  core().on_message = [&view](const RecordedMessage& m) {
+    if (m.id == MsgViewChanging) view.push_back("changing " + std::to_string(m.data));
+    if (m.id == MsgCanvasZoom && m.set) view.push_back("zoom " + std::to_string(*MessageDataToPointer<float>(m.data)));
+    if (m.id == MsgCanvasRotation && m.set) view.push_back("rotation " + std::to_string(*MessageDataToPointer<float>(m.data)));
+    if (m.id == MsgCanvasOffset && m.set) {
+      const CPoint* p = MessageDataToPointer<CPoint>(m.data);
+      view.push_back("offset " + std::to_string(p->x) + " " + std::to_string(p->y));
+    }
+  };
+  core().handlers[MsgCanvasZoom] = [](uint32_t, gCCmdTarget*, int64_t data, int32_t set) {
+    if (!set) *MessageDataToPointer<float>(data) = 0.5f;
+    return kResultSuccess;
+  };
+  core().project.width = 801;
+  core().project.height = 600;
+  bar_->RunCommand(CLM2MenuBar::kPaintingList, Row(0x96));
+  bar_->RunCommand(CLM2MenuBar::kPaintingList, Row(0x97));
+  bar_->RunCommand(CLM2MenuBar::kPaintingList, Row(0x98));
+  const int32_t x = static_cast<int32_t>(std::lround(backdrop()->GetWidth() - 801 * 0.5f)) / 2;
+  const int32_t y = static_cast<int32_t>(std::lround(backdrop()->GetHeight() - 600 * 0.5f)) / 2;
+  EXPECT_EQ(view, (std::vector<std::string>{"changing 0", "rotation 0.000000", "changing 1", "changing 0",
+                                            "zoom 1.000000", "changing 1", "changing 0",
+                                            "offset " + std::to_string(x) + " " + std::to_string(y), "changing 1"}));
+
+  // A blend or relief mode for the current layer; none on the bottom layer.
+  int32_t current = 2;
+  core().handlers[MsgCurrentLayer] = [&current](uint32_t, gCCmdTarget*, int64_t data, int32_t) {
+    MessageDataToPointer<CLayerIndexRecord>(data)->index = current;
+    return kResultSuccess;
+  };
+  std::vector<std::pair<int32_t, int32_t>> modes;
+  for (uint32_t mode : {MsgLayerBlendModeName, MsgLayerHeightModeName}) {
+    core().handlers[mode] = [&modes](uint32_t, gCCmdTarget*, int64_t data, int32_t set) {
+      const auto* record = MessageDataToPointer<CLayerIndexRecord>(data);
+      if (set) modes.push_back({record->index, record->value});
+      return kResultSuccess;
+    };
+  }
+  bar_->RunCommand(CLM2MenuBar::kBlendModes, Row(0xCE));
+  bar_->RunCommand(CLM2MenuBar::kReliefModes, Row(0x16E));
+  current = 0;
+  bar_->RunCommand(CLM2MenuBar::kBlendList, Row(0xCE));
+  EXPECT_EQ(modes, (std::vector<std::pair<int32_t, int32_t>>{{2, Row(0xCE)}, {2, Row(0x16E)}}));
+}
+
+// The recent-file list: a row per file name (blank names skipped, their places still counted),
+// names that would read as sub-menus, shortcuts or no row shown safely; opening one.
+TEST_F(MenuBarTest, TheRecentListShowsFileNamesSafelyAndOpensThem) {
+  StartBar();
+  const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "recent_menu";
+  std::filesystem::create_directories(folder);
+  const std::string kept = (folder / "Harbour.ptg").string();
+  { std::ofstream(kept) << "x"; }
+  std::vector<std::u16string> paths = {
+      std::u16string(kept.begin(), kept.end()), u"/nowhere/  \t", u"/p/Sea>Sky~CN.ptg", u"/p/%20 done.ptg", u"/p/-"};
+  core().values[MsgGetRecentCount] = static_cast<int32_t>(paths.size());
+  core().handlers[MsgGetRecentFile] = [&paths](uint32_t, gCCmdTarget*, int64_t data, int32_t) {
+    auto* record = MessageDataToPointer<CRecentFileRecord>(data);
+    record->text = gCString(record->index >= 0 && record->index < static_cast<int32_t>(paths.size())
+                                ? paths[record->index].c_str()
+                                : u"");
+    return kResultSuccess;
+  };
+  EXPECT_EQ(bar_->FillRecentList(), 5);
+  CTextList* list = GetTextListById(CLM2MenuBar::kRecentList, nullptr, nullptr);
+  ASSERT_NE(list, nullptr);
+  gCString separator;
+  CAppBase::GetApp()->GetString(separator, 3000000077u, 0);
+  const std::vector<std::pair<std::u16string, int32_t>> expected = {
+      {u"Harbour.ptg", Row(0x11B)},
+      {u"Sea\u203ASky\u223CCN.ptg", Row(0x11D)},
+      {u"\u00A0%20 done.ptg", Row(0x11E)},
+      {std::u16string(u"\u00A0") + Text(separator), Row(0x11F)},
+      {Text(separator), static_cast<int32_t>(3000000077u)},
+  };
+  ASSERT_EQ(list->GetRowCount(), static_cast<int32_t>(expected.size()) + 1);
+  for (int32_t i = 0; i < static_cast<int32_t>(expected.size()); ++i) {
+    EXPECT_EQ(Text(list->GetRowText(i)), expected[i].first) << i;
+    EXPECT_EQ(list->GetRowValue(i), expected[i].second) << i;
+  }
+  EXPECT_EQ(list->GetRowValue(list->GetRowCount() - 1), Row(0x13A));
+
+  // A missing file is told (16) and dropped; index 10 is no row.
+  core().messages.clear();
+  EXPECT_EQ(bar_->RunCommand(CLM2MenuBar::kRecentList, Row(0x11C)), kResultSuccess);
+  ASSERT_EQ(CoreMessages(MsgRemoveRecentFile).size(), 1u);
+  EXPECT_EQ(MessageBoxTexts().back(), u"The file could not be found.");
+  const size_t boxes = MessageBoxTexts().size();
+  core().messages.clear();
+  EXPECT_EQ(bar_->RunCommand(CLM2MenuBar::kRecentList, Row(0x11B) + 10), kResultSuccess);
+  EXPECT_TRUE(core().messages.empty());
+  EXPECT_EQ(MessageBoxTexts().size(), boxes);
+  // No recent files: only the separator and the clear row, which is greyed.
+  core().values[MsgGetRecentCount] = 0;
+  popups()->calls.clear();
+  Click(TitleCentre(0));
+  Run();
+  ASSERT_EQ(popups()->calls.size(), 1u);
+  EXPECT_EQ(popups()->calls[0].disabled, std::vector<int32_t>{Row(0x13A)});
+  EXPECT_EQ(list->GetRowCount(), 2);
 }
 
 }  // namespace
