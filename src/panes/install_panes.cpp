@@ -3,12 +3,17 @@
 #include "app/app_panes.h"
 #include "panes/busy_pane.h"
 #include "panes/clean_brush.h"
+#include "panes/layer_info.h"
+#include "panes/layer_stack.h"
 #include "panes/menu_bar.h"
 #include "panes/numeric_entry.h"
 #include "panes/popup_manager.h"
 #include "panes/progress_pane.h"
 #include "panes/save_prompt.h"
 #include "panes/string_prompt.h"
+#include "panes/tool_controls.h"
+#include "panes/tool_picker.h"
+#include "panes/toolbox.h"
 
 namespace {
 
@@ -20,6 +25,12 @@ CBackdropPane* NewMenuBar(const CPaneRow&) { return new CLM2MenuBar(); }
 CBackdropPane* NewBusy(const CPaneRow&) { return new CLM2Busy(); }
 CBackdropPane* NewProgress(const CPaneRow&) { return new CLM2Progress(); }
 CBackdropPane* NewCleanBrush(const CPaneRow&) { return new CCleanBrush(); }
+CBackdropPane* NewToolPicker(const CPaneRow&) { return new CLM2ToolPicker(); }
+CBackdropPane* NewToolSettings(const CPaneRow&) { return new CLM2ToolControls(); }
+CBackdropPane* NewToolbox(const CPaneRow&) { return new CLM3Toolbox(); }
+CBackdropPane* NewLayerStack(const CPaneRow&) { return new CLM2LayerStack(); }
+// The group instance shows group properties.
+CBackdropPane* NewLayerInfo(CLaterPane pane) { return new CLM3LayerInfo(pane == CLaterPane::kLayerInfoAlt ? 1 : 0); }
 
 }  // namespace
 
@@ -33,4 +44,10 @@ void InstallPaneFactories() {
   SetPaneFactory(CStartPane::kBusy, NewBusy);
   SetPaneFactory(CStartPane::kProgress, NewProgress);
   SetPaneFactory(CStartPane::kBrushClean, NewCleanBrush);
+  SetPaneFactory(CStartPane::kToolPicker, NewToolPicker);
+  SetPaneFactory(CStartPane::kToolSettings, NewToolSettings);
+  SetPaneFactory(CStartPane::kToolbox, NewToolbox);
+  SetPaneFactory(CStartPane::kLayerStack, NewLayerStack);
+  SetLaterPaneFactory(CLaterPane::kLayerInfo, NewLayerInfo);
+  SetLaterPaneFactory(CLaterPane::kLayerInfoAlt, NewLayerInfo);
 }

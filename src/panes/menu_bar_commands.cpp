@@ -32,8 +32,6 @@ constexpr uint32_t kOpenFailedText = 3000000013u;
 constexpr uint32_t kTracingPaneText = 3000000067u;
 constexpr gResult kFileMissingCode = 16;
 constexpr gResult kOpenFailedCode = 6;
-// The tool's settings changed after a reset.
-constexpr uint32_t kToolSettingsChanged = 0xFF001038;
 // The interface languages of the language rows, by the language id.
 constexpr uint32_t kFrenchId = 3000000039u;
 constexpr uint32_t kGermanId = 3000000040u;
@@ -319,7 +317,7 @@ gResult CLM2MenuBar::RunViewCommand(int32_t value) {
   switch (value - Row(0)) {
     case 0x70:
       SendToCore(MsgResetTool, this, 0);
-      SendToCore(kToolSettingsChanged, nullptr, 0);
+      SendToCore(MsgToolSettingsChanged, nullptr, 0);
       return kResultSuccess;
     case 0x96: {
       float angle = 0.0f;

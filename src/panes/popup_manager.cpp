@@ -1,5 +1,7 @@
 #include "panes/popup_manager.h"
 
+#include <vector>
+
 #include "app/root_backdrop.h"
 #include "foundation/command_messages.h"
 #include "foundation/resources/resource_lists.h"
@@ -101,6 +103,17 @@ gResult CLM2PopupManager::FindList(int32_t id, const gCString* name, CTextList**
   }
   *list = loaded;
   return kResultSuccess;
+}
+
+gResult CLM2PopupManager::OpenListMenu(int32_t list_id, int32_t x, int32_t y, const int32_t* disabled,
+                                       const int32_t* checked, gCCmdTarget* owner) {
+  // Lists ended by 0, as ids.
+  std::vector<int32_t> off, on;
+  for (const int32_t* v = disabled; v && *v; ++v) off.push_back(*v);
+  for (const int32_t* v = checked; v && *v; ++v) on.push_back(*v);
+  CIdList off_list{off.data(), static_cast<int32_t>(off.size())};
+  CIdList on_list{on.data(), static_cast<int32_t>(on.size())};
+  return OpenMenu(list_id, 0, kTopLeft, &off_list, &on_list, x, y, owner);
 }
 
 gResult CLM2PopupManager::OpenMenu(int32_t list_id, int32_t title_id, int32_t placement, const CIdList* disabled,

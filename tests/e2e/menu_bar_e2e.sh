@@ -40,12 +40,14 @@ close_x=924
 painting="$work/Harbour.ptg"
 
 changed_pixels() { compare -metric AE "$1" "$2" null: 2>&1; }
-# The two pictures alike below the bar, whose buttons follow the journal and glow under the pointer.
-same_below_bar() {
-  convert "$1" -crop 1280x960+0+64 +repage below_a.png
-  convert "$2" -crop 1280x960+0+64 +repage below_b.png
-  [[ "$(changed_pixels below_a.png below_b.png)" == "0" ]]
+# The two pictures alike over the middle of the canvas, where the menus open and the strokes go:
+# the panes around it follow the tool, the colour and the journal.
+canvas_pixels() {
+  convert "$1" -crop 760x886+300+64 +repage canvas_a.png
+  convert "$2" -crop 760x886+300+64 +repage canvas_b.png
+  changed_pixels canvas_a.png canvas_b.png
 }
+same_canvas() { [[ "$(canvas_pixels "$1" "$2")" == "0" ]]; }
 # Opens the menu under the title at x = $1 and presses the keys that follow.
 menu_keys() {
   x mousemove --window "$wid" "$1" "$title_y"
@@ -77,22 +79,22 @@ read -r _ _ bx by <<<"$(echo "${box:-0x0+0+0}" | sed 's/[x+]/ /g')"
 if [[ -n "$box" ]] && ((bx >= file_x - 48 && bx <= file_x && by <= 40)); then pass; else fail "File's menu is not under its title: '$box'"; fi
 x key Escape
 settled_capture "$wid" closed.png
-if same_below_bar blank.png closed.png; then pass; else fail "Escape left the menu on screen"; fi
+if same_canvas blank.png closed.png; then pass; else fail "Escape left the menu on screen"; fi
 
 # ---- An oil stroke; Edit > Undo by the keys takes it back, the redo button brings it again.
 stroke "$wid" 500 400 760 520
 settled_capture "$wid" oil.png || fail "no steady picture after the oil stroke"
-oil=$(changed_pixels closed.png oil.png)
+oil=$(canvas_pixels closed.png oil.png)
 menu_keys "$edit_x" Down Return
 settled_capture "$wid" undone.png
-if same_below_bar closed.png undone.png; then pass; else fail "Edit > Undo did not restore the picture"; fi
+if same_canvas closed.png undone.png; then pass; else fail "Edit > Undo did not restore the picture"; fi
 x mousemove --window "$wid" "$redo_x" "$button_y"
 sleep 0.3
 x click 1
 sleep 0.5
 x mousemove --window "$wid" 640 600
 settled_capture "$wid" redone.png
-if same_below_bar oil.png redone.png; then pass; else fail "the redo button did not bring the stroke back"; fi
+if same_canvas oil.png redone.png; then pass; else fail "the redo button did not bring the stroke back"; fi
 
 # ---- Painting > Tools > Pencil by a quick click.
 x mousemove --window "$wid" "$painting_x" "$title_y"
@@ -106,10 +108,10 @@ sleep 0.3
 x mousemove --window "$wid" "$submenu_x" "$pencil_y" click 1
 sleep 0.5
 settled_capture "$wid" picked.png
-if same_below_bar redone.png picked.png; then pass; else fail "the menu stayed open after the pick"; fi
+if same_canvas redone.png picked.png; then pass; else fail "the menu stayed open after the pick"; fi
 stroke "$wid" 500 600 760 720
 settled_capture "$wid" pencil.png || fail "no steady picture after the pencil stroke"
-pencil=$(changed_pixels picked.png pencil.png)
+pencil=$(canvas_pixels picked.png pencil.png)
 if ((pencil > 0 && pencil * 4 < oil)); then
   pass
 else
@@ -126,7 +128,7 @@ x key Return
 x mousemove --window "$wid" 640 600
 sleep 0.5
 settled_capture "$wid" zoomed.png
-if ! same_below_bar pencil.png zoomed.png; then pass; else fail "200 in the zoom display did not zoom"; fi
+if ! same_canvas pencil.png zoomed.png; then pass; else fail "200 in the zoom display did not zoom"; fi
 # Back to 100 % for the rest.
 menu_keys "$painting_x" Down Down Down Down Return
 
@@ -158,7 +160,7 @@ x key n
 x mousemove --window "$wid" 640 600
 sleep 1
 settled_capture "$wid" reopened.png
-if same_below_bar saved.png reopened.png; then pass; else fail "File > Open recent did not reopen the saved painting"; fi
+if same_canvas saved.png reopened.png; then pass; else fail "File > Open recent did not reopen the saved painting"; fi
 
 # ---- The close button on a changed painting raises the save prompt; n ends with 0.
 stroke "$wid" 300 800 500 900
