@@ -158,9 +158,14 @@ menu_keys "$file_x" Down Down Down Right Down Return
 await_redrawn "$wid" stroked_again.png 5
 x key n
 x mousemove --window "$wid" 640 600
-sleep 1
-settled_capture "$wid" reopened.png
-if same_canvas saved.png reopened.png; then pass; else fail "File > Open recent did not reopen the saved painting"; fi
+# The canvas is black while the painting loads: up to 30 s for it to come back.
+reopened=0
+for _ in $(seq 30); do
+  sleep 1
+  settled_capture "$wid" reopened.png
+  if same_canvas saved.png reopened.png; then reopened=1; break; fi
+done
+if ((reopened)); then pass; else fail "File > Open recent did not reopen the saved painting"; fi
 
 # ---- The close button on a changed painting raises the save prompt; n ends with 0.
 stroke "$wid" 300 800 500 900
