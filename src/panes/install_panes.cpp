@@ -1,8 +1,10 @@
 #include "panes/install_panes.h"
 
 #include "app/app_panes.h"
+#include "panes/about_pane.h"
 #include "panes/busy_pane.h"
 #include "panes/clean_brush.h"
+#include "panes/update_pane.h"
 #include "panes/layer_info.h"
 #include "panes/layer_stack.h"
 #include "panes/menu_bar.h"
@@ -25,6 +27,8 @@ CBackdropPane* NewMenuBar(const CPaneRow&) { return new CLM2MenuBar(); }
 CBackdropPane* NewBusy(const CPaneRow&) { return new CLM2Busy(); }
 CBackdropPane* NewProgress(const CPaneRow&) { return new CLM2Progress(); }
 CBackdropPane* NewCleanBrush(const CPaneRow&) { return new CCleanBrush(); }
+CBackdropPane* NewAbout(CLaterPane) { return new CLM2About(); }
+CBackdropPane* NewUpdate(CLaterPane) { return new CLM2Update(); }
 CBackdropPane* NewToolPicker(const CPaneRow&) { return new CLM2ToolPicker(); }
 CBackdropPane* NewToolSettings(const CPaneRow&) { return new CLM2ToolControls(); }
 CBackdropPane* NewToolbox(const CPaneRow&) { return new CLM3Toolbox(); }
@@ -44,6 +48,8 @@ void InstallPaneFactories() {
   SetPaneFactory(CStartPane::kBusy, NewBusy);
   SetPaneFactory(CStartPane::kProgress, NewProgress);
   SetPaneFactory(CStartPane::kBrushClean, NewCleanBrush);
+  SetLaterPaneFactory(CLaterPane::kAbout, NewAbout);
+  SetLaterPaneFactory(CLaterPane::kUpdate, NewUpdate);
   SetPaneFactory(CStartPane::kToolPicker, NewToolPicker);
   SetPaneFactory(CStartPane::kToolSettings, NewToolSettings);
   SetPaneFactory(CStartPane::kToolbox, NewToolbox);

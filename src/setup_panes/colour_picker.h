@@ -110,8 +110,9 @@ class CColPick : public CLM2Pane, public CColourWheelModes {
   void AddIndicatorButton();
   // The curved two-line label of the indicator; its failures leave the label out.
   void BuildIndicatorLabel();
-  // The drag loop over the widget: a pick per moved pass, the colour sent on every pass.
-  gResult TrackDrag(CWidget* widget, bool wheel);
+  // The drag loop over the wheel or strip `widget`, the pressed widget held: a pick per moved
+  // pass, the colour sent on every pass.
+  gResult TrackDrag(CWidget* pressed, CWidget* widget, bool wheel);
   gResult OnColourChanged(gCCmdTarget* sender, int64_t data);
   int32_t QueryTracingSetting();
   bool HasTracingImage();

@@ -15,21 +15,21 @@
 gResult CColPick::OnWheelPress(void* pane, CWidget* widget, intptr_t* taken, CPoint*) {
   *taken = reinterpret_cast<intptr_t>(widget);
   auto* picker = static_cast<CColPick*>(pane);
-  return picker->TrackDrag(picker->wheel_widget_, true);
+  return picker->TrackDrag(widget, picker->wheel_widget_, true);
 }
 
 gResult CColPick::OnStripPress(void* pane, CWidget* widget, intptr_t* taken, CPoint*) {
   *taken = reinterpret_cast<intptr_t>(widget);
   auto* picker = static_cast<CColPick*>(pane);
-  return picker->TrackDrag(picker->strip_widget_, false);
+  return picker->TrackDrag(widget, picker->strip_widget_, false);
 }
 
-gResult CColPick::TrackDrag(CWidget* widget, bool wheel) {
+gResult CColPick::TrackDrag(CWidget* pressed, CWidget* widget, bool wheel) {
   CAppBase* app = CAppBase::GetApp();
   if (!app || !widget) return kResultSuccess;
   // The pressed widget is held on the modal stack, heartbeats going on, for the whole loop.
-  auto* backdrop = dynamic_cast<CBackdrop*>(widget->GetRoot());
-  const bool pushed = backdrop && backdrop->PushModalKeepHeartbeat(widget) == kResultSuccess;
+  auto* backdrop = dynamic_cast<CBackdrop*>(pressed->GetRoot());
+  const bool pushed = backdrop && backdrop->PushModalKeepHeartbeat(pressed) == kResultSuccess;
   CPoint last(-1, -1);
   gResult result = kResultSuccess;
   do {

@@ -355,6 +355,7 @@ TEST_F(ColourPickerTest, SlidesSwapTheWheelAndSmallSwatchOnlyWhileTheIndicatorIs
   Advance(600);
   EXPECT_FALSE(Visible(CColPick::kWheelId));
   EXPECT_TRUE(Visible(CColPick::kSmallPreviewId));
+  EXPECT_TRUE(Capture("colour_picker_open"));
   picker_->SetOpen(0, 1);
   EXPECT_TRUE(Visible(CColPick::kWheelId));
   EXPECT_FALSE(Visible(CColPick::kSmallPreviewId));
