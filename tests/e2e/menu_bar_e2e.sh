@@ -102,7 +102,14 @@ sleep 0.3
 x click 1
 sleep 0.5
 x mousemove --window "$wid" "$painting_x" "$tools_y"
-sleep 0.8
+# The sub-menu opens after a hover delay (longer on a loaded machine): up to 10 s for it to show.
+convert redone.png -crop "16x16+$submenu_x+$pencil_y" +repage spot_before.png
+for _ in $(seq 50); do
+  sleep 0.2
+  timeout 20 "$capture" capture "$wid" sub.png >/dev/null 2>&1 || continue
+  convert sub.png -crop "16x16+$submenu_x+$pencil_y" +repage spot.png
+  [[ "$(changed_pixels spot_before.png spot.png)" != "0" ]] && break
+done
 x mousemove --window "$wid" $((submenu_x - 48)) "$tools_y"
 sleep 0.3
 x mousemove --window "$wid" "$submenu_x" "$pencil_y" click 1
