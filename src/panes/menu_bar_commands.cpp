@@ -14,6 +14,7 @@
 #include "paint/canvas/canvas_tool.h"
 #include "paint/layers/layer_base.h"
 #include "paint/layers/layer_messages.h"
+#include "panes/layer_commands.h"
 #include "panes/menu_bar.h"
 #include "platform/app_base.h"
 #include "platform/window_base.h"
@@ -266,6 +267,13 @@ gResult CLM2MenuBar::RunCommand(int32_t list_id, int32_t value) {
     // Only a tool row selects: -1 (nothing chosen) would have the core report a missing tool.
     const bool tool = value >= kToolOilPaint && value <= kToolRoller;
     return tool ? SendToCore(MsgSelectTool, this, value) : kResultSuccess;
+  }
+  if (list_id == kLayerMenuList) {
+    // The rows act on the current layer; RunLayerCommand reports its own failures.
+    CLayerIndexRecord current;
+    if (QueryCore(MsgCurrentLayer, this, PointerToMessageData(&current)) == kResultSuccess)
+      RunLayerCommand(this, value, current.index);
+    return kResultSuccess;
   }
   if (list_id == kFileList && value == Row(0x63)) {
     if (CAppBase* app = CAppBase::GetApp()) app->Quit();

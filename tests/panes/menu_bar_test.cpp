@@ -204,6 +204,18 @@ TEST_F(MenuBarTest, RunCommandTable) {
   EXPECT_EQ(bar_->RunCommand(8043, -1), kResultSuccess);
   EXPECT_EQ(bar_->RunCommand(8043, 4899), kResultSuccess);
   EXPECT_TRUE(core().messages.empty());
+  // The Painting menu's layer rows act on the current layer.
+  core().handlers[MsgCurrentLayer] = [](uint32_t, gCCmdTarget*, int64_t data, int32_t) {
+    MessageDataToPointer<CLayerIndexRecord>(data)->index = 2;
+    return kResultSuccess;
+  };
+  for (const auto& [row, message] : {std::pair{Row(194), MsgDeleteLayer}, std::pair{Row(201), MsgClearLayer}}) {
+    core().messages.clear();
+    bar_->RunCommand(9035, row);
+    const std::vector<RecordedMessage> sent = CoreMessages(message);
+    ASSERT_EQ(sent.size(), 1u) << row;
+    EXPECT_EQ(sent[0].data, 2);
+  }
   // The options toggle the backdrop's switches.
   backdrop()->SetSoundsOn(1);
   bar_->RunCommand(8091, Row(105));
