@@ -1,6 +1,7 @@
 #include "panes/install_panes.h"
 
 #include "app/app_panes.h"
+#include "panes/layer_transform_panel.h"
 #include "panes/menu_bar.h"
 #include "panes/numeric_entry.h"
 #include "panes/popup_manager.h"
@@ -20,6 +21,7 @@ CBackdropPane* NewMenuBar(const CPaneRow&) { return new CLM2MenuBar(); }
 CBackdropPane* NewToolPicker(const CPaneRow&) { return new CLM2ToolPicker(); }
 CBackdropPane* NewToolSettings(const CPaneRow&) { return new CLM2ToolControls(); }
 CBackdropPane* NewToolbox(const CPaneRow&) { return new CLM3Toolbox(); }
+CBackdropPane* NewLayerTransformPanel(CLaterPane) { return new CLM3LayerTransformPanel(); }
 
 }  // namespace
 
@@ -33,4 +35,5 @@ void InstallPaneFactories() {
   SetPaneFactory(CStartPane::kToolPicker, NewToolPicker);
   SetPaneFactory(CStartPane::kToolSettings, NewToolSettings);
   SetPaneFactory(CStartPane::kToolbox, NewToolbox);
+  SetLaterPaneFactory(CLaterPane::kViewTransform, NewLayerTransformPanel);
 }
