@@ -116,6 +116,7 @@ gResult CLM3LayerTransformPanel::Build() {
     const int32_t y = height - kBottomRoom - label->GetHeight();
     label->SetPosition(x, y, 0);
     button->SetPosition(x, y, 0);
+    CLM3Toolbox::FitViewTool(label, button);
     AddButton(button, -1.0f);
     x += label->GetWidth() + kBottomRoom;
   }
