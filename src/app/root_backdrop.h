@@ -30,7 +30,7 @@ struct CAuxDocumentRecord {
   void* item = nullptr;
 };
 
-class CGSBBackdrop : public CBackdrop, public CToolHost {
+class CGSBBackdrop : public CBackdrop, public CToolHost, public CStencilRoot {
  public:
   // Child widgets of the record.
   static constexpr int32_t kHiddenPanesNoticeId = 3;
@@ -110,6 +110,12 @@ class CGSBBackdrop : public CBackdrop, public CToolHost {
   gResult ShowLayerInfo(int64_t data, gCCmdTarget* layer_stack, CPoint point);
   gResult ShowLayerInfoAlt(int64_t data, gCCmdTarget* layer_stack, CPoint point);
   gResult ToggleMaximised();
+  // The stencil commands' picture: opens `file` (null: asks) and makes an image stencil of it at
+  // (x, y) of the stencil place (-1 random, -2 the mouse): the film is where the picture is dark
+  // and opaque. Null after reporting when it cannot be read.
+  CFrisketWidget* VerifyImageFile(gCFRef* file, int32_t x, int32_t y);
+  // Shows or hides every stencil, recorded for undo as one change.
+  void ShowAllStencils(int32_t shown);
 
   // --- Fading the panes out and in (root_backdrop_pane_fades.cpp).
   // Shown 0: every registered visible pane hides itself (HideDefault) and is remembered; shown 1:
@@ -145,7 +151,12 @@ class CGSBBackdrop : public CBackdrop, public CToolHost {
   const CArrayT<CBackdropPane*>& GetPaneList() const { return pane_list_; }
   const CArrayT<CWidget*>& GetPaneWidgetList() const { return pane_widgets_; }
   const gCFTypeEntry& GetProjectType() const { return project_type_; }
-  CImage8* GetEdgeMask() const { return edge_mask_; }
+  CImage8* GetEdgeMask() const override { return edge_mask_; }
+  // The stencils' context menu (the pop-up manager) and angle prompt (the text prompt); 22 while
+  // the pane is missing.
+  gResult OpenMenu(int32_t list, CPoint point, gCCmdTarget* owner, const int32_t* disabled,
+                   const int32_t* checked) override;
+  gResult OpenStringPrompt(CPoint point, uint32_t title, const gCString& text, gCCmdTarget* owner) override;
   CGSBSound& GetSound() { return sound_; }
   const gCFRef& GetCurrentDocument() const { return current_document_; }
   int32_t GetRememberedChanged() const { return remembered_changed_; }

@@ -48,6 +48,10 @@ inline constexpr uint32_t MsgIsKnownTexture = 0xFF001025;
 inline constexpr uint32_t MsgThumbnailSize = 0xFF001033;
 inline constexpr uint32_t MsgDrawLayerThumbnail = 0xFF001034;
 inline constexpr uint32_t MsgGetLayerThumbnail = 0xFF001035;
+// To the backdrop: the layer stack is about to show (1) or hide (0).
+inline constexpr uint32_t MsgLayerStackShown = 0xFF00103C;
+// A layer's paper changed (data: its index; negative: every layer).
+inline constexpr uint32_t MsgLayerPaperChanged = 0xFF001046;
 // To the backdrop before every change of the layer stack.
 inline constexpr uint32_t MsgLayersChanged = 0xFF001089;
 
@@ -174,6 +178,18 @@ inline constexpr uint32_t MsgGetStencil = 0xFF001084;
 inline constexpr uint32_t MsgFindStencil = 0xFF001085;
 inline constexpr uint32_t MsgRefreshStencils = 0xFF001086;
 inline constexpr uint32_t MsgReadStencils = 0xFF001088;
+inline constexpr uint32_t MsgStencilsCommit = 0xFF001064;
+inline constexpr uint32_t MsgStencilAdded = 0xFF001077;
+inline constexpr uint32_t MsgEnsureStencil = 0xFF001078;
+inline constexpr uint32_t MsgStencilMode = 0xFF00107A;
+inline constexpr uint32_t MsgDeleteStencil = 0xFF00107B;
+inline constexpr uint32_t MsgStencilToggle1 = 0xFF00107F;
+inline constexpr uint32_t MsgStencilToggle2 = 0xFF001080;
+inline constexpr uint32_t MsgStencilToggle3 = 0xFF001081;
+inline constexpr uint32_t MsgStencilLayoutChanged = 0xFF001082;
+inline constexpr uint32_t MsgStencilShown = 0xFF001087;
+inline constexpr uint32_t MsgResetStencilPivot = 0xFF00108A;
+inline constexpr uint32_t MsgStencilChanged = 0xFF00108B;
 inline constexpr uint32_t MsgGetDocumentCount = 0xFF00108C;
 inline constexpr uint32_t MsgReadAuxiliary = 0xFF00108F;
 inline constexpr uint32_t MsgAddRecentFile = 0xFF001092;
@@ -264,3 +280,7 @@ inline constexpr uint32_t MsgNumberEntered = 0xFF001043;
 // (data: the grain image's resource name).
 inline constexpr uint32_t MsgColourPicked = 0xFF001044;
 inline constexpr uint32_t MsgGrainPicked = 0xFF001045;
+// A menu command run without its menu: the sender word carries the list id, data the row value.
+inline constexpr uint32_t MsgRunMenuCommand = 0xFF001031;
+// The tool-head outline switch on the backdrop (data: int32*), set or asked for.
+inline constexpr uint32_t MsgToolHeadOption = 0xFF001040;

@@ -1,6 +1,8 @@
 #include "panes/install_panes.h"
 
 #include "app/app_panes.h"
+#include "panes/layer_info.h"
+#include "panes/layer_stack.h"
 #include "panes/layer_transform_panel.h"
 #include "panes/menu_bar.h"
 #include "panes/numeric_entry.h"
@@ -22,6 +24,9 @@ CBackdropPane* NewToolPicker(const CPaneRow&) { return new CLM2ToolPicker(); }
 CBackdropPane* NewToolSettings(const CPaneRow&) { return new CLM2ToolControls(); }
 CBackdropPane* NewToolbox(const CPaneRow&) { return new CLM3Toolbox(); }
 CBackdropPane* NewLayerTransformPanel(CLaterPane) { return new CLM3LayerTransformPanel(); }
+CBackdropPane* NewLayerStack(const CPaneRow&) { return new CLM2LayerStack(); }
+// The group instance shows group properties.
+CBackdropPane* NewLayerInfo(CLaterPane pane) { return new CLM3LayerInfo(pane == CLaterPane::kLayerInfoAlt ? 1 : 0); }
 
 }  // namespace
 
@@ -36,4 +41,7 @@ void InstallPaneFactories() {
   SetPaneFactory(CStartPane::kToolSettings, NewToolSettings);
   SetPaneFactory(CStartPane::kToolbox, NewToolbox);
   SetLaterPaneFactory(CLaterPane::kViewTransform, NewLayerTransformPanel);
+  SetPaneFactory(CStartPane::kLayerStack, NewLayerStack);
+  SetLaterPaneFactory(CLaterPane::kLayerInfo, NewLayerInfo);
+  SetLaterPaneFactory(CLaterPane::kLayerInfoAlt, NewLayerInfo);
 }

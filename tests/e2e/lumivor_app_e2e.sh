@@ -32,6 +32,12 @@ if gone "Lumivor Studio" 15; then pass; else fail "the splash did not close"; fi
 wid=$(window_named "Untitled - Lumivor Studio" 20) || { echo "FAIL: the main window never showed"; cat app.err; exit 1; }
 focus "$wid"
 settled_capture "$wid" blank.png || fail "no steady picture of the new painting"
+# The layer stack on the right edge shows the painting in its thumbnails: 60 px high, as wide as
+# the window's shape gives (60 to 400 px), and the pane 81 px wider.
+read -r window_w window_h <<<"$(identify -format '%w %h' blank.png)"
+thumb_w=$(((window_w * 60 + window_h / 2) / window_h))
+thumb_w=$((thumb_w < 60 ? 60 : thumb_w > 400 ? 400 : thumb_w))
+E2E_PANE_MASK="$((thumb_w + 81))x$window_h+$((window_w - thumb_w - 81))+0"
 
 # ---- A stroke changes the picture around it and nowhere else.
 stroke "$wid" 500 400 760 520
