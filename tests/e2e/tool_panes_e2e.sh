@@ -67,7 +67,12 @@ await_redrawn "$wid" knife.png 5
 cp redrawn.png oil.png
 stroke "$wid" 500 200 900 200
 settled_capture "$wid" stroke1.png || fail "no steady picture after the first stroke"
-read -r _ h1 _ _ <<<"$(changed oil.png stroke1.png)"
+# The strokes are measured in a band of the canvas clear of the panes: the first stroke also
+# enables the menu bar's undo button and redraws the layer's thumbnail.
+band() { convert "$1" -crop "600x440+400+100" +repage "$2"; }
+band oil.png oil_band.png
+band stroke1.png stroke1_band.png
+read -r _ h1 _ _ <<<"$(changed oil_band.png stroke1_band.png)"
 sx=$((left + 164 + 64))
 sy=$((top + 10 + 64))
 x mousemove --window "$wid" "$sx" "$sy"
@@ -87,7 +92,9 @@ convert sized.png -crop "72x24+$((left + 192))+$((top + 144))" +repage size_afte
 if [[ -n "$(changed_box size_before.png size_after.png)" ]]; then pass; else fail "the size text did not change"; fi
 stroke "$wid" 500 420 900 420
 settled_capture "$wid" stroke2.png || fail "no steady picture after the second stroke"
-read -r _ h2 _ _ <<<"$(changed sized.png stroke2.png)"
+band sized.png sized_band.png
+band stroke2.png stroke2_band.png
+read -r _ h2 _ _ <<<"$(changed sized_band.png stroke2_band.png)"
 if [[ -n "${h1:-}" && -n "${h2:-}" ]] && ((h2 > h1)); then pass; else fail "the stroke after the drag is not wider (${h1:-none} then ${h2:-none})"; fi
 
 # ---- The toolbox's move button: the view tool has no settings, so the settings pane goes.
