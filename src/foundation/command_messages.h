@@ -245,6 +245,8 @@ inline constexpr uint32_t MsgDownloadStatus = 0xFF0F0004;
 inline constexpr uint32_t MsgDownloadPercent = 0xFF0F0005;
 inline constexpr uint32_t MsgDownloadMessage = 0xFF0F0006;
 inline constexpr uint32_t MsgDownloadListReady = 0xFF0F0007;
+// The two reports above whose sender is a gCString*, not a command target.
+inline constexpr bool CarriesTextAsSender(uint32_t id) { return id == MsgDownloadStatus || id == MsgDownloadMessage; }
 inline constexpr uint32_t MsgDownloadDone = 0xFF0F000A;
 inline constexpr uint32_t MsgDownloadDone2 = 0xFF0F000B;
 inline constexpr uint32_t MsgSupplySession = 0xFF0F000E;

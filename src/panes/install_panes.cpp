@@ -1,6 +1,8 @@
 #include "panes/install_panes.h"
 
 #include "app/app_panes.h"
+#include "panes/about_pane.h"
+#include "panes/update_pane.h"
 #include "panes/layer_info.h"
 #include "panes/layer_stack.h"
 #include "panes/layer_transform_panel.h"
@@ -20,6 +22,8 @@ CBackdropPane* NewSavePrompt(const CPaneRow&) { return new CSavePrompt(); }
 CBackdropPane* NewStringPrompt(const CPaneRow&) { return new CStringPrompt(); }
 CBackdropPane* NewNumericEntry(const CPaneRow&) { return new CNumericEntry(); }
 CBackdropPane* NewMenuBar(const CPaneRow&) { return new CLM2MenuBar(); }
+CBackdropPane* NewAbout(CLaterPane) { return new CLM2About(); }
+CBackdropPane* NewUpdate(CLaterPane) { return new CLM2Update(); }
 CBackdropPane* NewToolPicker(const CPaneRow&) { return new CLM2ToolPicker(); }
 CBackdropPane* NewToolSettings(const CPaneRow&) { return new CLM2ToolControls(); }
 CBackdropPane* NewToolbox(const CPaneRow&) { return new CLM3Toolbox(); }
@@ -37,6 +41,8 @@ void InstallPaneFactories() {
   SetPaneFactory(CStartPane::kTextPrompt, NewStringPrompt);
   SetPaneFactory(CStartPane::kNumericEntry, NewNumericEntry);
   SetPaneFactory(CStartPane::kMenuBar, NewMenuBar);
+  SetLaterPaneFactory(CLaterPane::kAbout, NewAbout);
+  SetLaterPaneFactory(CLaterPane::kUpdate, NewUpdate);
   SetPaneFactory(CStartPane::kToolPicker, NewToolPicker);
   SetPaneFactory(CStartPane::kToolSettings, NewToolSettings);
   SetPaneFactory(CStartPane::kToolbox, NewToolbox);

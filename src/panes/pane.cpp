@@ -235,6 +235,8 @@ gResult CLM2Pane::ModalHeartbeat(void* user, CWidget* widget) {
 }
 
 gResult CLM2Pane::HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set) {
+  // A pane that looks at its senders as command targets must never see a text there.
+  if (CarriesTextAsSender(id) && !ReadsTextSenders()) sender = nullptr;
   const gResult result = OnMessage(id, sender, data, set);
   if (result != kResultSuccess) return result;
   if (id == MsgBackdropResized && data) {

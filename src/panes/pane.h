@@ -63,6 +63,8 @@ class CLM2Pane : public CBackdropPane {
   virtual gResult Build() { return kResultSuccess; }
   // The pane's own messages; non-zero stops them there.
   virtual gResult OnMessage(uint32_t, gCCmdTarget*, int64_t, int32_t) { return kResultSuccess; }
+  // The panes that read the transfer reports' texts (carried in the sender) say so.
+  virtual bool ReadsTextSenders() const { return false; }
   // Move the sliding axes by kNudge away from the other position / back to the rest position.
   virtual gResult Nudge();
   virtual gResult Snap();

@@ -51,9 +51,11 @@ sleep 0.4
 x key Return
 await_redrawn "$wid" dialog.png 10 || fail "no steady picture after Create"
 cp redrawn.png created.png
-# The painting (near white) in the middle of the window, 640 x 480.
+# The painting (near white) in the middle of the window, 640 x 480: the largest white patch, as
+# the panes at the sides hold white previews of their own.
 box=$(convert created.png -fuzz 6% -fill black +opaque '#FFFFFA' -fill white -opaque '#FFFFFA' -threshold 50% \
-  -format '%@' info:)
+  -define connected-components:verbose=true -define connected-components:area-threshold=2000 \
+  -connected-components 8 null: | awk '/srgba\(255,255,255/ && $4 > best { best = $4; box = $2 } END { print box }')
 read -r bw bh bx by <<<"$(echo "$box" | sed 's/[x+]/ /g')"
 if ((bw >= 630 && bw <= 650 && bh >= 470 && bh <= 490)); then pass; else fail "the painting is $box, not 640x480"; fi
 cx=$((bx + bw / 2))

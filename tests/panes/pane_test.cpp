@@ -403,5 +403,21 @@ TEST_F(PaneTest, ADeletedPaneLeavesNoCallbackIntoItself) {
   Advance(50);
 }
 
+// The transfer reports carry their line as a gCString* in the sender: a pane that does not read
+// them sees no sender there (it would take the text for a command target), others keep theirs.
+TEST_F(PaneTest, ATextInTheSenderReachesNoPaneAsATarget) {
+  ASSERT_EQ(Start(), kResultSuccess);
+  ProbePane* pane = AddProbe("pane", kPane);
+  ASSERT_NE(pane, nullptr);
+  gCString line(u"Connecting");
+  auto* text_sender = reinterpret_cast<gCCmdTarget*>(&line);
+  for (uint32_t id : {MsgDownloadStatus, MsgDownloadMessage, MsgDownloadPercent}) {
+    log().clear();
+    EXPECT_EQ(pane->HandleMessage(id, text_sender, 0xFF000000, 1), kResultSuccess);
+    ASSERT_EQ(log().size(), 1u);
+    EXPECT_EQ(log()[0].sender, id == MsgDownloadPercent ? text_sender : nullptr) << std::hex << id;
+  }
+}
+
 }  // namespace
 }  // namespace lmtest
