@@ -249,7 +249,7 @@ gResult CLM3Toolbox::ShowTool(const CArrayT<CLM2Button*>& controls, int32_t tool
   for (int32_t i = 0; i < controls.GetCount(); ++i) {
     CLM2Button* control = controls[i];
     if (ToolForButton(control->GetControlId()) == tool_id) {
-      control->Highlight(1, 0, 0);
+      control->Highlight(1, 1, 0);
     } else {
       control->StopAnimation();
     }
