@@ -67,7 +67,10 @@ sleep 0.3
 x mousemove --window "$wid" "$submenu_x" "$pencil_y" click 1
 sleep 0.5
 settled_capture "$wid" picked.png
-if [[ "$(changed_pixels oil.png picked.png)" == "0" ]]; then pass; else fail "the menu stayed open after the pick"; fi
+# The tool picker and the tool settings pane on the left follow the pick: compare right of them.
+convert oil.png -chop 300x0 oil_right.png
+convert picked.png -chop 300x0 picked_right.png
+if [[ "$(changed_pixels oil_right.png picked_right.png)" == "0" ]]; then pass; else fail "the menu stayed open after the pick"; fi
 stroke "$wid" 500 600 760 720
 settled_capture "$wid" pencil.png || fail "no steady picture after the pencil stroke"
 pencil=$(changed_pixels picked.png pencil.png)
