@@ -105,6 +105,8 @@ class CGSBBackdrop : public CBackdrop, public CToolHost, public CStencilRoot {
   gResult ShowUpdatePane();
   gResult ToggleStencilPicker();
   gResult ShowViewTransformPanel(int64_t data);
+  // The canvas asks for the panel for its current layer.
+  void ShowViewTransformPanel(int32_t layer) override { ShowViewTransformPanel(int64_t{layer}); }
   gResult ShowLayerInfo(int64_t data, gCCmdTarget* layer_stack, CPoint point);
   gResult ShowLayerInfoAlt(int64_t data, gCCmdTarget* layer_stack, CPoint point);
   gResult ToggleMaximised();

@@ -7,6 +7,7 @@
 #include "panes/update_pane.h"
 #include "panes/layer_info.h"
 #include "panes/layer_stack.h"
+#include "panes/layer_transform_panel.h"
 #include "panes/menu_bar.h"
 #include "panes/numeric_entry.h"
 #include "panes/popup_manager.h"
@@ -32,6 +33,7 @@ CBackdropPane* NewUpdate(CLaterPane) { return new CLM2Update(); }
 CBackdropPane* NewToolPicker(const CPaneRow&) { return new CLM2ToolPicker(); }
 CBackdropPane* NewToolSettings(const CPaneRow&) { return new CLM2ToolControls(); }
 CBackdropPane* NewToolbox(const CPaneRow&) { return new CLM3Toolbox(); }
+CBackdropPane* NewLayerTransformPanel(CLaterPane) { return new CLM3LayerTransformPanel(); }
 CBackdropPane* NewLayerStack(const CPaneRow&) { return new CLM2LayerStack(); }
 // The group instance shows group properties.
 CBackdropPane* NewLayerInfo(CLaterPane pane) { return new CLM3LayerInfo(pane == CLaterPane::kLayerInfoAlt ? 1 : 0); }
@@ -53,6 +55,7 @@ void InstallPaneFactories() {
   SetPaneFactory(CStartPane::kToolPicker, NewToolPicker);
   SetPaneFactory(CStartPane::kToolSettings, NewToolSettings);
   SetPaneFactory(CStartPane::kToolbox, NewToolbox);
+  SetLaterPaneFactory(CLaterPane::kViewTransform, NewLayerTransformPanel);
   SetPaneFactory(CStartPane::kLayerStack, NewLayerStack);
   SetLaterPaneFactory(CLaterPane::kLayerInfo, NewLayerInfo);
   SetLaterPaneFactory(CLaterPane::kLayerInfoAlt, NewLayerInfo);

@@ -71,7 +71,7 @@ const CBackdropRow kBackdropRows[] = {
     {CLM2MenuBar::kFileList, Row(0x5E), [](CGSBBackdrop& b) { return b.SaveDocument(1); }, true},
     {CLM2MenuBar::kFileList, Row(0x5F), [](CGSBBackdrop& b) { return b.ExportImage(); }, true},
     {CLM2MenuBar::kFileList, Row(0x60), [](CGSBBackdrop& b) { return b.ImportImage(0); }, true},
-    {CLM2MenuBar::kEditList, Row(0x139), [](CGSBBackdrop& b) { return b.ShowViewTransformPanel(-1); }, false},
+    {CLM2MenuBar::kEditList, Row(0x139), [](CGSBBackdrop& b) { return b.ShowViewTransformPanel(int64_t{-1}); }, false},
     {CLM2MenuBar::kOptionsList, Row(0x69),
      [](CGSBBackdrop& b) -> gResult {
        b.SetSoundsOn(b.GetSoundsOn() ? 0 : 1);
