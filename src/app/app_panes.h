@@ -10,6 +10,9 @@
 #include "foundation/result.h"
 
 class CWidget;
+class gCString;
+template <class T>
+class CArrayT;
 
 class CBackdropPane : public gCCmdTarget {
  public:
@@ -49,6 +52,21 @@ class CColourWheelModes {
   virtual int32_t GetMode() const = 0;
   // A mode outside 0..5 (a damaged preference) is taken as 1.
   virtual void SetMode(int32_t mode) = 0;
+};
+
+// The layer stack's bottom edge, which the preferences keep.
+class CLayerStackPlacement {
+ public:
+  virtual ~CLayerStackPlacement() = default;
+  virtual int32_t GetBottom() const = 0;
+  virtual void SetBottom(int32_t bottom) = 0;
+};
+
+// The stencil picker's stencil files, which the preferences keep.
+class CStencilPathSource {
+ public:
+  virtual ~CStencilPathSource() = default;
+  virtual gResult GetStencilPaths(CArrayT<gCString>* paths) = 0;
 };
 
 // The panes the backdrop makes at start-up, in the order it makes them.
