@@ -89,6 +89,8 @@ class Payload {
       if (stream_->ReadUShort(value) != kResultSuccess) return false;
       unit = static_cast<char16_t>(value);
     }
+    // A memory stream's text ends in a terminator.
+    while (!units.empty() && units.back() == u'\0') units.pop_back();
     gCString read;
     if (read.SetTextN(units.data(), static_cast<int32_t>(units.size())) != kResultSuccess) return false;
     text = read.Trimmed(PathBlanks());
