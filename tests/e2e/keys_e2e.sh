@@ -5,7 +5,8 @@
 # until released; Return hides the panes with the notice and Escape brings them back; Ctrl+K
 # stamps a trail within 4 s and a key clears it; F7, F8, F11 and F12 keep the window's size;
 # letters that act only with Ctrl change nothing alone; Ctrl+Q ends with status 0 and leaves the
-# preferences file, which the next start reads. Exit 77 (skipped) when Xvfb or xdotool is missing.
+# preferences file, which the next start reads; with a German language file '-' zooms out and '='
+# does nothing; a damaged preferences file does not stop the start. Exit 77 (skipped) when Xvfb or xdotool is missing.
 # Usage: keys_e2e.sh <lumivor> <x11_capture> <work folder>
 set -uo pipefail
 program=$1
@@ -131,12 +132,20 @@ cp "$preferences" first.prs 2>/dev/null
 
 # ---- The next start reads them; a damaged file does not stop it.
 # A start shows the main window once the splash has gone.
-started() { wid=$(window_named "Untitled - Lumivor Studio" 30) && gone "Lumivor Studio" 15 && await_ready "$wid" 20; }
+started() { wid=$(window_named "${1:-Untitled} - Lumivor Studio" 30) && gone "Lumivor Studio" 15 && await_ready "$wid" 20; }
+# With the German language file, '-' zooms out without Ctrl and '=' does nothing.
+printf '\xff\xfeG\0E\0R\0M\0A\0N\0\r\0\n\0' >"$(dirname "$preferences")/Language.txt"
 start_program
-if started; then pass; else fail "the second start showed no window"; fi
+if started Unbenannt; then pass; else fail "the German start showed no window"; fi
+settled_capture "$wid" german.png || fail "no steady picture of the German start"
+key_then_capture equal german_equal.png
+if same_as german.png german_equal.png; then pass; else fail "'=' did something with the German keyboard"; fi
+key_then_capture minus german_minus.png
+if same_as german.png german_minus.png; then fail "'-' did not zoom out with the German keyboard"; else pass; fi
 x key alt+F4
 if ended 20 && [[ $status -eq 0 ]]; then pass; else fail "Alt+F4 did not end the program with status 0"; fi
 head -c 22 first.prs >"$preferences"
+rm -f "$(dirname "$preferences")/Language.txt"
 start_program
 if started; then pass; else fail "a damaged preferences file stopped the start"; fi
 x key ctrl+q
