@@ -7,12 +7,15 @@
 
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
+#include "setup_panes/colour_pick.h"
 #include "setup_panes/colour_wheel_render.h"
 
 namespace {
 
-constexpr int32_t kWheelSize = 128;
-constexpr int32_t kStripHeight = 128;
+// The sizes of the shipped wheel and strip.
+constexpr int32_t kWheelSize = 168;
+constexpr int32_t kStripWidth = 16;
+constexpr int32_t kStripHeight = 168;
 constexpr float kPi = 3.14159265f;
 
 void PlainWheelMode2(const CHsl& colour, const CImNav& shape, const CImNav& wheel) {
@@ -64,7 +67,7 @@ void BM_PlainWheelMode2(benchmark::State& state) {
 BENCHMARK(BM_PlainWheelMode2)->Arg(kWheelSize)->Arg(2 * kWheelSize)->Unit(benchmark::kMicrosecond);
 
 void BM_RenderStrip(benchmark::State& state) {
-  CImage strip(12, kStripHeight);
+  CImage strip(kStripWidth, kStripHeight);
   CHsl colour = ArgbToHsl(0xFF80A0FF);
   for (auto _ : state) {
     colour.hue = NextHue(colour.hue);
@@ -73,5 +76,31 @@ void BM_RenderStrip(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RenderStrip)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// One moved pass of a mode-2 strip drag, the costliest: the pick changes the hue, so the wheel is
+// drawn again; then both markers are placed and the swatches take the colour.
+void BM_DragPassMode2(benchmark::State& state) {
+  CImage shape(kWheelSize, kWheelSize);
+  CImage wheel(kWheelSize, kWheelSize);
+  CImage strip(kStripWidth, kStripHeight);
+  CColourWheelGeometry geometry;
+  geometry.SetSize(kWheelSize, kWheelSize);
+  CPickedColour colour{0xFF80A0FF, ArgbToHsl(0xFF80A0FF)};
+  int32_t y = 0;
+  uint32_t swatches[2] = {};
+  for (auto _ : state) {
+    y = (y + 1) % kStripHeight;
+    PickOnStrip(2, kStripHeight, y, &colour);
+    RenderWheelPixels(geometry, 2, colour.hsl, CImNav(&shape), CImNav(&wheel));
+    const CPoint marker = WheelMarkerPosition(2, colour, kWheelSize, CPoint(16, 16));
+    const int32_t strip_marker = StripMarkerY(2, colour, kStripHeight, 8);
+    swatches[0] = swatches[1] = colour.word | 0xFF000000u;
+    benchmark::DoNotOptimize(marker);
+    benchmark::DoNotOptimize(strip_marker);
+    benchmark::DoNotOptimize(swatches);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DragPassMode2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -306,12 +306,13 @@ std::string ParseRecord(const Json& record, const CKindContext& context, CPacked
   const CRecordKind* kind = FindKind(type);
   if (!kind) return "unknown record type '" + type + "' (the packer's kind table lists the known ones)";
   for (const auto& [field, value] : record.items()) {
-    if (field != "type" && field != "id" && field != "name" && !kind->fields.count(field))
+    if (field != "type" && field != "id" && field != "name" && field != "shares_id" && !kind->fields.count(field))
       return "'" + type + "' records have no field \"" + field + "\"";
   }
   std::string error;
   if (!record.contains("id")) return "\"id\" is missing";
   if (!GetInt32(record["id"], "\"id\"", packed.id, error)) return error;
+  if (!GetFlag(record, "shares_id", packed.shares_id, error)) return error;
   if (record.contains("name") && !GetLine(record["name"], "\"name\"", packed.name, error)) return error;
   packed.tag = kind->tag;
   if (!kind->encode(context, record, packed.payload, error)) return error;
@@ -349,7 +350,8 @@ void CheckDuplicates(const std::vector<CPackedRecord>& records, std::vector<std:
   for (size_t i = 0; i < records.size(); ++i) {
     const CPackedRecord& record = records[i];
     const std::string where = "record " + std::to_string(i) + ": ";
-    if (const auto [it, fresh] = ids.emplace(std::make_pair(record.tag, record.id), i); !fresh)
+    // A record that shares its id stands in another pane's tree, found there by name, never by id.
+    if (const auto [it, fresh] = ids.emplace(std::make_pair(record.tag, record.id), i); !fresh && !record.shares_id)
       errors.push_back(where + "id " + std::to_string(record.id) + " of its type is taken by record " +
                        std::to_string(it->second));
     const std::string name = ToUtf8(record.name);

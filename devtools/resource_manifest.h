@@ -23,6 +23,9 @@ namespace devtools {
 struct CPackedRecord {
   int32_t tag = 0;
   int32_t id = 0;
+  // 1: the id is another record's of the same type too (the manifest's "shares_id"), which is
+  // allowed for a child that its parent's tree finds by name.
+  int32_t shares_id = 0;
   gCString name;
   Bytes payload;
 };

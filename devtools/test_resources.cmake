@@ -16,14 +16,15 @@ foreach(name lists_v1 lists_v2 lists_v3 fonts widgets panes_no_layer panes_broke
     VERBATIM)
   list(APPEND packed_test_resources ${output})
 endforeach()
-# The pane fixture: the shipped records with the fixture's after them, and each language's table
-# with the fixture's texts after it.
+# The pane fixture: the shipped records with the fixture's after them and the grain textures, and
+# each language's table with the fixture's texts after it.
 set(output ${LM_TEST_RESOURCES_DIR}/panes.vrf)
 add_custom_command(OUTPUT ${output}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${LM_TEST_RESOURCES_DIR}
   COMMAND vrfpack --depfile ${CMAKE_CURRENT_BINARY_DIR}/panes.vrf.d ${PROJECT_SOURCE_DIR}/resources/manifest.json
           ${PROJECT_SOURCE_DIR}/resources/menus.json ${LM_ART_MANIFEST} ${test_resource_sources}/panes.json ${output}
-  DEPENDS vrfpack ${PROJECT_SOURCE_DIR}/resources/manifest.json ${PROJECT_SOURCE_DIR}/resources/menus.json ${LM_ART_MANIFEST}
+  COMMAND papermake textures ${output}
+  DEPENDS vrfpack papermake ${PROJECT_SOURCE_DIR}/resources/manifest.json ${PROJECT_SOURCE_DIR}/resources/menus.json ${LM_ART_MANIFEST}
           ${test_resource_sources}/panes.json
   DEPFILE ${CMAKE_CURRENT_BINARY_DIR}/panes.vrf.d
   COMMENT "Packing test resources panes.vrf"
@@ -45,7 +46,7 @@ add_custom_target(lm_test_resources DEPENDS ${packed_test_resources})
 # The suites are defined after this folder, so they are linked up once the whole project is read
 # (in the top folder's scope, where only the global build folder is known).
 function(lm_attach_test_resources)
-  foreach(suite foundation_tests imaging_tests platform_tests widgets_tests panes_tests)
+  foreach(suite foundation_tests imaging_tests platform_tests widgets_tests panes_tests setup_panes_tests)
     if(TARGET ${suite})
       add_dependencies(${suite} lm_test_resources)
       target_compile_definitions(${suite} PRIVATE LM_TEST_RESOURCES="${CMAKE_BINARY_DIR}/test_resources")

@@ -2,37 +2,12 @@
 // chunked and read-to-close bodies. The first two input bytes split the rest into three reads, so
 // that every place a response can arrive cut is tried.
 
-#include <cstring>
-#include <deque>
 #include <string>
 
+#include "platform/memory_transport.h"
 #include "platform/net/http_session.h"
 
 namespace {
-
-class MemoryTransport : public CHTTPTransport {
- public:
-  gResult Send(int32_t& count, CMemBlockT<uint8_t>& buffer) override {
-    (void)count;
-    buffer.Resize(0, 0);
-    return kResultSuccess;
-  }
-  gResult Receive(int32_t& count, CMemBlockT<uint8_t>& buffer) override {
-    if (reads.empty()) {
-      count = 0;
-      return kResultNetwork;
-    }
-    std::string& next = reads.front();
-    const auto n = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(count), next.size()));
-    std::memcpy(buffer.GetData(), next.data(), static_cast<size_t>(n));
-    next.erase(0, static_cast<size_t>(n));
-    if (next.empty()) reads.pop_front();
-    count = n;
-    return kResultSuccess;
-  }
-  int32_t IsWritable() override { return 1; }
-  std::deque<std::string> reads;
-};
 
 gCString Text(const char* text) {
   gCString out;
@@ -47,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string response(reinterpret_cast<const char*>(data) + 2, size - 2);
   const size_t first = response.empty() ? 0 : data[0] % (response.size() + 1);
   const size_t second = first + (response.size() - first == 0 ? 0 : data[1] % (response.size() - first + 1));
-  MemoryTransport transport;
+  lmtest::MemoryTransport transport;
   CHTTPSession session;
   session.SetTransport(&transport);
   session.SetTimeouts(0, 0);

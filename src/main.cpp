@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/root_backdrop.h"
 #include "host/desktop.h"
 #include "host/headless/headless_window_system.h"
 #include "platform/win_window.h"
@@ -29,6 +30,15 @@ class CLumivorApp : public CGSBApp {
   gResult Start(const gCString& command_line) override {
     const gResult result = test_backdrop ? StartTestBackdrop() : CGSBApp::Start(command_line);
     if (result != kResultSuccess) return result;
+#ifdef LM_E2E_TEST_BACKDROP
+    // The end-to-end tests' ruler, in the middle of the window until the stencil picker makes one.
+    if (test_stencil) {
+      if (CGSBBackdrop* root = CGSBBackdrop::GetMain()) {
+        CWidget* place = root->GetStencilManager()->GetParentWidget();
+        if (place) root->GetStencilManager()->CreateStencil(0, 1, 1, place->GetWidth() / 2, place->GetHeight() / 2);
+      }
+    }
+#endif
     // Without a display nobody closes the window: the run ends as if the user had.
     if (headless) host::GetHeadlessWindowSystem().QueueClose(MainNativeWindow());
     return kResultSuccess;
@@ -36,6 +46,7 @@ class CLumivorApp : public CGSBApp {
 
   bool headless = false;
   bool test_backdrop = false;
+  bool test_stencil = false;
 
  private:
   gResult StartTestBackdrop() {
@@ -68,6 +79,8 @@ int main(int argc, char** argv) {
 #ifdef LM_E2E_TEST_BACKDROP
     } else if (std::strcmp(argv[i], "--e2e-test-backdrop") == 0) {
       gApplication.test_backdrop = true;
+    } else if (std::strcmp(argv[i], "--e2e-stencil") == 0) {
+      gApplication.test_stencil = true;
 #endif
     } else if (!have_document) {
       args.push_back(argv[i]);

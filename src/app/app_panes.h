@@ -54,12 +54,22 @@ class CColourWheelModes {
   virtual void SetMode(int32_t mode) = 0;
 };
 
-// The layer stack's bottom edge, which the preferences keep.
+// The layer stack's vertical place, which the preferences restore and store: the backdrop y of its
+// bottom edge.
 class CLayerStackPlacement {
  public:
   virtual ~CLayerStackPlacement() = default;
+  virtual gResult SetBottom(int32_t y) = 0;
   virtual int32_t GetBottom() const = 0;
-  virtual void SetBottom(int32_t bottom) = 0;
+};
+
+// The pop-up manager as the backdrop reaches it: the menu of a text list at a point (backdrop
+// coordinates) with its disabled and checked row values (each list ended by 0).
+class CPopupMenuOpener {
+ public:
+  virtual ~CPopupMenuOpener() = default;
+  virtual gResult OpenListMenu(int32_t list_id, int32_t x, int32_t y, const int32_t* disabled, const int32_t* checked,
+                               gCCmdTarget* owner) = 0;
 };
 
 // The stencil picker's stencil files, which the preferences keep.

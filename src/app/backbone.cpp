@@ -9,10 +9,14 @@
 #include "paint/layers/layer.h"
 #include "paint/compose/linear_light.h"
 #include "platform/app_base.h"
+#include "tools/airbrush.h"
 #include "tools/crayon.h"
 #include "tools/eraser.h"
+#include "tools/glitter_gun.h"
 #include "tools/oil_paint.h"
 #include "tools/palette_knife.h"
+#include "tools/paint_roller.h"
+#include "tools/paint_tube.h"
 #include "tools/pen.h"
 #include "tools/pencil.h"
 #include "tools/sample_tool.h"
@@ -31,7 +35,7 @@ constexpr int32_t kToolOrder[] = {kToolOilPaint, kToolPencil, kToolCrayon, kTool
 
 }  // namespace
 
-// Null while the id's class is not built.
+// Null for an id with no tool of its own (the smudge tool) and for an unknown one.
 CToolBase* CGSBBackbone::NewToolObject(int32_t id) {
   switch (id) {
     case kToolOilPaint: return new COilPaintNew();
@@ -41,6 +45,10 @@ CToolBase* CGSBBackbone::NewToolObject(int32_t id) {
     case kToolPen: return new CPenNew();
     case kToolPaletteKnife: return new CPaletteKnifeNew();
     case kToolEraser: return new CEraserNew();
+    case kToolTube: return new CTubeNew();
+    case kToolGlitter: return new CGlitterGun();
+    case kToolAirbrush: return new CAirBrushNew();
+    case kToolRoller: return new CPaintRoller();
     case kToolSampler: return new CSampleTool();
     case kToolMove: return new CMoveTool();
     case kToolRotate: return new CRotateTool();

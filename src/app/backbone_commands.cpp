@@ -12,6 +12,7 @@
 #include "foundation/math_tables.h"
 #include "foundation/stream.h"
 #include "paint/canvas/canvas_info.h"
+#include "paint/layers/layer.h"
 #include "paint/layers/layer_manager.h"
 #include "platform/app_base.h"
 #include "platform/pen_input.h"
@@ -375,14 +376,16 @@ gResult CGSBBackbone::SelectTool(int32_t id, bool* stop) {
 gResult CGSBBackbone::LayerPaperSettings(gCCmdTarget* sender, int64_t index, int32_t set) {
   if (!canvas_) return kResultSuccess;
   CLayerManager& layers = canvas_->GetLayerManager();
+  // A query that finds no paper says so, so that no stale record is shown or applied.
+  const gResult none = set ? kResultSuccess : kResultBadParameter;
   if (index < 0) {
-    if (layers.GetCount() == 0) return kResultSuccess;
+    if (layers.GetCount() == 0) return none;
     layers.SetCurrentIndex(std::clamp(layers.GetCurrentIndex(), 0, layers.GetCount() - 1));
     index = layers.GetCurrentIndex();
   }
-  if (index >= layers.GetCount()) return kResultSuccess;
+  if (index >= layers.GetCount()) return none;
   CLayerBase* layer = layers.GetLayer(static_cast<int32_t>(index));
-  if (!layer) return kResultSuccess;
+  if (!layer || (!set && !dynamic_cast<CLayer*>(layer))) return none;
   if (set) canvas_->SetCurrentLayerIndex(static_cast<int32_t>(index));
   return layer->HandleMessage(MsgLayerPaperSettings, sender, index, set ? 1 : 0);
 }

@@ -13,6 +13,7 @@
 #include "imaging/image.h"
 #include "platform/app_base.h"
 #include "platform/window_base.h"
+#include "tools/ruler_face.h"
 #include "widgets/image_widget.h"
 
 namespace {
@@ -44,6 +45,7 @@ CGSBBackdrop::~CGSBBackdrop() {
     pane = nullptr;
   }
   delete edge_mask_;
+  FreeStencilGlyphCache();
 }
 
 CGSBBackdrop* CGSBBackdrop::GetMain() {
@@ -68,6 +70,9 @@ gResult CGSBBackdrop::OnAttach() {
   // Drawn without alpha once the canvas attaches to it (the canvas draws every pixel and marks
   // it); until then the backdrop shows through.
   canvas_child_->Layout(0);
+  // The stencils lie on child 7, over the canvas.
+  stencils_.SetRoot(this);
+  stencils_.SetParentWidget(FindChildById(kStencilParentId));
 
   for (int32_t id = kFirstCursorId; id <= kLastCursorId; ++id) {
     CImWidget* cursor = CImWidget::NewFromResId(id, nullptr, nullptr);
@@ -205,6 +210,8 @@ gResult CGSBBackdrop::SetSize(int32_t width, int32_t height, int32_t refresh) {
   }
   for (int32_t i = 0; i < pane_list_.GetCount(); ++i)
     pane_list_[i]->HandleMessage(MsgBackdropResized, this, PointerToMessageData(old_size), 1);
+  // The fresh edge mask is empty: the stencils draw themselves into it again.
+  stencils_.HandleMessage(MsgBackdropResized, this, PointerToMessageData(old_size), 1);
   if (refresh) Refresh();
   return kResultSuccess;
 }

@@ -31,7 +31,7 @@ struct CAuxDocumentRecord {
   void* item = nullptr;
 };
 
-class CGSBBackdrop : public CBackdrop, public CToolHost {
+class CGSBBackdrop : public CBackdrop, public CToolHost, public CStencilRoot {
  public:
   // Child widgets of the record.
   static constexpr int32_t kHiddenPanesNoticeId = 3;
@@ -80,12 +80,17 @@ class CGSBBackdrop : public CBackdrop, public CToolHost {
 
   // --- Messages and document commands (root_backdrop_commands.cpp).
   gResult HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set) override;
+  // Saves to the painting's file, or asks where first (always when `save_as`); 2 (handled) when
+  // the person cancelled the dialog.
   gResult SaveDocument(int32_t save_as);
   // `file` null asks (or takes the file kept while the save prompt was up).
   gResult OpenDocument(const gCFRef* file, int32_t force);
   gResult NewDocument(int32_t force);
   gResult ImportImage(int32_t force);
   gResult ExportImage();
+  // Asks for a picture and makes it the tracing image at half scale, centred and shown; failures
+  // are shown to the user. Answers 0.
+  gResult LoadTracingImage();
   gResult SetWindowTitle();
   gResult OpenHelpDocument();
   gResult OpenLinkedDocument();
@@ -106,11 +111,6 @@ class CGSBBackdrop : public CBackdrop, public CToolHost {
   gResult HideAllPanes();
   gResult ShowAllPanes();
   gResult ToggleAllPanes();
-  // A pane that gained content while all are hidden shows with the others at show-all.
-  void AddHiddenPane(CBackdropPane* pane);
-  // Fades the registered panes out (shown 0) or back in.
-  gResult SetPanesShown(int32_t shown, int32_t fade);
-  int32_t GetHideAll() const { return hide_all_; }
   // Tab: the sliding panes in the Tab open state slide to the other one, then the state flips.
   void SlidePanesForTab();
   int32_t GetTabOpenState() const { return tab_open_state_; }
@@ -142,9 +142,6 @@ class CGSBBackdrop : public CBackdrop, public CToolHost {
   void StepTrailAnimation();
   int32_t GetTrailState() const { return animation_mode_; }
 
-  // Loads a picture to trace over; a stand-in until the tracing command lands.
-  gResult LoadTracingImage();
-
   // --- Panes made on first use (root_backdrop_panes.cpp). Without a factory they do nothing.
   gResult ShowFloatingColour(CWidget* centre_on, int64_t data, gCCmdTarget* owner);
   gResult ShowAbout();
@@ -155,6 +152,24 @@ class CGSBBackdrop : public CBackdrop, public CToolHost {
   gResult ShowLayerInfo(int64_t data, gCCmdTarget* layer_stack, CPoint point);
   gResult ShowLayerInfoAlt(int64_t data, gCCmdTarget* layer_stack, CPoint point);
   gResult ToggleMaximised();
+  // The stencil commands' picture: opens `file` (null: asks) and makes an image stencil of it at
+  // (x, y) of the stencil place (-1 random, -2 the mouse): the film is where the picture is dark
+  // and opaque. Null after reporting when it cannot be read.
+  CFrisketWidget* VerifyImageFile(gCFRef* file, int32_t x, int32_t y);
+  // Shows or hides every stencil, recorded for undo as one change.
+  void ShowAllStencils(int32_t shown);
+
+  // --- Fading the panes out and in (root_backdrop_pane_fades.cpp).
+  // Shown 0: every registered visible pane hides itself (HideDefault) and is remembered; shown 1:
+  // the remembered panes show themselves again (ShowDefault). Answers 0.
+  gResult SetPanesShown(int32_t shown, int32_t fade);
+  // While all panes are hidden: the pane reappears with the others (once in the list).
+  void AddHiddenPane(CBackdropPane* pane);
+  int32_t GetHideAll() const { return hide_all_; }
+  // Set by hide-all and show-all.
+  void SetHideAll(int32_t flag) { hide_all_ = flag; }
+  const CArrayT<CBackdropPane*>& GetHiddenPanes() const { return hidden_panes_; }
+  const CArrayT<CBackdropPane*>& GetPanesShownList() const { return panes_shown_; }
 
   // --- The tools' view of the root.
   CStencilConstraint* GetStencilConstraint() override { return &stencils_; }
@@ -178,7 +193,12 @@ class CGSBBackdrop : public CBackdrop, public CToolHost {
   const CArrayT<CBackdropPane*>& GetPaneList() const { return pane_list_; }
   const CArrayT<CWidget*>& GetPaneWidgetList() const { return pane_widgets_; }
   const gCFTypeEntry& GetProjectType() const { return project_type_; }
-  CImage8* GetEdgeMask() const { return edge_mask_; }
+  CImage8* GetEdgeMask() const override { return edge_mask_; }
+  // The stencils' context menu (the pop-up manager) and angle prompt (the text prompt); 22 while
+  // the pane is missing.
+  gResult OpenMenu(int32_t list, CPoint point, gCCmdTarget* owner, const int32_t* disabled,
+                   const int32_t* checked) override;
+  gResult OpenStringPrompt(CPoint point, uint32_t title, const gCString& text, gCCmdTarget* owner) override;
   CGSBSound& GetSound() { return sound_; }
   const gCFRef& GetCurrentDocument() const { return current_document_; }
   int32_t GetRememberedChanged() const { return remembered_changed_; }

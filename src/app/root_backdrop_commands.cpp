@@ -93,7 +93,9 @@ gResult CGSBBackdrop::HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t da
       return prompt ? prompt->ShowPopup(1, 1, data, nullptr) : kResultCreateObject;
     }
     case MsgSavePromptYes: {
+      // A cancelled save dialog keeps the painting and drops the action, as Cancel would.
       const gResult result = SaveDocument(0);
+      if (result == kResultHandled) return kResultSuccess;
       if (result != kResultSuccess) return result;
       return RunFollowUp(static_cast<int32_t>(data), 0);
     }
@@ -207,7 +209,7 @@ gResult CGSBBackdrop::SaveDocument(int32_t save_as) {
     gCFTypeList list;
     ProjectTypes(list);
     result = AskSaveFileRef(file, &list);
-    if (result == kResultHandled) return kResultSuccess;
+    if (result == kResultHandled) return kResultHandled;
     if (result != kResultSuccess) {
       ReportWithText(result, kSaveFailedText);
       return result;
@@ -343,6 +345,32 @@ gResult CGSBBackdrop::ImportImage(int32_t force) {
   result = SendToCore(MsgRedrawCanvas, this, 1);
   if (result != kResultSuccess) return result;
   progress.SetFraction(1.0f);
+  return kResultSuccess;
+}
+
+gResult CGSBBackdrop::LoadTracingImage() {
+  gCFRef file;
+  gCFTypeList list;
+  AddPictureTypes(list, true);
+  const gResult chosen = AskOpenFileRef(file, &list);
+  CRefreshLock lock(this);
+  if (chosen == kResultHandled) return kResultSuccess;
+  if (chosen != kResultSuccess) {
+    ShowAppMessage(chosen, kTracingDialogFailedText);
+    return kResultSuccess;
+  }
+  gCProgress progress(100, gCString(), gCProgress::kDisplayProgressPane);
+  const gResult loaded = SendToCore(MsgLoadTracingImage, this, PointerToMessageData(&file));
+  if (loaded != kResultSuccess) {
+    ShowAppMessage(loaded, kTracingFailedText);
+    return kResultSuccess;
+  }
+  progress.SetFraction(0.5f);
+  float scale = 0.5f;
+  int32_t offset[2] = {0, 0};
+  SendToCore(MsgTracingValue2, this, PointerToMessageData(&scale));
+  SendToCore(MsgTracingOffset, this, PointerToMessageData(offset));
+  SendToCore(MsgTracingVisible, this, 1);
   return kResultSuccess;
 }
 

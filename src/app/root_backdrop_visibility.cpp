@@ -30,14 +30,6 @@ CRect PaneRect(CWidget* widget) {
   return widget->GetFrame();
 }
 
-template <class T>
-bool Holds(const CArrayT<T>& list, const T& item) {
-  for (int32_t i = 0; i < list.GetCount(); ++i) {
-    if (list[i] == item) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 gResult CGSBBackdrop::CollectPaneRects() {
@@ -125,28 +117,6 @@ gResult CGSBBackdrop::ShowAllPanes() {
 }
 
 gResult CGSBBackdrop::ToggleAllPanes() { return hide_all_ ? ShowAllPanes() : HideAllPanes(); }
-
-void CGSBBackdrop::AddHiddenPane(CBackdropPane* pane) {
-  if (!hide_all_ || !pane || Holds(hidden_panes_, pane)) return;
-  hidden_panes_.Append(pane);
-}
-
-gResult CGSBBackdrop::SetPanesShown(int32_t shown, int32_t fade) {
-  if (!shown) {
-    for (int32_t i = 0; i < pane_list_.GetCount(); ++i) {
-      CBackdropPane* pane = pane_list_[i];
-      CWidget* widget = pane->GetWidget();
-      if (!widget || !widget->IsVisible()) continue;
-      if (pane->HideDefault(fade, 0, 0) != kResultSuccess) continue;
-      panes_shown_.Append(pane);
-    }
-  } else {
-    for (int32_t i = 0; i < panes_shown_.GetCount(); ++i) panes_shown_[i]->ShowDefault(fade, 0, 0, nullptr);
-    panes_shown_.Free();
-  }
-  Refresh();
-  return kResultSuccess;
-}
 
 void CGSBBackdrop::SlidePanesForTab() {
   if (hide_all_) return;

@@ -14,6 +14,7 @@
 
 #include "app/undo_segment_file.h"
 #include "foundation/cmd_target.h"
+#include "foundation/command_messages.h"
 #include "foundation/geometry.h"
 #include "foundation/files/mem_file.h"
 #include "foundation/result.h"
@@ -28,7 +29,6 @@ class CPaintCellNav;
 
 inline constexpr uint32_t MsgUndoChanged = 0xFF001062;
 inline constexpr uint32_t MsgLayerStackRefresh = 0xFF001063;
-inline constexpr uint32_t MsgStencilsCommit = 0xFF001064;
 
 // What the journal needs of the document canvas.
 class CUndoCanvas {

@@ -48,6 +48,10 @@ inline constexpr uint32_t MsgIsKnownTexture = 0xFF001025;
 inline constexpr uint32_t MsgThumbnailSize = 0xFF001033;
 inline constexpr uint32_t MsgDrawLayerThumbnail = 0xFF001034;
 inline constexpr uint32_t MsgGetLayerThumbnail = 0xFF001035;
+// To the backdrop: the layer stack is about to show (1) or hide (0).
+inline constexpr uint32_t MsgLayerStackShown = 0xFF00103C;
+// A layer's paper changed (data: its index; negative: every layer).
+inline constexpr uint32_t MsgLayerPaperChanged = 0xFF001046;
 // To the backdrop before every change of the layer stack.
 inline constexpr uint32_t MsgLayersChanged = 0xFF001089;
 
@@ -123,6 +127,8 @@ inline constexpr uint32_t MsgGetToolControls = 0xFF001050;
 inline constexpr uint32_t MsgToolSetting = 0xFF001051;
 inline constexpr uint32_t MsgResetTool = 0xFF001052;
 inline constexpr uint32_t MsgPaintValue = 0xFF001055;
+// A tool setting changed through the settings pane (no sender, data 0): previews repaint.
+inline constexpr uint32_t MsgToolSettingsChanged = 0xFF001038;
 
 // The core: start-up, documents, undo, tools, swatches and recent files (records in
 // app/backbone.h, app/project_info.h and app/swatches.h).
@@ -144,6 +150,9 @@ inline constexpr uint32_t MsgGetToolId = 0xFF000036;
 // To the core as the canvas is replaced: data the new canvas, 0 before the old one goes.
 inline constexpr uint32_t MsgSetCanvas = 0xFF001007;
 inline constexpr uint32_t MsgGetToolList = 0xFF00104F;
+// To the backdrop: fade the panes out (the int64 that data points to is 0) or back in (1); asked,
+// the int64 becomes 1 while panes are faded out.
+inline constexpr uint32_t MsgPanesShown = 0xFF00103D;
 inline constexpr uint32_t MsgTabletCursorMode = 0xFF001054;
 inline constexpr uint32_t MsgToolCanClean = 0xFF001053;
 inline constexpr uint32_t MsgSaveSwatches = 0xFF001056;
@@ -169,6 +178,18 @@ inline constexpr uint32_t MsgGetStencil = 0xFF001084;
 inline constexpr uint32_t MsgFindStencil = 0xFF001085;
 inline constexpr uint32_t MsgRefreshStencils = 0xFF001086;
 inline constexpr uint32_t MsgReadStencils = 0xFF001088;
+inline constexpr uint32_t MsgStencilsCommit = 0xFF001064;
+inline constexpr uint32_t MsgStencilAdded = 0xFF001077;
+inline constexpr uint32_t MsgEnsureStencil = 0xFF001078;
+inline constexpr uint32_t MsgStencilMode = 0xFF00107A;
+inline constexpr uint32_t MsgDeleteStencil = 0xFF00107B;
+inline constexpr uint32_t MsgStencilToggle1 = 0xFF00107F;
+inline constexpr uint32_t MsgStencilToggle2 = 0xFF001080;
+inline constexpr uint32_t MsgStencilToggle3 = 0xFF001081;
+inline constexpr uint32_t MsgStencilLayoutChanged = 0xFF001082;
+inline constexpr uint32_t MsgStencilShown = 0xFF001087;
+inline constexpr uint32_t MsgResetStencilPivot = 0xFF00108A;
+inline constexpr uint32_t MsgStencilChanged = 0xFF00108B;
 inline constexpr uint32_t MsgGetDocumentCount = 0xFF00108C;
 inline constexpr uint32_t MsgReadAuxiliary = 0xFF00108F;
 inline constexpr uint32_t MsgAddRecentFile = 0xFF001092;
@@ -187,13 +208,9 @@ inline constexpr uint32_t MsgCollectPaneRects = 0xFF000010;
 inline constexpr uint32_t MsgTogglePanes = 0xFF000018;
 inline constexpr uint32_t MsgHideAllPanes = 0xFF000019;
 inline constexpr uint32_t MsgShowAllPanes = 0xFF00001A;
-// Fade every pane out (data 0) or back in (1); a query (data int64_t*) answers 1 while faded out.
-inline constexpr uint32_t MsgPanesShown = 0xFF00103D;
 // To the core: the layer clipboard's copy (data the current layer) and paste (data 0).
 inline constexpr uint32_t MsgLayerAction1 = 0xFF00101C;
 inline constexpr uint32_t MsgLayerAction2 = 0xFF00101D;
-// To the core after a key changed a tool setting: the settings pane follows.
-inline constexpr uint32_t MsgToolSettingsChanged = 0xFF001038;
 inline constexpr uint32_t MsgShowTimedOverlay = 0xFF001098;
 // Options of the cursor manager, through the backdrop (data int32_t*; null does nothing): draw the
 // tool head over the canvas, paint with the alternative cursor.
@@ -270,3 +287,5 @@ inline constexpr uint32_t MsgNumberEntered = 0xFF001043;
 // (data: the grain image's resource name).
 inline constexpr uint32_t MsgColourPicked = 0xFF001044;
 inline constexpr uint32_t MsgGrainPicked = 0xFF001045;
+// A menu command run without its menu: the sender word carries the list id, data the row value.
+inline constexpr uint32_t MsgRunMenuCommand = 0xFF001031;

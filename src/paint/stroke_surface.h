@@ -40,8 +40,11 @@ class CStrokeSurface {
   virtual float Zoom() const = 0;
   // Non-zero for an off-screen (preview) canvas, whose strokes leave the cursor alone.
   virtual int32_t IsOffScreen() const = 0;
-  // Non-zero while a masking stencil covers the canvas: pen moves then go through Constrain.
+  // Non-zero while a masking stencil covers the canvas (the stencil mask applies).
   virtual int32_t StencilsOn() const = 0;
+  // Non-zero while a guiding stencil lies over the canvas: the pen-down position may be moved out
+  // of it and pen moves go through Constrain.
+  virtual int32_t GuidesOn() const = 0;
   // Before a step changes the cells of the rectangle (corners inclusive on the left and top):
   // keeps what the undo record needs of them.
   virtual gResult MarkUndo(const CRect& rect) = 0;
@@ -52,8 +55,8 @@ class CStrokeSurface {
   // The canvas points of a move to `sample`: along the stencils' edges while guiding stencils lie
   // over the canvas, else the sample's own position. 5 when out of memory.
   virtual gResult Constrain(CArrayT<CPointF>* points, const CPenSample& sample) = 0;
-  // The pen went down with stencils on: the stencils may move the pen-down position.
-  virtual void PenDown(const CPenSample& /*sample*/) {}
+  // The pen went down with guiding stencils on: they may move the pen-down position.
+  virtual void PenDown(CPenSample* /*sample*/) {}
   // The tool head's overlay follows the pen; `redraw` 0 when the canvas redraws the area anyway.
   virtual void FollowPen(const CPenSample& /*sample*/, int32_t /*redraw*/) {}
   // The core's paint colour and paint value (without a core 0xFF6060FF and 0).

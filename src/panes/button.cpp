@@ -29,6 +29,9 @@ bool CLM2Button::HoldPress(CWidget* widget, int32_t right) {
   if (backdrop && backdrop->PushModal(widget) == kResultSuccess) {
     while (app && (right ? app->IsSecondaryButtonHeld() : app->IsPrimaryButtonHeld())) app->TickOnce();
     backdrop->PopModal();
+    // A move, press and release can all come between two heartbeats, which alone find the widget
+    // under the pointer: without this a quick click counts as released elsewhere.
+    backdrop->UpdateRollover();
   }
   return Rollover(widget) == widget;
 }

@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+#include "foundation/result.h"
+#include "imaging/image.h"
+#include "imaging/image_nav.h"
+
 struct CDiscPixel {
   bool outside = true;   // beyond the rim: fully transparent
   int32_t coverage = 0;  // 255 inside the disc, falling across the rim
@@ -27,3 +31,22 @@ int32_t EdgeWeight(float distance, float width);
 uint32_t BlendAcross(uint32_t a, uint32_t b, float distance, float width);
 // The colour's red, green and blue with its alpha scaled by (coverage + 1) / 256.
 uint32_t CoveredPixel(uint32_t colour, int32_t coverage);
+
+// Draws the disc into the whole image: each covered pixel is colour_at(disc, x, y) with the rim's
+// coverage, the pixels beyond the rim transparent. kResultOutOfMemory when the image cannot be
+// locked.
+template <class ColourAt>
+gResult RenderDisc(CImage* image, ColourAt colour_at) {
+  CImNav nav(image);
+  if (!nav.IsLocked()) return kResultOutOfMemory;
+  const int32_t width = image->GetWidth();
+  const int32_t height = image->GetHeight();
+  for (int32_t y = 0; y < height; ++y) {
+    CPixel* row = nav.Row(y);
+    for (int32_t x = 0; x < width; ++x) {
+      const CDiscPixel disc = DiscPixelAt(width, height, x, y);
+      row[x] = disc.outside ? 0u : CoveredPixel(colour_at(disc, x, y), disc.coverage);
+    }
+  }
+  return kResultSuccess;
+}

@@ -1,11 +1,16 @@
 #include "panes/install_panes.h"
 
 #include "app/app_panes.h"
+#include "panes/layer_info.h"
+#include "panes/layer_stack.h"
 #include "panes/menu_bar.h"
 #include "panes/numeric_entry.h"
 #include "panes/popup_manager.h"
 #include "panes/save_prompt.h"
 #include "panes/string_prompt.h"
+#include "panes/tool_controls.h"
+#include "panes/tool_picker.h"
+#include "panes/toolbox.h"
 
 namespace {
 
@@ -14,6 +19,12 @@ CBackdropPane* NewSavePrompt(const CPaneRow&) { return new CSavePrompt(); }
 CBackdropPane* NewStringPrompt(const CPaneRow&) { return new CStringPrompt(); }
 CBackdropPane* NewNumericEntry(const CPaneRow&) { return new CNumericEntry(); }
 CBackdropPane* NewMenuBar(const CPaneRow&) { return new CLM2MenuBar(); }
+CBackdropPane* NewToolPicker(const CPaneRow&) { return new CLM2ToolPicker(); }
+CBackdropPane* NewToolSettings(const CPaneRow&) { return new CLM2ToolControls(); }
+CBackdropPane* NewToolbox(const CPaneRow&) { return new CLM3Toolbox(); }
+CBackdropPane* NewLayerStack(const CPaneRow&) { return new CLM2LayerStack(); }
+// The group instance shows group properties.
+CBackdropPane* NewLayerInfo(CLaterPane pane) { return new CLM3LayerInfo(pane == CLaterPane::kLayerInfoAlt ? 1 : 0); }
 
 }  // namespace
 
@@ -24,4 +35,10 @@ void InstallPaneFactories() {
   SetPaneFactory(CStartPane::kTextPrompt, NewStringPrompt);
   SetPaneFactory(CStartPane::kNumericEntry, NewNumericEntry);
   SetPaneFactory(CStartPane::kMenuBar, NewMenuBar);
+  SetPaneFactory(CStartPane::kToolPicker, NewToolPicker);
+  SetPaneFactory(CStartPane::kToolSettings, NewToolSettings);
+  SetPaneFactory(CStartPane::kToolbox, NewToolbox);
+  SetPaneFactory(CStartPane::kLayerStack, NewLayerStack);
+  SetLaterPaneFactory(CLaterPane::kLayerInfo, NewLayerInfo);
+  SetLaterPaneFactory(CLaterPane::kLayerInfoAlt, NewLayerInfo);
 }

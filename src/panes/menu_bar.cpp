@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/root_backdrop.h"
+#include "app/undo_manager.h"
 #include "foundation/command_messages.h"
 #include "foundation/resources/resource_lists.h"
 #include "imaging/image.h"
@@ -10,12 +11,14 @@
 #include "imaging/image_loaders.h"
 #include "imaging/image_nav.h"
 #include "imaging/tile.h"
+#include "paint/canvas/canvas_tool.h"
 #include "panes/button.h"
 #include "panes/popup_manager.h"
 #include "panes/popup_menu.h"
 #include "platform/app_base.h"
 #include "widgets/colour_widget.h"
 #include "widgets/image_widget.h"
+#include "widgets/text_edit_widget.h"
 #include "widgets/text_widget.h"
 
 namespace {
@@ -99,7 +102,13 @@ CLM2MenuBar::CLM2MenuBar() : CLM2Pane(kResourceId, kTabId, kKindImage, 0) {
 }
 
 CLM2MenuBar::~CLM2MenuBar() {
+  if (tab_widget_) tab_widget_->SetLButtonDownCallback(nullptr, nullptr);
+  if (zoom_field_) {
+    zoom_field_->SetKeyDownCallback(nullptr, nullptr);
+    zoom_field_->SetMessageCallback(nullptr, nullptr);
+  }
   for (int32_t i = 0; i < title_controls_.GetCount(); ++i) delete title_controls_[i];
+  for (int32_t i = 0; i < bar_controls_.GetCount(); ++i) delete bar_controls_[i];
   delete title_list_;
 }
 
@@ -122,12 +131,11 @@ gResult CLM2MenuBar::Build() {
   FitWidth();
   if ((result = AddDivider(kLeftDivider)) != kResultSuccess) return result;
   if ((result = AddDivider(widget_->GetWidth() - kRightDivider)) != kResultSuccess) return result;
+  if ((result = BuildRightSide()) != kResultSuccess) return result;
+  ShowZoom(0, kAskCoreZoom);
   if ((result = DrawBackground()) != kResultSuccess) return result;
-  if (CWidget* parent = widget_->GetParent()) {
-    const int32_t x = parent->GetWidth() / 2 - widget_->GetWidth() / 2;
-    widget_->SetX(x, 0);
-    SetPositions({static_cast<float>(x), GetClosedPosition().y}, {static_cast<float>(x), GetOpenPosition().y});
-  }
+  if (tab_widget_) tab_widget_->SetLButtonDownCallback(OnTabPress, this);
+  if (CWidget* parent = widget_->GetParent()) PlaceAt(parent->GetWidth() / 2 - widget_->GetWidth() / 2, 0);
   return kResultSuccess;
 }
 
@@ -235,13 +243,31 @@ gResult CLM2MenuBar::DrawBackground() {
 }
 
 gResult CLM2MenuBar::OnMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t) {
-  if (id == MsgControlPress) return OnTitlePress(dynamic_cast<CLM2Button*>(sender));
-  if (id == MsgMenuItem) {
-    StopTitleAnimations();
-    auto* menu = dynamic_cast<CLM2PopupMenu*>(sender);
-    return menu ? RunCommand(menu->GetListId(), static_cast<int32_t>(data)) : kResultSuccess;
+  switch (id) {
+    case MsgNewCanvas:
+      ShowZoom(0, kAskCoreZoom);
+      return kResultSuccess;
+    case MsgControlPress:
+      return OnTitlePress(dynamic_cast<CLM2Button*>(sender));
+    case MsgControlClick:
+      return OnButtonClick(dynamic_cast<CLM2Button*>(sender));
+    case MsgMenuItem: {
+      StopTitleAnimations();
+      auto* menu = dynamic_cast<CLM2PopupMenu*>(sender);
+      return menu ? RunCommand(menu->GetListId(), static_cast<int32_t>(data)) : kResultSuccess;
+    }
+    case MsgRunMenuCommand:
+      // The sender word carries the list id.
+      return RunCommand(static_cast<int32_t>(reinterpret_cast<intptr_t>(sender)), static_cast<int32_t>(data));
+    case MsgCanvasZoom:
+      if (const float* zoom = MessageDataToPointer<float>(data)) return ShowZoom(1, *zoom);
+      return kResultSuccess;
+    case MsgUndoChanged:
+      UpdateUndoButtons(1);
+      return kResultSuccess;
+    default:
+      return kResultSuccess;
   }
-  return kResultSuccess;
 }
 
 void CLM2MenuBar::StopTitleAnimations() {
@@ -289,7 +315,11 @@ gResult CLM2MenuBar::OnTitlePress(CLM2Button* control) {
 
 gResult CLM2MenuBar::RunCommand(int32_t list_id, int32_t value) {
   StopTitleAnimations();
-  if (list_id == kToolList) return SendToCore(MsgSelectTool, this, value);
+  if (list_id == kToolList) {
+    // Only a tool row selects: -1 (nothing chosen) would have the core report a missing tool.
+    const bool tool = value >= kToolOilPaint && value <= kToolRoller;
+    return tool ? SendToCore(MsgSelectTool, this, value) : kResultSuccess;
+  }
   if (list_id == kFileList && value == Row(0x63)) {
     if (CAppBase* app = CAppBase::GetApp()) app->Quit();
     return kResultSuccess;

@@ -3,7 +3,10 @@
 // menus of their text lists under them through the pop-up manager, with the rows the core cannot
 // run greyed and the current options ticked; a chosen row becomes a command to the core or the
 // backdrop. The pop-up manager asks it which title lies under a press that ends an activation, so
-// that a press on another title opens that title's menu.
+// that a press on another title opens that title's menu. Its right half holds the zoom group (out,
+// in, and the display that turns into an entry field when clicked), the undo and redo buttons that
+// follow the journal, and the close, maximise and minimise buttons; the tab slides the bar and,
+// dragged sideways, moves it along the top edge.
 
 #include <cstdint>
 
@@ -13,6 +16,8 @@
 class CImage;
 class CLM2Button;
 class CTextList;
+class CTxEdWidget;
+class CTxWidget;
 
 class CLM2MenuBar : public CLM2Pane {
  public:
@@ -28,6 +33,13 @@ class CLM2MenuBar : public CLM2Pane {
   static constexpr int32_t kTitleMargin = 12;
   static constexpr int32_t kTitleGap = 2;
   static constexpr float kTitleHoverAlpha = 64.0f;
+  // The right half: window buttons (holders and their buttons), the zoom and undo groups.
+  enum : int32_t { kCloseHolder = 8047, kMaximiseHolder = 8048, kMinimiseHolder = 8049 };
+  enum : int32_t { kCloseButton = 8051, kMaximiseButton = 8052, kMinimiseButton = 8053 };
+  enum : int32_t { kZoomGroup = 8060, kZoomOut = 8062, kZoomIn = 8063, kZoomDisplay = 8070, kZoomField = 8072 };
+  enum : int32_t { kUndoGroup = 8080, kUndoHolder = 8081, kRedoHolder = 8082, kUndoButton = 8083, kRedoButton = 8084 };
+  static constexpr int32_t kDisabledOpacity = 48;
+  static constexpr float kAskCoreZoom = 99999.0f;
 
   CLM2MenuBar();
   ~CLM2MenuBar() override;
@@ -43,8 +55,23 @@ class CLM2MenuBar : public CLM2Pane {
   gResult OnTitlePress(CLM2Button* control);
   // The command of the row `value` of the list; "answer" commands return their failure.
   gResult RunCommand(int32_t list_id, int32_t value);
+  // The command of a bar button (window, zoom, undo); other controls do nothing.
+  gResult OnButtonClick(CLM2Button* control);
+  // The zoom as a percentage in the display; kAskCoreZoom asks the core first.
+  gResult ShowZoom(int32_t refresh, float zoom);
+  // The undo and redo buttons enabled as the core can undo and redo, dimmed when not.
+  void UpdateUndoButtons(int32_t refresh);
+  // The display turns into the entry field holding the zoom, modal and all selected.
+  gResult BeginZoomEntry();
+  // Hides the field; an accepted number (percent, clamped to 5 ... 800) zooms the view.
+  gResult EndZoomEntry(int32_t accept);
+  // Keeps the bar's centre where it was relative to the backdrop's width.
+  gResult OnBackdropResized(int32_t old_width, int32_t old_height, int32_t refresh) override;
 
   const CArrayT<CLM2Button*>& GetTitleControls() const { return title_controls_; }
+  const CArrayT<CLM2Button*>& GetBarControls() const { return bar_controls_; }
+  CTxWidget* GetZoomDisplay() const { return zoom_display_; }
+  CTxEdWidget* GetZoomField() const { return zoom_field_; }
   int32_t GetTitleWidth() const { return title_width_; }
 
  private:
@@ -52,6 +79,17 @@ class CLM2MenuBar : public CLM2Pane {
   void FitWidth();
   gResult AddDivider(int32_t x);
   gResult DrawBackground();
+  gResult BuildRightSide();
+  // A button control on the widget, kept in bar_controls_.
+  gResult AddBarButton(CWidget* widget, int32_t id, float hover_alpha);
+  CWidget* Child(int32_t id) const;
+  // Press on the tab: a click slides the bar, a sideways drag moves it.
+  static gResult OnTabPress(void* bar, CWidget* widget, intptr_t* taken, CPoint* point);
+  gResult TrackTab(CWidget* tab);
+  // Centre x of the bar kept; x clamped into the parent.
+  void PlaceAt(int32_t x, int32_t refresh);
+  static gResult OnZoomFieldKey(void* bar, CWidget* widget, intptr_t* taken, int32_t key);
+  static gResult OnZoomFieldMessage(void* bar, CWidget* widget, uint32_t id, gCCmdTarget* sender, int64_t data);
   // The rows of the title's menu to grey out and to tick.
   void StateOf(int32_t title, CArrayT<int32_t>* disabled, CArrayT<int32_t>* checked);
   void StopTitleAnimations();
@@ -60,6 +98,9 @@ class CLM2MenuBar : public CLM2Pane {
   CImage* right_skin_ = nullptr;
   CImage* centre_skin_ = nullptr;
   CArrayT<CLM2Button*> title_controls_;
+  CArrayT<CLM2Button*> bar_controls_;
+  CTxWidget* zoom_display_ = nullptr;
+  CTxEdWidget* zoom_field_ = nullptr;
   CTextList* title_list_ = nullptr;
   int32_t title_width_ = kMinimumTitleWidth;
 };

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "imaging/image.h"
-#include "imaging/image_nav.h"
 #include "panes/disc_pixels.h"
 
 CLM2PieWidget::CLM2PieWidget() { SetColour(kOwnColour, 0); }
@@ -61,17 +60,8 @@ uint32_t CLM2PieWidget::PixelColour(float t, float u) const {
 
 gResult CLM2PieWidget::RenderImage() {
   if (!image_) return kResultSuccess;
-  CImNav nav(image_);
-  if (!nav.IsLocked()) return kResultOutOfMemory;
-  const int32_t width = image_->GetWidth();
-  const int32_t height = image_->GetHeight();
-  for (int32_t y = 0; y < height; ++y) {
-    CPixel* row = nav.Row(y);
-    for (int32_t x = 0; x < width; ++x) {
-      const CDiscPixel disc = DiscPixelAt(width, height, x, y);
-      row[x] = disc.outside ? 0u : CoveredPixel(PixelColour(disc.t, disc.u), disc.coverage);
-    }
-  }
-  is_dirty_ = 0;
-  return kResultSuccess;
+  const gResult result =
+      RenderDisc(image_, [this](const CDiscPixel& disc, int32_t, int32_t) { return PixelColour(disc.t, disc.u); });
+  if (result == kResultSuccess) is_dirty_ = 0;
+  return result;
 }

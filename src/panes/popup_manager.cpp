@@ -1,5 +1,7 @@
 #include "panes/popup_manager.h"
 
+#include <vector>
+
 #include "app/root_backdrop.h"
 #include "foundation/command_messages.h"
 #include "foundation/resources/resource_lists.h"
@@ -101,6 +103,17 @@ gResult CLM2PopupManager::FindList(int32_t id, const gCString* name, CTextList**
   }
   *list = loaded;
   return kResultSuccess;
+}
+
+gResult CLM2PopupManager::OpenListMenu(int32_t list_id, int32_t x, int32_t y, const int32_t* disabled,
+                                       const int32_t* checked, gCCmdTarget* owner) {
+  // Lists ended by 0, as ids.
+  std::vector<int32_t> off, on;
+  for (const int32_t* v = disabled; v && *v; ++v) off.push_back(*v);
+  for (const int32_t* v = checked; v && *v; ++v) on.push_back(*v);
+  CIdList off_list{off.data(), static_cast<int32_t>(off.size())};
+  CIdList on_list{on.data(), static_cast<int32_t>(on.size())};
+  return OpenMenu(list_id, 0, kTopLeft, &off_list, &on_list, x, y, owner);
 }
 
 gResult CLM2PopupManager::OpenMenu(int32_t list_id, int32_t title_id, int32_t placement, const CIdList* disabled,
@@ -247,6 +260,7 @@ gResult CLM2PopupManager::CloseSubmenusAbove(CLM2PopupMenu* menu, CLM2Button* ro
     open_menus_.RemoveAt(open_menus_.GetCount() - 1);
   }
   menu->SetOpenRow(nullptr);
+  menu->MarkOpenRow(nullptr);
   row->StopAnimation();
   return kResultSuccess;
 }
@@ -257,6 +271,7 @@ gResult CLM2PopupManager::CloseMenu(CLM2PopupMenu* menu) {
     menu->Close();
     open_menus_.RemoveAt(i);
     key_menu_ = open_menus_[i - 1];
+    key_menu_->MarkOpenRow(nullptr);
     return kResultSuccess;
   }
   return kResultSuccess;

@@ -23,7 +23,7 @@ struct CIdList {
   bool Holds(int32_t value) const;
 };
 
-class CLM2PopupManager : public CBackdropPane {
+class CLM2PopupManager : public CBackdropPane, public CPopupMenuOpener {
  public:
   static constexpr int32_t kLayerId = 6000;
   // Placements: the root menu's corner at the anchor, sub-menus beside their row.
@@ -51,6 +51,9 @@ class CLM2PopupManager : public CBackdropPane {
   // path, or a row lacks its label; nothing is shown then and the owner hears nothing.
   virtual gResult OpenMenu(int32_t list_id, int32_t title_id, int32_t placement, const CIdList* disabled,
                    const CIdList* checked, int32_t x, int32_t y, gCCmdTarget* owner);
+  // The same from the top-left corner, without a title.
+  gResult OpenListMenu(int32_t list_id, int32_t x, int32_t y, const int32_t* disabled, const int32_t* checked,
+                       gCCmdTarget* owner) override;
   // MsgMenuItem from one of the activation's menus; MsgCloseSubmenus.
   gResult HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set) override;
 

@@ -20,6 +20,8 @@ namespace {
 constexpr int32_t kTopMargin = 10;
 constexpr int32_t kRowRoom = 30;
 constexpr int32_t kShortcutRoom = 15;
+// Between a label and its sub-menu arrow.
+constexpr int32_t kArrowGap = 8;
 constexpr int32_t kDisabledChildOpacity = 80;
 constexpr int32_t kReturn = 13;
 constexpr int32_t kLeft = -256;
@@ -170,11 +172,14 @@ gResult CLM2PopupMenu::AddItemRow(const gCString& text, int32_t value, const CId
   if (!label) return kResultResourceNotFound;
 
   const CMenuRowText parts = SplitMenuRowText(text);
+  int32_t arrow_room = 0;
   if (!parts.submenu.IsEmpty()) {
     const bool leftward = placement_ == CLM2PopupManager::kTopRight || placement_ == CLM2PopupManager::kBottomRight;
     const bool known = placement_ >= CLM2PopupManager::kTopLeft && placement_ <= CLM2PopupManager::kBottomRight;
-    if (CWidget* arrow = known ? row->FindChildById(leftward ? kArrowLeftId : kArrowId) : nullptr)
+    if (CWidget* arrow = known ? row->FindChildById(leftward ? kArrowLeftId : kArrowId) : nullptr) {
       arrow->SetVisible(1, 0);
+      arrow_room = arrow->GetWidth() + kArrowGap;
+    }
   }
   if (submenu_names_.Append(parts.submenu) != kResultSuccess) return kResultCreateObject;
   row->SetUserData(1, submenu_names_.GetCount() - 1);
@@ -186,7 +191,7 @@ gResult CLM2PopupMenu::AddItemRow(const gCString& text, int32_t value, const CId
   }
   const gResult labelled = label->SetTextString(parts.label, 1, 0);
   if (labelled != kResultSuccess) return labelled;
-  row->SetWidth(label->GetWidth() + kRowRoom, 0);
+  row->SetWidth(label->GetWidth() + kRowRoom + arrow_room, 0);
   *width = std::max(*width, row->GetWidth());
   if (disabled && disabled->Holds(value)) DisableRow(row);
   if (checked && checked->Holds(value)) {
@@ -212,7 +217,16 @@ gResult CLM2PopupMenu::Place(CPoint point, int32_t placement, int32_t refresh) {
   return kResultSuccess;
 }
 
+void CLM2PopupMenu::MarkOpenRow(const CLM2Button* row) {
+  for (int32_t i = 0; i < row_controls_.GetCount(); ++i) {
+    CWidget* bar = row_controls_[i]->GetWidget()->FindChildById(kOpenBarId);
+    const int32_t on = row_controls_[i] == row ? 1 : 0;
+    if (bar && bar->IsVisible() != on) bar->SetVisible(on, 1);
+  }
+}
+
 void CLM2PopupMenu::Close() {
+  MarkOpenRow(nullptr);
   open_row_ = nullptr;
   for (int32_t i = 0; i < row_controls_.GetCount(); ++i) {
     row_controls_[i]->StopAnimation();
@@ -264,6 +278,7 @@ void CLM2PopupMenu::OnRowHover(CLM2Button* row) {
   if (open_row_) manager_->HandleMessage(MsgCloseSubmenus, this, PointerToMessageData(open_row_), 1);
   open_row_ = row;
   manager_->OpenSubmenu(row, name);
+  MarkOpenRow(row);
 }
 
 gResult CLM2PopupMenu::ChooseRow(CLM2Button* row) {
@@ -312,6 +327,7 @@ gResult CLM2PopupMenu::OnKey(int32_t key) {
     if (row && row->IsEnabled() && !name.IsEmpty()) {
       open_row_ = key_row_;
       manager_->OpenSubmenu(row, name);
+      MarkOpenRow(row);
     }
     return kResultSuccess;
   }

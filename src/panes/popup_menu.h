@@ -29,6 +29,7 @@ class CLM2PopupMenu : public gCCmdTarget {
   static constexpr int32_t kArrowId = 6013;         // placements 0 and 2
   static constexpr int32_t kArrowLeftId = 6015;     // placements 1 and 3
   static constexpr int32_t kCheckId = 6017;
+  static constexpr int32_t kOpenBarId = 6018;       // marks the row whose sub-menu is open
   static constexpr int32_t kSeparatorId = 6030;
   static constexpr uint32_t kSeparatorText = 3000000077u;
   static constexpr uint32_t kModifierTexts[3] = {3000000078u, 3000000079u, 3000000080u};  // Ctrl, Shift, Alt
@@ -73,6 +74,8 @@ class CLM2PopupMenu : public gCCmdTarget {
   void SetOpenRow(CLM2Button* row) { open_row_ = row; }
   CLM2Button* GetKeyRow() const { return key_row_; }
   void SetKeyRow(CLM2Button* row) { key_row_ = row; }
+  // Shows the open-row bar on the row (a row of this menu) and hides it on the others; null hides it.
+  void MarkOpenRow(const CLM2Button* row);
 
  private:
   gResult AddItemRow(const gCString& text, int32_t value, const CIdList* disabled,

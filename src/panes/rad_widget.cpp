@@ -5,7 +5,6 @@
 
 #include "foundation/math_tables.h"
 #include "imaging/image.h"
-#include "imaging/image_nav.h"
 #include "panes/disc_pixels.h"
 
 namespace {
@@ -123,19 +122,9 @@ uint32_t CLM3RadWidget::PixelColour(float t, float u, float x, float y, float r)
 
 gResult CLM3RadWidget::RenderImage() {
   if (!image_) return kResultSuccess;
-  CImNav nav(image_);
-  if (!nav.IsLocked()) return kResultOutOfMemory;
-  const int32_t width = image_->GetWidth();
-  const int32_t height = image_->GetHeight();
-  for (int32_t y = 0; y < height; ++y) {
-    CPixel* row = nav.Row(y);
-    for (int32_t x = 0; x < width; ++x) {
-      const CDiscPixel disc = DiscPixelAt(width, height, x, y);
-      row[x] = disc.outside ? 0u
-                            : CoveredPixel(PixelColour(disc.t, disc.u, static_cast<float>(x), static_cast<float>(y), disc.r),
-                                           disc.coverage);
-    }
-  }
-  is_dirty_ = 0;
-  return kResultSuccess;
+  const gResult result = RenderDisc(image_, [this](const CDiscPixel& disc, int32_t x, int32_t y) {
+    return PixelColour(disc.t, disc.u, static_cast<float>(x), static_cast<float>(y), disc.r);
+  });
+  if (result == kResultSuccess) is_dirty_ = 0;
+  return result;
 }

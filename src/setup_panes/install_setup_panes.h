@@ -4,4 +4,11 @@
 // program calls it once, after InstallPaneFactories(); the pane harness, which stands at the
 // panes' level, takes a setup pane's factory through PaneHarness::Install.
 
+#include "app/app_panes.h"
+
 void InstallSetupPaneFactories();
+
+// The factories it installs, for the tests that install them one by one.
+CBackdropPane* NewColourPicker(const CPaneRow& row);
+CBackdropPane* NewFloatingColour(CLaterPane pane);
+CBackdropPane* NewGrainPicker(const CPaneRow& row);

@@ -172,8 +172,21 @@ inline float GrainDepth(const CGrainRange& band, int32_t grain) {
   return 1.0f - static_cast<float>(g - band.lo) / static_cast<float>(band.hi - band.lo);
 }
 
-// exp(-x^2 / 2).
-inline float Bell(float x) { return std::exp(-0.5f * x * x); }
+// exp(-u / 2) at u = i / kBellSteps for i = 0..kBellEntries (and one more for the last step's
+// interpolation), built when the program loads (dab_math.cpp).
+inline constexpr int32_t kBellSteps = 256;
+inline constexpr int32_t kBellEntries = 16 * kBellSteps;
+extern float gBellTable[kBellEntries + 2];
+
+// exp(-x^2 / 2), from the table by x^2 interpolated linearly (within 1e-6), 0 from x^2 = 16 on
+// (where it is below 0.00034) and for NaN: the dabs ask for it per cell on ends, corners and taps.
+inline float Bell(float x) {
+  const float u = x * x * static_cast<float>(kBellSteps);
+  if (!(u < static_cast<float>(kBellEntries))) return 0.0f;
+  const int32_t i = static_cast<int32_t>(u);
+  const float f = u - static_cast<float>(i);
+  return gBellTable[i] + (gBellTable[i + 1] - gBellTable[i]) * f;
+}
 
 // The fade of the dry media's dabs at the stroke's ends and corners: the bell across the head
 // times the bell along it from the step's open end, faded in over the band (lo, hi). `eased_ends`

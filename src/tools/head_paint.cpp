@@ -39,6 +39,11 @@ struct CHeadWindow {
     w.n = n;
     const float lo = std::max(0.0f, c - n / 2);
     const float hi = std::min(120.0f, c + n / 2);
+    // A window wholly off the head (a position well outside 0..1) holds nothing.
+    if (!(hi > lo)) {
+      w.lo_weight = w.hi_weight = 0.0f;
+      return w;
+    }
     w.first = static_cast<int32_t>(RoundEven(lo + 0.5f));
     w.last = static_cast<int32_t>(RoundEven(hi - 0.5f)) - 1;
     w.lo_index = std::max(w.first - 1, 0);
@@ -443,5 +448,5 @@ float CToolBase::FadeStepEnd(const CDabStep& step, float c, float s, float t, fl
       static_cast<float>(ValueNoise2D(step.seed, step.travel + RoundToInt(40.0f * s), RoundToInt(noise_scale * t * width))) /
       65535.0f;
   const float z = step.kind == kStepFirst || step.kind == kStepCornerOut ? (1.0f - s) * 3.5f : s * 3.5f;
-  return BandFade(c, std::exp(-z * z / 2.0f) + n * 0.475f, 0.5f, 0.73f);
+  return BandFade(c, Bell(z) + n * 0.475f, 0.5f, 0.73f);
 }

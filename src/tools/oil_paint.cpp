@@ -196,10 +196,7 @@ COilPaintNew::COilDab COilPaintNew::MakeDab() const {
     // A tap presses the whole head down at once: a bell over the head with noisy bristle ends,
     // relief from two noise octaves, more of it the fuller the brush.
     const uint32_t seed = k.step.seed;
-    auto bell = [](float x) {
-      const float z = (x - 0.5f) * 3.5f;
-      return std::exp(-z * z / 2.0f);
-    };
+    auto bell = [](float x) { return Bell((x - 0.5f) * 3.5f); };
     const float na = static_cast<float>(ValueNoise2D(seed, k.step.travel + RoundToInt((width * 0.8f + 40.0f) * s),
                                                      RoundToInt(k.tap_noise * t * width))) /
                      65535.0f;

@@ -13,7 +13,7 @@ class CToolHost : public CCanvasHost {
   virtual CLM3FrisketManager* GetStencilManager() = 0;
   virtual CLM2CursorManager* GetCursorManager() = 0;
 
-  void StrokePenDown(const CPenSample& sample) override {
+  void StrokePenDown(CPenSample* sample) override {
     if (CLM3FrisketManager* stencils = GetStencilManager()) stencils->OnPenDown(sample);
   }
   void FollowPen(const CCanvasView& view, const CPenSample& sample, int32_t redraw) override {

@@ -62,8 +62,10 @@ gResult CToolBase::StrokeBegin(CStrokeSurface* surface, const CPenSample& pen) {
   previous_centre_ = CPointF(-2000000000.0f, 0.0f);
 
   queue_.SetCount(0);
-  const CStrokeSample s = SampleFromPen(pen);
-  if (surface->StencilsOn()) surface->PenDown(pen);
+  // Guiding stencils move a pen put down on them out to their edge; the stroke starts there.
+  CPenSample snapped = pen;
+  if (surface->GuidesOn()) surface->PenDown(&snapped);
+  const CStrokeSample s = SampleFromPen(snapped);
   QueueSample(s);
   last_ = s;
   before_last_ = s;
@@ -89,7 +91,7 @@ gResult CToolBase::StrokeContinue(CStrokeSurface* surface, const CPenSample& pen
     for (int32_t i = 0; i < queue_.GetCount(); ++i) queue_[i].pressure = peak_pressure_;
   }
 
-  if (surface->StencilsOn() && !walking_) {
+  if (surface->GuidesOn() && !walking_) {
     walking_ = 1;
     CArrayT<CPointF> points;
     gResult r = surface->Constrain(&points, pen);
@@ -340,14 +342,18 @@ gResult CToolBase::RunStep(CStrokeSurface* surface, int32_t last, CRect* collect
 gResult CToolBase::StrokeEnd(CStrokeSurface* surface, const CPenSample& pen) {
   float m = 1.0f;
   gResult r = kResultSuccess;
-  if (surface->StencilsOn() && queue_.GetCount() > 0) {
-    if ((r = StrokeContinue(surface, pen, 0)) != kResultSuccess) return r;
-  }
+  const bool guided = surface->GuidesOn() && queue_.GetCount() > 0;
+  if (guided && (r = StrokeContinue(surface, pen, 0)) != kResultSuccess) return r;
   const bool oil = tool_id_ == kToolOilPaint;
   CRect collected;
   if (step_count_ > 0) {
     m = 0.95f;
     CStrokeSample s = SampleFromPen(pen);
+    // A guided stroke ends where the stencils let the pen go, not at the pen itself.
+    if (guided) {
+      s.x = last_.x;
+      s.y = last_.y;
+    }
     QueueSample(s);
     QueueSample(s);
     CTimer flush;

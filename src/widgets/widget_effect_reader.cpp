@@ -2,6 +2,8 @@
 // each field goes through its setter as soon as it is read, and the effect is attached to the
 // widget by the block's layer selector and slot.
 
+#include <cmath>
+
 #include "foundation/error_report.h"
 #include "foundation/resources/resource_file.h"
 #include "foundation/stream.h"
@@ -26,6 +28,10 @@ class CFieldReader {
     value = static_cast<uint32_t>(word);
     return true;
   }
+  // Offsets beyond any screen, and radii or widths past what an interface draws, are a damaged
+  // record: refused as a bad field before the effect's area arithmetic or work picture grows on them.
+  bool Offset(int32_t& value, const char* message) { return Int(value, message) && Within(value, kMaxOffset, message); }
+  bool Extent(float& value, const char* message) { return Float(value, message) && Within(value, kMaxExtent, message); }
   // The slot must be one of the layer's four; a slot beyond them is refused as a bad field.
   bool Slot(int32_t& slot, const char* message) {
     if (!Int(slot, message)) return false;
@@ -35,6 +41,13 @@ class CFieldReader {
   }
 
  private:
+  static constexpr float kMaxOffset = 8192.0f;
+  static constexpr float kMaxExtent = 256.0f;
+  static bool Within(float value, float limit, const char* message) {
+    if (std::isfinite(value) && std::fabs(value) <= limit) return true;
+    ReportError(kResultBadParameter, message);
+    return false;
+  }
   bool Done(gResult result, const char* message) {
     if (result == kResultSuccess) return true;
     ReportError(result, message);
@@ -73,9 +86,9 @@ bool ReadShadow(CWidgetEffectShadow& effect, CFieldReader& in, const CShadowMess
   int32_t x = 0, y = 0, opacity = 0, clip = 0;
   if (!in.Slot(place.slot, m.layer) || !in.Colour(colour, m.colour)) return false;
   effect.SetColour(colour, 0);
-  if (!in.Float(radius, m.radius)) return false;
+  if (!in.Extent(radius, m.radius)) return false;
   effect.SetRadius(radius, 0);
-  if (!in.Int(x, m.x_offset) || !in.Int(y, m.y_offset)) return false;
+  if (!in.Offset(x, m.x_offset) || !in.Offset(y, m.y_offset)) return false;
   effect.SetOffset(CPoint(x, y), 0);
   if (!in.Int(opacity, m.opacity)) return false;
   effect.SetOpacity(opacity, 0);
@@ -95,9 +108,9 @@ bool ReadCutout(CWidgetEffectCutout& effect, CFieldReader& in, CPlacement& place
   int32_t x = 0, y = 0, opacity = 0;
   if (!in.Slot(place.slot, "Cutout layer.") || !in.Colour(colour, "Cutout colour.")) return false;
   effect.SetColour(colour, 0);
-  if (!in.Float(radius, "Cutout Radius.")) return false;
+  if (!in.Extent(radius, "Cutout Radius.")) return false;
   effect.SetRadius(radius, 0);
-  if (!in.Int(x, "Cutout XOff.") || !in.Int(y, "Cutout YOff.")) return false;
+  if (!in.Offset(x, "Cutout XOff.") || !in.Offset(y, "Cutout YOff.")) return false;
   effect.SetOffset(CPoint(x, y), 0);
   if (!in.Int(opacity, "Cutout Opacity.")) return false;
   effect.SetOpacity(opacity, 0);
@@ -145,7 +158,7 @@ bool ReadBorder(CWidgetEffectBorder& effect, CFieldReader& in, CPlacement& place
   float width = 0.0f;
   if (!in.Int(style, "Border edge style.")) return false;
   effect.SetEdgePatterns(active, EdgePattern(style), 0);
-  if (!in.Float(width, "Border Width.")) return false;
+  if (!in.Extent(width, "Border Width.")) return false;
   effect.SetWidth(width, 0);
   if (!in.Int(opacity, "Border Opacity.")) return false;
   effect.SetOpacity(opacity, 0);

@@ -1,6 +1,7 @@
 // Loading widgets from their data blocks, and the factory that builds them by type code.
 
 #include <bit>
+#include <cmath>
 #include <memory>
 
 #include "foundation/error_report.h"
@@ -55,6 +56,7 @@ struct CFloatChunk {
   const char* message;
 };
 
+constexpr float kMaxLayoutReach = 8192.0f;
 const CFloatChunk kLayoutFloats[] = {
     {ResourceTag("xpos"), &CWidgetLayout::xpos, "Widget xpsp."},
     {ResourceTag("ypos"), &CWidgetLayout::ypos, "Widget ypsp."},
@@ -316,8 +318,14 @@ gResult CWidget::ParseChunk(int32_t tag, gCStream& block, CWidgetDataHolder& hol
     if (row.tag != tag) continue;
     float number = 0.0f;
     const gResult result = ReadValue(block, number, row.message);
-    if (result == kResultSuccess) layout_.*row.field = number;
-    return result;
+    if (result != kResultSuccess) return result;
+    // Places and sizes beyond any screen are a damaged record: their pictures would be gigabytes.
+    if (!std::isfinite(number) || std::fabs(number) > kMaxLayoutReach) {
+      ReportError(kResultBadParameter, row.message);
+      return kResultBadParameter;
+    }
+    layout_.*row.field = number;
+    return kResultSuccess;
   }
   for (const CEventChunk& row : kEventChunks) {
     if (row.tag != tag) continue;

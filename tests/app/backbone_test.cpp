@@ -396,6 +396,17 @@ TEST_F(CoreTest, LayerPaperSettingsGoToTheLayerAndStop) {
   EXPECT_EQ(core.HandleMessage(MsgLayerPaperSettings, reinterpret_cast<gCCmdTarget*>(&paper), 7, 1), kResultSuccess);
 }
 
+TEST_F(CoreTest, APaperQueryThatFindsNoLayerSaysSoAndLeavesTheRecord) {
+  StartWithCanvas(64, 64);
+  CCanvasInfo paper;
+  paper.paperColour = 0xFF405060;
+  EXPECT_EQ(core.HandleMessage(MsgLayerPaperSettings, reinterpret_cast<gCCmdTarget*>(&paper), 7, 0),
+            kResultBadParameter);
+  EXPECT_EQ(paper.paperColour, 0xFF405060u);
+  EXPECT_EQ(core.HandleMessage(MsgLayerPaperSettings, reinterpret_cast<gCCmdTarget*>(&paper), 0, 0), kResultSuccess);
+  EXPECT_NE(paper.paperColour, 0xFF405060u);
+}
+
 }  // namespace
 
 namespace {

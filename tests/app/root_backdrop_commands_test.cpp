@@ -62,7 +62,7 @@ TEST_F(CommandsTest, SaveAsProposesTheNameWithTheProjectExtensionAndOnlyThatType
 
 TEST_F(CommandsTest, ACancelledSaveDialogIsSilentAndAFailedSaveReported) {
   dialogs().QueueCancel();
-  EXPECT_EQ(root_->SaveDocument(1), kResultSuccess);
+  EXPECT_EQ(root_->SaveDocument(1), kResultHandled);
   EXPECT_TRUE(core().saves.empty());
   EXPECT_TRUE(headless().message_boxes().empty());
   core().save_answer = kResultReadWrite;
@@ -189,6 +189,31 @@ TEST_F(CommandsTest, EachAnswerOfTheSavePromptRunsItsFollowUp) {
     if (c.answer == kNo && (c.action == 0 || c.action == 4)) {
       EXPECT_EQ(core().project.modified, 0) << where;
     }
+  }
+}
+
+// Yes on an untitled painting asks where; cancelling that dialog keeps the painting and drops
+// the action for every follow-up, without asking again.
+TEST_F(CommandsTest, CancellingTheSaveDialogAfterYesRunsNoFollowUp) {
+  app_.pass_quit = false;
+  for (int32_t action = 0; action <= 4; ++action) {
+    app_.quit_requests = 0;
+    core().project.file_ref.SetFullPath(gCString(u""));
+    core().project.modified = 1;
+    core().saves.clear();
+    core().new_canvases.clear();
+    dialogs().Clear();
+    dialogs().QueueCancel();
+    prompt_->follow_ups.clear();
+    prompt_->answers.push_back(MsgSavePromptYes);
+    EXPECT_EQ(root_->HandleMessage(MsgAskSave, nullptr, action, 1), kResultSuccess);
+    const std::string where = "action " + std::to_string(action);
+    EXPECT_EQ(dialogs().requests().size(), 1u) << where;
+    EXPECT_TRUE(core().saves.empty()) << where;
+    EXPECT_TRUE(core().new_canvases.empty()) << where;
+    EXPECT_EQ(app_.quit_requests, 0) << where;
+    EXPECT_EQ(prompt_->follow_ups.size(), 1u) << where;
+    EXPECT_EQ(core().project.modified, 1) << where;
   }
 }
 

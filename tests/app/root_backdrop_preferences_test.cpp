@@ -26,7 +26,10 @@ class PlacedPane : public RecordingPane, public CColourWheelModes, public CLayer
   int32_t GetMode() const override { return mode; }
   void SetMode(int32_t value) override { mode = value; }
   int32_t GetBottom() const override { return bottom; }
-  void SetBottom(int32_t value) override { bottom = value; }
+  gResult SetBottom(int32_t value) override {
+    bottom = value;
+    return kResultSuccess;
+  }
   int32_t mode = 1;
   int32_t bottom = 0;
 };

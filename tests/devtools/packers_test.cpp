@@ -331,6 +331,17 @@ TEST_F(PackersTest, SeveralManifestsPackAsOneAndRefuseATypeAndIdTwice) {
   const CToolRun refused = Run(LM_VRFPACK, {first, twice, folder_.Path("twice.vrf")});
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_NE(refused.err.find("id 1 of its type is taken"), std::string::npos) << refused.err;
+
+  // Marked as sharing it, the second record keeps the id; its name must still be its own.
+  const std::string shared = folder_.Write("shared.json", std::string(R"({"version": 3, "records": [
+      {"type": "imag", "id": 1, "name": "other", "shares_id": true, "file": "art/knob.png"}]})"));
+  const CToolRun kept = Run(LM_VRFPACK, {first, shared, folder_.Path("shared.vrf")});
+  EXPECT_EQ(kept.exit_code, 0) << kept.err;
+  const std::string renamed = folder_.Write("renamed.json", std::string(R"({"version": 3, "records": [
+      {"type": "imag", "id": 1, "name": "knob", "shares_id": true, "file": "art/knob.png"}]})"));
+  const CToolRun same_name = Run(LM_VRFPACK, {first, renamed, folder_.Path("renamed.vrf")});
+  EXPECT_EQ(same_name.exit_code, 1);
+  EXPECT_NE(same_name.err.find("name 'knob' of its type is taken"), std::string::npos) << same_name.err;
 }
 
 TEST_F(PackersTest, TextListRowsFollowTheFileVersion) {

@@ -97,12 +97,23 @@ settled_capture() {
   return 1
 }
 # The rectangle "WxH+X+Y" of the pixels that differ between two pictures; empty when none do.
+# The rectangles ("WxH+X+Y", space-separated) in E2E_PANE_MASK are left out: panes there follow
+# the painting (the layer stack's thumbnails), so both pictures are blanked there first.
 changed_box() {
-  local box
-  box=$(convert "$1" "$2" -compose difference -composite -threshold 0 -format '%@' info: 2>/dev/null)
+  local box first=$1 second=$2 draw="" area w h x y
+  for area in ${E2E_PANE_MASK:-}; do
+    read -r w h x y <<<"${area//[x+]/ }"
+    draw+=" rectangle $x,$y $((x + w - 1)),$((y + h - 1))"
+  done
+  if [[ -n "$draw" ]]; then
+    first="$1.masked.png"
+    second="$2.masked.png"
+    convert "$1" -fill black -draw "$draw" "$first" && convert "$2" -fill black -draw "$draw" "$second" || return 0
+  fi
+  box=$(convert "$first" "$second" -compose difference -composite -threshold 0 -format '%@' info: 2>/dev/null)
   [[ "$box" == 0x0* || -z "$box" ]] && return 0
   # A picture without differences trims to its whole size in some versions: count pixels too.
-  if [[ "$(compare -metric AE "$1" "$2" null: 2>&1)" == "0" ]]; then return 0; fi
+  if [[ "$(compare -metric AE "$first" "$second" null: 2>&1)" == "0" ]]; then return 0; fi
   echo "$box"
 }
 # A stroke from (x1, y1) to (x2, y2) in window coordinates, in small steps.

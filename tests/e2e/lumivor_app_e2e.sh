@@ -4,7 +4,8 @@
 # picture only around it; Ctrl+S saves to a typed path and Ctrl+Q ends the program; started with
 # the file, it shows the same picture pixel for pixel. A stroke and SIGTERM leave the restart file,
 # which "-rm" opens with the stroke; a stroke and Ctrl+Q raise the save prompt inside the window:
-# Escape keeps the program, y on the untitled painting asks where, n ends it with nothing written. Exit 77 (skipped) when Xvfb or xdotool is missing.
+# Escape keeps the program, y on the untitled painting asks where (cancelled, the next Ctrl+Q asks
+# again), n ends it with nothing written. Exit 77 (skipped) when Xvfb or xdotool is missing.
 # Usage: lumivor_app_e2e.sh <lumivor> <x11_capture> <work folder>
 set -uo pipefail
 program=$1
@@ -31,6 +32,12 @@ if gone "Lumivor Studio" 15; then pass; else fail "the splash did not close"; fi
 wid=$(window_named "Untitled - Lumivor Studio" 20) || { echo "FAIL: the main window never showed"; cat app.err; exit 1; }
 focus "$wid"
 settled_capture "$wid" blank.png || fail "no steady picture of the new painting"
+# The layer stack on the right edge shows the painting in its thumbnails: 60 px high, as wide as
+# the window's shape gives (60 to 400 px), and the pane 81 px wider.
+read -r window_w window_h <<<"$(identify -format '%w %h' blank.png)"
+thumb_w=$(((window_w * 60 + window_h / 2) / window_h))
+thumb_w=$((thumb_w < 60 ? 60 : thumb_w > 400 ? 400 : thumb_w))
+E2E_PANE_MASK="$((thumb_w + 81))x$window_h+$((window_w - thumb_w - 81))+0"
 
 # ---- A stroke changes the picture around it and nowhere else.
 stroke "$wid" 500 400 760 520
@@ -142,7 +149,22 @@ if wid=$(window_named "Untitled - Lumivor Studio" 20); then
   x key ctrl+n
   sleep 0.6
   x key y
-  if window_named "Save As" 15 >/dev/null; then pass; else
+  if dialog=$(window_named "Save As" 15); then
+    pass
+    # Cancelling the dialog keeps the painting; the next Ctrl+Q asks again and n ends the program.
+    await_ready "$dialog" 15 || fail "the save dialog took no focus"
+    x key Escape
+    if gone "Save As" 15; then pass; else fail "Escape did not close the save dialog"; fi
+    if kill -0 "$app_pid" 2>/dev/null; then pass; else fail "cancelling the save dialog ended the program"; fi
+    await_ready "$wid" 15 || fail "the painting took no focus after the dialog"
+    cp ready.png kept_after_dialog.png
+    x key ctrl+q
+    await_redrawn "$wid" kept_after_dialog.png 10 || fail "no steady picture of the second save prompt"
+    x key n
+    if ended 20 && [[ $status -eq 0 ]]; then pass; else
+      fail "after a cancelled save, n in the save prompt did not end the program with 0"
+    fi
+  else
     fail "y in the save prompt of an untitled painting showed no save dialog"
   fi
 else

@@ -2,6 +2,7 @@
 # The pane gallery end to end under its own Xvfb: the tab slides the gallery pane down and back; a
 # click on the glow button opens the fixture menu, whose sub-menu opens on hover and whose rows
 # choose by mouse or by Down Down Return; Escape and a press outside cancel; the check box changes;
+# a dial, a toggle and a selector take values by mouse;
 # the opaque button shows the modal pop-up, which Return closes. The click positions come from
 # pane_frames, the same gallery headless; each step's picture changes only where it should, and the
 # resting, slid, ticked and pop-up pictures equal the headless gallery's screen in that state pixel
@@ -35,7 +36,7 @@ gone "Lumivor Studio" 15 || fail "the splash did not close"
 focus "$wid"
 
 # Every frame the script needs, at the gallery's size.
-"$frames" "$width" "$height" 700 701 720 721 730 740 710 >frames.txt 2>frames.err ||
+"$frames" "$width" "$height" 700 701 720 721 730 740 710 770 771 772 >frames.txt 2>frames.err ||
   { echo "FAIL: pane_frames failed"; cat frames.err; exit 1; }
 # The headless gallery's screen in state $1 as expected-$1.png.
 for state in rest slid checked popup; do
@@ -81,7 +82,7 @@ if wait_for "SLID 1"; then pass; else fail "the tab did not open the pane"; fi
 park
 settled_capture "$wid" slid.png || fail "no steady picture of the open pane"
 same_as_headless slid
-changed_within gallery.png slid.png "the slide" 100 100 420 600
+changed_within gallery.png slid.png "the slide" 100 100 560 600
 read -r cx cy <<<"$(centre 701)"
 x mousemove --window "$wid" "$cx" $((cy + 300))
 sleep 0.15
@@ -174,6 +175,46 @@ settled_capture "$wid" popup_closed.png || fail "no steady picture after the pop
 if [[ -z "$(changed_box gallery.png popup_closed.png)" ]]; then pass; else
   fail "the pop-up left pixels behind: $(changed_box gallery.png popup_closed.png)"
 fi
+
+# ---- The value controls: the dial follows a drag round its pie, the toggle turns on, a click on
+# the selector's other half picks its second segment. Each changes only its own frame.
+value_of() {  # the last value widget $1 reported
+  grep "^VALUE $1 " events.log | tail -1 | awk '{ print $3 }'
+}
+pie_at() {  # the point of widget $1's pie at radius 15, turned $2 degrees clockwise from the top
+  awk -v id="$1" -v a="$2" '$1 == id {
+    cx = ($2 + $4) / 2; cy = $3 + 14 + 25; r = a * 3.14159265 / 180
+    print int(cx + 15 * sin(r) + 0.5), int(cy - 15 * cos(r) + 0.5) }' frames.txt
+}
+park
+settled_capture "$wid" values_before.png || fail "no steady picture before the value controls"
+read -r px py <<<"$(pie_at 770 45)"
+x mousemove --window "$wid" "$px" "$py"
+sleep 0.15
+x mousedown 1
+for angle in 90 135 180; do
+  read -r px py <<<"$(pie_at 770 "$angle")"
+  x mousemove --window "$wid" "$px" "$py"
+  sleep 0.1
+done
+x mouseup 1
+if wait_for_prefix "VALUE 770 "; then pass; else fail "dragging the dial reported no value"; fi
+if awk -v v="$(value_of 770)" 'BEGIN { exit !(v > 0.25 && v < 0.75) }'; then pass; else
+  fail "the dial dragged to its half took $(value_of 770)"
+fi
+click_at 771 9
+if wait_for "VALUE 771 1.000"; then pass; else fail "the toggle did not turn on"; fi
+read -r px py <<<"$(pie_at 772 270)"
+x mousemove --window "$wid" "$px" "$py"
+sleep 0.15
+x click 1
+if wait_for "VALUE 772 1.000"; then pass; else fail "the selector did not take its second segment"; fi
+park
+settled_capture "$wid" values_after.png || fail "no steady picture after the value controls"
+read -r _ l t _ _ <<<"$(grep '^770 ' frames.txt)"
+read -r _ _ _ r b <<<"$(grep '^772 ' frames.txt)"
+read -r _ _ _ _ tb <<<"$(grep '^771 ' frames.txt)"
+changed_within values_before.png values_after.png "the value controls" "$l" "$t" "$r" "$((tb > b ? tb : b))"
 
 timeout 10 "$capture" close "$wid" || fail "close request"
 for _ in $(seq 200); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done

@@ -9,8 +9,10 @@
 //   OPENED <left> <top> <right> <bottom> the menu opened, its frame
 //   MENU <value>                         the menu ended: the chosen row's value, -1 when cancelled
 //   POPUP SHOWN | POPUP HIDDEN <result>  the modal pop-up
+//   VALUE <widget id> <value>            a dial, toggle or selector took a value (three decimals)
 // The glow button opens the fixture menu below itself, the opaque button shows the modal pop-up
-// (Return or Escape closes it), the tab slides the gallery pane down and back.
+// (Return or Escape closes it), the tab slides the gallery pane down and back. At the right stand
+// a dial, a toggle and a two-segment selector, from the shipped templates.
 // Built as pane_frames (LM_PANE_FRAMES) it runs headless instead:
 //   pane_frames [--state rest|slid|checked|popup] <width> <height> <id>...
 // prints "<id> <left> <top> <right> <bottom>" for each widget id, in window coordinates of a
@@ -37,6 +39,10 @@
 #include "panes/pane.h"
 #include "panes/popup_manager.h"
 #include "panes/popup_menu.h"
+#include "panes/rad_selector_control.h"
+#include "panes/radial_control.h"
+#include "panes/toggle_control.h"
+#include "tools/tool_base.h"
 #include "widgets/image_widget.h"
 #include "platform/app_win.h"
 #include "platform/win_window.h"
@@ -62,6 +68,14 @@ constexpr int32_t kOtherPanes[] = {702, 703, 704};
 constexpr uint32_t kOtherKinds[] = {CLM2Pane::kKindColour, CLM2Pane::kKindWidget, CLM2Pane::kKindRoundedRect};
 constexpr int32_t kModalPopup = 710;
 constexpr int32_t kMenuList = 759;
+// The value controls: widget ids given to their templates' copies, and their labels.
+constexpr int32_t kDial = 770;
+constexpr int32_t kToggle = 771;
+constexpr int32_t kSelector = 772;
+constexpr int32_t kDialTemplate = 4140;
+constexpr int32_t kToggleTemplate = 4160;
+constexpr int32_t kTwoRowList = 758;
+constexpr int32_t kTwoCellImages = 4101;
 constexpr int32_t kDisabledRow = 7509;
 constexpr int32_t kCheckedRow = 7510;
 // The gallery pane slides this far down when open.
@@ -111,6 +125,9 @@ class CGalleryPane : public CLM2Pane {
     for (int32_t id : kTextButtons) {
       if (result == kResultSuccess) result = Add(new CLM2FreeButton(), id, nullptr);
     }
+    if (result == kResultSuccess) result = AddValueControl(new CLM2RadialControl(), kDialTemplate, kDial, 330, 10);
+    if (result == kResultSuccess) result = AddValueControl(new CLM2ToggleControl(), kToggleTemplate, kToggle, 330, 110);
+    if (result == kResultSuccess) result = AddValueControl(new CLM3RadSelectorControl(), kDialTemplate, kSelector, 392, 10);
     return result;
   }
 
@@ -120,6 +137,9 @@ class CGalleryPane : public CLM2Pane {
     switch (id) {
       case MsgMenuItem:
         Log("MENU %lld", static_cast<long long>(data));
+        return kResultSuccess;
+      case MsgControlChanged:
+        Log("VALUE %d %.3f", control_id, static_cast<double>(*MessageDataToPointer<float>(data)));
         return kResultSuccess;
       case MsgCheckboxChanged:
         Log("CHECK %lld", static_cast<long long>(data));
@@ -155,6 +175,33 @@ class CGalleryPane : public CLM2Pane {
     return kResultSuccess;
   }
 
+  // A copy of the template at (x, y) of the pane, known by `id`, with its control. The labels are
+  // the fixture's texts of the same ids.
+  gResult AddValueControl(CLM2Control* control, int32_t template_id, int32_t id, int32_t x, int32_t y) {
+    CWidget* widget = CWidget::NewFromResId(template_id, nullptr, nullptr);
+    if (!widget) {
+      delete control;
+      return kResultResourceNotFound;
+    }
+    widget->SetId(id);
+    widget->SetPosition(x, y, 0);
+    const gResult added = widget_->AddChild(widget, 0);
+    if (added != kResultSuccess) {
+      delete widget;
+      delete control;
+      return added;
+    }
+    const int32_t label = id;
+    const void* argument = &label;
+    if (id == kSelector) argument = &selector_property_;
+    const gResult result = control->Attach(widget, this, id, argument);
+    if (result != kResultSuccess || controls_.Append(control) != kResultSuccess) {
+      delete control;
+      return result != kResultSuccess ? result : kResultCreateObject;
+    }
+    return kResultSuccess;
+  }
+
   gResult OpenMenuBelow(CWidget* button) {
     CGSBBackdrop* root = CGSBBackdrop::GetMain();
     auto* manager = root ? dynamic_cast<CLM2PopupManager*>(root->GetPane(CStartPane::kPopupManager)) : nullptr;
@@ -170,6 +217,7 @@ class CGalleryPane : public CLM2Pane {
   }
 
   CLM2Pane* popup_;
+  CToolProperty selector_property_{kSelector, CToolProperty::kImageSelector, 2, kTwoRowList, kTwoCellImages};
   int32_t disabled_rows_[1] = {kDisabledRow};
   CIdList disabled_{disabled_rows_, 1};
   int32_t checked_rows_[1] = {kCheckedRow};

@@ -285,6 +285,15 @@ void PaneHarness::Click(CPoint point, Button button) {
   Release(point, button);
 }
 
+void PaneHarness::QuickClick(CPoint point, Button button) {
+  const uint32_t vk = button == kRight ? host::kVkRButton : host::kVkLButton;
+  QueueSegment([point, vk] {
+    Windows().QueueMouseMove(MainNativeWindow(), {point.x, point.y});
+    Windows().QueueButton(MainNativeWindow(), vk, true, {point.x, point.y});
+    Windows().QueueButton(MainNativeWindow(), vk, false, {point.x, point.y});
+  });
+}
+
 void PaneHarness::Drag(CPoint from, CPoint to, int32_t steps, Button button) {
   Press(from, button);
   for (int32_t i = 1; i <= steps; ++i) {

@@ -198,6 +198,8 @@ class PaneHarness : public HeadlessTest {
   void Release(CPoint point, Button button = kLeft);
   // Press and release, one segment each.
   void Click(CPoint point, Button button = kLeft);
+  // Move, press and release in one segment: a quick click that arrives between two ticks.
+  void QuickClick(CPoint point, Button button = kLeft);
   // Press at `from`, moves in `steps` segments, release at `to`.
   void Drag(CPoint from, CPoint to, int32_t steps = 4, Button button = kLeft);
   void Key(uint32_t vk, uint32_t modifiers = 0);

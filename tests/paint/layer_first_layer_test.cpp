@@ -220,6 +220,11 @@ TEST_F(FirstLayerTest, ATexturePathFallsBackToTheCanvasesFolderThenToTheDefaultG
     EXPECT_TRUE(host::DeleteEmptyFolder(text));
   }
 
+  // A device is no picture: it is not read (an endless one would never end the load).
+  paper.texturePath = gCString(u"/dev/zero");
+  ASSERT_EQ(manager.BuildFirstLayer(info, 0), kResultSuccess);
+  EXPECT_EQ(First()->GetPaperTexture(), FindOrLoadImage8Res(kDefaultGrainImage, nullptr, nullptr));
+
   // Nowhere at all: the default grain, and the name kept for saving.
   paper.texturePath = gCString(u"no such paper texture");
   ASSERT_EQ(manager.BuildFirstLayer(info, 0), kResultSuccess);

@@ -1,35 +1,13 @@
 #include "panes/menu_bar.h"
 
 #include "foundation/command_messages.h"
-#include "pane_harness.h"
+#include "menu_bar_fixture.h"
 #include "panes/button.h"
+#include "panes/popup_menu.h"
+#include "widgets/text_widget.h"
 
 namespace lmtest {
 namespace {
-
-constexpr int32_t Row(int32_t n) { return static_cast<int32_t>(3000000000u + static_cast<uint32_t>(n)); }
-
-class MenuBarTest : public PaneHarness {
- protected:
-  void SetUp() override {
-    PaneHarness::SetUp();
-    Install(CStartPane::kPopupManager);
-    Install(CStartPane::kMenuBar);
-  }
-  void StartBar() {
-    ASSERT_EQ(Start(), kResultSuccess);
-    bar_ = dynamic_cast<CLM2MenuBar*>(backdrop()->GetPane(CStartPane::kMenuBar));
-    ASSERT_NE(bar_, nullptr);
-    ASSERT_EQ(bar_->GetTitleControls().GetCount(), 4);
-  }
-  CWidget* TitleWidget(int32_t index) const { return bar_->GetTitleControls()[index]->GetWidget(); }
-  CPoint TitleCentre(int32_t index) const {
-    const CRect frame = FrameInBackdrop(TitleWidget(index));
-    return {(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2};
-  }
-
-  CLM2MenuBar* bar_ = nullptr;
-};
 
 TEST_F(MenuBarTest, HangsCentredFromTheTopWithItsTitlesInOrder) {
   StartBar();
@@ -139,6 +117,8 @@ TEST_F(MenuBarTest, RunCommandTable) {
   EXPECT_EQ(bar_->RunCommand(CLM2MenuBar::kEditList, Row(100)), 17);
   core().messages.clear();
   EXPECT_EQ(bar_->RunCommand(CLM2MenuBar::kHelpList, Row(100)), kResultSuccess);
+  EXPECT_EQ(bar_->RunCommand(8043, -1), kResultSuccess);
+  EXPECT_EQ(bar_->RunCommand(8043, 4899), kResultSuccess);
   EXPECT_TRUE(core().messages.empty());
   // The options toggle the backdrop's switches.
   backdrop()->SetSoundsOn(1);
@@ -151,4 +131,42 @@ TEST_F(MenuBarTest, RunCommandTable) {
 }
 
 }  // namespace
+
+class MenuBarLanguageTest : public MenuBarTest, public ::testing::WithParamInterface<int32_t> {};
+
+// Every menu the titles open, with its sub-menus, in each language: no label reaches its
+// shortcut or sub-menu arrow, nothing runs past the row's end.
+TEST_P(MenuBarLanguageTest, NoMenuRowClipsOrTouchesItsArrow) {
+  PaneHarnessOptions options;
+  options.language = GetParam();
+  StartBar(options);
+  constexpr int32_t kGap = 8;
+  for (int32_t title = 0; title < 4; ++title) {
+    Click(TitleCentre(title));
+    Run();
+    ASSERT_GT(popups()->GetMenus().GetCount(), 0);
+    for (int32_t m = 0; m < popups()->GetMenus().GetCount(); ++m) {
+      const CLM2PopupMenu* menu = popups()->GetMenus()[m];
+      for (int32_t r = 0; r < menu->GetRows().GetCount(); ++r) {
+        CWidget* row = menu->GetRows()[r]->GetWidget();
+        const CRect label = row->FindChildById(CLM2PopupMenu::kLabelId)->GetFrame();
+        const std::string where = std::to_string(menu->GetListId()) + " row " + std::to_string(r);
+        EXPECT_LE(label.right + kGap, row->GetWidth()) << where;
+        for (int32_t id : {CLM2PopupMenu::kArrowId, CLM2PopupMenu::kShortcutId}) {
+          CWidget* after = row->FindChildById(id);
+          gCString text(u"x");
+          if (auto* shortcut = dynamic_cast<CTxWidget*>(after)) shortcut->GetTextString(text);
+          if (!after->IsVisible() || text.Trimmed(gCString(u" ")).IsEmpty()) continue;
+          EXPECT_LE(label.right + kGap, after->GetFrame().left) << where << " child " << id;
+          EXPECT_LE(after->GetFrame().right, row->GetWidth()) << where << " child " << id;
+        }
+      }
+    }
+    Key(27);
+    Run();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MenuBarLanguageTest, ::testing::Values(0, 1, 2));
+
 }  // namespace lmtest

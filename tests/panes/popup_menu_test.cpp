@@ -288,11 +288,21 @@ TEST_F(PopupMenuTest, ARowChosenByMouseAndASubMenuOpenedByHover) {
   Run();
   Advance(30);
   ASSERT_EQ(popups()->GetOpenMenus().GetCount(), 2);
+  // The open row alone carries the amber bar.
+  const auto bars = [this] {
+    std::vector<int32_t> shown;
+    const CArrayT<CLM2Button*>& rows = popups()->GetOpenMenus()[0]->GetRows();
+    for (int32_t i = 0; i < rows.GetCount(); ++i)
+      if (rows[i]->GetWidget()->FindChildById(CLM2PopupMenu::kOpenBarId)->IsVisible()) shown.push_back(i);
+    return shown;
+  };
+  EXPECT_EQ(bars(), std::vector<int32_t>{5});
   // Resting on another row of the root closes it again.
   MoveTo(RowCentre(0, 1));
   Run();
   Advance(30);
   EXPECT_EQ(popups()->GetOpenMenus().GetCount(), 1);
+  EXPECT_TRUE(bars().empty());
   MoveTo(RowCentre(0, 5));
   Run();
   Advance(30);
@@ -301,6 +311,21 @@ TEST_F(PopupMenuTest, ARowChosenByMouseAndASubMenuOpenedByHover) {
   MoveTo(CPoint(sub_item.x, RowCentre(0, 5).y));
   MoveTo(sub_item);
   Click(sub_item);
+  Run();
+  EXPECT_EQ(Results(), (std::vector<std::pair<int32_t, int64_t>>{{751, 7512}}));
+  EXPECT_TRUE(Idle());
+}
+
+// Move, press and release between two ticks (as a quick tool or a fast hand clicks): the row under
+// the release is chosen though no tick has seen the pointer there yet.
+TEST_F(PopupMenuTest, AQuickClickOnASubMenuRowChoosesIt) {
+  StartWith();
+  ASSERT_EQ(Open(kMenu), kResultSuccess);
+  MoveTo(RowCentre(0, 5));
+  Run();
+  Advance(30);
+  ASSERT_EQ(popups()->GetOpenMenus().GetCount(), 2);
+  QuickClick(RowCentre(1, 1));
   Run();
   EXPECT_EQ(Results(), (std::vector<std::pair<int32_t, int64_t>>{{751, 7512}}));
   EXPECT_TRUE(Idle());

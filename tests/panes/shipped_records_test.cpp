@@ -52,12 +52,13 @@ const ShippedRecord kRecords[] = {
     // A menu: hidden, 100 wide, taking presses, heartbeats and moves.
     {6001, Kind::kImage, false, true, kButtons | eHeartbeatEvent | eMouseMoveEvent, 0, 100, 0, -1, {}},
     // An item row: 24 high, resting transparent, its children inactive.
-    {6010, Kind::kColour, true, true, kButtons | eHeartbeatEvent, 0, 100, 24, 0, {6011, 6012, 6013, 6015, 6017}},
+    {6010, Kind::kColour, true, true, kButtons | eHeartbeatEvent, 0, 100, 24, 0, {6011, 6012, 6013, 6015, 6017, 6018}},
     {6011, Kind::kText, true, false, 0, kButtons, 0, 0, -1, {}},
     {6012, Kind::kText, true, false, 0, kButtons, 0, 0, -1, {}},
     {6013, Kind::kImage, false, false, 0, kButtons, 0, 0, -1, {}},
     {6015, Kind::kImage, false, false, 0, kButtons, 0, 0, -1, {}},
     {6017, Kind::kImage, false, false, 0, kButtons, 0, 0, -1, {}},
+    {6018, Kind::kColour, false, false, 0, kButtons, 2, 18, -1, {}},
     // A separator and its rim line.
     {6030, Kind::kColour, true, false, 0, kButtons, 100, 9, -1, {6031}},
     {6031, Kind::kColour, true, false, 0, kButtons, 0, 1, -1, {}},

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "platform/sound/audio_manager.h"
 #include "platform/sound/playback_instance.h"
 #include "platform/sound/sound.h"
+#include "platform/sdl_device_test.h"
 #include "platform/wav_bytes.h"
 #include "support/test_host.h"
 
@@ -320,27 +320,7 @@ class SlowStream : public gCMemFile {
 
 // SDL's callback thread pulls the mix at the pace of a card: Stop and deletion come while it is
 // inside a fill, and must wait for it and leave nothing behind.
-class StreamedOnDeviceTest : public lmtest::HeadlessTest {
- protected:
-  void SetUp() override {
-    HeadlessTest::SetUp();
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-  }
-  static void InstallDevice(host::AudioOutput* device) {
-    host::Services services = host::HeadlessTestServices(&lmtest::TestClock());
-    services.audio = device;
-    host::InstallServices(services);
-  }
-  template <class Condition>
-  static bool WaitFor(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      sched_yield();
-    }
-    return true;
-  }
-};
+class StreamedOnDeviceTest : public lmtest::SdlDeviceTest {};
 
 TEST_F(StreamedOnDeviceTest, StopAndDeletionWaitForAFillInProgress) {
   host::SdlAudio device;

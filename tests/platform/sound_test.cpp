@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <sched.h>
 #include <vector>
 
 #include "foundation/files/mem_file.h"
@@ -17,6 +16,7 @@
 #include "host/sdl/sdl_audio.h"
 #include "platform/app_base.h"
 #include "platform/sound/audio_manager.h"
+#include "platform/sdl_device_test.h"
 #include "platform/wav_bytes.h"
 #include "support/test_host.h"
 
@@ -225,32 +225,8 @@ TEST(SoundWithoutApplicationTest, AnswersWithoutAnApplication) {
   EXPECT_EQ(CSound::NewFromResId(kFirstInterfaceSound, nullptr, nullptr), nullptr);
 }
 
-// The real device path on SDL's dummy driver: its callback thread pulls the mix at the pace of a
-// sound card.
-class SdlAudioTest : public lmtest::HeadlessTest {
- protected:
-  void SetUp() override {
-    HeadlessTest::SetUp();
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-  }
-  // The test services with the device as their audio.
-  static void InstallDevice(host::AudioOutput* device) {
-    host::Services services = host::HeadlessTestServices(&lmtest::TestClock());
-    services.audio = device;
-    host::InstallServices(services);
-  }
-
-  // Waits (at most 5 s) for the condition.
-  template <class Condition>
-  static bool WaitFor(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      sched_yield();
-    }
-    return true;
-  }
-};
+// The real device path on SDL's dummy driver.
+class SdlAudioTest : public lmtest::SdlDeviceTest {};
 
 TEST_F(SdlAudioTest, InterfaceSoundsPlayOnTheDummyDriver) {
   host::SdlAudio device;

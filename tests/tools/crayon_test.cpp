@@ -216,4 +216,27 @@ TEST_F(CrayonTest, SettingsPropertiesAndSizes) {
   EXPECT_FLOAT_EQ(crayon.GetSpacing(16.0f), 3.6f);
 }
 
+class CrayonGolden : public tooltest::GoldenTest {};
+
+TEST_P(CrayonGolden, ChalkOnPaperAndCrayonOverOil) {
+  {
+    CChalkNew chalk;
+    chalk.SetSize(0.2f);
+    core_.core.paint_value = 0.6f;
+    StrokeCanvas canvas(tooltest::SceneOptions());
+    tooltest::PaintScene(&canvas, &chalk, &core_.core, &clock());
+    tooltest::ExpectGolden(&canvas, 15490844320840626660ull, "chalk");
+  }
+  StrokeCanvas canvas(tooltest::SceneOptions());
+  tooltest::PaintOilScene(&canvas, &core_.core, &clock());
+  CCrayonNew crayon;
+  crayon.SetSize(0.25f);
+  core_.core.colour = 0xFF3060C0;
+  ASSERT_EQ(tooltest::RunLater(&crayon, &canvas, tooltest::DragOverScene(0.8f), &clock()), kResultSuccess);
+  tooltest::ExpectGolden(&canvas, 18052352333653760520ull, "crayon");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lanes, CrayonGolden, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Plain" : "Active"; });
+
 }  // namespace

@@ -161,4 +161,18 @@ TEST_F(EraserTest, SettingsPropertiesAndSizes) {
   EXPECT_FLOAT_EQ(eraser.GetSpacing(24.0f), 3.0f);
 }
 
+class EraserGolden : public tooltest::GoldenTest {};
+
+TEST_P(EraserGolden, SceneOverOil) {
+  StrokeCanvas canvas(tooltest::SceneOptions());
+  tooltest::PaintOilScene(&canvas, &core_.core, &clock());
+  CEraserNew eraser;
+  eraser.SetSize(0.2f);
+  ASSERT_EQ(tooltest::RunLater(&eraser, &canvas, tooltest::DragOverScene(0.9f), &clock()), kResultSuccess);
+  tooltest::ExpectGolden(&canvas, 16155458335688140011ull, "eraser");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lanes, EraserGolden, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Plain" : "Active"; });
+
 }  // namespace

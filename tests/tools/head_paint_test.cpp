@@ -124,6 +124,13 @@ TEST_F(HeadPaintTest, SampleProfileWideAndNarrowHeads) {
   float table[120];
   for (int i = 0; i < 120; ++i) table[i] = i < 60 ? 1.0f : 0.0f;
   EXPECT_NEAR(tool.SampleTable(table, 0.5f, 10.0f), 6.5f / 12, 1e-4f);
+  // A window wholly off the head (the pencil's tap asks at 0.4 - r) holds nothing, read in bounds.
+  for (float position : {-0.31f, -3.0f, 1.4f, 5.0f}) {
+    tool.SampleProfile(&first, &second, position, 10.0f);
+    EXPECT_EQ(first, 0.0f) << position;
+    EXPECT_EQ(second, 0.0f) << position;
+    EXPECT_EQ(tool.SampleTable(table, position, 10.0f), 0.0f) << position;
+  }
 }
 
 TEST_F(HeadPaintTest, SamplePaintMixesRecordsAAndB) {

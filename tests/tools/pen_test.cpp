@@ -197,4 +197,19 @@ TEST_F(PenTest, SettingsPropertiesAndReset) {
   EXPECT_EQ(pen.inkColour, 0xFF123456u);
 }
 
+class PenGolden : public tooltest::GoldenTest {};
+
+TEST_P(PenGolden, SceneOverOil) {
+  StrokeCanvas canvas(tooltest::SceneOptions());
+  tooltest::PaintOilScene(&canvas, &core_.core, &clock());
+  CPenNew pen;
+  pen.SetSize(0.3f);
+  core_.core.colour = 0xFF202060;
+  ASSERT_EQ(tooltest::RunLater(&pen, &canvas, tooltest::DragOverScene(0.8f), &clock()), kResultSuccess);
+  tooltest::ExpectGolden(&canvas, 16796719336330359647ull, "pen");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lanes, PenGolden, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Plain" : "Active"; });
+
 }  // namespace

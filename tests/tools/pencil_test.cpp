@@ -288,4 +288,17 @@ TEST_F(PencilTest, PropertiesAndReset) {
   EXPECT_FLOAT_EQ(pencil.GetHeadSize(0.0f), 3.0f * 5.0f);
 }
 
+class PencilGolden : public tooltest::GoldenTest {};
+
+TEST_P(PencilGolden, SceneOnPaper) {
+  CPencilNew pencil;
+  pencil.SetSize(0.3f);
+  StrokeCanvas canvas(tooltest::SceneOptions());
+  tooltest::PaintScene(&canvas, &pencil, &core_.core, &clock());
+  tooltest::ExpectGolden(&canvas, 4179640324768558360ull, "pencil");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lanes, PencilGolden, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Plain" : "Active"; });
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "foundation/files/mem_file.h"
 #include "stroke_harness.h"
 #include "support/test_host.h"
+#include "tools/dab_math.h"
 #include "tools/sample_tool.h"
 #include "tools/view_tools.h"
 
@@ -306,7 +307,7 @@ TEST_F(ToolBaseTest, ToolSwitchHandsTheLastPenSampleOver) {
 // The root backdrop stand-in: the stroke reaches its managers through the canvas widget's root.
 class CountingStencils : public CLM3FrisketManager {
  public:
-  void OnPenDown(const CPenSample&) override { ++pen_downs; }
+  void OnPenDown(CPenSample*) override { ++pen_downs; }
   gResult ConstrainStroke(CCanvas*, CArrayT<CPointF>* points, const CPenSample& s) override {
     // Three points along the way to the sample, the last one at it.
     for (int32_t k = 1; k <= 3; ++k) points->Append(CPointF(s.x - (3 - k) * 2.0f, s.y + k));
@@ -353,6 +354,25 @@ TEST_F(ToolBaseTest, StencilWalkFeedsEveryPointTheManagerAnswers) {
   ASSERT_EQ(canvas.canvas.ConstrainToStencils(&points, s), kResultSuccess);
   ASSERT_EQ(points.GetCount(), 1);
   EXPECT_FLOAT_EQ(points[0].x, 70.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The bell the dabs shape their ends with comes from a table: close to exp(-x^2 / 2) where it
+// matters, 0 far out and for a value that is not a number.
+TEST(BellTable, FollowsTheFunction) {
+  double worst = 0;
+  for (int32_t i = -3999; i <= 3999; ++i) {
+    const float x = static_cast<float>(i) / 1000.0f;
+    worst = std::max(worst, std::fabs(static_cast<double>(Bell(x)) - std::exp(-0.5 * x * x)));
+  }
+  EXPECT_LT(worst, 2e-6);
+  EXPECT_FLOAT_EQ(Bell(0.0f), 1.0f);
+  EXPECT_EQ(Bell(4.0f), 0.0f);
+  EXPECT_EQ(Bell(-1e30f), 0.0f);
+  EXPECT_EQ(Bell(std::nanf("")), 0.0f);
 }
 
 }  // namespace

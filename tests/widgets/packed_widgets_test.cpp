@@ -126,3 +126,45 @@ TEST_F(PackedWidgetsTest, TheSceneDrawsWhatItsRecordsSay) {
 }
 
 }  // namespace
+
+#include <filesystem>
+
+namespace {
+
+// This file's own path: compiled through ccache with a base folder, __FILE__ is relative to the
+// build folder, which LM_TEST_RESOURCES lies in.
+std::filesystem::path ThisSource() {
+  const std::filesystem::path file(__FILE__);
+  if (file.is_absolute()) return file;
+  return std::filesystem::path(LM_TEST_RESOURCES).parent_path() / file;
+}
+
+// Damaged resource files a fuzz run found (tests/fixtures/damaged/resources/): the factory makes
+// or refuses every record they hold, without the sanitizers seeing anything, and the damaged
+// record among them is refused.
+class DamagedResourceFilesTest : public lmtest::HeadlessTest {};
+
+TEST_F(DamagedResourceFilesTest, TheFactoryRefusesTheDamagedRecords) {
+  const std::filesystem::path folder = ThisSource().parent_path() / ".." / "fixtures" / "damaged" / "resources";
+  ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
+  int32_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    gCFile file;
+    ASSERT_EQ(lmtest::OpenForReading(file, entry.path().string()), kResultSuccess) << entry.path();
+    CResourceIndex index;
+    index.Build(&file);
+    SetSystemResourceSource({&file, &index});
+    int32_t refused = 0;
+    for (int32_t i = 0; i < index.GetCount(); ++i) {
+      CWidget* widget = CreateWidgetFromEntry(index.GetEntry(i)->name);
+      if (!widget) ++refused;
+      delete widget;
+    }
+    EXPECT_GT(refused, 0) << entry.path();
+    SetSystemResourceSource({});
+    ++files;
+  }
+  EXPECT_GT(files, 0);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,11 @@ TEST_F(WidgetLoadingTest, DamagedBlocksAreReportedWithTheirCodes) {
        {"Unrecognised type in widget constructor.", "Child", "Error constructing widget hierarchy."}},
       {"missing child", Chunks().Hier({{u"Nobody", kWidget}}).Block(), kResultResourceRead,
        {"Widget Constructor widget create failed.", "Nobody", "Error constructing widget hierarchy."}},
+      // Past any screen: a picture fitted to such a frame would take gigabytes.
+      {"size past any screen", Chunks().Float("xsiz", 1.0e9f).Block(), kResultBadParameter,
+       {"Widget xszp.", "Error parsing widget data chunk type."}},
+      {"place not a number", Chunks().Float("ypos", std::nanf("")).Block(), kResultBadParameter,
+       {"Widget ypsp.", "Error parsing widget data chunk type."}},
   };
   for (const Case& c : kCases) {
     headless().Clear();
@@ -206,6 +212,10 @@ TEST_F(WidgetLoadingTest, AColourWidgetReadsItsColourAndRefusesEffectsItCannotMa
   gCStream* stream = file.Record(CCoWidget::kTypeColourWidget, 4, u"Swatch", Chunks().Int("colr", 0x80112233).Int("vsbl", 1).Block())
                          .Record(CCoWidget::kTypeColourWidget, 5, u"Shaded", Chunks().Tag("shad").Word(0).Block())
                          .Record(kWidget, 6, u"Holder", Chunks().Hier({{u"Swatch", CCoWidget::kTypeColourWidget}}).Block())
+                         .Record(CCoWidget::kTypeColourWidget, 7, u"Far shadow",
+                                 Chunks().Tag("shad").Word(0).Word(0x40000000).Word(std::bit_cast<int32_t>(4.0f)).Word(0x7FFFFFFA).Word(0).Block())
+                         .Record(CCoWidget::kTypeColourWidget, 8, u"Wide shadow",
+                                 Chunks().Tag("shad").Word(0).Word(0x40000000).Word(std::bit_cast<int32_t>(30000.0f)).Block())
                          .Open();
   CWidget holder;
   ASSERT_EQ(holder.LoadFromResName(gCString(u"Holder"), stream, nullptr), 0);
@@ -219,6 +229,13 @@ TEST_F(WidgetLoadingTest, AColourWidgetReadsItsColourAndRefusesEffectsItCannotMa
   EXPECT_EQ(CCoWidget::NewFromResName(gCString(u"Shaded"), stream, nullptr), nullptr);
   EXPECT_EQ(Messages(), (std::vector<std::string>{"Shadow colour.", "Widget shadow effect failed.",
                                                   "Error parsing widget data chunk type."}));
+  // An offset beyond any screen, or a radius whose work picture would take gigabytes, is a damaged
+  // record, refused before the shadow's area is moved or its picture made.
+  for (const auto& [name, field] : {std::pair{u"Far shadow", "Shadow XOff."}, std::pair{u"Wide shadow", "Shadow Radius."}}) {
+    headless().Clear();
+    EXPECT_EQ(CCoWidget::NewFromResName(gCString(name), stream, nullptr), nullptr);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{field, "Widget shadow effect failed.", "Error parsing widget data chunk type."}));
+  }
 }
 
 }  // namespace

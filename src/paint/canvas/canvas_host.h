@@ -27,8 +27,9 @@ class CCanvasHost {
   virtual void UpdateCursorFor(CWidget* /*widget*/) {}
   // Shows the view transform panel for the layer; nothing where there is none.
   virtual void ShowViewTransformPanel(int32_t /*layer*/) {}
-  // A stroke's pen went down with stencils on, and the stroke's pen moved over the view: the
-  // stencils and the tool head's overlay hear of it (nothing without them).
-  virtual void StrokePenDown(const CPenSample& /*sample*/) {}
+  // A stroke's pen went down with guiding stencils on (they may move the position), and the
+  // stroke's pen moved over the view: the stencils and the tool head's overlay hear of it
+  // (nothing without them).
+  virtual void StrokePenDown(CPenSample* /*sample*/) {}
   virtual void FollowPen(const CCanvasView& /*view*/, const CPenSample& /*sample*/, int32_t /*redraw*/) {}
 };

@@ -173,3 +173,20 @@ CImage8* CCanvasInfo::GetPaperGrain(CCanvasInfo* info) {
   delete grain;
   return nullptr;
 }
+
+CCanvasInfo* CCanvasInfo::CopyFrom(CCanvasInfo* target, const CCanvasInfo* source) {
+  if (!target || !source || target == source) return target;
+  target->name = source->name;
+  target->texturePath = source->texturePath;
+  target->paperColour = source->paperColour;
+  target->paperOpacity = source->paperOpacity;
+  target->grainScale = source->grainScale;
+  target->paperValue = source->paperValue;
+  target->grainDepth = source->grainDepth;
+  target->paperGloss = source->paperGloss;
+  target->paperSecondAttribute = source->paperSecondAttribute;
+  target->grainImage = source->grainImage;
+  target->version = source->version;
+  target->applyQuietly = source->applyQuietly;
+  return target;
+}

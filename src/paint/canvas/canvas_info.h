@@ -40,11 +40,16 @@ class CCanvasInfo {
     kTagPaperSecondAttribute = 9,
   };
 
+  // The grain a new painting starts on: the name of the default texture image.
+  static constexpr const char16_t* kDefaultTexture = u"PP_FinePaper";
+
   CCanvasInfo() = default;
   CCanvasInfo(const CCanvasInfo&) = delete;
   CCanvasInfo& operator=(const CCanvasInfo&) = delete;
   virtual ~CCanvasInfo() = default;
 
+  // Makes the target a copy of the source, texts and values alike; answers the target.
+  static CCanvasInfo* CopyFrom(CCanvasInfo* target, const CCanvasInfo* source);
   // Reads a preset file from the stream's start. 0; kResultBadParameter for a null stream or
   // another header; kResultInvalidFile for a damaged record; the stream's own code for a failed
   // read. Fields read before a failure keep their new values.

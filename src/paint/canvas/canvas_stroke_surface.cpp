@@ -54,6 +54,8 @@ int32_t CCanvasStrokeSurface::IsOffScreen() const { return canvas_->IsOffScreen(
 
 int32_t CCanvasStrokeSurface::StencilsOn() const { return canvas_->GetStencilsOn(); }
 
+int32_t CCanvasStrokeSurface::GuidesOn() const { return canvas_->GetEdgeMaskHasContent(); }
+
 gResult CCanvasStrokeSurface::MarkUndo(const CRect& rect) {
   return undo_nav_ ? undo_blocks_.Mark(rect, undo_nav_.get(), undo_) : kResultSuccess;
 }
@@ -70,7 +72,7 @@ gResult CCanvasStrokeSurface::Constrain(CArrayT<CPointF>* points, const CPenSamp
   return canvas_->ConstrainToStencils(points, sample, host_);
 }
 
-void CCanvasStrokeSurface::PenDown(const CPenSample& sample) {
+void CCanvasStrokeSurface::PenDown(CPenSample* sample) {
   if (host_) host_->StrokePenDown(sample);
 }
 

@@ -46,11 +46,12 @@ class CCanvasStrokeSurface : public CStrokeSurface {
   float Zoom() const override;
   int32_t IsOffScreen() const override;
   int32_t StencilsOn() const override;
+  int32_t GuidesOn() const override;
   gResult MarkUndo(const CRect& rect) override;
   void MarkDirty(const CRect& rect) override;
   gResult Present(const CRect& rect) override;
   gResult Constrain(CArrayT<CPointF>* points, const CPenSample& sample) override;
-  void PenDown(const CPenSample& sample) override;
+  void PenDown(CPenSample* sample) override;
   void FollowPen(const CPenSample& sample, int32_t redraw) override;
   uint32_t PaintColour() const override;
   float PaintValue() const override;

@@ -37,6 +37,18 @@ int32_t ReliefOfNameId(uint32_t id) {
   return -1;
 }
 
+// The progress titles of the merges: "Merge down", "Flatten picture", "Merge group".
+constexpr uint32_t kMergeProgressString = 3000000196u;
+constexpr uint32_t kFlattenProgressString = 3000000197u;
+constexpr uint32_t kMergeGroupProgressString = 3000000395u;
+// A new group's name: "New group".
+constexpr uint32_t kNewGroupNameString = 3000000381u;
+
+gCString StringText(uint32_t id) {
+  CApplicationServices* app = GetApplicationServices();
+  return app ? app->GetStringTable().GetText(id, 0) : gCString();
+}
+
 }  // namespace
 
 CLayerManager::~CLayerManager() {
@@ -115,6 +127,7 @@ gResult CLayerManager::AddLayerAt(int32_t make_current, int32_t kind, int32_t in
     if (layers_.GetCount() > 1) layer->SetPaperOpacity(0.0f);
   }
   if (kind == kLayerKindPaint) layer->SetName(NewLayerName(gCString()));
+  if (IsGroupHead(kind)) layer->SetName(NewLayerName(StringText(kNewGroupNameString)));
   if (make_current) current_ = at;
   UpdateGroups();
   return kResultSuccess;
@@ -260,7 +273,8 @@ void CLayerManager::MergeLayers(const CLayerPairRecord& pair) {
     const int32_t upper = std::max(a, b);
     auto* target = IsPaint(layers_[upper]) ? dynamic_cast<CLayer*>(layers_[upper]) : nullptr;
     if (lower != upper && target && IsPaint(layers_[lower])) {
-      gCProgress progress(layers_[lower]->GetHeight() * 11 / 10, gCString(), gCProgress::kDisplayProgressPane);
+      gCProgress progress(layers_[lower]->GetHeight() * 11 / 10, StringText(kMergeProgressString),
+                          gCProgress::kDisplayProgressPane);
       if (gMergeLayerRange(target, layers_, lower, upper, &progress) == kResultSuccess) {
         RemoveAt(lower);
         current_ = upper - 1;
@@ -282,7 +296,7 @@ void CLayerManager::Flatten() {
   }
   flat->SetKind(kLayerKindPaint);
   SendToBackdrop(MsgLayersChanged, this, 0);
-  gCProgress progress(layer_height_ * 11 / 10, gCString(), gCProgress::kDisplayProgressPane);
+  gCProgress progress(layer_height_ * 11 / 10, StringText(kFlattenProgressString), gCProgress::kDisplayProgressPane);
   if (gMergeLayerRange(flat, layers_, 0, layers_.GetCount() - 1, &progress) == kResultSuccess) {
     for (int32_t i = layers_.GetCount() - 1; i >= 0; --i) RemoveAt(i);
     if (layers_.Append(flat) != kResultSuccess) {
@@ -305,7 +319,7 @@ void CLayerManager::MergeGroup(int32_t head_index) {
   const int32_t end = FindGroupEnd(h);
   if (end < 0) return;
   SendToBackdrop(MsgLayersChanged, this, 0);
-  gCProgress progress(layer_height_ * 11 / 10, gCString(), gCProgress::kDisplayProgressPane);
+  gCProgress progress(layer_height_ * 11 / 10, StringText(kMergeGroupProgressString), gCProgress::kDisplayProgressPane);
   CLayerBase* head = layers_[h];
   const int32_t relief = head->GetReliefMode();
   const int32_t visible = head->GetVisible();
@@ -523,7 +537,7 @@ gResult CLayerManager::OnPropertyMessage(uint32_t id, int64_t data, int32_t set)
           if (i != index) layers_[i]->SetVisible(others_hidden ? 1 : 0);
         }
         UpdateGroups();
-        SendToCore(MsgRedrawCanvas, this, 1);
+        SendToCore(MsgRedrawCanvas, this, 0);
         return kResultSuccess;
       }
       if (undo) undo->PrepareLayerStates(index, &layers_);
@@ -539,8 +553,8 @@ gResult CLayerManager::OnPropertyMessage(uint32_t id, int64_t data, int32_t set)
       return kResultSuccess;
   }
   UpdateGroups();
-  // The compositor re-renders a changed layer; until it exists every change redraws the canvas.
-  SendToCore(MsgRedrawCanvas, this, 1);
+  // A property leaves the structure as it is: data 0 redraws without the layer stack rebuilding.
+  SendToCore(MsgRedrawCanvas, this, 0);
   return kResultSuccess;
 }
 
@@ -758,7 +772,7 @@ gResult CLayerManager::HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t d
         entry->SetReliefMode(mode);
       }
       UpdateGroups();
-      SendToCore(MsgRedrawCanvas, this, 1);
+      SendToCore(MsgRedrawCanvas, this, 0);
       return kResultSuccess;
     }
     case MsgGroupOpen:
