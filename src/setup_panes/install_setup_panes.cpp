@@ -6,6 +6,7 @@
 #include "setup_panes/grain_picker.h"
 #include "setup_panes/new_file.h"
 #include "setup_panes/paper_controls.h"
+#include "setup_panes/trace_controls.h"
 
 CBackdropPane* NewColourPicker(const CPaneRow&) { return new CColPick(); }
 CBackdropPane* NewFloatingColour(CLaterPane) { return new CLM2FloatingColour(); }
@@ -15,6 +16,7 @@ namespace {
 
 CBackdropPane* NewNewCanvas(const CPaneRow&) { return new CNewFile(); }
 CBackdropPane* NewPaperControls(const CPaneRow&) { return new CLM2PaperControls(); }
+CBackdropPane* NewTraceControls(const CPaneRow&) { return new CLM2TraceControls(); }
 
 }  // namespace
 
@@ -25,4 +27,5 @@ void InstallSetupPaneFactories() {
   SetLaterPaneFactory(CLaterPane::kFloatingColour, NewFloatingColour);
   SetPaneFactory(CStartPane::kNewCanvas, NewNewCanvas);
   SetPaneFactory(CStartPane::kPaperControls, NewPaperControls);
+  SetPaneFactory(CStartPane::kTracingControls, NewTraceControls);
 }
