@@ -6,8 +6,10 @@
 
 #include <cstdint>
 
+#include "foundation/array.h"
 #include "foundation/cmd_target.h"
 #include "foundation/result.h"
+#include "foundation/wide_string.h"
 
 class CWidget;
 
@@ -58,6 +60,14 @@ class CLayerStackPlacement {
   virtual ~CLayerStackPlacement() = default;
   virtual gResult SetBottom(int32_t y) = 0;
   virtual int32_t GetBottom() const = 0;
+};
+
+// The stencil picker's recently used stencils, which the preferences store: their paths are
+// appended to the array.
+class CStencilPathSource {
+ public:
+  virtual ~CStencilPathSource() = default;
+  virtual gResult GetStencilPaths(CArrayT<gCString>* paths) = 0;
 };
 
 // The pop-up manager as the backdrop reaches it: the menu of a text list at a point (backdrop
