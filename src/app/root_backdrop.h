@@ -165,6 +165,9 @@ class CGSBBackdrop : public CBackdrop, public CToolHost, public CStencilRoot {
   void SetPaneFadesOn(int32_t flag) { pane_fades_on_ = flag; }
   int32_t GetStartTool() const { return start_tool_; }
   void SetStartTool(int32_t id) { start_tool_ = id; }
+  // The recently used stencils' paths as the preferences keep them; the stencil picker restores
+  // its list from them at its first opening.
+  CArrayT<gCString>& GetStoredStencilPaths() { return stored_stencil_paths_; }
   int32_t GetNewCanvasUnit() const { return new_canvas_unit_; }
   void SetNewCanvasUnit(int32_t unit) { new_canvas_unit_ = unit; }
 
@@ -197,6 +200,7 @@ class CGSBBackdrop : public CBackdrop, public CToolHost, public CStencilRoot {
   void QuitApplication();
 
   CWidget* canvas_child_ = nullptr;
+  CArrayT<gCString> stored_stencil_paths_;
   CWidget* hidden_notice_ = nullptr;
   CWidget* timed_notice_ = nullptr;
   int32_t tab_open_state_ = 0;

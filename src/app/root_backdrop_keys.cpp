@@ -66,6 +66,19 @@ gResult CGSBBackdrop::OnKeyDown(intptr_t* taken, int32_t key) {
     claim();
     return ShowAbout();
   }
+  if (IsLetter(key, 'F') && !ctrl) {
+    claim();
+    return ToggleStencilPicker();
+  }
+  if (command('T')) {
+    claim();
+    return LoadTracingImage();
+  }
+  if (IsLetter(key, 'T')) {
+    claim();
+    SendToCore(MsgTracingVisible, this, 2);
+    return kResultSuccess;
+  }
   if (command('P')) {
     claim();
     // The head overlay would otherwise stay drawn where the pointer was while the dialog is up.

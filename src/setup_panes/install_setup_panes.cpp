@@ -3,6 +3,7 @@
 #include "app/app_panes.h"
 #include "setup_panes/colour_picker.h"
 #include "setup_panes/floating_colour.h"
+#include "setup_panes/frisket_picker.h"
 #include "setup_panes/grain_picker.h"
 #include "setup_panes/new_file.h"
 #include "setup_panes/paper_controls.h"
@@ -11,6 +12,7 @@
 CBackdropPane* NewColourPicker(const CPaneRow&) { return new CColPick(); }
 CBackdropPane* NewFloatingColour(CLaterPane) { return new CLM2FloatingColour(); }
 CBackdropPane* NewGrainPicker(const CPaneRow&) { return new CLM2GrainPicker(); }
+CBackdropPane* NewStencilPicker(CLaterPane) { return new CLM3FrisketPicker(); }
 
 namespace {
 
@@ -28,4 +30,5 @@ void InstallSetupPaneFactories() {
   SetPaneFactory(CStartPane::kNewCanvas, NewNewCanvas);
   SetPaneFactory(CStartPane::kPaperControls, NewPaperControls);
   SetPaneFactory(CStartPane::kTracingControls, NewTraceControls);
+  SetLaterPaneFactory(CLaterPane::kStencilPicker, NewStencilPicker);
 }
