@@ -6,12 +6,13 @@
 
 #include <cstdint>
 
-#include "foundation/array.h"
 #include "foundation/cmd_target.h"
 #include "foundation/result.h"
-#include "foundation/wide_string.h"
 
 class CWidget;
+class gCString;
+template <class T>
+class CArrayT;
 
 class CBackdropPane : public gCCmdTarget {
  public:
@@ -62,14 +63,6 @@ class CLayerStackPlacement {
   virtual int32_t GetBottom() const = 0;
 };
 
-// The stencil picker's recently used stencils, which the preferences store: their paths are
-// appended to the array.
-class CStencilPathSource {
- public:
-  virtual ~CStencilPathSource() = default;
-  virtual gResult GetStencilPaths(CArrayT<gCString>* paths) = 0;
-};
-
 // The pop-up manager as the backdrop reaches it: the menu of a text list at a point (backdrop
 // coordinates) with its disabled and checked row values (each list ended by 0).
 class CPopupMenuOpener {
@@ -77,6 +70,13 @@ class CPopupMenuOpener {
   virtual ~CPopupMenuOpener() = default;
   virtual gResult OpenListMenu(int32_t list_id, int32_t x, int32_t y, const int32_t* disabled, const int32_t* checked,
                                gCCmdTarget* owner) = 0;
+};
+
+// The stencil picker's stencil files, which the preferences keep.
+class CStencilPathSource {
+ public:
+  virtual ~CStencilPathSource() = default;
+  virtual gResult GetStencilPaths(CArrayT<gCString>* paths) = 0;
 };
 
 // The panes the backdrop makes at start-up, in the order it makes them.
