@@ -15,28 +15,12 @@
 #include "imaging/image_nav.h"
 #include "panes/string_prompt_setup.h"
 #include "tools/frisket_widget.h"
+#include "tools/stencil_film.h"
 
 namespace {
 
 // "The picture could not be read or written."
 constexpr uint32_t kPictureFailedText = 0xB2D05F2Eu;
-
-// The film of a picture: dark, opaque pixels cover; light or clear ones leave the paper free.
-std::unique_ptr<CImage8> FilmOf(CImage* picture) {
-  auto film = std::make_unique<CImage8>(picture->GetWidth(), picture->GetHeight());
-  if (!film->HasPixels()) return nullptr;
-  CImNav in(picture);
-  CImNav8 out(film.get());
-  if (!in.IsLocked() || !out.IsLocked()) return nullptr;
-  for (int32_t y = 0; y < in.GetHeight(); ++y) {
-    const CPixel* src = in.Row(y);
-    uint8_t* dst = out.Row(y);
-    for (int32_t x = 0; x < in.GetWidth(); ++x) {
-      dst[x] = static_cast<uint8_t>((255u - GreyOfPixel(src[x])) * PixelAlpha(src[x]) / 255u);
-    }
-  }
-  return film;
-}
 
 }  // namespace
 
@@ -68,7 +52,7 @@ CFrisketWidget* CGSBBackdrop::VerifyImageFile(gCFRef* file, int32_t x, int32_t y
   if (result == kResultSuccess) result = LoadImageFromStream(&in, &picture);
   std::unique_ptr<CImage8> film;
   if (result == kResultSuccess) {
-    film = FilmOf(&picture);
+    film = StencilFilmOf(&picture);
     if (!film) result = kResultOutOfMemory;
   }
   if (result != kResultSuccess) {

@@ -21,6 +21,7 @@
 #include "panes/string_prompt_setup.h"
 #include "platform/app_base.h"
 #include "tools/frisket_widget.h"
+#include "tools/stencil_film.h"
 #include "tools/stencil_manager.h"
 #include "widgets/backdrop.h"
 #include "widgets/colour_widget.h"
@@ -77,21 +78,6 @@ int32_t LabelY(float size) {
   for (const auto& row : kRows)
     if (rounded >= row.low && rounded <= row.high) return row.y;
   return 4;
-}
-
-// The film a picture makes: dark, opaque pixels cover.
-std::unique_ptr<CImage8> FilmOf(CImage* picture) {
-  auto film = std::make_unique<CImage8>(picture->GetWidth(), picture->GetHeight());
-  CImNav in(picture);
-  CImNav8 out(film.get());
-  if (!film->HasPixels() || !in.IsLocked() || !out.IsLocked()) return nullptr;
-  for (int32_t y = 0; y < in.GetHeight(); ++y) {
-    for (int32_t x = 0; x < in.GetWidth(); ++x) {
-      const CPixel p = in.Row(y)[x];
-      out.Row(y)[x] = static_cast<uint8_t>((255u - GreyOfPixel(p)) * PixelAlpha(p) / 255u);
-    }
-  }
-  return film;
 }
 
 // The bottom-left corner of the widget in backdrop coordinates.
@@ -456,7 +442,7 @@ void CLM3FrisketPicker::MakeFileThumbnail(CWidget* row) {
   }
   CImage picture;
   if (LoadImageFromFileRef(stencil_files_[index], &picture) != kResultSuccess) return;
-  std::unique_ptr<CImage8> film = FilmOf(&picture);
+  std::unique_ptr<CImage8> film = StencilFilmOf(&picture);
   if (!film || thumbnail->GetWidth() <= 0 || thumbnail->GetHeight() <= 0) return;
   const double s = std::max(static_cast<double>(film->GetWidth()) / thumbnail->GetWidth(),
                             static_cast<double>(film->GetHeight()) / thumbnail->GetHeight());
