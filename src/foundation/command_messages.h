@@ -207,8 +207,9 @@ inline constexpr uint32_t MsgHidePanesAtPoint = 0xFF00000F;
 inline constexpr uint32_t MsgCollectPaneRects = 0xFF000010;
 inline constexpr uint32_t MsgTogglePanes = 0xFF000018;
 inline constexpr uint32_t MsgShowTimedOverlay = 0xFF001098;
-// Option of the cursor manager, through the backdrop: paint with the alternative cursor.
-inline constexpr uint32_t MsgAltPaintCursor = 0xFF001041;
+// Option of the cursor manager, through the backdrop (data: an int32_t*, set or queried; null
+// changes nothing): paint with the alternative cursor.
+inline constexpr uint32_t MsgAltCursorOption = 0xFF001041;
 
 // The root backdrop's own commands.
 // The save prompt, with the follow-up action as data (0 quit, 1 open, 2 new, 3 import, 4 install

@@ -76,3 +76,17 @@ CHeadTurn PoseHeadTurn(const CHeadTurnInput& in) {
 float HeadAngle(float angle_turns, float view_turns) {
   return WrapTurns(1.5f - angle_turns - view_turns) * kTwoPi;
 }
+
+CBoxF SegmentBounds(CPointF p, CPointF q, float grow) {
+  return {std::min(p.x, q.x) - grow, std::min(p.y, q.y) - grow, std::max(p.x, q.x) + grow, std::max(p.y, q.y) + grow};
+}
+
+CPointF TurnPoint(float x, float y, CSinCos turn, float cx, float cy) {
+  return CPointF{x * turn.cos - y * turn.sin + cx, x * turn.sin + y * turn.cos + cy};
+}
+
+CBoxF FlatEllipseBounds(const CFlatEllipse& e, float grow) {
+  const float c = std::fabs(e.turn.cos), s = std::fabs(e.turn.sin);
+  const float half_w = e.along * c + e.across * s + grow, half_h = e.along * s + e.across * c + grow;
+  return {-half_w, -half_h, half_w, half_h};
+}

@@ -127,7 +127,24 @@ stroke() {
     sleep 0.02
   done
   x mouseup 1
+  pointer_away "$wid"
   sleep 0.3
+}
+# The pointer just outside the window (right of it, else above, left or below), so that captures
+# hold no tool-head outline.
+pointer_away() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW sw sh
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  read -r sw sh <<<"$(xdotool getdisplaygeometry)"
+  if ((X + WIDTH + 10 < sw)); then
+    x mousemove "$((X + WIDTH + 10))" "$((Y + HEIGHT / 2))"
+  elif ((Y >= 10)); then
+    x mousemove "$((X + WIDTH / 2))" "$((Y - 10))"
+  elif ((X >= 10)); then
+    x mousemove "$((X - 10))" "$((Y + HEIGHT / 2))"
+  else
+    x mousemove "$((X + WIDTH / 2))" "$((Y + HEIGHT + 10))"
+  fi
 }
 ended() {  # the program ends within $1 seconds; its status in $status
   for _ in $(seq $(($1 * 20))); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
