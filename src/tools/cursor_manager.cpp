@@ -175,7 +175,8 @@ void CLM2CursorManager::Update(const CCanvasView* view, const CPenSample* sample
   if (cursor_ == kCursorHead && b != kCursorHead) EraseHead(view, redraw);
   if (b == kCursorHead) {
     if (Pose(view, sample, redraw) == 0) {
-      if (cursor_ != kCursorHead) root_->HideCursor();
+      // The canvas shows the paint cursor at a press: the head hides it again.
+      if (cursor_ != kCursorHead || root_->IsCursorShown()) root_->HideCursor();
       cursor_ = kCursorHead;
       return;
     }

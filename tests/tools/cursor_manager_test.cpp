@@ -250,6 +250,10 @@ TEST_F(CursorManagerTest, HeadShowsMovesAndGoesWhenThePointerLeaves) {
   EXPECT_EQ(root.Take(), "mark");
   EXPECT_EQ(widget->marks.size(), 24u);  // two rings of twelve
   EXPECT_EQ(manager.GetCursorId(), kCursorHead);
+  // A press shows the paint cursor (the canvas selects it): the head hides it again.
+  root.shown = 1;
+  manager.UpdateCursor(widget);
+  EXPECT_EQ(root.Take(), "hide");
   // Leaving erases it and brings the system pointer back.
   manager.UpdateCursor(nullptr);
   EXPECT_EQ(root.Take(), "mark, system");
