@@ -40,11 +40,23 @@ CBandAt Radial(float t, float dx, float dy, CPointF mid) {
   return {t, len > 0.0f ? mx / len : 0.0f, len > 0.0f ? my / len : 0.0f};
 }
 
-// Every pixel of the clip, the target and the box (relative to (cx, cy)) whose band offset, from
-// `offset`, lies inside the band.
-template <class Offset>
+// Where a row of the box may hold band pixels: up to two spans of dx (relative to the centre).
+struct CRowSpans {
+  int32_t count;
+  float lo[2], hi[2];
+};
+
+// The whole row of the box.
+struct CBoxRows {
+  const CBoxF& box;
+  CRowSpans operator()(float) const { return {1, {box.left, 0.0f}, {box.right, 0.0f}}; }
+};
+
+// Every pixel of the clip, the target, the box (relative to (cx, cy)) and the row's spans whose
+// band offset, from `offset`, lies inside the band.
+template <class Rows, class Offset>
 void DrawBand(const CHeadTarget& target, const CClipI& clip, float cx, float cy, const CBoxF& box,
-              const CHeadLights& lights, Offset offset) {
+              const CHeadLights& lights, Rows rows, Offset offset) {
   const CClipI span = BandPixels(cx, cy, box);
   const int32_t x0 = std::max({clip.left, 0, span.left});
   const int32_t y0 = std::max({clip.top, 0, span.top});
@@ -52,13 +64,32 @@ void DrawBand(const CHeadTarget& target, const CClipI& clip, float cx, float cy,
   const int32_t y1 = std::min({clip.bottom, target.height, span.bottom});
   for (int32_t y = y0; y < y1; ++y) {
     uint32_t* row = target.first + static_cast<int64_t>(y) * target.stride;
-    for (int32_t x = x0; x < x1; ++x) {
-      const CBandAt at = offset(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
-      if (!(std::fabs(at.t) < kHeadBandHalf)) continue;
-      row[x] = BandPixel(row[x], at.t, at.ox, at.oy, lights);
+    const CRowSpans spans = rows(static_cast<float>(y) - cy);
+    for (int32_t k = 0; k < spans.count; ++k) {
+      const int32_t from = std::max(x0, static_cast<int32_t>(std::floor(cx + spans.lo[k])));
+      const int32_t to = std::min(x1, static_cast<int32_t>(std::ceil(cx + spans.hi[k])) + 1);
+      for (int32_t x = from; x < to; ++x) {
+        const CBandAt at = offset(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
+        if (!(std::fabs(at.t) < kHeadBandHalf)) continue;
+        row[x] = BandPixel(row[x], at.t, at.ox, at.oy, lights);
+      }
     }
   }
 }
+
+// The annulus of the ring's band in a row: left and right of the hole, or across it.
+struct CRingRows {
+  float inner, outer;
+  CRowSpans operator()(float dy) const {
+    const float o2 = outer * outer - dy * dy;
+    if (o2 < 0.0f) return {0, {}, {}};
+    const float wo = std::sqrt(o2) + 1.0f;
+    const float i2 = inner * inner - dy * dy;
+    if (inner <= 0.0f || i2 <= 0.0f) return {1, {-wo, 0.0f}, {wo, 0.0f}};
+    const float wi = std::sqrt(i2) - 1.0f;
+    return {2, {-wo, wi}, {-wi, wo}};
+  }
+};
 
 }  // namespace
 
@@ -78,7 +109,8 @@ uint32_t BandPixel(uint32_t pixel, float t, float ox, float oy, const CHeadLight
 void DrawRingBand(const CHeadTarget& target, const CClipI& clip, float cx, float cy, float radius,
                   const CHeadLights& lights) {
   const float r = radius + kHeadBandHalf;
-  DrawBand(target, clip, cx, cy, CBoxF{-r, -r, r, r}, lights, [radius](float dx, float dy) {
+  const CBoxF box{-r, -r, r, r};
+  DrawBand(target, clip, cx, cy, box, lights, CRingRows{radius - kHeadBandHalf, r}, [radius](float dx, float dy) {
     return Radial(std::sqrt(dx * dx + dy * dy) - radius, dx, dy, CPointF{0.0f, 0.0f});
   });
 }
@@ -87,14 +119,16 @@ void DrawSprayBand(const CHeadTarget& target, const CClipI& clip, float cx, floa
                    const CHeadLights& lights) {
   const float shift = SprayEllipseShift(e);
   const CPointF mid{e.turn.cos * shift, e.turn.sin * shift};
-  DrawBand(target, clip, cx, cy, SprayEllipseBounds(e, kHeadBandHalf), lights, [&e, mid](float dx, float dy) {
+  const CBoxF box = SprayEllipseBounds(e, kHeadBandHalf);
+  DrawBand(target, clip, cx, cy, box, lights, CBoxRows{box}, [&e, mid](float dx, float dy) {
     return Radial(SprayEllipseDistance(e, dx, dy) - e.radius, dx, dy, mid);
   });
 }
 
 void DrawFlatBand(const CHeadTarget& target, const CClipI& clip, float cx, float cy, const CFlatEllipse& e,
                   const CHeadLights& lights) {
-  DrawBand(target, clip, cx, cy, FlatEllipseBounds(e, kHeadBandHalf), lights, [&e](float dx, float dy) {
+  const CBoxF box = FlatEllipseBounds(e, kHeadBandHalf);
+  DrawBand(target, clip, cx, cy, box, lights, CBoxRows{box}, [&e](float dx, float dy) {
     const float u = dx * e.turn.cos + dy * e.turn.sin;   // along
     const float v = -dx * e.turn.sin + dy * e.turn.cos;  // across
     const float d = std::sqrt(u * u + v * v);
@@ -115,7 +149,7 @@ void DrawSegmentBand(const CHeadTarget& target, const CClipI& clip, CPointF p, C
   const float lo = level ? std::min(p.x, q.x) : std::min(p.y, q.y);
   const float hi = level ? std::max(p.x, q.x) : std::max(p.y, q.y);
   const CBoxF box = SegmentBounds(CPointF{0.0f, 0.0f}, CPointF{dx, dy}, kSegmentBandReach);
-  DrawBand(target, clip, p.x, p.y, box, lights, [=](float x, float y) {
+  DrawBand(target, clip, p.x, p.y, box, lights, CBoxRows{box}, [=](float x, float y) {
     const float along = level ? x + p.x : y + p.y;
     if (along < lo || along > hi) return CBandAt{kHeadBandHalf, 0.0f, 0.0f};
     return CBandAt{x * nx + y * ny, nx, ny};

@@ -87,6 +87,22 @@ void MarkRing(CPointF c, float radius, std::vector<CRect>* rects) {
   }
 }
 
+// Boxes around pieces of a closed outline: `point` gives its point at an angle in radians of its
+// own parameter; `reach` bounds how far the outline bulges past a piece's chord.
+template <class Point>
+void MarkOutline(CPointF c, float reach, std::vector<CRect>* rects, Point point) {
+  constexpr int32_t kPieces = 24;
+  CPointF a = point(0.0f);
+  for (int32_t i = 1; i <= kPieces; ++i) {
+    const CPointF b = point(static_cast<float>(i) * (4.0f * kHalfPi / kPieces));
+    MarkBox(c.x, c.y, SegmentBounds(a, b, kMarkHalf + reach), rects);
+    a = b;
+  }
+}
+
+// A chord of a 15-degree piece of a curve of radius r lies within this of it.
+float PieceBulge(float r) { return r * 0.0086f + 1.0f; }
+
 void MarkSegment(CPointF p, CPointF q, std::vector<CRect>* rects) {
   const float len = std::hypot(q.x - p.x, q.y - p.y);
   const int32_t pieces = std::max(1, static_cast<int32_t>(std::ceil(len / kSegmentPiece)));
@@ -177,10 +193,19 @@ void MarkHeadPart(const CHeadPart& part, std::vector<CRect>* rects) {
   switch (part.kind) {
     case CHeadPart::kRing:
       return MarkRing(part.centre, part.radius, rects);
-    case CHeadPart::kFlat:
-      return MarkBox(part.centre.x, part.centre.y, FlatEllipseBounds(part.flat, kMarkHalf), rects);
-    case CHeadPart::kSpray:
-      return MarkBox(part.centre.x, part.centre.y, SprayEllipseBounds(part.spray, kMarkHalf), rects);
+    case CHeadPart::kFlat: {
+      const CFlatEllipse& e = part.flat;
+      return MarkOutline(part.centre, PieceBulge(std::max(e.along, e.across)), rects, [&e](float a) {
+        const CSinCos p = TableSinCos(a);
+        return TurnPoint(e.along * p.cos, e.across * p.sin, e.turn, 0.0f, 0.0f);
+      });
+    }
+    case CHeadPart::kSpray: {
+      const CSprayEllipse& e = part.spray;
+      const CBoxF box = SprayEllipseBounds(e, 0.0f);
+      const float reach = PieceBulge(std::max(box.right - box.left, box.bottom - box.top) / 2.0f);
+      return MarkOutline(part.centre, reach, rects, [&e](float a) { return SprayEllipsePoint(e, a); });
+    }
     case CHeadPart::kSegment:
       return MarkSegment(part.centre, part.end, rects);
   }

@@ -48,6 +48,13 @@ float SprayEllipseDistance(const CSprayEllipse& e, float dx, float dy) {
 
 float SprayEllipseShift(const CSprayEllipse& e) { return (1.0f - e.tilt) * 1.2f * e.radius; }
 
+CPointF SprayEllipsePoint(const CSprayEllipse& e, float a) {
+  const CSinCos p = TableSinCos(a);
+  const float u = SprayEllipseShift(e) + e.radius / std::sqrt(AlongScale(e.tilt)) * p.cos;
+  const float v = e.radius / AcrossScale(e.tilt) * p.sin;
+  return CPointF{u * e.turn.cos + v * e.turn.sin, u * e.turn.sin - v * e.turn.cos};
+}
+
 CBoxF SprayEllipseBounds(const CSprayEllipse& e, float grow) {
   // Semi-axes along the head, (cos, sin), and across it, (sin, -cos).
   const float along = e.radius / std::sqrt(AlongScale(e.tilt));

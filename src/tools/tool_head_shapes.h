@@ -29,6 +29,9 @@ float SprayEllipseDistance(const CSprayEllipse& e, float dx, float dy);
 // How far the centre of the outline lies ahead of the pen.
 float SprayEllipseShift(const CSprayEllipse& e);
 
+// The outline's point at the angle `a` (radians) of its own parameter, relative to the pen.
+CPointF SprayEllipsePoint(const CSprayEllipse& e, float a);
+
 // Bounding box of the outline relative to the pen, grown by `grow` on each side.
 struct CBoxF {
   float left, top, right, bottom;
