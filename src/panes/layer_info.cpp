@@ -11,6 +11,7 @@
 #include "foundation/resources/resource_lists.h"
 #include "imaging/image.h"
 #include "imaging/image_loaders.h"
+#include "imaging/image_nav.h"
 #include "imaging/skin.h"
 #include "paint/layers/layer_base.h"
 #include "paint/layers/layer_messages.h"
@@ -202,7 +203,16 @@ gResult CLM3LayerInfo::Build() {
       return kResultCreateObject;
     }
     name_edit_ = edit;
+    // The field wears the bars' skin, so that the three values read as one column.
+    if (auto* holder = dynamic_cast<CImWidget*>(field_widget))
+      if (CImage* skin = FindOrLoadImageRes(kBarSkinId, nullptr, nullptr)) SkinWidget(holder, skin, CSkinStretch::kAcross);
     if (CTxEdWidget* field = GetNameField()) {
+      // The edit field's own picture would cover the skin in black: it is made clear.
+      field->DecompressImage();
+      if (CImage* picture = field->GetImage()) {
+        CImNav nav(picture);
+        if (nav.IsLocked()) nav.Fill(0);
+      }
       field->SetPointSize(kNamePointSize, 1, 0);
       field->SetKeyDownCallback(NameKeyCallback, this);
       field->GetTextRenderer()->advance_factor = kNameWidthFactor;

@@ -46,6 +46,17 @@ T* ChildAs(CWidget* row, int32_t id) {
   return dynamic_cast<T*>(Child(row, id));
 }
 
+// The thumbnail widget's picture at its size, which the layer draws into.
+void GiveImage(CWidget* widget) {
+  auto* thumbnail = dynamic_cast<CImWidget*>(widget);
+  if (!thumbnail || thumbnail->GetWidth() <= 0 || thumbnail->GetHeight() <= 0) return;
+  thumbnail->DecompressImage();
+  const CImage* image = thumbnail->GetImage();
+  if (image && image->GetWidth() == thumbnail->GetWidth() && image->GetHeight() == thumbnail->GetHeight()) return;
+  auto* drawn = new CImage(thumbnail->GetWidth(), thumbnail->GetHeight());
+  if (!drawn || !drawn->HasPixels() || thumbnail->SetImage(drawn, 0, 0) != kResultSuccess) delete drawn;
+}
+
 void SetCell(CWidget* widget, int32_t cell, int32_t refresh) {
   if (auto* image = dynamic_cast<CImWidget*>(widget)) image->SetImageListIndex(cell, 0, refresh);
 }
@@ -89,6 +100,7 @@ gResult CLM2LayerStack::AddPaintRow(int32_t index, int32_t current, int32_t widt
   if (CWidget* mark = Child(row, kHighlightId)) mark->SetVisible(index == current ? 1 : 0, 0);
   if (CWidget* thumbnail = Child(row, kThumbnailId)) {
     thumbnail->SetSize(thumbnail_width_, thumbnail_height_, 0);
+    GiveImage(thumbnail);
     thumbnail->SetRButtonDownCallback(ThumbnailRightPress, this);
     thumbnail->SetUserData(0, index);
     CLayerThumbnailRecord record;
@@ -96,7 +108,8 @@ gResult CLM2LayerStack::AddPaintRow(int32_t index, int32_t current, int32_t widt
     record.index = index;
     SendToCore(MsgDrawLayerThumbnail, this, PointerToMessageData(&record));
   }
-  if (CWidget* frame = Child(row, kThumbnailFrameId)) frame->SetSize(thumbnail_width_, thumbnail_height_, 0);
+  // The frame lies behind the thumbnail, a pixel wider on every side.
+  if (CWidget* frame = Child(row, kThumbnailFrameId)) frame->SetSize(thumbnail_width_ + 2, thumbnail_height_ + 2, 0);
   CWidget* eye = Child(row, kEyeId);
   CWidget* properties = Child(row, kPropertiesId);
   if (!BindItem(eye, index) || !BindItem(properties, index)) return kResultCreateObject;

@@ -96,6 +96,11 @@ settled_capture() {
   rm -f "$previous"
   return 1
 }
+# The program's menu bar (its undo buttons follow strokes) and brush-clean indicator in a window $1
+# wide and $2 high, added to E2E_PANE_MASK.
+pane_mask() {
+  E2E_PANE_MASK="${E2E_PANE_MASK:-} 640x48+$(($1 / 2 - 320))+0 96x96+$(($1 / 2 - 48))+$(($2 - 96))"
+}
 # The rectangle "WxH+X+Y" of the pixels that differ between two pictures; empty when none do.
 # The rectangles ("WxH+X+Y", space-separated) in E2E_PANE_MASK are left out: panes there follow
 # the painting (the layer stack's thumbnails), so both pictures are blanked there first.
@@ -130,20 +135,19 @@ stroke() {
   pointer_away "$wid"
   sleep 0.3
 }
-# The pointer just outside the window (right of it, else above, left or below), so that captures
-# hold no tool-head outline.
+# The pointer off the canvas, so that captures hold no tool-head outline or cursor image: just
+# outside the window (right of it, else below), or, when the window fills the screen, on the
+# plain middle of the menu bar along its top.
 pointer_away() {
   local X Y WIDTH HEIGHT SCREEN WINDOW sw sh
   eval "$(xdotool getwindowgeometry --shell "$1")"
   read -r sw sh <<<"$(xdotool getdisplaygeometry)"
   if ((X + WIDTH + 10 < sw)); then
     x mousemove "$((X + WIDTH + 10))" "$((Y + HEIGHT / 2))"
-  elif ((Y >= 10)); then
-    x mousemove "$((X + WIDTH / 2))" "$((Y - 10))"
-  elif ((X >= 10)); then
-    x mousemove "$((X - 10))" "$((Y + HEIGHT / 2))"
-  else
+  elif ((Y + HEIGHT + 10 < sh)); then
     x mousemove "$((X + WIDTH / 2))" "$((Y + HEIGHT + 10))"
+  else
+    x mousemove "$((X + WIDTH / 2))" "$((Y + 3))"
   fi
 }
 ended() {  # the program ends within $1 seconds; its status in $status

@@ -2,7 +2,8 @@
 # The tool head over the canvas in the program as shipped, under its own Xvfb, in a temporary HOME:
 # hovering with the start tool draws its outline around the pointer (an 80-pixel box there differs
 # from the same box with the pointer far away), moving the pointer without a click moves it, and
-# leaving the window erases it. Exit 77 (skipped) when Xvfb, xdotool or ImageMagick is missing.
+# leaving the window erases it; the move tool shows its cursor image instead. Exit 77 (skipped)
+# when Xvfb, xdotool or ImageMagick is missing.
 # Usage: tool_head_e2e.sh <lumivor> <x11_capture> <work folder>
 set -uo pipefail
 program=$1
@@ -52,7 +53,29 @@ away
 settled_capture "$wid" left.png || fail "no steady picture after leaving"
 box left.png $((cx + 200)) "$cy" left_box.png
 if differs far_side.png left_box.png; then fail "the outline stayed after the pointer left"; else pass; fi
-cp hover_box.png moved.png left.png "$work/" 2>/dev/null
+
+# The move tool ('m') shows its cursor image at the pointer and no outline: what changes lies
+# within the image's 24 pixels around the hot spot.
+focus "$wid"
+x key m
+sleep 0.3
+hover "$cx" "$cy"
+hover $((cx + 2)) "$cy"
+settled_capture "$wid" move_tool.png || fail "no steady picture with the move tool"
+# (The panes show the new tool: only the area around the pointer is compared.)
+convert far.png -crop "120x120+$((cx + 2 - 60))+$((cy - 60))" +repage far_wide.png
+convert move_tool.png -crop "120x120+$((cx + 2 - 60))+$((cy - 60))" +repage move_wide.png
+box=$(changed_box far_wide.png move_wide.png)
+if [[ -n "$box" ]]; then
+  read -r bw bh bx by <<<"${box//[x+]/ }"
+  if ((bx >= 60 - 14 && by >= 60 - 14 && bx + bw <= 60 + 14 && by + bh <= 60 + 14)); then
+    pass
+  else
+    fail "the move tool changed more than its cursor image: $box"
+  fi
+else
+  fail "no cursor image under the pointer with the move tool"
+fi
 
 x key ctrl+q
 ended 20 || fail "Ctrl+Q did not end the program"

@@ -5,6 +5,9 @@
 
 #include "host/headless/headless_window_system.h"
 #include "host/keys.h"
+#include "imaging/image_nav.h"
+#include "paint/cells/paint_cell_nav.h"
+#include "paint/layers/layer.h"
 #include "platform/win_window.h"
 #include "layer_stack_fixture.h"
 #include "panes/popup_menu.h"
@@ -176,6 +179,63 @@ TEST_F(LayerStackTest, EchoesUpdateOnlyTheirRow) {
   Advance(30);
   for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(Row(i), rows[i]) << "property";
   EXPECT_EQ(Cell(RowChild(1, Stack::kEyeId)), 1);
+}
+
+TEST_F(LayerStackTest, AFinishedStrokeShowsInItsThumbnail) {
+  StartWithCanvas(1000, 500);
+  auto* layer = dynamic_cast<CLayer*>(core().GetCanvas()->GetLayer(0));
+  ASSERT_NE(layer, nullptr);
+  // Paint over the left half, then the stroke ends.
+  const CRect painted(0, 0, 500, 500);
+  CPaintCellNav nav(layer->GetCellMap(), &painted);
+  CPaintCell red;
+  red.colour = 0xFFFF0000u;
+  for (int32_t y = 0; y < painted.Height(); ++y) {
+    nav.BeginRow(y);
+    for (int32_t x = 0; x < painted.Width(); ++x) nav.Write(red, true);
+  }
+  layer->AddDirtyRect(painted);
+  backdrop()->HandleMessage(MsgStrokeDone, nullptr, -1, 1);
+  Advance(30);
+  auto* thumbnail = dynamic_cast<CImWidget*>(RowChild(0, Stack::kThumbnailId));
+  ASSERT_NE(thumbnail, nullptr);
+  ASSERT_NE(thumbnail->GetImage(), nullptr);
+  CImNav pixels(thumbnail->GetImage());
+  ASSERT_TRUE(pixels.IsLocked());
+  EXPECT_EQ(pixels.Row(30)[20] & 0xFFFFFFu, 0xFF0000u) << std::hex << pixels.Row(30)[20];
+  EXPECT_NE(pixels.Row(30)[100] & 0xFFFFFFu, 0xFF0000u);
+  // And on the screen.
+  CRect frame = thumbnail->GetFrame();
+  thumbnail->GetParent()->LocalToRootRect(frame);
+  const host::HeadlessWindow* window = host::GetHeadlessWindowSystem().Record(MainNativeWindow());
+  ASSERT_NE(window, nullptr);
+  const uint32_t shown = window->screen.pixels[static_cast<size_t>(frame.top + 30) * window->screen.width + frame.left + 20];
+  EXPECT_EQ(shown & 0xFFFFFFu, 0xFF0000u) << std::hex << shown;
+}
+
+TEST_F(LayerStackTest, ALayerMadeAtAnotherThumbnailSizeIsDrawnAtThePanes) {
+  StartWithCanvas(1000, 500);
+  auto* layer = dynamic_cast<CLayer*>(core().GetCanvas()->GetLayer(0));
+  ASSERT_NE(layer, nullptr);
+  // As a layer read from a file before the pane set the size: no thumbnail of its own yet.
+  ASSERT_EQ(layer->SetThumbnailSize(0, 0), kResultSuccess);
+  const CRect painted(0, 0, 500, 500);
+  CPaintCellNav nav(layer->GetCellMap(), &painted);
+  CPaintCell red;
+  red.colour = 0xFFFF0000u;
+  for (int32_t y = 0; y < painted.Height(); ++y) {
+    nav.BeginRow(y);
+    for (int32_t x = 0; x < painted.Width(); ++x) nav.Write(red, true);
+  }
+  ASSERT_EQ(Send(MsgRedrawCanvas, 1), kResultSuccess);
+  Advance(30);
+  EXPECT_EQ(layer->GetThumbnail()->GetWidth(), 120);
+  auto* thumbnail = dynamic_cast<CImWidget*>(RowChild(0, Stack::kThumbnailId));
+  ASSERT_NE(thumbnail, nullptr);
+  ASSERT_NE(thumbnail->GetImage(), nullptr);
+  CImNav pixels(thumbnail->GetImage());
+  ASSERT_TRUE(pixels.IsLocked());
+  EXPECT_EQ(pixels.Row(30)[20] & 0xFFFFFFu, 0xFF0000u) << std::hex << pixels.Row(30)[20];
 }
 
 TEST_F(LayerStackTest, HidingEveryOtherLayerUpdatesEveryEye) {

@@ -678,6 +678,14 @@ gResult CLayerManager::HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t d
       const int32_t index = thumbnail->index == -1 ? Clamp(current_) : thumbnail->index;
       auto* layer = index >= 0 && index < layers_.GetCount() && IsPaint(layers_[index]) ? dynamic_cast<CLayer*>(layers_[index]) : nullptr;
       if (!layer) return kResultSuccess;
+      // A layer made before the stack's thumbnail size was known (read from a file at start-up,
+      // or while another picture's size held) gets its thumbnail at that size first.
+      const CImage* own = layer->GetThumbnail();
+      if (gThumbnailSize.x > 0 && gThumbnailSize.y > 0 &&
+          (own->GetWidth() != gThumbnailSize.x || own->GetHeight() != gThumbnailSize.y || !own->HasPixels())) {
+        const gResult sized = layer->SetThumbnailSize(gThumbnailSize.x, gThumbnailSize.y);
+        if (sized != kResultSuccess) return sized;
+      }
       if (index == current_ && thumbnail_mask_) {
         thumbnail->scratch = scratch_;
         thumbnail->mask = thumbnail_mask_;
