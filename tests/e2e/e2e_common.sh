@@ -139,7 +139,7 @@ stroke() {
 }
 # The pointer off the canvas, so that captures hold no tool-head outline or cursor image: just
 # outside the window (right of it, else below), or, when the window fills the screen, on the
-# plain middle of the menu bar along its top.
+# layer stack's pane at the right edge, two thirds down.
 pointer_away() {
   local X Y WIDTH HEIGHT SCREEN WINDOW sw sh
   eval "$(xdotool getwindowgeometry --shell "$1")"
@@ -149,7 +149,7 @@ pointer_away() {
   elif ((Y + HEIGHT + 10 < sh)); then
     x mousemove "$((X + WIDTH / 2))" "$((Y + HEIGHT + 10))"
   else
-    x mousemove "$((X + WIDTH / 2))" "$((Y + 3))"
+    x mousemove "$((X + WIDTH - 4))" "$((Y + HEIGHT * 2 / 3))"
   fi
 }
 ended() {  # the program ends within $1 seconds; its status in $status
