@@ -1,14 +1,14 @@
 # The installed tree (cmake --install BUILD --prefix P) and the Debian package made from it (cpack -G DEB
 # in a Release tree):
 #   P/bin/lumivor                        the program
-#   P/share/lumivor/                     its program folder: Resources/, Papers/ (read-only defaults)
+#   P/share/lumivor/                     its program folder: Resources/, Papers/, Stencils/ (read-only defaults)
 #   P/share/applications/, metainfo/, mime/packages/, icons/hicolor/   what the desktop reads
 #   P/share/doc/lumivor/                 copyright and changelog
 # The program finds its folder from its own path (host::ProgramFolderFor).
 include(GNUInstallDirs)
 
 # Every folder beside the program in the build tree that it reads; tests/install checks that none is missing.
-set(LM_PROGRAM_FOLDERS Resources Papers)
+set(LM_PROGRAM_FOLDERS Resources Papers Stencils)
 set(desktop_sources ${PROJECT_SOURCE_DIR}/resources/desktop)
 
 install(TARGETS lumivor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

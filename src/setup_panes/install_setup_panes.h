@@ -12,3 +12,4 @@ void InstallSetupPaneFactories();
 CBackdropPane* NewColourPicker(const CPaneRow& row);
 CBackdropPane* NewFloatingColour(CLaterPane pane);
 CBackdropPane* NewGrainPicker(const CPaneRow& row);
+CBackdropPane* NewStencilPicker(CLaterPane pane);

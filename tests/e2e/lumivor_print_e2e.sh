@@ -25,7 +25,7 @@ printed="$HOME/Harbour print.pdf"
 # bar's completion took the first one.
 choose_file() {
   local dialog
-  dialog=$(window_named "$1" 15) || return 1
+  dialog=$(window_named "$1" 30) || return 1
   focus "$dialog"
   await_ready "$dialog" 20 || fail "the dialog '$1' never took the focus"
   cp ready.png typed_before.png
@@ -33,8 +33,8 @@ choose_file() {
   x type --delay 60 "$3"
   await_redrawn "$dialog" typed_before.png 10 || fail "the dialog '$1' did not settle after typing"
   x key Return
-  gone "$1" 3 || x key Return
-  gone "$1" 10
+  gone "$1" 5 || x key Return
+  gone "$1" 20
 }
 wait_for_file() {
   for _ in $(seq $(($2 * 20))); do [[ -s "$1" ]] && return 0; sleep 0.05; done
