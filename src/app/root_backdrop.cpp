@@ -73,6 +73,7 @@ gResult CGSBBackdrop::OnAttach() {
   canvas_child_->Layout(0);
   // The stencils lie on child 7, over the canvas.
   stencils_.SetRoot(this);
+  cursor_.SetRoot(this);
   stencils_.SetParentWidget(FindChildById(kStencilParentId));
 
   for (int32_t id = kFirstCursorId; id <= kLastCursorId; ++id) {

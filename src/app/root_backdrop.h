@@ -186,7 +186,8 @@ class CGSBBackdrop : public CBackdrop, public CToolHost, public CStencilRoot {
     animation_mode_ = 0;
     InvalidateFrame(1);
   }
-  int32_t UsesAltPaintCursor() override { return cursor_.GetAltPaintCursor(); }
+  int32_t UsesAltPaintCursor() override { return cursor_.GetAltCursorOption(); }
+  CToolHeadOverlay* GetToolHeadOverlay() override { return &cursor_; }
   void UpdateCursorFor(CWidget* widget) override { cursor_.UpdateCursor(widget); }
 
   // --- State.

@@ -170,7 +170,7 @@ gResult CGSBBackdrop::WritePreferences(gCStream* stream) {
   out.Int(kTagFullScreen, full_screen).Int(kTagMaximised, maximised).Float(kTagPressureBias, bias).Int(kTagPenCursor, pen_cursor);
   if (auto* wheel = dynamic_cast<CColourWheelModes*>(GetPane(CStartPane::kColourPicker)))
     out.Int(kTagWheelMode, wheel->GetMode());
-  out.Int(kTagToolHead, cursor_.GetToolHeadOption()).Int(kTagAltCursor, cursor_.GetAltPaintCursor());
+  out.Int(kTagToolHead, cursor_.GetToolHeadOption()).Int(kTagAltCursor, cursor_.GetAltCursorOption());
 
   for (const OpenRecord& record : kOpenRecords) {
     CBackdropPane* pane = GetPane(record.pane);
@@ -322,7 +322,7 @@ bool CGSBBackdrop::ApplyPreference(uint32_t tag, gCStream* stream, int64_t end) 
       return true;
     case kTagAltCursor:
       if (!payload.Int(value)) return false;
-      cursor_.SetAltPaintCursor(value);
+      cursor_.SetAltCursorOption(value);
       return true;
     case kTagToolSettingsY: {
       if (!payload.Float(number)) return false;

@@ -212,8 +212,9 @@ inline constexpr uint32_t MsgShowAllPanes = 0xFF00001A;
 inline constexpr uint32_t MsgLayerAction1 = 0xFF00101C;
 inline constexpr uint32_t MsgLayerAction2 = 0xFF00101D;
 inline constexpr uint32_t MsgShowTimedOverlay = 0xFF001098;
-// Options of the cursor manager, through the backdrop (data int32_t*; null does nothing): draw the
-// tool head over the canvas, paint with the alternative cursor.
+// Options of the cursor manager, through the backdrop (data int32_t*; null does nothing): the tool
+// head only on request (the paint cursor over the canvas instead), paint with the alternative
+// cursor.
 inline constexpr uint32_t MsgToolHeadOption = 0xFF001040;
 inline constexpr uint32_t MsgAltCursorOption = 0xFF001041;
 

@@ -220,6 +220,8 @@ class CToolBase : public gCCmdTarget, public CCanvasTool {
   int32_t GetMoveCount() const { return move_count_; }
   float GetPeakPressure() const { return peak_pressure_; }
   float GetHeadTravel() const { return head_travel_; }
+  // The overlay's size query of a fresh head sets it for a moment.
+  void SetHeadTravel(float travel) { head_travel_ = travel; }
   int32_t GetReloadFlag() const { return reload_; }
   const CArrayT<CStrokeSample>& GetQueue() const { return queue_; }
   const CStrokeSample& GetCurveSample(int32_t i) const { return curve_[i]; }

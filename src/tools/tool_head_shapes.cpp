@@ -48,6 +48,13 @@ float SprayEllipseDistance(const CSprayEllipse& e, float dx, float dy) {
 
 float SprayEllipseShift(const CSprayEllipse& e) { return (1.0f - e.tilt) * 1.2f * e.radius; }
 
+CPointF SprayEllipsePoint(const CSprayEllipse& e, float a) {
+  const CSinCos p = TableSinCos(a);
+  const float u = SprayEllipseShift(e) + e.radius / std::sqrt(AlongScale(e.tilt)) * p.cos;
+  const float v = e.radius / AcrossScale(e.tilt) * p.sin;
+  return CPointF{u * e.turn.cos + v * e.turn.sin, u * e.turn.sin - v * e.turn.cos};
+}
+
 CBoxF SprayEllipseBounds(const CSprayEllipse& e, float grow) {
   // Semi-axes along the head, (cos, sin), and across it, (sin, -cos).
   const float along = e.radius / std::sqrt(AlongScale(e.tilt));
@@ -75,4 +82,18 @@ CHeadTurn PoseHeadTurn(const CHeadTurnInput& in) {
 
 float HeadAngle(float angle_turns, float view_turns) {
   return WrapTurns(1.5f - angle_turns - view_turns) * kTwoPi;
+}
+
+CBoxF SegmentBounds(CPointF p, CPointF q, float grow) {
+  return {std::min(p.x, q.x) - grow, std::min(p.y, q.y) - grow, std::max(p.x, q.x) + grow, std::max(p.y, q.y) + grow};
+}
+
+CPointF TurnPoint(float x, float y, CSinCos turn, float cx, float cy) {
+  return CPointF{x * turn.cos - y * turn.sin + cx, x * turn.sin + y * turn.cos + cy};
+}
+
+CBoxF FlatEllipseBounds(const CFlatEllipse& e, float grow) {
+  const float c = std::fabs(e.turn.cos), s = std::fabs(e.turn.sin);
+  const float half_w = e.along * c + e.across * s + grow, half_h = e.along * s + e.across * c + grow;
+  return {-half_w, -half_h, half_w, half_h};
 }

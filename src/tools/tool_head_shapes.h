@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "foundation/geometry.h"
+
 struct CSinCos {
   float sin;
   float cos;
@@ -27,11 +29,30 @@ float SprayEllipseDistance(const CSprayEllipse& e, float dx, float dy);
 // How far the centre of the outline lies ahead of the pen.
 float SprayEllipseShift(const CSprayEllipse& e);
 
+// The outline's point at the angle `a` (radians) of its own parameter, relative to the pen.
+CPointF SprayEllipsePoint(const CSprayEllipse& e, float a);
+
 // Bounding box of the outline relative to the pen, grown by `grow` on each side.
 struct CBoxF {
   float left, top, right, bottom;
 };
 CBoxF SprayEllipseBounds(const CSprayEllipse& e, float grow);
+
+// The flat brush's ellipse: semi-axes `along` the turn and `across` it.
+struct CFlatEllipse {
+  float along;
+  float across;
+  CSinCos turn;
+};
+
+// The bounding box of the rectangle the ellipse lies in, turned with it, grown by `grow`.
+CBoxF FlatEllipseBounds(const CFlatEllipse& e, float grow);
+
+// The bounding box of the segment from p to q, grown by `grow` on each side.
+CBoxF SegmentBounds(CPointF p, CPointF q, float grow);
+
+// The point (x, y) turned by `turn` and moved to (cx, cy).
+CPointF TurnPoint(float x, float y, CSinCos turn, float cx, float cy);
 
 // What the pose needs of the tool and the pen to turn the head.
 struct CHeadTurnInput {

@@ -162,7 +162,7 @@ TEST_F(PreferencesTest, EveryRecordGoesOutInItsOrderAndComesBack) {
   tool_->SetSize(0.7f);
   root_->SetPressureCurveBias(0.25f);
   root_->GetCursorManager()->SetToolHeadOption(1);
-  root_->GetCursorManager()->SetAltPaintCursor(1);
+  root_->GetCursorManager()->SetAltCursorOption(1);
   Pane(CStartPane::kColourPicker)->mode = 4;
   Pane(CStartPane::kLayerStack)->bottom = 600;
   Pane(CStartPane::kToolPicker)->SetOpen(1, 0);
@@ -193,7 +193,7 @@ TEST_F(PreferencesTest, EveryRecordGoesOutInItsOrderAndComesBack) {
   colour_ = 0;
   root_->SetPressureCurveBias(0.5f);
   root_->GetCursorManager()->SetToolHeadOption(0);
-  root_->GetCursorManager()->SetAltPaintCursor(0);
+  root_->GetCursorManager()->SetAltCursorOption(0);
   Pane(CStartPane::kColourPicker)->mode = 1;
   Pane(CStartPane::kLayerStack)->bottom = 0;
   Pane(CStartPane::kToolPicker)->SetOpen(0, 0);
@@ -212,7 +212,7 @@ TEST_F(PreferencesTest, EveryRecordGoesOutInItsOrderAndComesBack) {
   EXPECT_EQ(colour_, 0xFF336699u);
   EXPECT_FLOAT_EQ(Bias(), 0.25f);
   EXPECT_EQ(root_->GetCursorManager()->GetToolHeadOption(), 1);
-  EXPECT_EQ(root_->GetCursorManager()->GetAltPaintCursor(), 1);
+  EXPECT_EQ(root_->GetCursorManager()->GetAltCursorOption(), 1);
   EXPECT_EQ(Pane(CStartPane::kColourPicker)->mode, 4);
   EXPECT_EQ(Pane(CStartPane::kLayerStack)->bottom, 600);
   EXPECT_EQ(Pane(CStartPane::kToolPicker)->IsOpen(), 1);

@@ -32,6 +32,8 @@ compare_and_close() {
   local wid shown=1
   wid=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -1)
   [[ -n "$wid" ]] || { fail "window '$1' not found: $(cat app.err)"; return; }
+  # The pointer over the canvas shows the tool head, which the headless screen has not.
+  pointer_away "$wid"
   for _ in $(seq 40); do
     timeout 20 "$capture" capture "$wid" "actual-$2" "$2" >capture.log && { shown=0; break; }
     sleep 0.1

@@ -134,7 +134,23 @@ stroke() {
     sleep 0.02
   done
   x mouseup 1
+  pointer_away "$wid"
   sleep 0.3
+}
+# The pointer off the canvas, so that captures hold no tool-head outline or cursor image: just
+# outside the window (right of it, else below), or, when the window fills the screen, on the
+# layer stack's pane at the right edge, two thirds down.
+pointer_away() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW sw sh
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  read -r sw sh <<<"$(xdotool getdisplaygeometry)"
+  if ((X + WIDTH + 10 < sw)); then
+    x mousemove "$((X + WIDTH + 10))" "$((Y + HEIGHT / 2))"
+  elif ((Y + HEIGHT + 10 < sh)); then
+    x mousemove "$((X + WIDTH / 2))" "$((Y + HEIGHT + 10))"
+  else
+    x mousemove "$((X + WIDTH - 4))" "$((Y + HEIGHT * 2 / 3))"
+  fi
 }
 ended() {  # the program ends within $1 seconds; its status in $status
   for _ in $(seq $(($1 * 20))); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done

@@ -36,6 +36,11 @@ wid=$(window_named "Untitled - Lumivor Studio" 30) || { echo "FAIL: the main win
 gone "Lumivor Studio" 15 || fail "the splash did not close"
 focus "$wid"
 await_ready "$wid" 20 || fail "the window never settled"
+# The pointer cannot leave a window that fills the screen: 'c' gives the canvas the paint cursor
+# for every tool, so that the captures show the same pointer whatever the tool and the zoom.
+focus "$wid"
+x key c
+pointer_away "$wid"
 settled_capture "$wid" blank.png || fail "no steady picture of the new painting"
 read -r window_w window_h <<<"$(identify -format '%w %h' blank.png)"
 pane_mask "$window_w" "$window_h"

@@ -95,6 +95,23 @@ TEST_F(ShippedRecordsTest, EachRecordLoadsWithItsClassFlagsBitsAndChildren) {
   }
 }
 
+// The pointer images over the canvas, the stencils and the tool picker's preview: image widgets
+// whose layout position, the hot spot, lies inside their picture.
+TEST_F(ShippedRecordsTest, CursorsAreImageWidgetsWithTheirHotSpotInside) {
+  ASSERT_EQ(Start(), kResultSuccess);
+  for (int32_t id : {31, 34, 35, 36, 37, 38, 40, 41, 42}) {
+    SCOPED_TRACE(id);
+    std::unique_ptr<CImWidget> cursor(CImWidget::NewFromResId(id, nullptr, nullptr));
+    ASSERT_NE(cursor, nullptr);
+    ASSERT_NE(cursor->GetImage(), nullptr);
+    const CWidgetLayout* place = cursor->GetLayout();
+    EXPECT_GE(place->xpos, 0.0f);
+    EXPECT_GE(place->ypos, 0.0f);
+    EXPECT_LT(place->xpos, static_cast<float>(cursor->GetImage()->GetWidth()));
+    EXPECT_LT(place->ypos, static_cast<float>(cursor->GetImage()->GetHeight()));
+  }
+}
+
 TEST_F(ShippedRecordsTest, TheMenuStaysInItsParentAndTheRowsFadeAlone) {
   Install(CStartPane::kPopupManager);
   ASSERT_EQ(Start(), kResultSuccess);

@@ -172,6 +172,9 @@ class CCanvas : public gCCmdTarget, public CCanvasView {
   int32_t LightCount() const override;
   const CLightRecord* Light(int32_t index) const override;
   int32_t ReliefLit() const override;
+  CWidget* ViewWidget() const override { return widget_; }
+  CCanvasTool* PointerTool() const override;
+  int32_t IsViewDragging() const override { return view_gesture_; }
   void SetZoom(float zoom);
   void SetRotation(float turns, int32_t refresh);
   void KeepViewVisible();

@@ -299,7 +299,10 @@ gResult CCanvas::PointerMove() {
   sample.Set(0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0);
   if (ReadPenSample(&sample)) sample.pressure = 0.0f;
   MapToCanvas(&sample);
-  return current_tool_->TrackHover(zoom_, sample);
+  const gResult result = current_tool_->TrackHover(zoom_, sample);
+  // The outline follows the hover at once, also while the heartbeat rests.
+  if (CCanvasHost* host = CanvasHostOf(CanvasMainBackdrop(widget_))) host->UpdateCursorFor(widget_);
+  return result;
 }
 
 gResult CCanvas::OnPenEvent() {

@@ -117,6 +117,10 @@ const CLightRecord* CCanvas::Light(int32_t index) const {
   return renderer && index >= 0 && index < renderer->GetLightCount() ? &renderer->GetLight(index) : nullptr;
 }
 
+CCanvasTool* CCanvas::PointerTool() const { return gPenInverted && other_end_tool_ ? other_end_tool_ : current_tool_; }
+
+CCanvasView* CanvasViewFromMessage(int64_t data) { return MessageDataToPointer<CCanvas>(data); }
+
 int32_t CCanvas::ReliefLit() const {
   const CLM3Renderer* renderer = CoreRenderer();
   return renderer ? renderer->relief_on : 0;

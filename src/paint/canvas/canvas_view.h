@@ -7,7 +7,9 @@
 
 #include "foundation/geometry.h"
 
+class CCanvasTool;
 struct CLightRecord;
+class CWidget;
 
 class CCanvasView {
  public:
@@ -25,4 +27,12 @@ class CCanvasView {
   virtual int32_t LightCount() const = 0;
   virtual const CLightRecord* Light(int32_t index) const = 0;
   virtual int32_t ReliefLit() const = 0;
+  // The canvas's widget; the tool at the pointer (the other end's while the pen is turned over);
+  // whether the view is being dragged. Null and 0 when there are none.
+  virtual CWidget* ViewWidget() const = 0;
+  virtual CCanvasTool* PointerTool() const = 0;
+  virtual int32_t IsViewDragging() const = 0;
 };
+
+// The view of the canvas a MsgSetCanvas message carries; null for none.
+CCanvasView* CanvasViewFromMessage(int64_t data);
