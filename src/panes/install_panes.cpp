@@ -2,6 +2,7 @@
 
 #include "app/app_panes.h"
 #include "panes/about_pane.h"
+#include "panes/download_pane.h"
 #include "panes/update_pane.h"
 #include "panes/layer_info.h"
 #include "panes/layer_stack.h"
@@ -23,6 +24,7 @@ CBackdropPane* NewNumericEntry(const CPaneRow&) { return new CNumericEntry(); }
 CBackdropPane* NewMenuBar(const CPaneRow&) { return new CLM2MenuBar(); }
 CBackdropPane* NewAbout(CLaterPane) { return new CLM2About(); }
 CBackdropPane* NewUpdate(CLaterPane) { return new CLM2Update(); }
+CBackdropPane* NewDownload(CLaterPane) { return new CLM2Download(); }
 CBackdropPane* NewToolPicker(const CPaneRow&) { return new CLM2ToolPicker(); }
 CBackdropPane* NewToolSettings(const CPaneRow&) { return new CLM2ToolControls(); }
 CBackdropPane* NewToolbox(const CPaneRow&) { return new CLM3Toolbox(); }
@@ -41,6 +43,7 @@ void InstallPaneFactories() {
   SetPaneFactory(CStartPane::kMenuBar, NewMenuBar);
   SetLaterPaneFactory(CLaterPane::kAbout, NewAbout);
   SetLaterPaneFactory(CLaterPane::kUpdate, NewUpdate);
+  SetLaterPaneFactory(CLaterPane::kDownload, NewDownload);
   SetPaneFactory(CStartPane::kToolPicker, NewToolPicker);
   SetPaneFactory(CStartPane::kToolSettings, NewToolSettings);
   SetPaneFactory(CStartPane::kToolbox, NewToolbox);
