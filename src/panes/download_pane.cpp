@@ -251,7 +251,8 @@ gResult CLM2Download::OnMessage(uint32_t id, gCCmdTarget* sender, int64_t data, 
       widget_->Refresh();
       return kResultSuccess;
     case MsgCloseDownloadPane:
-      HidePopup(1, 0, 0);
+      // With the window drawn again: nothing else repaints what the pane covered.
+      HidePopup(1, 1, 0);
       return kResultSuccess;
     case MsgDownloadDone:
     case MsgDownloadDone2:

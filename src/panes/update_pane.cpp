@@ -207,7 +207,7 @@ void CLM2Update::SetBand(CWidget* content, uint32_t colour, int32_t opacity) {
 
 int32_t CLM2Update::LayOutNews(CWidget* content, const CArrayT<gCString>& record, int32_t width, bool* marked) {
   CTxWidget* status = Text(content, kStatusId);
-  int32_t y = status ? status->GetFrame().top : 36;
+  int32_t y = status ? status->GetFrame().top : 70;
   int32_t bottom = y;
   if (status) status->SetVisible(0, 0);
   gCString marker = AppText(kMarkerText);
