@@ -367,8 +367,12 @@ gResult CNewFile::UpdatePictureControls() {
   for (int32_t i = 0; i < controls_.GetCount(); ++i)
     if (controls_[i]->GetControlId() == kPictureSizeId) size_button = controls_[i];
   if (size_button) size_button->Enable(chosen ? 1 : 0, 1, 1);
-  if (auto* button = dynamic_cast<CLM2FreeButton*>(picture_button_))
+  if (auto* button = dynamic_cast<CLM2FreeButton*>(picture_button_)) {
     button->SetLabel(GetAppString(chosen ? kRemovePictureText : kChoosePictureText, 0), 0);
+    // A longer label widens the button: it keeps its right edge beside the middle.
+    CWidget* widget = button->GetWidget();
+    widget->SetX(picture_panel_->GetWidth() / 2 - widget->GetWidth() - kPictureGap, 0);
+  }
   label->SetTextString(chosen ? picture_file_->GetFileName() : GetAppString(kNoPictureText, 0), 1, 0);
   label->SetOpacity(chosen ? kPictureOpacity : kNoPictureOpacity, 0);
   widget_->Refresh();

@@ -13,6 +13,7 @@ class CSprayTool : public CToolBase {
   using CToolBase::CToolBase;
   float GetSpacing(float head_size) override { return head_size / 16.0f + 1.0f; }
   int32_t StepsFinely() override { return 1; }
+  bool ReadsGrainBand() const override { return false; }
   gResult StepFirst(CStrokeSurface* surface, CRect* rect) override;
   gResult StepNext(CStrokeSurface* surface, CRect* rect) override;
   gResult StepLast(CStrokeSurface* surface, CRect* rect) override;

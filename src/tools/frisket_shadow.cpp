@@ -117,6 +117,39 @@ gResult CWidgetEffectFrisketShadow::BuildLifted(CImage* source, int32_t m) {
     }
   }
   MultiScaleBlur(mask_.data(), mask_width_, mask_height_, lifted_radius_ * 0.25f);
+  // Drawn at full size once, so that every redraw while dragging only looks bytes up.
+  spread_width_ = in.GetWidth() + 2 * m;
+  spread_height_ = in.GetHeight() + 2 * m;
+  spread_.assign(static_cast<size_t>(spread_width_) * static_cast<size_t>(spread_height_), 0);
+  // The quarter mask with a border of zeros, and each column's pair of bytes and weight (8 bits).
+  const int32_t pw = mask_width_ + 2, ph = mask_height_ + 2;
+  std::vector<uint8_t> padded(static_cast<size_t>(pw) * static_cast<size_t>(ph), 0);
+  for (int32_t j = 0; j < mask_height_; ++j) {
+    std::copy_n(mask_.data() + static_cast<ptrdiff_t>(j) * mask_width_, mask_width_,
+                padded.data() + static_cast<ptrdiff_t>(j + 1) * pw + 1);
+  }
+  const auto cell = [](int32_t p, int32_t limit, int32_t* weight) {
+    // p / 4 - 0.375 in eighths of a byte: (2p - 3) / 8; the byte index and its 8-bit fraction.
+    const int32_t eighths = 2 * p - 3;
+    const int32_t index = eighths >= 0 ? eighths / 8 : -1;
+    *weight = (eighths - index * 8) * 32;
+    return std::clamp(index + 1, 0, limit - 2);
+  };
+  std::vector<int32_t> column(static_cast<size_t>(spread_width_)), column_weight(static_cast<size_t>(spread_width_));
+  for (int32_t px = 0; px < spread_width_; ++px) column[px] = cell(px, pw, &column_weight[px]);
+  for (int32_t py = 0; py < spread_height_; ++py) {
+    int32_t ty = 0;
+    const int32_t j = cell(py, ph, &ty);
+    const uint8_t* r0 = padded.data() + static_cast<ptrdiff_t>(j) * pw;
+    const uint8_t* r1 = r0 + pw;
+    uint8_t* out = spread_.data() + static_cast<ptrdiff_t>(py) * spread_width_;
+    for (int32_t px = 0; px < spread_width_; ++px) {
+      const int32_t i = column[px], tx = column_weight[px];
+      const int32_t top = r0[i] * (256 - tx) + r0[i + 1] * tx;
+      const int32_t bottom = r1[i] * (256 - tx) + r1[i + 1] * tx;
+      out[px] = static_cast<uint8_t>((top * (256 - ty) + bottom * ty + 32768) >> 16);
+    }
+  }
   return kResultSuccess;
 }
 
@@ -128,17 +161,8 @@ int32_t CWidgetEffectFrisketShadow::ShadowAt(int32_t x, int32_t y) const {
     if (px >= mask_width_ || py >= mask_height_) return 0;
     return mask_[static_cast<size_t>(py) * static_cast<size_t>(mask_width_) + static_cast<size_t>(px)];
   }
-  // A quarter of the size: bilinear between the four bytes around the point.
-  const float fx = static_cast<float>(px) / 4.0f - 0.375f, fy = static_cast<float>(py) / 4.0f - 0.375f;
-  const int32_t ix = static_cast<int32_t>(std::floor(fx)), iy = static_cast<int32_t>(std::floor(fy));
-  const float tx = fx - static_cast<float>(ix), ty = fy - static_cast<float>(iy);
-  const auto at = [&](int32_t i, int32_t j) -> float {
-    return i < 0 || j < 0 || i >= mask_width_ || j >= mask_height_
-               ? 0.0f
-               : static_cast<float>(mask_[static_cast<size_t>(j) * static_cast<size_t>(mask_width_) + static_cast<size_t>(i)]);
-  };
-  const float v = (at(ix, iy) * (1 - tx) + at(ix + 1, iy) * tx) * (1 - ty) + (at(ix, iy + 1) * (1 - tx) + at(ix + 1, iy + 1) * tx) * ty;
-  return static_cast<int32_t>(std::lround(v));
+  if (px >= spread_width_ || py >= spread_height_) return 0;
+  return spread_[static_cast<size_t>(py) * static_cast<size_t>(spread_width_) + static_cast<size_t>(px)];
 }
 
 gResult CWidgetEffectFrisketShadow::Render(const CRect& rect, CImage* image, int32_t opacity) {
@@ -152,11 +176,19 @@ gResult CWidgetEffectFrisketShadow::Render(const CRect& rect, CImage* image, int
   // The shadow is black; the stencil draws itself over it.
   const uint32_t strength = static_cast<uint32_t>(std::min(opacity, 255) + 1) * static_cast<uint32_t>(opacity_);
   const BlendPixelAlphaFn blend = gBlendPixelAlpha;
+  // The bytes at full size, in the widget's pixels less `shift`.
+  const std::vector<uint8_t>& bytes = lifted_ ? spread_ : mask_;
+  const int32_t bw = lifted_ ? spread_width_ : mask_width_, bh = lifted_ ? spread_height_ : mask_height_;
+  const CPoint offset = lifted_ ? lifted_offset_ : resting_offset_;
+  const CPoint shift(offset.x + mask_origin_.x, offset.y + mask_origin_.y);
+  const int32_t x0 = std::max(0, shift.x - left), x1 = std::min(nav.GetWidth(), bw + shift.x - left);
   for (int32_t y = 0; y < nav.GetHeight(); ++y) {
+    const int32_t py = top + y - shift.y;
+    if (py < 0 || py >= bh) continue;
     CPixel* row = nav.Row(y);
-    for (int32_t x = 0; x < nav.GetWidth(); ++x) {
-      const int32_t s = ShadowAt(left + x, top + y);
-      if (s > 0) blend(row + x, (strength * static_cast<uint32_t>(s)) >> 16, kPixelAlpha);
+    const uint8_t* in = bytes.data() + static_cast<ptrdiff_t>(py) * bw + (left - shift.x);
+    for (int32_t x = x0; x < x1; ++x) {
+      if (in[x] > 0) blend(row + x, (strength * static_cast<uint32_t>(in[x])) >> 16, kPixelAlpha);
     }
   }
   return kResultSuccess;

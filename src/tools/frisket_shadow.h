@@ -42,6 +42,10 @@ class CWidgetEffectFrisketShadow : public CWidgetEffectBase {
   std::vector<uint8_t> mask_;
   int32_t mask_width_ = 0;
   int32_t mask_height_ = 0;
+  // The lifted mask drawn at full size.
+  std::vector<uint8_t> spread_;
+  int32_t spread_width_ = 0;
+  int32_t spread_height_ = 0;
   CPoint mask_origin_;
   float resting_radius_ = 7.0f;
   float lifted_radius_ = 7.0f;

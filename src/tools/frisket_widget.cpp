@@ -69,7 +69,8 @@ gResult CFrisketWidget::SetMode(int32_t mode) {
 }
 
 void CFrisketWidget::SetPosition(CPointF p) {
-  if (p.x != position_.x || p.y != position_.y) dirty_ = 1;
+  // A move alone keeps the face when it lands on whole view pixels (UpdateLayout tells).
+  if (p.x != position_.x || p.y != position_.y) moved_ = 1;
   position_ = p;
 }
 
@@ -242,9 +243,24 @@ gResult CFrisketWidget::UpdateLayout(int32_t refresh) {
     dirty_ = 1;
   }
 
+  // Where the centre falls in the frame: a face drawn for the same place, zoom and view turn is
+  // only carried along by the frame.
+  const CPointF canvas_centre = manager_->CanvasCentre();
+  const CPointF centre = manager_->CanvasToView(CPointF(canvas_centre.x + position_.x, canvas_centre.y + position_.y));
+  const CPointF origin(centre.x - static_cast<float>(frame.left), centre.y - static_cast<float>(frame.top));
+  const float zoom = manager_->Zoom(), turns = manager_->ViewTurns();
+  if (moved_ && (std::fabs(origin.x - face_origin_.x) > 1e-3f || std::fabs(origin.y - face_origin_.y) > 1e-3f ||
+                 zoom != face_zoom_ || turns != face_turns_)) {
+    dirty_ = 1;
+  }
   if (dirty_) {
     if ((result = DrawFace()) != kResultSuccess) return result;
-    if (!dragging_ && (result = SendToCore(MsgStencilLayoutChanged, this, 0)) != kResultSuccess) return result;
+    face_origin_ = origin;
+    face_zoom_ = zoom;
+    face_turns_ = turns;
+  }
+  if ((dirty_ || moved_) && !dragging_ && (result = SendToCore(MsgStencilLayoutChanged, this, 0)) != kResultSuccess) {
+    return result;
   }
   // The outline: the body grown by the effect margins.
   const float margin = static_cast<float>(std::max({frame_.left - area_.left, area_.right - frame_.right,
@@ -269,6 +285,7 @@ gResult CFrisketWidget::UpdateLayout(int32_t refresh) {
   }
   if (refresh) Refresh();
   dirty_ = 0;
+  moved_ = 0;
   std::copy(std::begin(outline), std::end(outline), std::begin(outline_quad_));
   has_quad_ = 1;
   return kResultSuccess;

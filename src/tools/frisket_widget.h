@@ -85,7 +85,8 @@ class CFrisketWidget : public CImWidget {
   float GetLength() const { return length_; }
   CPointF GetPosition() const { return position_; }
   CPointF GetPivotOffset() const { return pivot_; }
-  // Raw setters; each marks the stencil for redrawing.
+  // Raw setters; each marks the stencil for redrawing. The widget's own frame setter stays.
+  using CWidget::SetPosition;
   void SetPosition(CPointF p);
   void SetPivotOffset(CPointF p);
   void SetLength(float length);
@@ -160,6 +161,11 @@ class CFrisketWidget : public CImWidget {
   std::unique_ptr<CImage8> source_;
   std::unique_ptr<CImage> face_;
   int32_t dirty_ = 1;
+  // Moved since the last layout; the place, zoom and view turn the face was last drawn for.
+  int32_t moved_ = 0;
+  CPointF face_origin_;
+  float face_zoom_ = 0.0f;
+  float face_turns_ = 0.0f;
   float scale_ = 1.0f;
   float rotation_ = 0.0f;
   CPointF pivot_;

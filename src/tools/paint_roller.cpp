@@ -47,13 +47,11 @@ void CPaintRoller::ResetPaintLoad(CStrokeSurface* surface) {
   }
 }
 
-gResult CPaintRoller::ApplyDab(CPaintCell* cell, int32_t, const CPointF& uv, float width, int32_t edge) {
-  const float s = uv.x;
-  const float t = uv.y;
+inline void CPaintRoller::RollCell(CPaintCell* cell, float s, float t, float width, int32_t edge) {
   const float tp = side_ ? 1.0f - t : t;
   CPaintCell u;
   float c = 0.0f;
-  SamplePaint(&u, &c, s, tp, width);
+  CToolBase::SamplePaint(&u, &c, s, tp, width);
   if (step_kind_ == kStepTap) {
     c = BandFade(c, Bell((s - 0.5f) * 3.5f) * Bell((t - 0.5f) * 3.5f), 0.3f, 0.63f);
   } else {
@@ -64,12 +62,21 @@ gResult CPaintRoller::ApplyDab(CPaintCell* cell, int32_t, const CPointF& uv, flo
                   65535.0f;
   const int32_t strength = std::clamp(
       RoundToInt(static_cast<float>(u.colour >> 24) * static_cast<float>(edge) * c * (0.8f + 0.2f * n)) >> 8, 0, 255);
-  if (strength == 0) return kResultSuccess;
+  if (strength == 0) return;
   LinearLightDeposit(cell, u.colour, strength, u.attr1, u.attr2);
   cell->thickness = std::max(cell->thickness, u.thickness);
   const int32_t k = std::clamp(RoundToInt(tp * 119.0f), 0, kHeadSamples - 1);
   const int32_t wet = std::min(65535, 7 * static_cast<int32_t>(b_.paint[k].wetness));
   cell->wetness = static_cast<uint16_t>(std::max<int32_t>(cell->wetness, wet));
+}
+
+gResult CPaintRoller::ApplyDab(CPaintCell* cell, int32_t, const CPointF& uv, float width, int32_t edge) {
+  RollCell(cell, uv.x, uv.y, width, edge);
+  return kResultSuccess;
+}
+
+gResult CPaintRoller::ApplyDabRun(const CDabRun& run) {
+  for (int32_t i = 0; i < run.count; ++i) RollCell(run.cell[i], run.u[i], run.v[i], run.width[i], run.coverage[i]);
   return kResultSuccess;
 }
 

@@ -17,11 +17,13 @@ class CPaintRoller : public CToolBase {
   float GetSpacing(float head_size) override { return head_size / 8.0f + 1.0f; }
   int32_t CanClean() const override { return 1; }
   int32_t PicksUpPaint() override { return 1; }
+  bool ReadsGrainBand() const override { return false; }
   float GetTapAspect() const override { return 0.2f; }
   float GetCornerReach() override { return 0.4f; }
   float GetStartReach() override { return 0.4f; }
   void ResetPaintLoad(CStrokeSurface* surface) override;
   gResult ApplyDab(CPaintCell* cell, int32_t grain, const CPointF& uv, float width, int32_t coverage) override;
+  gResult ApplyDabRun(const CDabRun& run) override;
   gResult WriteExtraSettings(gCStream* stream) override;
   // Two floats, paintLoad kept in 0..1; not a number answers kResultInvalidFile, the tool unchanged.
   gResult ReadExtraSettings(gCStream* stream, int32_t length) override;
@@ -29,4 +31,7 @@ class CPaintRoller : public CToolBase {
   float paintLoad = 0.5f;
   float rollerField2 = 0.5f;  // travels in the settings, unused
   float rollerNoiseScale = 0.0f;
+
+ private:
+  void RollCell(CPaintCell* cell, float s, float t, float width, int32_t edge);
 };

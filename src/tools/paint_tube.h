@@ -14,6 +14,7 @@ class CTubeNew : public CToolBase {
   float GetMaxSize() override { return 75.0f; }
   float GetSpacing(float head_size) override { return head_size / 8.0f + 1.6f; }
   float GetHeadSize(float pressure) override;
+  bool ReadsGrainBand() const override { return false; }
   gResult LayDabs(CStrokeSurface* surface, CRect* rect) override;
   gResult ApplyDab(CPaintCell* cell, int32_t grain, const CPointF& uv, float width, int32_t coverage) override;
 

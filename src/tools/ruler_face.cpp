@@ -7,6 +7,7 @@
 
 #include "foundation/command_messages.h"
 #include "foundation/resources/resource_lists_app.h"
+#include "imaging/image_loaders.h"
 #include "imaging/image_nav.h"
 #include "tools/frisket_widget.h"
 #include "tools/stencil_face_map.h"
@@ -24,6 +25,8 @@ constexpr float kDefaultResolution = 75.0f;
 // The short names of units 0-3: pixels, inches, millimetres, centimetres.
 constexpr uint32_t kUnitNameIds[] = {3000000023u, 3000000293u, 3000000295u, 3000000294u};
 constexpr int32_t kShortNameVariant = 2;
+// The grip at each end of a ruler.
+constexpr int32_t kRulerGripImage = 52050;
 
 std::vector<std::unique_ptr<CImage8>>& GlyphCache() {
   static std::vector<std::unique_ptr<CImage8>> cache;
@@ -50,6 +53,49 @@ CPixel Mix(CPixel a, CPixel b, float t) {
     out |= static_cast<uint32_t>(std::lround(c)) << shift;
   }
   return out;
+}
+
+// A 32-bit picture centred at `centre` with its rows running along (c, s): bilinear samples (a
+// transparent neighbour lends no colour) laid over the target by their alpha; the target's alpha
+// stays.
+void DrawTurnedImage(const CImNav& target, CImage* image, CPointF centre, CPointF dir) {
+  CImNav in(image);
+  if (!in.IsLocked()) return;
+  const int32_t w = in.GetWidth(), h = in.GetHeight();
+  const float hx = (std::fabs(dir.x) * static_cast<float>(w) + std::fabs(dir.y) * static_cast<float>(h)) * 0.5f + 2;
+  const float hy = (std::fabs(dir.y) * static_cast<float>(w) + std::fabs(dir.x) * static_cast<float>(h)) * 0.5f + 2;
+  const int32_t x0 = std::max(0, static_cast<int32_t>(std::floor(centre.x - hx)));
+  const int32_t x1 = std::min(target.GetWidth(), static_cast<int32_t>(std::ceil(centre.x + hx)));
+  const int32_t y0 = std::max(0, static_cast<int32_t>(std::floor(centre.y - hy)));
+  const int32_t y1 = std::min(target.GetHeight(), static_cast<int32_t>(std::ceil(centre.y + hy)));
+  const float icx = static_cast<float>(w) / 2 - 0.5f, icy = static_cast<float>(h) / 2 - 0.5f;
+  const auto sample = [&](int32_t x, int32_t y) -> CPixel { return x < 0 || y < 0 || x >= w || y >= h ? 0 : in.Row(y)[x]; };
+  for (int32_t y = y0; y < y1; ++y) {
+    CPixel* row = target.Row(y);
+    for (int32_t x = x0; x < x1; ++x) {
+      const float px = static_cast<float>(x) - centre.x, py = static_cast<float>(y) - centre.y;
+      const float u = px * dir.x + py * dir.y + icx, v = -px * dir.y + py * dir.x + icy;
+      if (u < -1 || v < -1 || u > static_cast<float>(w) || v > static_cast<float>(h)) continue;
+      const int32_t iu = static_cast<int32_t>(std::floor(u)), iv = static_cast<int32_t>(std::floor(v));
+      const float fu = u - static_cast<float>(iu), fv = v - static_cast<float>(iv);
+      float acc[4] = {0, 0, 0, 0};
+      const CPixel corners[4] = {sample(iu, iv), sample(iu + 1, iv), sample(iu, iv + 1), sample(iu + 1, iv + 1)};
+      const float weights[4] = {(1 - fu) * (1 - fv), fu * (1 - fv), (1 - fu) * fv, fu * fv};
+      for (int32_t n = 0; n < 4; ++n) {
+        const float a = static_cast<float>(Channel(corners[n], 24)) * weights[n];
+        acc[0] += a;
+        for (int32_t c = 0; c < 3; ++c) acc[c + 1] += static_cast<float>(Channel(corners[n], 16 - 8 * c)) * a;
+      }
+      if (acc[0] <= 0) continue;
+      const float t = acc[0] / 255.0f;
+      CPixel out = row[x] & kPixelAlpha;
+      for (int32_t c = 0; c < 3; ++c) {
+        const float value = static_cast<float>(Channel(row[x], 16 - 8 * c)) * (1 - t) + acc[c + 1] / acc[0] * t;
+        out |= static_cast<uint32_t>(std::clamp(std::lround(value), 0L, 255L)) << (16 - 8 * c);
+      }
+      row[x] = out;
+    }
+  }
 }
 
 // An 8-bit glyph centred at `centre`, running along (c, s): full coverage writes opaque black,
@@ -272,6 +318,14 @@ gResult CFrisketWidget::DrawRulerFace() {
   }
   const CImage8* digit = StencilGlyph(0);
   const float glyph_half = digit ? static_cast<float>(digit->GetHeight()) * 0.5f : 0.0f;
+  // The grips, half their height in from each end, halfway across.
+  if (CImage* grip = FindOrLoadImageRes(kRulerGripImage, nullptr, nullptr)) {
+    const float in = static_cast<float>(grip->GetHeight()) * 0.5f;
+    for (const float end : {-1.0f, 1.0f}) {
+      const float along = end * (lr * 0.5f - in);
+      DrawTurnedImage(out, grip, CPointF(mid.x + k.x * along, mid.y + k.y * along), o);
+    }
+  }
   for (int32_t side = 0; side < 2; ++side) {
     if (side == 1 && thickness < 50) break;
     const float sign = side == 0 ? -1.0f : 1.0f;

@@ -7,6 +7,7 @@
 #include "foundation/command_messages.h"
 #include "host/clock.h"
 #include "imaging/image.h"
+#include "imaging/image_loaders.h"
 #include "paint/canvas/canvas.h"
 #include "platform/app_base.h"
 #include "tools/frisket_shadow.h"
@@ -16,6 +17,18 @@
 #include "widgets/region.h"
 
 namespace {
+
+// The pivot handle: the pin picture, pooled; none when the picture is missing.
+CImWidget* NewPivotHandle() {
+  CImage* pin = FindOrLoadImageRes(CLM3FrisketManager::kPivotHandleImage, nullptr, nullptr);
+  if (!pin || !pin->HasPixels()) return nullptr;
+  auto* handle = new CImWidget();
+  if (handle->SetImage(pin, 1, 0) != kResultSuccess) {
+    delete handle;
+    return nullptr;
+  }
+  return handle;
+}
 
 // A new stencil's drop shadow.
 constexpr float kRestingRadius = 1.5f;
@@ -237,7 +250,7 @@ gResult CLM3FrisketManager::AddStencil(float min_scale, float rotation, CPointF 
   // The presses must reach the stencil through the stencil place and the root.
   stencil->EnableEvents(eLButtonEvent | eRButtonEvent, 1);
   if (parent_) {
-    if (CImWidget* handle = CImWidget::NewFromResId(kPivotHandleImage, nullptr, nullptr)) {
+    if (CImWidget* handle = NewPivotHandle()) {
       handle->SetVisible(stencil->IsVisible(), 0);
       if (parent_->AddChild(handle, 0) == kResultSuccess) {
         stencil->SetPivotHandle(handle);

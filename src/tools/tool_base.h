@@ -174,6 +174,9 @@ class CToolBase : public gCCmdTarget, public CCanvasTool {
   virtual float GetEndReach() { return 1.0f; }
   virtual float GetStartReach() { return 1.0f; }
   virtual int32_t PicksUpPaint() { return 0; }
+  // Whether the dabs read the paper-grain band under the head (the records' grain range); the
+  // tools whose paint ignores the grain skip working it out at every step.
+  virtual bool ReadsGrainBand() const { return true; }
   virtual gResult PickUpPaint(CStrokeSurface* surface);
   virtual void PickUpHook(const CPaintCell*, CHeadPaint*, int32_t) {}
   virtual gResult StepFirst(CStrokeSurface* surface, CRect* rect);

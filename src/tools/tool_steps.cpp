@@ -215,6 +215,7 @@ gResult CToolBase::GrainRange(CStrokeSurface* surface) {
   if (gResult r = grain_taps_.Prepare(grain->GetWidth(), grain->GetHeight(), surface->GrainStep(), bounds);
       r != kResultSuccess)
     return r;
+  if (!ReadsGrainBand()) return kResultSuccess;
   a_.grain_low = b_.grain_low;
   a_.grain_high = b_.grain_high;
   int32_t high = 0;

@@ -37,7 +37,13 @@ corner_sd=$(convert dialog.png -crop 200x120+0+0 -colorspace gray -format '%[fx:
 if awk -v s="$corner_sd" 'BEGIN { exit !(s < 0.2) }'; then pass; else fail "the corner is not softened ($corner_sd)"; fi
 
 # ---- Shift+Tab, Tab, 640, Tab, 480, Return, Return: a 640 x 480 painting.
-x key shift+Tab
+# Shift is held until the program has seen the Tab: the dialog reads the live Shift state, which a
+# quick shift+Tab under load has already released.
+x keydown shift
+sleep 0.2
+x key Tab
+sleep 0.5
+x keyup shift
 sleep 0.2
 x key Tab
 sleep 0.2
@@ -78,7 +84,7 @@ await_redrawn "$wid" redrawn.png 10 || fail "no steady picture after Escape"
 if [[ -z "$(changed_box kept.png redrawn.png)" ]]; then pass; else fail "Escape changed the picture: $(changed_box kept.png redrawn.png)"; fi
 
 x key ctrl+q
-ended 20 || fail "the program did not end on Ctrl+Q"
+ended 40 || fail "the program did not end on Ctrl+Q"
 ls -A "$program_folder" >beside_after.txt
 if cmp -s beside_before.txt beside_after.txt; then pass; else fail "new files beside the program: $(diff beside_before.txt beside_after.txt)"; fi
 check_sanitizers

@@ -18,6 +18,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
 e2e_begin "$work"
 command -v convert >/dev/null || { echo "SKIP: ImageMagick is not installed"; exit 77; }
 start_xvfb
+pane_mask 1280 1024  # the menu bar (its undo button lights after a stroke) and the brush indicator
 export NO_AT_BRIDGE=1 GTK_USE_PORTAL=0 SDL_AUDIODRIVER=dummy
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
 mkdir -p "$HOME"
@@ -44,8 +45,19 @@ save_and_quit() {
   x key ctrl+q
   if ended 20 && [[ $status -eq 0 ]]; then pass; else fail "$1: Ctrl+Q did not end the program"; kill "$app_pid" 2>/dev/null; fi
 }
-# The box "W H X Y" of what changed between two captures; empty when nothing did.
-box_of() { changed_box "$1" "$2" | sed 's/[x+]/ /g'; }
+# The part of the window the strokes stay in: the painting clear of the menu bar (whose undo
+# button changes with a stroke) and of the panes beside the painting.
+area=760x560+300+140
+area_x=300 area_y=140
+# The box "W H X Y" (window coordinates) of what changed inside the area between two captures;
+# empty when nothing did.
+box_of() {
+  local bw bh bx by
+  convert "$1" -crop "$area" +repage area_a.png
+  convert "$2" -crop "$area" +repage area_b.png
+  read -r bw bh bx by <<<"$(changed_box area_a.png area_b.png | sed 's/[x+]/ /g')"
+  [[ -n "$bw" ]] && echo "$bw $bh $((bx + area_x)) $((by + area_y))"
+}
 # The changes between $2 and $3 (name $1) lie within $8 pixels of the path ($4,$5)-($6,$7).
 check_near_path() {
   local box bw bh bx by
@@ -81,9 +93,9 @@ region_rmse() {
   compare -metric RMSE crop_a.png crop_b.png null: 2>&1 | sed 's/.*(\(.*\))/\1/'
 }
 
-# ---- The dry media and the oil, one band each on one painting (left to right: 200..800).
+# ---- The dry media and the oil, one band each on one painting (left to right: 330..880).
 "$helper" 4900 0.15 "$ink" "$work/bands.ptg" || { echo "FAIL: painting_with_tool"; exit 1; }
-bands=(4900:oil:0.15:150 4901:pencil:0.3:250 4904:pen:0.3:350 4903:chalk:0.2:450 4902:crayon:0.2:550)
+bands=(4900:oil:0.15:170 4901:pencil:0.3:250 4904:pen:0.3:330 4903:chalk:0.2:410 4902:crayon:0.2:490)
 declare -A stats
 first=""
 for entry in "${bands[@]}"; do
@@ -91,10 +103,10 @@ for entry in "${bands[@]}"; do
   "$helper" "$id" "$size" "$ink" "$work/bands.ptg" "$work/bands.ptg" || fail "painting_with_tool $name"
   open_painting bands || continue
   [[ -z "$first" ]] && { first=1; cp bands_before.png paper.png; }
-  stroke "$wid" 200 "$y" 800 "$y"
+  stroke "$wid" 330 "$y" 880 "$y"
   settled_capture "$wid" "$name.png" || fail "no steady picture after the $name"
-  check_near_path "$name" bands_before.png "$name.png" 200 "$y" 800 "$y" 60
-  stats[$name]=$(band_stats bands_before.png "$name.png" "560x40+220+$((y - 20))")
+  check_near_path "$name" bands_before.png "$name.png" 330 "$y" 880 "$y" 60
+  stats[$name]=$(band_stats bands_before.png "$name.png" "500x36+355+$((y - 18))")
   save_and_quit bands
 done
 # Every pair of bands differs in the mean colour of its marks (by 0.03 in a channel), its covered
@@ -118,11 +130,11 @@ echo "bands (mean r g b of the marks, covered share, grey spread): $(for n in "$
 # the paper.
 "$helper" 4906 0.25 "$ink" "$work/bands.ptg" "$work/bands.ptg" || fail "painting_with_tool eraser"
 if open_painting bands; then
-  for pass_x in 490 500 510; do stroke "$wid" "$pass_x" 220 "$pass_x" 580; done
+  for pass_x in 590 600 610; do stroke "$wid" "$pass_x" 225 "$pass_x" 520; done
   settled_capture "$wid" eraser.png || fail "no steady picture after the eraser"
   # The eraser's middle, over the four bands, against the same place on the paper.
-  far=$(region_rmse eraser.png paper.png 12x330+494+235)
-  near=$(region_rmse bands_before.png paper.png 12x330+494+235)
+  far=$(region_rmse eraser.png paper.png 12x260+594+240)
+  near=$(region_rmse bands_before.png paper.png 12x260+594+240)
   echo "eraser: $far from the paper where it crossed, the bands were $near"
   if awk "BEGIN { exit !($far < 0.05 && $far < $near / 3) }"; then pass; else
     fail "the eraser left the crossed pixels $far from the paper (the bands were $near)"
@@ -137,7 +149,7 @@ fi
 # ---- The airbrush held still: its spot darkens while the button stays down.
 "$helper" 4914 0.1 "$ink" "$work/spray.ptg" || fail "painting_with_tool airbrush"
 if open_painting spray; then
-  x mousemove --window "$wid" 300 300
+  x mousemove --window "$wid" 400 200
   sleep 0.1
   x mousedown 1
   sleep 0.3
@@ -145,33 +157,33 @@ if open_painting spray; then
   sleep 0.9
   timeout 20 "$capture" capture "$wid" hold_1.2.png >/dev/null 2>&1 || fail "no capture at 1.2 s"
   x mouseup 1
-  early=$(mean_grey hold_0.3.png 30x30+285+285) late=$(mean_grey hold_1.2.png 30x30+285+285)
-  paper=$(mean_grey spray_before.png 30x30+285+285)
+  early=$(mean_grey hold_0.3.png 30x30+385+185) late=$(mean_grey hold_1.2.png 30x30+385+185)
+  paper=$(mean_grey spray_before.png 30x30+385+185)
   echo "airbrush held: grey $paper on the paper, $early at 0.3 s, $late at 1.2 s"
   if awk "BEGIN { exit !($late < $early - 0.03 && $early < $paper) }"; then pass; else
     fail "the resting airbrush did not darken its spot ($paper, $early, $late)"
   fi
   settled_capture "$wid" held.png || fail "no steady picture after the resting airbrush"
-  stroke "$wid" 200 450 800 450
+  stroke "$wid" 330 300 880 300
   settled_capture "$wid" airbrush.png || fail "no steady picture after the airbrush stroke"
-  check_near_path airbrush held.png airbrush.png 200 450 800 450 60
+  check_near_path airbrush held.png airbrush.png 330 300 880 300 60
   save_and_quit spray
 fi
 
 # ---- The glitter gun, the roller and the tube on the same painting.
-for entry in 4913:glitter:0.15:550 4915:roller:0.05:650 4908:tube:0.3:750; do
+for entry in 4913:glitter:0.15:400 4915:roller:0.05:500 4908:tube:0.3:600; do
   IFS=: read -r id name size y <<<"$entry"
   "$helper" "$id" "$size" "$ink" "$work/spray.ptg" "$work/spray.ptg" || fail "painting_with_tool $name"
   open_painting spray || continue
-  stroke "$wid" 200 "$y" 800 "$y"
+  stroke "$wid" 330 "$y" 880 "$y"
   settled_capture "$wid" "$name.png" || fail "no steady picture after the $name"
-  check_near_path "$name" spray_before.png "$name.png" 200 "$y" 800 "$y" 60
+  check_near_path "$name" spray_before.png "$name.png" 330 "$y" 880 "$y" 60
   if [[ $name == tube ]]; then
     # Across the rope: the rows just above and below its middle, lit one side and shaded the other.
     box=$(box_of spray_before.png tube.png)
     read -r bw bh bx by <<<"$box"
     mid=$((by + bh / 2)) quarter=$((bh / 4 > 2 ? bh / 4 : 2))
-    upper=$(mean_grey tube.png "300x3+350+$((mid - quarter))") lower=$(mean_grey tube.png "300x3+350+$((mid + quarter))")
+    upper=$(mean_grey tube.png "300x3+450+$((mid - quarter))") lower=$(mean_grey tube.png "300x3+450+$((mid + quarter))")
     echo "tube: rope ${bh} px high, grey $upper above its middle and $lower below"
     if awk "BEGIN { d = $upper - $lower; exit !(d > 0.04 || d < -0.04) }"; then pass; else
       fail "the tube's rope shows no lit and shaded side ($upper, $lower)"

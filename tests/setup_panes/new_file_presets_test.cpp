@@ -187,6 +187,7 @@ TEST_F(PictureTest, APictureGivesItsSizeAndItsPathAndIsForgottenAtTheNextOpening
   ASSERT_TRUE(dialog_->HasPicture());
   EXPECT_TRUE(PictureSizeButton()->IsEnabled());
   EXPECT_EQ(LabelText(CNewFile::kPictureLabelId), u"trace_me.bmp");
+  EXPECT_LT(Frame(CNewFile::kPictureButtonId).right, Frame(CNewFile::kPictureLabelId).left);
   dialog_->UsePictureSize();
   EXPECT_EQ(FieldText(CNewFile::kWidthId), u"320");
   EXPECT_EQ(FieldText(CNewFile::kHeightId), u"200");

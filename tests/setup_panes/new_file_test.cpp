@@ -67,12 +67,12 @@ void ExpectStacked(NewFileHarness& h, int32_t height) {
   EXPECT_LE(bar->GetFrame().bottom, height);
 }
 
-TEST_F(NewFileTest, AllPanelsStackInTheMiddleOfATallWindow) {
+TEST_F(NewFileTest, AllPanelsFitAWindowSevenHundredPixelsHigh) {
   PaneHarnessOptions options;
-  options.height = 768;
+  options.height = CNewFile::kPresetPanelMinHeight;
   StartDialog(options);
   Open();
-  ExpectStacked(*this, 768);
+  ExpectStacked(*this, CNewFile::kPresetPanelMinHeight);
 }
 
 TEST_F(NewFileTest, ALowWindowHidesThePresetPanelAndClosesUp) {

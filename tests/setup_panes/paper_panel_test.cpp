@@ -23,7 +23,9 @@
 #include "panes/button.h"
 #include "setup_panes/paper_controls.h"
 #include "setup_panes/paper_panel.h"
+#include "widgets/colour_widget.h"
 #include "widgets/image_widget.h"
+#include "widgets/widget_effect.h"
 
 namespace lmtest {
 namespace {
@@ -127,6 +129,28 @@ TEST_F(PaperPanelTest, DialsStoreTheirValuesAndInversionFlipsTheDepth) {
   EXPECT_FLOAT_EQ(paper->grainDepth, -0.3f);
   panel_->InvertGrain();
   EXPECT_FLOAT_EQ(paper->grainDepth, 0.3f);
+}
+
+TEST_F(PaperPanelTest, ThePickersAnswersSetTheColourAndTheGrain) {
+  OpenWithPresets();
+  ASSERT_EQ(dialog_->HandleMessage(MsgColourPicked, nullptr, 0xFF8090A0, 1), kResultSuccess);
+  EXPECT_EQ(dialog_->GetPaper()->paperColour, 0xFF8090A0u);
+  auto* swatch = dynamic_cast<CCoWidget*>(panel_->FindControl(CPaperPanel::kColourButtonId)->GetWidget()->GetChild(0));
+  ASSERT_NE(swatch, nullptr);
+  uint32_t shown = 0;
+  swatch->GetColour(&shown);
+  EXPECT_EQ(shown, 0xFF8090A0u);
+  gCString grain(u"PP_Rough");
+  ASSERT_EQ(dialog_->HandleMessage(MsgGrainPicked, nullptr, PointerToMessageData(&grain), 1), kResultSuccess);
+  EXPECT_EQ(Text(dialog_->GetPaper()->texturePath), u"PP_Rough");
+  // No grain named: none.
+  ASSERT_EQ(dialog_->HandleMessage(MsgGrainPicked, nullptr, 0, 1), kResultSuccess);
+  EXPECT_TRUE(dialog_->GetPaper()->texturePath.IsEmpty());
+  // Without a floating colour pane the colour button does nothing more.
+  Click(CentreOf(panel_->FindControl(CPaperPanel::kColourButtonId)->GetWidget()));
+  Run();
+  EXPECT_TRUE(dialog_->IsShown());
+  EXPECT_EQ(dialog_->GetPaper()->paperColour, 0xFF8090A0u);
 }
 
 TEST_F(PaperPanelTest, TheGrainSwatchIsTheTextureInGrey) {
@@ -330,6 +354,51 @@ TEST_F(PaperControlsTest, AFailedApplyIsShownAndKeepsTheDialogOpen) {
   EXPECT_EQ(MessageBoxTexts().back(), u"The paper settings could not be shown or applied.");
   EXPECT_EQ(Changed(), 0);
   EXPECT_EQ(core().Count(MsgSetModified), 0);
+}
+
+TEST_F(PaperControlsTest, TheConfirmBarAppliesOnItsRightHalfOnly) {
+  StartControls();
+  const struct {
+    int32_t dx;  // from the bar's middle; 0 is still the left half; -1000: released outside
+    bool applied;
+    bool open_after;
+  } cases[] = {{-1000, false, true}, {0, false, false}, {1, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dx);
+    applied_colour_ = 0;
+    OpenFor(0);
+    controls_->GetPaperPanel()->SetPaperColour(0xFF00FF00);
+    const CRect bar = FrameInBackdrop(controls_->GetWidget()->FindChildById(CConfirmBar::kBarId));
+    const CPoint at(bar.left + bar.Width() / 2 + c.dx, bar.top + bar.Height() / 2);
+    Press(c.dx < -100 ? CPoint(bar.left + 4, at.y) : at);
+    Release(c.dx < -100 ? CPoint(bar.left + 4, bar.top - 30) : at);
+    Run();
+    Advance(400);
+    EXPECT_EQ(applied_colour_ == 0xFF00FF00u, c.applied);
+    EXPECT_EQ(controls_->IsShown() != 0, c.open_after);
+    if (controls_->IsShown()) controls_->HidePopup(0, 1, 0);
+  }
+}
+
+TEST_F(PaperControlsTest, HoveringOneHalfOfTheBarDimsTheOther) {
+  StartControls();
+  OpenFor(0);
+  CWidget* bar = controls_->GetWidget()->FindChildById(CConfirmBar::kBarId);
+  const CRect frame = FrameInBackdrop(bar);
+  MoveTo(CPoint(frame.right - 20, frame.top + frame.Height() / 2));
+  Run();
+  Advance(400);
+  EXPECT_EQ(bar->GetFrontEffect(1)->GetOpacity(), 80);
+  EXPECT_EQ(bar->GetFrontEffect(2)->GetOpacity(), 0);
+  MoveTo(CPoint(frame.left + 20, frame.top + frame.Height() / 2));
+  Run();
+  Advance(400);
+  EXPECT_EQ(bar->GetFrontEffect(1)->GetOpacity(), 0);
+  EXPECT_EQ(bar->GetFrontEffect(2)->GetOpacity(), 80);
+  MoveTo(CPoint(frame.left + 20, frame.top - 60));
+  Run();
+  Advance(400);
+  EXPECT_EQ(bar->GetFrontEffect(2)->GetOpacity(), 0);
 }
 
 TEST_F(PaperControlsTest, TheGrainSwatchFallsBackOnTheLayersOwnTexture) {

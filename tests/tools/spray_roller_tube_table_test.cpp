@@ -64,6 +64,10 @@ TEST(SprayRollerTubeTable, SizesSpacingSteppingAndReach) {
     EXPECT_EQ(list.GetCount(), 0) << r.id;
     EXPECT_EQ(tool->SetProperty(kPressureProperty, 0.9f), kResultSuccess);
     EXPECT_FLOAT_EQ(tool->GetProperty(kPressureProperty), 0.0f) << r.id;
+    // The head overlay's spray setting reads 0 for the spray tools too.
+    EXPECT_FLOAT_EQ(tool->GetProperty(static_cast<int32_t>(3000000160u)), 0.0f) << r.id;
+    // Their paint ignores the grain: no band is worked out at each step.
+    EXPECT_FALSE(tool->ReadsGrainBand()) << r.id;
   }
   CAirBrushNew air;
   air.sprayStopsAtRest = 1;
