@@ -100,7 +100,7 @@ struct CSwitchRow {
 
 const CSwitchRow kSwitchRows[] = {
     {CLM2MenuBar::kOptionsList, Row(0x6B), MsgToolHeadOption, true, false},
-    {CLM2MenuBar::kOptionsList, Row(0x6C), MsgAltPaintCursor, true, false},
+    {CLM2MenuBar::kOptionsList, Row(0x6C), MsgAltCursorOption, true, false},
     {CLM2MenuBar::kOptionsList, Row(0x134), MsgTabletCursorMode, false, false},
     {CLM2MenuBar::kColourModes, Row(0x8E), MsgTracingSetting, false, true},
     {CLM2MenuBar::kTracingList, Row(0x8E), MsgTracingSetting, false, true},
@@ -208,7 +208,7 @@ void CLM2MenuBar::StateOf(int32_t title, CArrayT<int32_t>* disabled, CArrayT<int
       CWindowBase* window = GetMainWindow();
       if (window && window->GetFullScreenState()) checked->Append(Row(0x6D));
       if (AskBackdrop(this, MsgToolHeadOption)) checked->Append(Row(0x6B));
-      if (AskBackdrop(this, MsgAltPaintCursor)) checked->Append(Row(0x6C));
+      if (AskBackdrop(this, MsgAltCursorOption)) checked->Append(Row(0x6C));
       if (!AskCore(this, MsgTabletCursorMode)) checked->Append(Row(0x134));
       break;
     }

@@ -6,7 +6,7 @@
 # download pane, whose left part asks where (a path typed in the save dialog) and fetches the file
 # with its bar moving; the file equals the served bytes; the left part then shows its folder and
 # the program runs on with the painting; nothing the server sent ran. With the default settings the
-# check ends in the failure state. Exit 77 (skipped) when Xvfb, xdotool or ImageMagick is missing.
+# check ends in the failure state; Ctrl+1 then shows About, and Escape gives the window back. Exit 77 (skipped) when Xvfb, xdotool or ImageMagick is missing.
 # Usage: update_e2e.sh <lumivor> <x11_capture> <work folder>
 set -uo pipefail
 program=$1
@@ -167,7 +167,17 @@ done
 if ((failed == 0)); then pass; else fail "with the default settings the check did not end in its failure"; fi
 focus "$wid"
 x key Escape
-sleep 0.5
+settled_capture "$wid" after_update.png || fail "no steady picture after the update pane"
+
+# ---- Ctrl+1: About over a frosted copy of the window; Escape gives the window back as it was.
+x key ctrl+1
+if await_redrawn "$wid" after_update.png 5 && [[ -n "$(changed_box after_update.png redrawn.png)" ]]; then pass; else
+  fail "Ctrl+1 showed no About pane"
+fi
+cp redrawn.png about.png
+x key Escape
+settled_capture "$wid" after_about.png || fail "no steady picture after About"
+if [[ -z "$(changed_box after_update.png after_about.png)" ]]; then pass; else fail "Escape left About on screen"; fi
 x key ctrl+q
 if ended 20 && [[ $status -eq 0 ]]; then pass; else fail "Ctrl+Q did not end the program with status 0"; fi
 check_sanitizers
