@@ -31,6 +31,7 @@ class CLM2MenuBar : public CLM2Pane {
   enum : int32_t { kFileList = 8040, kEditList = 8041, kPaintingList = 8042, kHelpList = 8045 };
   enum : int32_t { kToolList = 8043, kOptionsList = 8091, kRecentList = 9034, kBlendList = 9037, kBlendModes = 9038 };
   enum : int32_t { kReliefModes = 9039, kTracingList = 51790, kColourModes = 50510 };
+  enum : int32_t { kStencilList = 50296, kLanguageList = 54200 };
   static constexpr int32_t kMaxRecent = 10;
   static constexpr int32_t kMinimumTitleWidth = 56;
   static constexpr int32_t kTitleMargin = 12;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/app.h"
+#include "app/app_panes.h"
 #include "app/backbone.h"
 #include "app/project_info.h"
 #include "app/root_backdrop.h"
@@ -81,6 +82,34 @@ const CBackdropRow kBackdropRows[] = {
     {CLM2MenuBar::kOptionsList, Row(0x6A),
      [](CGSBBackdrop& b) -> gResult {
        b.SetPaneFadesOn(b.GetPaneFadesOn() ? 0 : 1);
+       return kResultSuccess;
+     },
+     false},
+    {CLM2MenuBar::kTracingList, Row(0x8B), [](CGSBBackdrop& b) { return b.LoadTracingImage(); }, false},
+    {CLM2MenuBar::kStencilList, Row(0x155),
+     [](CGSBBackdrop& b) -> gResult {
+       b.ShowAllStencils(0);
+       return kResultSuccess;
+     },
+     false},
+    {CLM2MenuBar::kStencilList, Row(0x156),
+     [](CGSBBackdrop& b) -> gResult {
+       b.ShowAllStencils(1);
+       return kResultSuccess;
+     },
+     false},
+    {CLM2MenuBar::kStencilList, Row(0x157),
+     [](CGSBBackdrop& b) -> gResult {
+       // A picture that cannot be read is reported by the backdrop; the new stencil can be undone.
+       if (CFrisketWidget* stencil = b.VerifyImageFile(nullptr, -1, -1))
+         b.SendToCore(MsgUndoRecordStencilAdd, &b, PointerToMessageData(stencil));
+       return kResultSuccess;
+     },
+     false},
+    {CLM2MenuBar::kStencilList, Row(0x15A),
+     [](CGSBBackdrop& b) -> gResult {
+       b.SendToCore(MsgUndoRecordStencil, &b, 0);
+       b.SendToBackdrop(MsgClearStencils, &b, 0);
        return kResultSuccess;
      },
      false},
@@ -253,6 +282,9 @@ void CLM2MenuBar::PaintingState(CArrayT<int32_t>* disabled, CArrayT<int32_t>* ch
     for (int32_t row : {Row(0x155), Row(0x156), Row(0x15A)}) disabled->Append(row);
   }
   checked->Append(AskCore(this, MsgGetToolId));
+  CGSBBackdrop* root = CGSBBackdrop::GetMain();
+  if (auto* wheel = root ? dynamic_cast<CColourWheelModes*>(root->GetPane(CStartPane::kColourPicker)) : nullptr)
+    checked->Append(Row(0x51) + wheel->GetMode());
   if (AskCore(this, MsgTracingVisible)) checked->Append(Row(0x8D));
   if (AskCore(this, MsgTracingSetting)) checked->Append(Row(0x8E));
   // The blend and relief lists tick the current layer's modes (string ids; 0 without a layer).
@@ -268,7 +300,7 @@ gResult CLM2MenuBar::RunCommand(int32_t list_id, int32_t value) {
     const bool tool = value >= kToolOilPaint && value <= kToolRoller;
     return tool ? SendToCore(MsgSelectTool, this, value) : kResultSuccess;
   }
-  if (list_id == kLayerMenuList) {
+  if (list_id == kLayerMenuList || (list_id == kEditList && IsLayerCommand(value))) {
     // The rows act on the current layer; RunLayerCommand reports its own failures.
     CLayerIndexRecord current;
     if (QueryCore(MsgCurrentLayer, this, PointerToMessageData(&current)) == kResultSuccess)
@@ -303,6 +335,12 @@ gResult CLM2MenuBar::RunCommand(int32_t list_id, int32_t value) {
     const gResult result = row.call(*root);
     return row.answer ? result : kResultSuccess;
   }
+  if (list_id == kColourModes && value >= Row(0x51) && value < Row(0x57)) {
+    auto* wheel = root ? dynamic_cast<CColourWheelModes*>(root->GetPane(CStartPane::kColourPicker)) : nullptr;
+    if (wheel) wheel->SetMode(value - Row(0x51));
+    return kResultSuccess;
+  }
+  if (list_id == kLanguageList && root) return root->SetLanguage(static_cast<uint32_t>(value));
   if (list_id == kOptionsList) return RunOptionCommand(value);
   if (list_id == kPaintingList) return RunViewCommand(value);
   if (list_id == kTracingList) return RunTracingCommand(value);

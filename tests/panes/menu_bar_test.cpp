@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "app/backbone.h"
 #include "foundation/command_messages.h"
@@ -209,13 +210,21 @@ TEST_F(MenuBarTest, RunCommandTable) {
     MessageDataToPointer<CLayerIndexRecord>(data)->index = 2;
     return kResultSuccess;
   };
-  for (const auto& [row, message] : {std::pair{Row(194), MsgDeleteLayer}, std::pair{Row(201), MsgClearLayer}}) {
+  const std::tuple<int32_t, int32_t, uint32_t> layer_rows[] = {
+      {9035, Row(194), MsgDeleteLayer}, {9035, Row(201), MsgClearLayer}, {CLM2MenuBar::kEditList, Row(201), MsgClearLayer}};
+  for (const auto& [list, row, message] : layer_rows) {
     core().messages.clear();
-    bar_->RunCommand(9035, row);
+    bar_->RunCommand(list, row);
     const std::vector<RecordedMessage> sent = CoreMessages(message);
     ASSERT_EQ(sent.size(), 1u) << row;
     EXPECT_EQ(sent[0].data, 2);
   }
+  // Deleting every stencil is recorded for undo first.
+  core().messages.clear();
+  const int cleared = CountInLog(MsgClearStencils);
+  bar_->RunCommand(CLM2MenuBar::kStencilList, Row(0x15A));
+  EXPECT_EQ(CoreMessages(MsgUndoRecordStencil).size(), 1u);
+  EXPECT_EQ(CountInLog(MsgClearStencils), cleared + 1);
   // The options toggle the backdrop's switches.
   backdrop()->SetSoundsOn(1);
   bar_->RunCommand(8091, Row(105));
