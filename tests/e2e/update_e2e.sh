@@ -74,19 +74,23 @@ click_at() {
 # ---- Ctrl+U: waiting, then the result with its news.
 start_main
 x key ctrl+u
-# The waiting state holds for a second after the reply has come.
-await_redrawn "$wid" blank.png 5 && cp redrawn.png waiting.png || fail "Ctrl+U showed nothing"
-sleep 2
+# The waiting state (the pane without the result's green band) holds for a second after the reply
+# has come; then the result shows with its band.
+waited=1
+shown=1
+for i in $(seq 100); do
+  timeout 20 "$capture" capture "$wid" poll.png >/dev/null 2>&1 || continue
+  if (($(count_colour poll.png '#DFEBAA' 4%) > 1000)); then shown=0; break; fi
+  if [[ -n "$(changed_box blank.png poll.png)" ]]; then waited=0; cp poll.png waiting.png; fi
+  sleep 0.1
+done
+if ((waited == 0 && shown == 0)); then pass; else fail "no waiting state before the result with its green band"; fi
 settled_capture "$wid" result.png || fail "no steady picture of the update pane"
 if grep -qE '^GET /plain/news\?lang=[^&]+&version=[^&]+&buildtype=LINUX&buildstring=[^&]+&platform=LINUX HTTP/1\.[01]$' requests.log
 then pass; else fail "the check's request: $(cat requests.log)"; fi
 box=$(changed_box blank.png result.png)
 read -r pane_w pane_h pane_x pane_y <<<"$(echo "${box:-0x0+0+0}" | sed 's/[x+]/ /g')"
 if ((pane_w > 400 && pane_h > 200)); then pass; else fail "Ctrl+U showed no update pane: '$box'"; fi
-# The result's band is green; the waiting state has none.
-if (($(count_colour result.png '#DFEBAA' 4%) > 1000)) && (($(count_colour waiting.png '#DFEBAA' 4%) < 100)); then pass; else
-  fail "no waiting state before the result with its green band"
-fi
 
 # The news items lie in the content panel (10, 70 in the pane), 70 px down, one line each with
 # 10 px between them: the web link opens, the file: one does nothing.
@@ -123,13 +127,17 @@ if dialog=$(window_named "Save As" 15); then
   x type --delay 40 "$saved"
   sleep 0.3
   x key Return
-  sleep 1.5
-  timeout 20 "$capture" capture "$wid" progress.png >/dev/null 2>&1
-  for _ in $(seq 300); do cmp -s served.bin "$saved" 2>/dev/null && break; sleep 0.05; done
+  # The pictures while the file comes: the bar moves, so they differ.
+  for i in $(seq 300); do
+    cmp -s served.bin "$saved" 2>/dev/null && break
+    timeout 20 "$capture" capture "$wid" "progress_$i.png" >/dev/null 2>&1
+    sleep 0.1
+  done
   if cmp -s served.bin "$saved"; then pass; else fail "the saved file differs from the served bytes"; fi
-  sleep 1
+  pictures=$(cat progress_*.png 2>/dev/null | wc -c)
+  distinct=$(for f in progress_*.png; do [[ -f "$f" ]] && md5sum <"$f"; done | sort -u | wc -l)
+  if ((pictures > 0 && distinct >= 3)); then pass; else fail "the pane did not change as the download went on ($distinct pictures)"; fi
   settled_capture "$wid" done.png || fail "no steady picture after the download"
-  if [[ -n "$(changed_box progress.png done.png)" ]]; then pass; else fail "the pane did not change as the download went on"; fi
 else
   fail "the left part showed no save dialog"
 fi
