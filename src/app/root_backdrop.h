@@ -148,6 +148,8 @@ class CGSBBackdrop : public CBackdrop, public CToolHost, public CStencilRoot {
   gResult ShowAbout();
   gResult CreateUpdatePanes();
   gResult ShowUpdatePane();
+  // The download pane, shown without data (made with the update pane when it is not there yet).
+  gResult ShowDownloadPane();
   gResult ToggleStencilPicker();
   gResult ShowViewTransformPanel(int64_t data);
   // The canvas asks for the panel for its current layer.
@@ -237,6 +239,7 @@ class CGSBBackdrop : public CBackdrop, public CToolHost, public CStencilRoot {
   CBackdropPane* LaterPane(CLaterPane pane, gCCmdTarget* owner, gResult* result);
   // Either layer information pane, made on first use, placed at the point and shown.
   gResult ShowLayerInfoPane(CLaterPane kind, int64_t data, gCCmdTarget* layer_stack, CPoint point);
+  gResult ShowUpdateServicePane(CLaterPane which);
   // The file types the save and open dialogs offer: the project type alone.
   void ProjectTypes(gCFTypeList& list) const;
   // Whether the core has a tool of the id; true when it does not answer with its list.

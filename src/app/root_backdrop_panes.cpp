@@ -88,9 +88,13 @@ gResult CGSBBackdrop::CreateUpdatePanes() {
   return kResultSuccess;
 }
 
-gResult CGSBBackdrop::ShowUpdatePane() {
-  if (!GetLaterPane(CLaterPane::kUpdate) && CreateUpdatePanes() != kResultSuccess) return kResultSuccess;
-  CBackdropPane* pane = GetLaterPane(CLaterPane::kUpdate);
+gResult CGSBBackdrop::ShowUpdatePane() { return ShowUpdateServicePane(CLaterPane::kUpdate); }
+
+gResult CGSBBackdrop::ShowDownloadPane() { return ShowUpdateServicePane(CLaterPane::kDownload); }
+
+gResult CGSBBackdrop::ShowUpdateServicePane(CLaterPane which) {
+  if (!GetLaterPane(which) && CreateUpdatePanes() != kResultSuccess) return kResultSuccess;
+  CBackdropPane* pane = GetLaterPane(which);
   if (!pane) return kResultSuccess;
   if (pane->ShowPopup(1, 1, 0, nullptr) != kResultSuccess) ShowAppMessage(kResultCreateObject, kUpdatePanesFailedText);
   return kResultSuccess;

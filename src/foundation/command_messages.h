@@ -255,11 +255,19 @@ inline constexpr uint32_t MsgDownloadMessage = 0xFF0F0006;
 inline constexpr uint32_t MsgDownloadListReady = 0xFF0F0007;
 // The two reports above whose sender is a gCString*, not a command target.
 inline constexpr bool CarriesTextAsSender(uint32_t id) { return id == MsgDownloadStatus || id == MsgDownloadMessage; }
+// Closes the download pane (its close part sends it through the backdrop to every pane).
+inline constexpr uint32_t MsgCloseDownloadPane = 0xFF0F0009;
 inline constexpr uint32_t MsgDownloadDone = 0xFF0F000A;
 inline constexpr uint32_t MsgDownloadDone2 = 0xFF0F000B;
+// A notice shown as a line in the download pane.
+inline constexpr uint32_t MsgDownloadNotice = 0xFF0F000D;
 inline constexpr uint32_t MsgSupplySession = 0xFF0F000E;
 inline constexpr uint32_t MsgDownloadReceived = 0xFF0F000F;
 inline constexpr uint32_t MsgDownloadProblem = 0xFF0F0010;
+// The new version is to be fetched from its web page; the download pane's answer that its action
+// now opens that page (the core ignores it).
+inline constexpr uint32_t MsgDownloadFromPage = 0xFF0F0011;
+inline constexpr uint32_t MsgDownloadLinkMode = 0xFF0F0012;
 inline constexpr uint32_t MsgDownloadRefresh = 0xFF0F0013;
 inline constexpr uint32_t MsgCancelDownload = 0xFF0F0014;
 inline constexpr uint32_t MsgUpdateFileOffered = 0xFF0F0015;

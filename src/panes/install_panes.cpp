@@ -4,6 +4,7 @@
 #include "panes/about_pane.h"
 #include "panes/busy_pane.h"
 #include "panes/clean_brush.h"
+#include "panes/download_pane.h"
 #include "panes/update_pane.h"
 #include "panes/layer_info.h"
 #include "panes/layer_stack.h"
@@ -30,6 +31,7 @@ CBackdropPane* NewProgress(const CPaneRow&) { return new CLM2Progress(); }
 CBackdropPane* NewCleanBrush(const CPaneRow&) { return new CCleanBrush(); }
 CBackdropPane* NewAbout(CLaterPane) { return new CLM2About(); }
 CBackdropPane* NewUpdate(CLaterPane) { return new CLM2Update(); }
+CBackdropPane* NewDownload(CLaterPane) { return new CLM2Download(); }
 CBackdropPane* NewToolPicker(const CPaneRow&) { return new CLM2ToolPicker(); }
 CBackdropPane* NewToolSettings(const CPaneRow&) { return new CLM2ToolControls(); }
 CBackdropPane* NewToolbox(const CPaneRow&) { return new CLM3Toolbox(); }
@@ -52,6 +54,7 @@ void InstallPaneFactories() {
   SetPaneFactory(CStartPane::kBrushClean, NewCleanBrush);
   SetLaterPaneFactory(CLaterPane::kAbout, NewAbout);
   SetLaterPaneFactory(CLaterPane::kUpdate, NewUpdate);
+  SetLaterPaneFactory(CLaterPane::kDownload, NewDownload);
   SetPaneFactory(CStartPane::kToolPicker, NewToolPicker);
   SetPaneFactory(CStartPane::kToolSettings, NewToolSettings);
   SetPaneFactory(CStartPane::kToolbox, NewToolbox);

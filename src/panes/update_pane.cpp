@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/root_backdrop.h"
 #include "app/update_links.h"
 #include "foundation/command_messages.h"
 #include "foundation/keep_ticking.h"
@@ -106,7 +107,10 @@ gResult CLM2Update::Build() {
 
 gResult CLM2Update::OnMessage(uint32_t id, gCCmdTarget*, int64_t data, int32_t) {
   const bool shown = widget_ && widget_->IsVisible();
-  if (id == MsgUpdateResult) {
+  if (id == MsgUpdateFileOffered) {
+    // It follows its result: the one waiting for its pause, or the one shown.
+    (has_pending_ ? pending_offered_ : file_offered_) = 1;
+  } else if (id == MsgUpdateResult) {
     const auto* record = MessageDataToPointer<CArrayT<gCString>>(data);
     if (!shown) return ShowPopup(1, 1, data, nullptr);
     result_arrived_ = 1;
@@ -123,6 +127,7 @@ void CLM2Update::Defer(const CArrayT<gCString>* record, int32_t failure) {
   pending_.Free();
   for (int32_t i = 0; record && i < record->GetCount(); ++i) pending_.Append((*record)[i]);
   pending_failure_ = failure;
+  pending_offered_ = 0;
   has_pending_ = 1;
   pending_due_ = host::GetClock().Milliseconds() + kResultPauseMs;
   KeepTickingUntil(pending_due_ + 10);
@@ -133,6 +138,7 @@ gResult CLM2Update::PendingHeartbeat(void* user, CWidget*) {
   if (!pane->has_pending_ || static_cast<int32_t>(host::GetClock().Milliseconds() - pane->pending_due_) < 0)
     return kResultSuccess;
   pane->has_pending_ = 0;
+  pane->file_offered_ = pane->pending_offered_;
   return pane->ShowResult(pane->pending_.GetCount() > 0 ? &pane->pending_ : nullptr, pane->pending_failure_);
 }
 
@@ -140,6 +146,7 @@ gResult CLM2Update::PrepareShow(int32_t, int32_t, int64_t data) {
   up_to_date_ = 0;
   result_arrived_ = 0;
   has_pending_ = 0;
+  file_offered_ = 0;
   ResetHighlights();
   opened_with_data_ = data != 0 ? 1 : 0;
   return ShowResult(MessageDataToPointer<CArrayT<gCString>>(data), 0);
@@ -200,7 +207,7 @@ void CLM2Update::SetBand(CWidget* content, uint32_t colour, int32_t opacity) {
 
 int32_t CLM2Update::LayOutNews(CWidget* content, const CArrayT<gCString>& record, int32_t width, bool* marked) {
   CTxWidget* status = Text(content, kStatusId);
-  int32_t y = status ? status->GetFrame().top : 36;
+  int32_t y = status ? status->GetFrame().top : 70;
   int32_t bottom = y;
   if (status) status->SetVisible(0, 0);
   gCString marker = AppText(kMarkerText);
@@ -388,6 +395,12 @@ gResult CLM2Update::ButtonPress(void* user, CWidget* widget, intptr_t* taken, CP
   if (widget->GetId() == kCloseId) {
     pane->SendToBackdrop(MsgPlaySound, pane, 0);
     return pane->HidePopup(1, 1, 0);
+  }
+  if (pane->file_offered_) {
+    // The offered file is fetched in the download pane, which takes this pane's place.
+    pane->HidePopup(0, 1, 0);
+    if (CGSBBackdrop* backdrop = CGSBBackdrop::GetMain()) return backdrop->ShowDownloadPane();
+    return kResultSuccess;
   }
   const gCString link(pane->link_);
   OpenWebLinkChecked(link);

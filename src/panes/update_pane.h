@@ -1,7 +1,8 @@
 #pragma once
 // CLM2Update: the modal pop-up with the outcome of the update service's check: a headline (a newer
 // version or none), the news items (a link in braces after an item's text opens when it is
-// clicked), a footer, a button to the download page and a close button. Shown by the user it asks
+// clicked), a footer, a button to the download page (or, when the result offered a file, to the
+// download pane) and a close button. Shown by the user it asks
 // the core for the check and lays out the waiting state; the result or failure replaces it a
 // second later. It holds no update logic; every link goes through the checked web-link opener.
 
@@ -54,6 +55,8 @@ class CLM2Update : public CLM2Pane {
 
   const gCString& GetLink() const { return link_; }
   int32_t IsUpToDate() const { return up_to_date_; }
+  // Whether the result shown offered a file: the link button then opens the download pane.
+  int32_t IsFileOffered() const { return file_offered_; }
   const CArrayT<CWidget*>& GetNewsItems() const { return news_items_; }
 
   static gResult PaneEnterEscapeKeyCallback(void* pane, CWidget* widget, intptr_t* taken, int32_t key);
@@ -82,6 +85,8 @@ class CLM2Update : public CLM2Pane {
   // A result that came while the pane was shown, laid out once its pause has passed.
   CArrayT<gCString> pending_;
   int32_t pending_failure_ = 0;
+  int32_t pending_offered_ = 0;
+  int32_t file_offered_ = 0;
   int32_t has_pending_ = 0;
   uint32_t pending_due_ = 0;
 };

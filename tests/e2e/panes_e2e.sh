@@ -35,13 +35,20 @@ wid=$(window_named "Untitled - Lumivor Studio" 20) || { echo "FAIL: no gallery w
 gone "Lumivor Studio" 15 || fail "the splash did not close"
 focus "$wid"
 
-# Every frame the script needs, at the gallery's size.
-"$frames" "$width" "$height" 700 701 720 721 730 740 710 770 771 772 >frames.txt 2>frames.err ||
+# Every frame the script needs, at the gallery's size. Each headless run starts as a first start
+# in a folder of its own: the preferences one run leaves make the next choose the program's string
+# table, which the fixture does not have.
+frames() {
+  local home
+  home=$(mktemp -d "$work/frames_home.XXXXXX")
+  HOME="$home" XDG_CONFIG_HOME="$home/.config" "$frames" "$@"
+}
+frames "$width" "$height" 700 701 720 721 730 740 710 770 771 772 >frames.txt 2>frames.err ||
   { echo "FAIL: pane_frames failed"; cat frames.err; exit 1; }
 # The headless gallery's screen in state $1 as expected-$1.png.
 for state in rest slid checked popup; do
   mkdir -p "headless-$state"
-  LM_HEADLESS_SCREEN_DIR="$PWD/headless-$state" "$frames" --state "$state" "$width" "$height" >/dev/null 2>>frames.err &&
+  LM_HEADLESS_SCREEN_DIR="$PWD/headless-$state" frames --state "$state" "$width" "$height" >/dev/null 2>>frames.err &&
     "$screen_tool" "headless-$state/Untitled - Lumivor Studio.ppm" "expected-$state.png" >>screen.log 2>&1 ||
     fail "no headless screen in state $state: $(cat frames.err screen.log)"
 done
