@@ -5,8 +5,8 @@
 //   itself set against the same bytes streamed from one block;
 // - the lighting alone and the one-layer composition unlit (the rest of t1);
 // - the dirty rows of one dab of radius 64 on the 5-layer canvas;
-// - the 5-layer composition and the dab's rows split over a pool of 1 worker and of the machine's
-//   count (cores less one), beside the same on the calling thread alone above;
+// - the 5-layer composition, the dab's rows and the merge split over a pool of 1 worker and of the
+//   machine's count (cores less one), beside the same on the calling thread alone;
 // - a merge of two such layers, and a full thumbnail refresh;
 // - the row kernels of the normal blend and the base compositors beside pixman's OVER of the same
 //   rows.
@@ -238,6 +238,12 @@ void BM_MergeTwoLayers(benchmark::State& state) {
   }
 }
 
+void BM_MergeTwoLayersWorkers(benchmark::State& state) {
+  CPoolScope pool(state.range(0));
+  state.counters["workers"] = pool.Count();
+  BM_MergeTwoLayers(state);
+}
+
 void BM_ThumbnailRefresh(benchmark::State& state) {
   CComposeFixture& f = Fixture();
   auto* layer = dynamic_cast<CLayer*>(f.canvas.GetLayer(1));
@@ -305,6 +311,7 @@ BENCHMARK(BM_DabRecompose)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullComposeWorkers)->ArgName("workers")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DabRecomposeWorkers)->ArgName("workers")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_MergeTwoLayers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeTwoLayersWorkers)->ArgName("workers")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ThumbnailRefresh)->Arg(128)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowKernel)->ArgName("kernel")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PixmanOver)->Unit(benchmark::kMicrosecond);
