@@ -1,13 +1,13 @@
 // The compositor: the paint cells and papers of a canvas's layers into its picture, row by row
 // and only where the dirty rows say, with relief heights gathered through the stack and lit by
 // the renderer's lights. Per layer and row the blend and the relief combiner are chosen once and
-// run over the span.
+// run over the span. Enough rows are split into bands over the shared worker pool, each band in
+// storage of its own; a band works out the relief of the two rows above it again.
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
-
 #include <memory>
 #include <new>
 
@@ -61,7 +61,7 @@ struct CLayerPlan {
   int32_t group_row;
 };
 
-// A band's rows come in bands of at least this many; fewer rows stay on the calling thread.
+// Rows go to the workers in bands of at least this many; fewer stay on the calling thread.
 constexpr int32_t kBandRows = 16;
 constexpr int32_t kBandsPerWorker = 4;
 
