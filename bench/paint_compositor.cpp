@@ -6,7 +6,8 @@
 // - the lighting alone and the one-layer composition unlit (the rest of t1);
 // - the dirty rows of one dab of radius 64 on the 5-layer canvas;
 // - the 5-layer composition, the dab's rows and the merge split over a pool of 1 worker and of the
-//   machine's count (cores less one), beside the same on the calling thread alone;
+//   machine's count (cores less one), the calling thread taking bands as well, beside the same on
+//   the calling thread alone;
 // - a merge of two such layers, and a full thumbnail refresh;
 // - the row kernels of the normal blend and the base compositors beside pixman's OVER of the same
 //   rows.

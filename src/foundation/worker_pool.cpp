@@ -77,8 +77,9 @@ void CWorkerPool::Body(int32_t worker) {
 
 void CWorkerPool::Run(int32_t bands, CJobFn job, void* context) {
   if (bands <= 0) return;
-  if (threads_.empty()) {
-    for (int32_t band = 0; band < bands; ++band) job(context, band, 0);
+  const int32_t caller = GetWorkerCount();
+  if (caller == 0) {
+    for (int32_t band = 0; band < bands; ++band) job(context, band, caller);
     return;
   }
   std::unique_lock<std::mutex> lock(mutex_);
@@ -89,6 +90,14 @@ void CWorkerPool::Run(int32_t bands, CJobFn job, void* context) {
   busy_ = GetWorkerCount();
   ++generation_;
   start_.notify_all();
+  // Bands the workers have not taken yet run here, so a worker slow to wake holds up no more than
+  // the band it took.
+  while (next_band_ < bands_) {
+    const int32_t band = next_band_++;
+    lock.unlock();
+    job(context, band, caller);
+    lock.lock();
+  }
   done_.wait(lock, [&] { return busy_ == 0; });
   job_ = nullptr;
   context_ = nullptr;

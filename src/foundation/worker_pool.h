@@ -1,7 +1,7 @@
 #pragma once
-// CWorkerPool: a few threads, made once, that run the bands of one job at a time while the thread
-// that hands the job over waits for them; so the program's logic stays on the user-interface
-// thread and only its row loops spread over the cores. The program makes one at start-up and
+// CWorkerPool: a few threads, made once, that run the bands of one job at a time with the thread
+// that hands the job over, which takes bands too and returns when all are done; so the program's
+// logic stays on the user-interface thread and only its row loops spread over the cores. The program makes one at start-up and
 // joins it at exit; code that would use it asks SharedWorkerPool() and runs alone without one.
 
 #include <pthread.h>
@@ -22,11 +22,12 @@ class CWorkerPool {
   CWorkerPool(const CWorkerPool&) = delete;
   CWorkerPool& operator=(const CWorkerPool&) = delete;
 
-  // The threads running; 0 when none could be started, and then Run works on the caller.
+  // The threads running; 0 when none could be started, and then Run works on the caller alone.
   int32_t GetWorkerCount() const { return static_cast<int32_t>(threads_.size()); }
-  // Runs job(context, band, worker) for every band 0..bands - 1 over the workers (worker
-  // 0..count - 1, each band once, on one worker) and returns when all are done. One caller at a
-  // time; a job must not hand work to the pool itself.
+  // Who runs bands: the workers and the caller, which is the last.
+  int32_t GetSlotCount() const { return GetWorkerCount() + 1; }
+  // Runs job(context, band, slot) for every band 0..bands - 1, each once, over the slots, and
+  // returns when all are done. One caller at a time; a job must not hand work to the pool itself.
   void Run(int32_t bands, CJobFn job, void* context);
   template <class Fn>
   void Run(int32_t bands, Fn& fn) {

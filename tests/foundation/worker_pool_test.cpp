@@ -7,17 +7,18 @@
 
 namespace {
 
-// Every band runs once, on a worker the pool names, and the call returns only when all are done;
-// the pool can be used again and again.
+// Every band runs once, in a slot the pool names (a worker or the caller), and the call returns
+// only when all are done; the pool can be used again and again.
 TEST(WorkerPool, RunsEveryBandOnceAndWaitsForThem) {
   for (const int32_t workers : {1, 3, 8}) {
     CWorkerPool pool(workers);
     ASSERT_EQ(pool.GetWorkerCount(), workers);
+    ASSERT_EQ(pool.GetSlotCount(), workers + 1);
     for (const int32_t bands : {1, 2, 7, 100}) {
       std::vector<std::atomic<int32_t>> runs(static_cast<size_t>(bands));
       std::atomic<int32_t> bad_worker{0};
       auto job = [&](int32_t band, int32_t worker) {
-        if (worker < 0 || worker >= workers) bad_worker.fetch_add(1);
+        if (worker < 0 || worker > workers) bad_worker.fetch_add(1);
         runs[static_cast<size_t>(band)].fetch_add(1);
       };
       pool.Run(bands, job);

@@ -87,7 +87,7 @@ struct CBandWork {
   uint32_t* grains[3] = {};
   uint32_t* gloss = nullptr;
 };
-// The calling thread's band and one for each worker of the pool.
+// The calling thread's band when it works alone, and one for each slot of the pool.
 CBandWork gCallerWork;
 std::unique_ptr<CBandWork[]> gWorkerWork;
 int32_t gWorkerWorkCount = 0;
@@ -115,14 +115,14 @@ bool ReserveBand(CBandWork& band, int32_t layers, int32_t groups, int32_t width,
   return true;
 }
 
-// One band for each worker of the pool.
-bool ReserveWorkerBands(int32_t workers, int32_t layers, int32_t groups, int32_t width) {
-  if (gWorkerWorkCount < workers) {
-    gWorkerWork.reset(new (std::nothrow) CBandWork[static_cast<size_t>(workers)]);
-    gWorkerWorkCount = gWorkerWork ? workers : 0;
+// One band for each slot of the pool.
+bool ReserveWorkerBands(int32_t slots, int32_t layers, int32_t groups, int32_t width) {
+  if (gWorkerWorkCount < slots) {
+    gWorkerWork.reset(new (std::nothrow) CBandWork[static_cast<size_t>(slots)]);
+    gWorkerWorkCount = gWorkerWork ? slots : 0;
     if (!gWorkerWork) return false;
   }
-  for (int32_t i = 0; i < workers; ++i) {
+  for (int32_t i = 0; i < slots; ++i) {
     if (!ReserveBand(gWorkerWork[static_cast<size_t>(i)], layers, groups, width, true)) return false;
   }
   return true;
@@ -693,8 +693,7 @@ gResult CComposer::Run() {
     ComposeRows(y0, y1, y0, y1);
     return kResultSuccess;
   }
-  const int32_t workers = std::max(pool->GetWorkerCount(), 1);
-  if (!ReserveWorkerBands(workers, count_, groups_, width_)) return kResultOutOfMemory;
+  if (!ReserveWorkerBands(pool->GetSlotCount(), count_, groups_, width_)) return kResultOutOfMemory;
   const int64_t rows = static_cast<int64_t>(y1) - y0 + 1;
   auto band = [&](int32_t index, int32_t worker) {
     CComposer part = *this;
@@ -713,7 +712,7 @@ gResult CComposer::Run() {
 int32_t CComposer::BandCount(const CWorkerPool* pool, int32_t y0, int32_t y1) const {
   // The out cell is the last row's: one walk of the rows keeps it so.
   if (!pool || out_cell_) return 0;
-  const int32_t bands = std::min((y1 - y0 + 1) / kBandRows, std::max(pool->GetWorkerCount(), 1) * kBandsPerWorker);
+  const int32_t bands = std::min((y1 - y0 + 1) / kBandRows, pool->GetSlotCount() * kBandsPerWorker);
   return bands >= 2 ? bands : 0;
 }
 

@@ -268,8 +268,8 @@ bool CMerge::Bandable() const {
 
 gResult CMerge::AllRows() {
   CWorkerPool* pool = Bandable() ? SharedWorkerPool() : nullptr;
-  const int32_t workers = pool ? std::max(pool->GetWorkerCount(), 1) : 0;
-  if (workers == 0 || height_ < 2 * kMergeBandRows) {
+  const int32_t workers = pool ? pool->GetSlotCount() : 0;
+  if (workers <= 1 || height_ < 2 * kMergeBandRows) {
     for (int32_t y = 0; y < height_; ++y) {
       if (progress_) {
         progress_->Add(1);
