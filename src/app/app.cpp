@@ -369,6 +369,8 @@ void CGSBApp::Quit() {
 }
 
 gResult CGSBApp::CanClose() {
+  // Restoring un-maximises the window: the preferences keep the state it had.
+  if (CGSBBackdrop* main = CGSBBackdrop::GetMain()) main->NoteWindowState();
   RestoreMainWindow();
   int32_t modified = 0;
   if (!session_ending_ && gCCmdTarget::QueryCore(MsgModifiedFlag, this, PointerToMessageData(&modified)) == kResultSuccess &&
@@ -377,6 +379,7 @@ gResult CGSBApp::CanClose() {
     if (result != kResultSuccess) ShowMessage(kResultBadParameter, GetStringTable().GetText(kSaveFailedText, 0));
     return kResultSuccess;
   }
+  if (CGSBBackdrop* main = CGSBBackdrop::GetMain()) main->SavePreferences();
   return kResultHandled;
 }
 

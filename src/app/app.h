@@ -62,6 +62,8 @@ class CGSBApp : public CApp {
   CGSBBackbone* GetBackbone() const { return backbone_; }
   CGSBBackdrop* GetBackdrop() const { return backdrop_; }
   uint32_t GetLanguageId() const { return language_id_; }
+  // The keyboard's language (tests give one no table ships).
+  void SetLanguageId(uint32_t id) { language_id_ = id; }
   int32_t IsUpdateRunning() const { return update_running_; }
   void SetUpdateRunning(int32_t flag) { update_running_ = flag; }
   int32_t IsSplashShown() const;

@@ -10,6 +10,9 @@
 #include "foundation/result.h"
 
 class CWidget;
+class gCString;
+template <class T>
+class CArrayT;
 
 class CBackdropPane : public gCCmdTarget {
  public:
@@ -67,6 +70,13 @@ class CPopupMenuOpener {
   virtual ~CPopupMenuOpener() = default;
   virtual gResult OpenListMenu(int32_t list_id, int32_t x, int32_t y, const int32_t* disabled, const int32_t* checked,
                                gCCmdTarget* owner) = 0;
+};
+
+// The stencil picker's stencil files, which the preferences keep.
+class CStencilPathSource {
+ public:
+  virtual ~CStencilPathSource() = default;
+  virtual gResult GetStencilPaths(CArrayT<gCString>* paths) = 0;
 };
 
 // The panes the backdrop makes at start-up, in the order it makes them.

@@ -33,6 +33,13 @@ inline constexpr uint32_t kLayerInfoFailedText = 0xB2D05F85;
 inline constexpr uint32_t kHelpDocumentText = 0xB2D05F8F;      // a path below the program's folders
 inline constexpr uint32_t kLinkedDocumentText = 0xB2D05F90;
 inline constexpr uint32_t kLanguageFileText = 0xB2D05F9B;      // the language choice file's name
+inline constexpr uint32_t kEnglishNoticeText = 0xB2D05F9C;     // the language notices: English, German, French
+inline constexpr uint32_t kGermanNoticeText = 0xB2D05F9D;
+inline constexpr uint32_t kFrenchNoticeText = 0xB2D05F9E;
+inline constexpr uint32_t kLanguageFailedText = 0xB2D05FA5;
+inline constexpr uint32_t kPreferencesReadFailedText = 0xB2D05E0C;
+inline constexpr uint32_t kFrenchEntryText = 0xB2D05F93;       // the Help menu's language entries
+inline constexpr uint32_t kGermanEntryText = 0xB2D05F94;
 inline constexpr uint32_t kFontFileText = 4054;                // a resource file with font 4050, optional
 // Message-box titles: 110000 + the result code.
 inline constexpr uint32_t kMessageTitleBase = 110000;

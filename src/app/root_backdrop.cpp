@@ -104,10 +104,8 @@ gResult CGSBBackdrop::OnAttach() {
   project_type_.pattern = GetAppString(kProjectExtensionText, 0);
 
   CAppBase* app = CAppBase::GetApp();
-  if (!(app && app->IsKeyDown(host::kVkSpace))) {
-    result = LoadPreferences();
-    if (result != kResultSuccess) return result;
-  }
+  // Space held at start-up starts from the defaults; a missing or damaged file is no failure.
+  if (!(app && app->IsKeyDown(host::kVkSpace))) LoadPreferences();
   // A tool whose class is not built yet cannot be chosen: the hand stays empty until it is.
   if (!CoreHasTool(start_tool_)) return kResultSuccess;
   return SendToCore(MsgSelectTool, this, start_tool_);
@@ -219,6 +217,10 @@ gResult CGSBBackdrop::SetSize(int32_t width, int32_t height, int32_t refresh) {
 }
 
 gResult CGSBBackdrop::OnHeartbeat() {
+  if (animation_mode_ != 0) {
+    StepTrailAnimation();
+    if (animation_mode_ != 0) KeepTickingUntil(host::GetClock().Milliseconds() + 400);
+  }
   CWidget* under = GetRolloverWidget();
   int32_t cursor = kCursorUnset;
   stencils_.HandleMessage(MsgQueryCursor, under, PointerToMessageData(&cursor), 0);

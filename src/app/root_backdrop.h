@@ -14,6 +14,7 @@
 #include "foundation/files/file_ref.h"
 #include "foundation/files/file_type_list.h"
 #include "foundation/files/file_types.h"
+#include "foundation/random.h"
 #include "paint/canvas/canvas.h"
 #include "tools/cursor_manager.h"
 #include "tools/stencil_manager.h"
@@ -95,8 +96,51 @@ class CGSBBackdrop : public CBackdrop, public CToolHost, public CStencilRoot {
   gResult OpenLinkedDocument();
   gResult OpenWebLink();
 
-  // --- Keys (root_backdrop_keys.cpp).
+  // --- Keys (root_backdrop_keys.cpp): one table of tools, view, document and pane commands. A
+  // key while the trail runs only stops it.
   gResult OnKeyDown(intptr_t* taken, int32_t key) override;
+
+  // --- Pane visibility (root_backdrop_visibility.cpp).
+  // The registered panes' rectangles in canvas-child coordinates, taken as a stroke begins.
+  gResult CollectPaneRects();
+  // Hides, for the stroke, every pane whose rectangle holds the point (edges included).
+  gResult HidePanesAtPoint(CPoint point);
+  gResult HidePaneForStroke(int32_t index);
+  gResult ShowStrokeHiddenPanes();
+  // Hide-all (with its notice) and show-all; neither acts while the panes are faded out.
+  gResult HideAllPanes();
+  gResult ShowAllPanes();
+  gResult ToggleAllPanes();
+  // Tab: the sliding panes in the Tab open state slide to the other one, then the state flips.
+  void SlidePanesForTab();
+  int32_t GetTabOpenState() const { return tab_open_state_; }
+  const CArrayT<CRect>& GetPaneRects() const { return pane_rects_; }
+
+  // --- Preferences (root_backdrop_preferences.cpp): "Lumivor.prs" in the per-user folder.
+  // Written by a replacing write: a failure keeps the previous file. The first failure is answered.
+  gResult SavePreferences();
+  gResult WritePreferences(gCStream* stream);
+  // 2 without a file; otherwise 0, the records before any damage applied.
+  virtual gResult LoadPreferences();
+  gResult ReadPreferences(gCStream* stream);
+  static gResult GetPreferencesFile(gCFRef* file);
+  // The window's full-screen and maximised flags as the preferences keep them, taken before the
+  // closing window is restored.
+  void NoteWindowState();
+  // The pressure-curve bias, clamped to 0..1 (not finite: 0.5).
+  void SetPressureCurveBias(float bias);
+  // Stencil files the stencil picker reads when it first fills itself.
+  CArrayT<gCString>& GetStoredStencilPaths() { return stored_stencil_paths_; }
+
+  // --- The language file (root_backdrop_language.cpp): the chosen menu entry's language from the
+  // next start, with a notice; 0.
+  gResult SetLanguage(uint32_t entry_id);
+
+  // --- The trail (root_backdrop_trail.cpp).
+  void StartTrailAnimation();
+  void StopTrailAnimation();
+  void StepTrailAnimation();
+  int32_t GetTrailState() const { return animation_mode_; }
 
   // --- Panes made on first use (root_backdrop_panes.cpp). Without a factory they do nothing.
   gResult ShowFloatingColour(CWidget* centre_on, int64_t data, gCCmdTarget* owner);
@@ -105,6 +149,8 @@ class CGSBBackdrop : public CBackdrop, public CToolHost, public CStencilRoot {
   gResult ShowUpdatePane();
   gResult ToggleStencilPicker();
   gResult ShowViewTransformPanel(int64_t data);
+  // The canvas asks for the panel for its current layer.
+  void ShowViewTransformPanel(int32_t layer) override { ShowViewTransformPanel(int64_t{layer}); }
   gResult ShowLayerInfo(int64_t data, gCCmdTarget* layer_stack, CPoint point);
   gResult ShowLayerInfoAlt(int64_t data, gCCmdTarget* layer_stack, CPoint point);
   gResult ToggleMaximised();
@@ -169,10 +215,15 @@ class CGSBBackdrop : public CBackdrop, public CToolHost, public CStencilRoot {
   void SetNewCanvasUnit(int32_t unit) { new_canvas_unit_ = unit; }
 
  protected:
-  // Reads the preferences; a later issue fills it.
-  virtual gResult LoadPreferences() { return kResultSuccess; }
-
  private:
+  // Hold-to-flip: the axis mirrored while its key is held, then the flag as it was.
+  gResult HoldToFlip(uint32_t message, uint32_t virtual_key);
+  // Steps the tool size (MsgToolSize) or pressure level (the setting) by `step`.
+  gResult StepToolSize(float step);
+  gResult StepPressureLevel(float step);
+  // Applies one known preferences record; false when its payload does not read.
+  bool ApplyPreference(uint32_t tag, gCStream* stream, int64_t end);
+  void SetPaneOpenFromPreference(CStartPane which, int32_t open);
   // Makes, creates and (for registered rows) registers the row's pane; 0 when it has no factory.
   gResult CreatePane(const CPaneRow& row);
   // The notice child with its animated value resting at `value`; kResultResourceNotFound when the
@@ -200,6 +251,21 @@ class CGSBBackdrop : public CBackdrop, public CToolHost, public CStencilRoot {
   CWidget* hidden_notice_ = nullptr;
   CWidget* timed_notice_ = nullptr;
   int32_t tab_open_state_ = 0;
+  CArrayT<CRect> pane_rects_;
+  CArrayT<CWidget*> stroke_hidden_;
+  CArrayT<gCString> stored_stencil_paths_;
+  float pressure_bias_ = 0.5f;
+  int32_t pen_cursor_option_ = 1;
+  int32_t noted_window_[2] = {-1, -1};
+  // The trail: start and step times (ms), the path, progress along it (2 asks for a new path),
+  // the colour field, the random state.
+  uint32_t trail_start_ms_ = 0;
+  uint32_t trail_step_ms_ = 0;
+  CPointF trail_from_;
+  CPointF trail_to_;
+  float trail_progress_ = 2.0f;
+  int32_t trail_variant_ = 0;
+  CRandom trail_random_;
   CLM2CursorManager cursor_;
   CLM3FrisketManager stencils_;
   gCFTypeEntry project_type_;

@@ -1,6 +1,7 @@
 // The root backdrop's message table and its document commands: save, open, new, import, export,
 // the save prompt with its follow-up actions, the window title and the shell links.
 #include <algorithm>
+#include <cmath>
 
 #include "app/app_strings.h"
 #include "app/project_info.h"
@@ -128,8 +129,27 @@ gResult CGSBBackdrop::HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t da
     case MsgShowTimedOverlay:
       ShowTimedOverlay();
       break;
+    case MsgHidePanesAtPoint:
+      if (const auto* sample = MessageDataToPointer<CPenSample>(data))
+        HidePanesAtPoint(CPoint(static_cast<int32_t>(std::lround(sample->x)), static_cast<int32_t>(std::lround(sample->y))));
+      break;
+    case MsgCollectPaneRects:
+      CollectPaneRects();
+      break;
+    case MsgStrokeDone:
+      ShowStrokeHiddenPanes();
+      break;
+    case MsgTogglePanes:
+      ToggleAllPanes();
+      break;
+    case MsgHideAllPanes:
+      HideAllPanes();
+      break;
+    case MsgShowAllPanes:
+      ShowAllPanes();
+      break;
     case MsgPanesShown: {
-      auto* shown = MessageDataToPointer<int64_t>(data);
+      int64_t* shown = MessageDataToPointer<int64_t>(data);
       if (!shown) return kResultBadParameter;
       if (set) return SetPanesShown(*shown != 0 ? 1 : 0, 1);
       *shown = panes_shown_.GetCount() > 0 ? 1 : 0;

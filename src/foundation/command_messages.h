@@ -206,9 +206,16 @@ inline constexpr uint32_t MsgClearRecentFiles = 0xFF001097;
 inline constexpr uint32_t MsgHidePanesAtPoint = 0xFF00000F;
 inline constexpr uint32_t MsgCollectPaneRects = 0xFF000010;
 inline constexpr uint32_t MsgTogglePanes = 0xFF000018;
+inline constexpr uint32_t MsgHideAllPanes = 0xFF000019;
+inline constexpr uint32_t MsgShowAllPanes = 0xFF00001A;
+// To the core: the layer clipboard's copy (data the current layer) and paste (data 0).
+inline constexpr uint32_t MsgLayerAction1 = 0xFF00101C;
+inline constexpr uint32_t MsgLayerAction2 = 0xFF00101D;
 inline constexpr uint32_t MsgShowTimedOverlay = 0xFF001098;
-// Option of the cursor manager, through the backdrop: paint with the alternative cursor.
-inline constexpr uint32_t MsgAltPaintCursor = 0xFF001041;
+// Options of the cursor manager, through the backdrop (data int32_t*; null does nothing): draw the
+// tool head over the canvas, paint with the alternative cursor.
+inline constexpr uint32_t MsgToolHeadOption = 0xFF001040;
+inline constexpr uint32_t MsgAltCursorOption = 0xFF001041;
 
 // The root backdrop's own commands.
 // The save prompt, with the follow-up action as data (0 quit, 1 open, 2 new, 3 import, 4 install
@@ -284,5 +291,3 @@ inline constexpr uint32_t MsgColourPicked = 0xFF001044;
 inline constexpr uint32_t MsgGrainPicked = 0xFF001045;
 // A menu command run without its menu: the sender word carries the list id, data the row value.
 inline constexpr uint32_t MsgRunMenuCommand = 0xFF001031;
-// The tool-head outline switch on the backdrop (data: int32*), set or asked for.
-inline constexpr uint32_t MsgToolHeadOption = 0xFF001040;

@@ -11,7 +11,6 @@
 #include "imaging/image_loaders.h"
 #include "imaging/image_nav.h"
 #include "imaging/tile.h"
-#include "paint/canvas/canvas_tool.h"
 #include "panes/button.h"
 #include "panes/popup_manager.h"
 #include "panes/popup_menu.h"
@@ -27,68 +26,6 @@ constexpr int32_t kTitleRoom = 10;
 constexpr int32_t kMenuDrop = 5;
 constexpr int32_t kLeftDivider = 10;
 constexpr int32_t kRightDivider = 12;
-constexpr int32_t kOptionsList = 8091;
-constexpr int32_t kRecentList = 9034;
-constexpr int32_t kToolList = 8043;
-
-constexpr int32_t Row(int32_t n) { return static_cast<int32_t>(3000000000u + static_cast<uint32_t>(n)); }
-
-// Rows that are one message to the core with no data.
-struct CCoreRow {
-  int32_t list;
-  int32_t value;
-  uint32_t message;
-  bool answer;
-};
-
-const CCoreRow kCoreRows[] = {
-    {CLM2MenuBar::kFileList, Row(0x61), MsgPrint, true},
-    {CLM2MenuBar::kEditList, Row(0x64), MsgUndo, true},
-    {CLM2MenuBar::kEditList, Row(0x65), MsgRedo, true},
-    {kRecentList, Row(0x13A), MsgClearRecentFiles, false},
-    {CLM2MenuBar::kHelpList, Row(0x74), MsgOpenLinkedFile, false},
-    {CLM2MenuBar::kHelpList, Row(0x78), MsgOpenLinkedFile2, false},
-};
-
-// Rows that are one call of the backdrop.
-struct CBackdropRow {
-  int32_t list;
-  int32_t value;
-  gResult (*call)(CGSBBackdrop&);
-  bool answer;
-};
-
-const CBackdropRow kBackdropRows[] = {
-    {CLM2MenuBar::kFileList, Row(0x5B), [](CGSBBackdrop& b) { return b.NewDocument(0); }, true},
-    {CLM2MenuBar::kFileList, Row(0x5C), [](CGSBBackdrop& b) { return b.OpenDocument(nullptr, 0); }, true},
-    {CLM2MenuBar::kFileList, Row(0x5D), [](CGSBBackdrop& b) { return b.SaveDocument(0); }, true},
-    {CLM2MenuBar::kFileList, Row(0x5E), [](CGSBBackdrop& b) { return b.SaveDocument(1); }, true},
-    {CLM2MenuBar::kFileList, Row(0x5F), [](CGSBBackdrop& b) { return b.ExportImage(); }, true},
-    {CLM2MenuBar::kFileList, Row(0x60), [](CGSBBackdrop& b) { return b.ImportImage(0); }, true},
-    {CLM2MenuBar::kEditList, Row(0x139), [](CGSBBackdrop& b) { return b.ShowViewTransformPanel(-1); }, false},
-    {kOptionsList, Row(0x69),
-     [](CGSBBackdrop& b) -> gResult {
-       b.SetSoundsOn(b.GetSoundsOn() ? 0 : 1);
-       return kResultSuccess;
-     },
-     false},
-    {kOptionsList, Row(0x6A),
-     [](CGSBBackdrop& b) -> gResult {
-       b.SetPaneFadesOn(b.GetPaneFadesOn() ? 0 : 1);
-       return kResultSuccess;
-     },
-     false},
-    {CLM2MenuBar::kHelpList, Row(0x75), [](CGSBBackdrop& b) { return b.ShowAbout(); }, false},
-    {CLM2MenuBar::kHelpList, Row(0x76), [](CGSBBackdrop& b) { return b.ShowUpdatePane(); }, false},
-};
-
-// The int32 a query fills; 0 when nobody answers.
-int32_t AskCore(gCCmdTarget* sender, uint32_t id) {
-  int32_t value = 0;
-  sender->QueryCore(id, sender, PointerToMessageData(&value));
-  return value;
-}
-
 CRect FrameInBackdrop(CWidget* widget) {
   CRect frame = widget->GetFrame();
   if (CWidget* parent = widget->GetParent()) parent->LocalToRootRect(frame);
@@ -274,19 +211,6 @@ void CLM2MenuBar::StopTitleAnimations() {
   for (int32_t i = 0; i < title_controls_.GetCount(); ++i) title_controls_[i]->StopAnimation();
 }
 
-void CLM2MenuBar::StateOf(int32_t title, CArrayT<int32_t>* disabled, CArrayT<int32_t>* checked) {
-  if (title == kEditList) {
-    if (!AskCore(this, MsgCanUndo)) disabled->Append(Row(0x64));
-    if (!AskCore(this, MsgCanRedo)) disabled->Append(Row(0x65));
-    if (CGSBBackdrop* root = CGSBBackdrop::GetMain()) {
-      if (root->GetSoundsOn()) checked->Append(Row(0x69));
-      if (root->GetPaneFadesOn()) checked->Append(Row(0x6A));
-    }
-  } else if (title == kPaintingList) {
-    checked->Append(AskCore(this, MsgGetToolId));
-  }
-}
-
 gResult CLM2MenuBar::OnTitlePress(CLM2Button* control) {
   if (!control) return kResultSuccess;
   const int32_t title = control->GetControlId();
@@ -311,29 +235,4 @@ gResult CLM2MenuBar::OnTitlePress(CLM2Button* control) {
   manager->OpenMenu(title, title, CLM2PopupManager::kTopLeft, &disabled_ids, &checked_ids, frame.left,
                     frame.bottom + kMenuDrop, this);
   return kResultHandled;
-}
-
-gResult CLM2MenuBar::RunCommand(int32_t list_id, int32_t value) {
-  StopTitleAnimations();
-  if (list_id == kToolList) {
-    // Only a tool row selects: -1 (nothing chosen) would have the core report a missing tool.
-    const bool tool = value >= kToolOilPaint && value <= kToolRoller;
-    return tool ? SendToCore(MsgSelectTool, this, value) : kResultSuccess;
-  }
-  if (list_id == kFileList && value == Row(0x63)) {
-    if (CAppBase* app = CAppBase::GetApp()) app->Quit();
-    return kResultSuccess;
-  }
-  for (const CCoreRow& row : kCoreRows) {
-    if (row.list != list_id || row.value != value) continue;
-    const gResult result = SendToCore(row.message, this, 0);
-    return row.answer ? result : kResultSuccess;
-  }
-  CGSBBackdrop* root = CGSBBackdrop::GetMain();
-  for (const CBackdropRow& row : kBackdropRows) {
-    if (row.list != list_id || row.value != value || !root) continue;
-    const gResult result = row.call(*root);
-    return row.answer ? result : kResultSuccess;
-  }
-  return kResultSuccess;
 }

@@ -29,6 +29,10 @@ class CLM2MenuBar : public CLM2Pane {
   static constexpr int32_t kDividerId = 8024;
   enum : int32_t { kLeftSkin = 8001, kRightSkin = 8002, kCentreSkin = 8003 };
   enum : int32_t { kFileList = 8040, kEditList = 8041, kPaintingList = 8042, kHelpList = 8045 };
+  enum : int32_t { kToolList = 8043, kOptionsList = 8091, kRecentList = 9034, kBlendList = 9037, kBlendModes = 9038 };
+  enum : int32_t { kReliefModes = 9039, kTracingList = 51790, kColourModes = 50510 };
+  enum : int32_t { kStencilList = 50296, kLanguageList = 54200 };
+  static constexpr int32_t kMaxRecent = 10;
   static constexpr int32_t kMinimumTitleWidth = 56;
   static constexpr int32_t kTitleMargin = 12;
   static constexpr int32_t kTitleGap = 2;
@@ -55,6 +59,11 @@ class CLM2MenuBar : public CLM2Pane {
   gResult OnTitlePress(CLM2Button* control);
   // The command of the row `value` of the list; "answer" commands return their failure.
   gResult RunCommand(int32_t list_id, int32_t value);
+  // List 9034 rebuilt from the core's recent files (a row per file name, then a separator and the
+  // clear row); the count of recent files.
+  int32_t FillRecentList();
+  // Opens recent file `index`: a missing file is reported and dropped from the list.
+  gResult OpenRecent(int32_t index);
   // The command of a bar button (window, zoom, undo); other controls do nothing.
   gResult OnButtonClick(CLM2Button* control);
   // The zoom as a percentage in the display; kAskCoreZoom asks the core first.
@@ -92,6 +101,12 @@ class CLM2MenuBar : public CLM2Pane {
   static gResult OnZoomFieldMessage(void* bar, CWidget* widget, uint32_t id, gCCmdTarget* sender, int64_t data);
   // The rows of the title's menu to grey out and to tick.
   void StateOf(int32_t title, CArrayT<int32_t>* disabled, CArrayT<int32_t>* checked);
+  void PaintingState(CArrayT<int32_t>* disabled, CArrayT<int32_t>* checked);
+  // The commands that are more than one message or call; kResultHandled when the pair is none of them.
+  gResult RunViewCommand(int32_t value);
+  gResult RunOptionCommand(int32_t value);
+  gResult RunTracingCommand(int32_t value);
+  gResult RunModeCommand(int32_t list_id, int32_t value);
   void StopTitleAnimations();
 
   CImage* left_skin_ = nullptr;

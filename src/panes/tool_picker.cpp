@@ -126,7 +126,7 @@ gResult CLM2ToolPicker::HighlightTool(int32_t tool_id) {
     CLM2Button* button = tool_buttons_[i];
     if (!button->IsEnabled()) continue;
     if (index >= 0 && button->GetControlId() == kFirstToolButtonId + index) {
-      button->Highlight(1, 0, 0);
+      button->Highlight(1, 1, 0);
     } else {
       button->StopAnimation();
     }

@@ -19,6 +19,7 @@
 #include "widgets/backdrop.h"
 #include "widgets/image_widget.h"
 #include "widgets/text_widget.h"
+#include "widgets/text_widget.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ constexpr CViewButton kViewButtons[] = {{CLM3Toolbox::kMoveButtonId, 4910},
 constexpr int32_t kLeftMargin = 5;
 constexpr int32_t kLabelGap = 5;
 constexpr int32_t kLabelBottom = 8;
+// Room beside a view tool label text once it is wider than the record.
+constexpr int32_t kLabelRoom = 8;
 constexpr int32_t kSeparatorGap = 4;
 // A group label this wide or wider sets the group's width (plus room); narrower ones keep 60.
 constexpr int32_t kWideLabel = 50;
@@ -76,6 +79,25 @@ int32_t CLM3Toolbox::GroupWidth(int32_t label_width) {
   return label_width >= kWideLabel ? label_width + kGroupRoom : kNarrowGroup;
 }
 
+int32_t CLM3Toolbox::FitViewTool(CWidget* label, CWidget* button) {
+  auto* text = dynamic_cast<CTxWidget*>(label);
+  const int32_t width = label->GetWidth();
+  const int32_t height = label->GetHeight();
+  if (!text) return width;
+  gCString words;
+  text->GetTextString(words);
+  const int32_t auto_size = text->GetAutoSize();
+  text->SetAutoSize(1);
+  text->SetTextString(words, 1, 0);
+  const int32_t fitted = std::max(width, text->GetWidth() + kLabelRoom);
+  text->SetAutoSize(auto_size);
+  text->SetTextString(words, 0, 0);
+  label->SetWidth(fitted, 0);
+  label->SetHeight(height, 0);
+  if (button) button->SetX(label->GetFrame().left + (fitted - button->GetWidth()) / 2, 0);
+  return fitted;
+}
+
 int32_t CLM3Toolbox::CornerWidth(CStartPane which) const {
   const auto* root = widget_ ? dynamic_cast<const CGSBBackdrop*>(widget_->GetRoot()) : nullptr;
   CBackdropPane* pane = root ? root->GetPane(which) : nullptr;
@@ -104,10 +126,12 @@ gResult CLM3Toolbox::Build() {
     if (!label) return kResultResourceNotFound;
     const int32_t y = height - label->GetHeight() - kLabelBottom;
     label->SetPosition(x, y, 0);
-    if (CWidget* button = widget_->FindChildById(kMoveButtonId + k)) {
+    CWidget* button = widget_->FindChildById(kMoveButtonId + k);
+    if (button) {
       button->SetPosition(x, y, 0);
       AddControl(button);
     }
+    FitViewTool(label, button);
     x += label->GetWidth() + kLabelGap;
   }
   if (CWidget* separator = widget_->FindChildById(kSeparatorId)) {
@@ -225,7 +249,7 @@ gResult CLM3Toolbox::ShowTool(const CArrayT<CLM2Button*>& controls, int32_t tool
   for (int32_t i = 0; i < controls.GetCount(); ++i) {
     CLM2Button* control = controls[i];
     if (ToolForButton(control->GetControlId()) == tool_id) {
-      control->Highlight(1, 0, 0);
+      control->Highlight(1, 1, 0);
     } else {
       control->StopAnimation();
     }

@@ -50,6 +50,9 @@ class CLM3Toolbox : public CLM2Pane {
   static gResult ShowTool(const CArrayT<CLM2Button*>& controls, int32_t tool_id, CWidget* refresh);
   // A slide-up group's width for its label's: the label's plus room when it is wide, else 60.
   static int32_t GroupWidth(int32_t label_width);
+  // A view tool's label widened to its text when that is longer than the record's width, the
+  // button centred over it again; the width it has now.
+  static int32_t FitViewTool(CWidget* label, CWidget* button);
   // The view tool of a button id, or -1.
   static int32_t ToolForButton(int32_t button_id);
   gResult ButtonClick(CLM2Control* control);

@@ -132,6 +132,19 @@ void CBackdrop::PresentToWindow(const CArrayT<CRect>& drawn) {
     windows.MoveClientPixels(native, {rect.left, rect.top, rect.Width(), rect.Height()},
                              {scroll_blits_[i].offset.x, scroll_blits_[i].offset.y});
   }
+  PresentRects(drawn);
+}
+
+void CBackdrop::PresentRectNow(const CRect& rect) {
+  CArrayT<CRect> drawn;
+  if (drawn.Append(rect) == kResultSuccess) PresentRects(drawn);
+}
+
+void CBackdrop::PresentRects(const CArrayT<CRect>& drawn) {
+  auto* window = dynamic_cast<CWinWindow*>(window_);
+  host::WindowSystem& windows = host::GetWindowSystem();
+  host::NativeWindow* native = window ? window->GetNative() : nullptr;
+  if (!windows.IsWindow(native) || !offscreen_image_) return;
   const CPoint saved = offscreen_image_->GetOrigin();
   offscreen_image_->SetOrigin(CPoint());
   {

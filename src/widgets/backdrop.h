@@ -96,6 +96,9 @@ class CBackdrop : public CWidget, public CWindowContent {
   // Lets Refresh draw from now on; until then invalidations only gather.
   void EnableRefresh() override { refresh_enabled_ = 1; }
   int32_t IsRefreshEnabled() const { return refresh_enabled_; }
+  // Copies one rectangle of the off-screen image to the window at once, outside the redraw of
+  // the dirty rectangles.
+  void PresentRectNow(const CRect& rect);
   // Composes the tree for one rectangle into the off-screen image after RenderRect.
   virtual gResult ComposeRect(const CRect& rect);
   int32_t GetDrawCount() const { return draw_count_; }
@@ -227,6 +230,7 @@ class CBackdrop : public CWidget, public CWindowContent {
   // The queued moves, then one copy of each drawn rectangle, on the window's screen; nothing
   // without a live native window.
   void PresentToWindow(const CArrayT<CRect>& drawn);
+  void PresentRects(const CArrayT<CRect>& drawn);
   gResult PushModalWith(CWidget* widget, int32_t keep_heartbeat);
   // The inspector, centred and modal, on the widget; a failure is told in a message box.
   void OpenInspector(CWidget* widget);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,13 @@ class TestApplication : public CGSBApp {
     ++quit_requests;
     if (pass_quit) CGSBApp::Quit();
   }
+
+  // A scripted keyboard for keys held down, and the rounds of the message pump: with
+  // `scripted_pump` set each round is counted and handled by it instead.
+  int32_t IsKeyDown(uint32_t vk) override { return held_key && *held_key == vk ? 1 : CGSBApp::IsKeyDown(vk); }
+  gResult PumpMessages() override { return scripted_pump ? scripted_pump() : CGSBApp::PumpMessages(); }
+  std::optional<uint32_t> held_key;
+  std::function<gResult()> scripted_pump;
 
   int32_t user_language = 0;
   int quit_requests = 0;

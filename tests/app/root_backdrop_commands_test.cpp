@@ -259,7 +259,7 @@ TEST_F(CommandsTest, TheDocumentKeysRunTheirCommands) {
     prompt_->answers.push_back(MsgSavePromptNo);
     intptr_t taken = 0;
     root_->OnKeyDown(&taken, c.key);
-    EXPECT_EQ(taken, c.key == 9 ? 0 : reinterpret_cast<intptr_t>(root_)) << c.key;
+    EXPECT_EQ(taken, reinterpret_cast<intptr_t>(root_)) << c.key;
     if (c.message) {
       EXPECT_EQ(core().Count(c.message), 1) << c.key;
     }
@@ -267,14 +267,15 @@ TEST_F(CommandsTest, TheDocumentKeysRunTheirCommands) {
   }
 }
 
-// Ctrl+U (code 21) asks for the update pane; without Ctrl the letter is not the backdrop's.
+// Ctrl+U (code 21) asks for the update pane; without Ctrl the letter does nothing.
 TEST_F(CommandsTest, CtrlUAsksForTheUpdatePane) {
   intptr_t taken = 0;
   root_->OnKeyDown(&taken, 21);
   EXPECT_EQ(taken, reinterpret_cast<intptr_t>(root_));
   taken = 0;
   root_->OnKeyDown(&taken, 'u');
-  EXPECT_EQ(taken, 0);
+  EXPECT_EQ(taken, reinterpret_cast<intptr_t>(root_));
+  EXPECT_TRUE(dialogs().requests().empty());
 }
 
 }  // namespace

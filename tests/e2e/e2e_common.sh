@@ -96,6 +96,11 @@ settled_capture() {
   rm -f "$previous"
   return 1
 }
+# The program's menu bar (its undo buttons follow strokes) and brush-clean indicator in a window $1
+# wide and $2 high, added to E2E_PANE_MASK.
+pane_mask() {
+  E2E_PANE_MASK="${E2E_PANE_MASK:-} 640x48+$(($1 / 2 - 320))+0 96x96+$(($1 / 2 - 48))+$(($2 - 96))"
+}
 # The rectangle "WxH+X+Y" of the pixels that differ between two pictures; empty when none do.
 # The rectangles ("WxH+X+Y", space-separated) in E2E_PANE_MASK are left out: panes there follow
 # the painting (the layer stack's thumbnails), so both pictures are blanked there first.

@@ -41,6 +41,8 @@ E2E_PANE_MASK="$((thumb_w + 81))x$window_h+$((window_w - thumb_w - 81))+0"
 # The menu bar along the top follows the history (Undo and Redo grey and light up), and the tool
 # pane's preview at the bottom left differs after a painting is opened: both left out.
 E2E_PANE_MASK+=" ${window_w}x40+0+0 140x140+156+$((window_h - 302))"
+# The brush indicator at the bottom (it slides up for a tool that needs cleaning) too.
+pane_mask "$window_w" "$window_h"
 
 # ---- A stroke changes the picture around it and nowhere else.
 stroke "$wid" 500 400 760 520

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # The menu bar of the program as shipped, under its own Xvfb in a temporary HOME: File opens under
-# its title and Escape closes it, leaving the picture as it was; Painting > Tools > Pencil picked
-# with a quick click (move, press and release at once) closes the menu, and the next drag paints a
-# pencil line, far thinner than the oil brush's stroke before it. Exit 77 (skipped) when Xvfb,
+# its title and Escape closes it, leaving the picture as it was; after a stroke, Edit > Undo chosen
+# by the arrow keys and Return restores the picture and the redo button brings the stroke back;
+# Painting > Tools > Pencil picked with a quick click (move, press and release at once) closes the
+# menu, and the next drag paints a pencil line, far thinner than the oil brush's stroke; 200 typed
+# into the zoom display zooms in; File > Save as saves to a typed path and File > Open recent
+# reopens it (the later stroke discarded at the save prompt); the close button on the changed
+# painting raises the save prompt and n ends the program with 0. Exit 77 (skipped) when Xvfb,
 # xdotool or ImageMagick is missing.
 # Usage: menu_bar_e2e.sh <lumivor> <x11_capture> <work folder>
 set -uo pipefail
@@ -23,12 +27,40 @@ mkdir -p "$HOME"
 # rows 24 px high after a 10 px margin, a sub-menu beside its row 10 px higher.
 title_y=15
 file_x=375
+edit_x=441
 painting_x=507
 tools_y=79
 submenu_x=648
 pencil_y=103
+# The right half: the zoom display, the redo and close buttons, 4 to 28 high.
+button_y=16
+zoom_x=750
+redo_x=830
+close_x=924
+painting="$work/Harbour.ptg"
 
 changed_pixels() { compare -metric AE "$1" "$2" null: 2>&1; }
+# The two pictures alike over the middle of the canvas, where the menus open and the strokes go:
+# the panes around it follow the tool, the colour and the journal.
+canvas_pixels() {
+  convert "$1" -crop 760x886+300+64 +repage canvas_a.png
+  convert "$2" -crop 760x886+300+64 +repage canvas_b.png
+  changed_pixels canvas_a.png canvas_b.png
+}
+same_canvas() { [[ "$(canvas_pixels "$1" "$2")" == "0" ]]; }
+# Opens the menu under the title at x = $1 and presses the keys that follow.
+menu_keys() {
+  x mousemove --window "$wid" "$1" "$title_y"
+  sleep 0.3
+  x click 1
+  sleep 0.5
+  shift
+  local key
+  for key in "$@"; do
+    x key "$key"
+    sleep 0.2
+  done
+}
 
 start_program
 window_named "Lumivor Studio" 20 >/dev/null && gone "Lumivor Studio" 15
@@ -47,40 +79,109 @@ read -r _ _ bx by <<<"$(echo "${box:-0x0+0+0}" | sed 's/[x+]/ /g')"
 if [[ -n "$box" ]] && ((bx >= file_x - 48 && bx <= file_x && by <= 40)); then pass; else fail "File's menu is not under its title: '$box'"; fi
 x key Escape
 settled_capture "$wid" closed.png
-# The title's hover glow may still be fading: compare below the bar.
-convert blank.png -crop 1280x960+0+64 +repage blank_below.png
-convert closed.png -crop 1280x960+0+64 +repage closed_below.png
-if [[ "$(changed_pixels blank_below.png closed_below.png)" == "0" ]]; then pass; else fail "Escape left the menu on screen"; fi
+if same_canvas blank.png closed.png; then pass; else fail "Escape left the menu on screen"; fi
 
-# ---- An oil stroke for comparison, then Painting > Tools > Pencil by a quick click.
+# ---- An oil stroke; Edit > Undo by the keys takes it back, the redo button brings it again.
 stroke "$wid" 500 400 760 520
 settled_capture "$wid" oil.png || fail "no steady picture after the oil stroke"
-oil=$(changed_pixels closed.png oil.png)
+oil=$(canvas_pixels closed.png oil.png)
+menu_keys "$edit_x" Down Return
+settled_capture "$wid" undone.png
+if same_canvas closed.png undone.png; then pass; else fail "Edit > Undo did not restore the picture"; fi
+x mousemove --window "$wid" "$redo_x" "$button_y"
+sleep 0.3
+x click 1
+sleep 0.5
+x mousemove --window "$wid" 640 600
+settled_capture "$wid" redone.png
+if same_canvas oil.png redone.png; then pass; else fail "the redo button did not bring the stroke back"; fi
+
+# ---- Painting > Tools > Pencil by a quick click.
 x mousemove --window "$wid" "$painting_x" "$title_y"
 sleep 0.3
 x click 1
 sleep 0.5
 x mousemove --window "$wid" "$painting_x" "$tools_y"
-sleep 0.8
+# The sub-menu opens after a hover delay (longer on a loaded machine): up to 10 s for it to show.
+convert redone.png -crop "16x16+$submenu_x+$pencil_y" +repage spot_before.png
+for _ in $(seq 50); do
+  sleep 0.2
+  timeout 20 "$capture" capture "$wid" sub.png >/dev/null 2>&1 || continue
+  convert sub.png -crop "16x16+$submenu_x+$pencil_y" +repage spot.png
+  [[ "$(changed_pixels spot_before.png spot.png)" != "0" ]] && break
+done
 x mousemove --window "$wid" $((submenu_x - 48)) "$tools_y"
 sleep 0.3
 x mousemove --window "$wid" "$submenu_x" "$pencil_y" click 1
 sleep 0.5
 settled_capture "$wid" picked.png
-if [[ "$(changed_pixels oil.png picked.png)" == "0" ]]; then pass; else fail "the menu stayed open after the pick"; fi
+if same_canvas redone.png picked.png; then pass; else fail "the menu stayed open after the pick"; fi
 stroke "$wid" 500 600 760 720
 settled_capture "$wid" pencil.png || fail "no steady picture after the pencil stroke"
-pencil=$(changed_pixels picked.png pencil.png)
+pencil=$(canvas_pixels picked.png pencil.png)
 if ((pencil > 0 && pencil * 4 < oil)); then
   pass
 else
   fail "the drag after picking the pencil changed $pencil pixels (the oil stroke $oil)"
 fi
 
-# The painting has changed: Ctrl+Q raises the save prompt and n ends without saving.
-x key ctrl+q
-sleep 0.6
+# ---- 200 typed into the zoom display zooms in.
+x mousemove --window "$wid" "$zoom_x" "$button_y"
+sleep 0.3
+x click 1
+sleep 0.5
+x type --delay 60 200
+x key Return
+x mousemove --window "$wid" 640 600
+sleep 0.5
+settled_capture "$wid" zoomed.png
+if ! same_canvas pencil.png zoomed.png; then pass; else fail "200 in the zoom display did not zoom"; fi
+# Back to 100 % for the rest.
+menu_keys "$painting_x" Down Down Down Down Return
+
+# ---- File > Save as to a typed path; a stroke; File > Open recent reopens the saved painting.
+menu_keys "$file_x" Down Down Down Down Down Return
+if dialog=$(window_named "Save As" 15); then
+  focus "$dialog"
+  sleep 0.3
+  x key ctrl+a
+  x type --delay 60 "$painting"
+  sleep 0.3
+  x key Return
+  gone "Save As" 15
+  for _ in $(seq 100); do [[ -s "$painting" ]] && break; sleep 0.1; done
+  if [[ -s "$painting" ]]; then pass; else fail "Save as wrote no painting"; fi
+else
+  fail "File > Save as asked for no file"
+fi
+wid=$(window_named "Harbour - Lumivor Studio" 20) || { echo "FAIL: the saved painting's window title never showed"; exit 1; }
+focus "$wid"
+x mousemove --window "$wid" 640 600
+settled_capture "$wid" saved.png
+stroke "$wid" 300 800 500 900
+settled_capture "$wid" stroked_again.png
+menu_keys "$file_x" Down Down Down Right Down Return
+# The later stroke: the save prompt asks first, n discards it.
+await_redrawn "$wid" stroked_again.png 5
 x key n
-if ended 20 && [[ $status -eq 0 ]]; then pass; else fail "n in the save prompt did not end the program with 0"; fi
+x mousemove --window "$wid" 640 600
+# The canvas is black while the painting loads: up to 30 s for it to come back.
+reopened=0
+for _ in $(seq 30); do
+  sleep 1
+  settled_capture "$wid" reopened.png
+  if same_canvas saved.png reopened.png; then reopened=1; break; fi
+done
+if ((reopened)); then pass; else fail "File > Open recent did not reopen the saved painting"; fi
+
+# ---- The close button on a changed painting raises the save prompt; n ends with 0.
+stroke "$wid" 300 800 500 900
+settled_capture "$wid" before_close.png
+x mousemove --window "$wid" "$close_x" "$button_y"
+sleep 0.3
+x click 1
+await_redrawn "$wid" before_close.png 5
+x key n
+if ended 20 && [[ $status -eq 0 ]]; then pass; else fail "n in the save prompt after the close button did not end the program with 0"; fi
 check_sanitizers
 e2e_end "menu_bar_e2e"

@@ -183,6 +183,9 @@ void PaneHarness::TearDown() {
   gCCmdTarget::SetBackdropTarget(nullptr);
   app_.reset();
   target_.reset();
+  // A later Start in the same test is a first start again: what the closed window kept goes.
+  std::error_code ignored;
+  std::filesystem::remove_all(config_.ProgramFolder(), ignored);
   HeadlessTest::TearDown();
 }
 

@@ -1,6 +1,16 @@
 #include "panes/menu_bar.h"
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <tuple>
+
+#include "app/backbone.h"
 #include "foundation/command_messages.h"
+#include "foundation/resources/resource_lists.h"
+#include "imaging/image.h"
+#include "paint/layers/layer_base.h"
+#include "paint/layers/layer_messages.h"
 #include "menu_bar_fixture.h"
 #include "panes/button.h"
 #include "panes/popup_menu.h"
@@ -44,11 +54,15 @@ TEST_F(MenuBarTest, ATitlePressOpensItsListUnderItWithTheCoresState) {
   };
   backdrop()->SetSoundsOn(1);
   backdrop()->SetPaneFadesOn(0);
+  // No recent files: the clear row is greyed. The tablet cursor mode 0 ticks its row. On the bottom
+  // of one layer the layer rows are greyed; without a tracing image its rows; without stencils theirs.
+  const std::vector<int32_t> painting_disabled = {Row(0xC2), Row(0xC5), Row(0xC4), Row(0xC6), Row(0x8C),
+                                                  Row(0x8D), Row(0xFF), Row(0x155), Row(0x156), Row(0x15A)};
   const Case cases[] = {
-      {0, CLM2MenuBar::kFileList, {}, {}},
-      {1, CLM2MenuBar::kEditList, {Row(100)}, {Row(105)}},
-      {2, CLM2MenuBar::kPaintingList, {}, {4903}},
-      {3, CLM2MenuBar::kHelpList, {}, {}},
+      {0, CLM2MenuBar::kFileList, {Row(0x13A)}, {}},
+      {1, CLM2MenuBar::kEditList, {Row(100)}, {Row(105), Row(0x134)}},
+      {2, CLM2MenuBar::kPaintingList, painting_disabled, {4903}},
+      {3, CLM2MenuBar::kHelpList, {}, {Row(0x192)}},
   };
   for (const Case& c : cases) {
     popups()->calls.clear();
@@ -67,6 +81,73 @@ TEST_F(MenuBarTest, ATitlePressOpensItsListUnderItWithTheCoresState) {
     EXPECT_EQ(call.owner, bar_);
     EXPECT_EQ(call.result, kResultSuccess) << c.list;
     ASSERT_FALSE(OpenMenuRows(0).empty());
+    Key(27);
+    Run();
+  }
+}
+
+// The Painting menu's rules over a scripted stack, tracing image and stencils.
+TEST_F(MenuBarTest, ThePaintingMenuFollowsTheLayersTracingAndStencils) {
+  StartBar();
+  struct Stack {
+    int32_t count, current, can_delete, below_kind, tracing, visible, setting, stencils;
+    std::vector<int32_t> disabled;
+    std::vector<int32_t> checked;
+  };
+  const Stack stacks[] = {
+      // Three layers on the top one, a paint layer below, a tracing image shown, a stencil.
+      {3, 2, 1, 0, 1, 1, 1, 1, {}, {4900, Row(0x8D), Row(0x8E), Row(0xCD), Row(0x16D)}},
+      // A group below and a layer that cannot go; no tracing image, no stencil.
+      {3, 2, 0, 1, 0, 0, 0, 0,
+       {Row(0xC2), Row(0xC4), Row(0x8C), Row(0x8D), Row(0xFF), Row(0x155), Row(0x156), Row(0x15A)},
+       {4900, Row(0xCD), Row(0x16D)}},
+      // The bottom of two: nothing below to merge into or move under.
+      {2, 0, 1, 0, 1, 0, 0, 1, {Row(0xC2), Row(0xC4), Row(0xC6)}, {4900, Row(0xCD), Row(0x16D)}},
+  };
+  // Any image will do: only its presence is asked.
+  CImage image(4, 4);
+  CImage* tracing = &image;
+  for (const Stack& st : stacks) {
+    core().values[MsgGetToolId] = 4900;
+    core().values[MsgTracingVisible] = st.visible;
+    core().values[MsgTracingSetting] = st.setting;
+    core().handlers[MsgGetLayerCount] = [&st](uint32_t, gCCmdTarget*, int64_t data, int32_t) {
+      MessageDataToPointer<CLayerIndexRecord>(data)->index = st.count;
+      return kResultSuccess;
+    };
+    core().handlers[MsgCurrentLayer] = [&st](uint32_t, gCCmdTarget*, int64_t data, int32_t) {
+      MessageDataToPointer<CLayerIndexRecord>(data)->index = st.current;
+      return kResultSuccess;
+    };
+    core().handlers[MsgCanDeleteLayer] = [&st](uint32_t, gCCmdTarget*, int64_t data, int32_t) {
+      MessageDataToPointer<CLayerIndexRecord>(data)->value = st.can_delete;
+      return kResultSuccess;
+    };
+    core().handlers[MsgGetLayerInfo] = [&st](uint32_t, gCCmdTarget*, int64_t data, int32_t) {
+      auto* info = MessageDataToPointer<CLayerGroupRecord>(data);
+      info->kind = info->word == st.current - 1 ? st.below_kind : 0;
+      return kResultSuccess;
+    };
+    for (uint32_t mode : {MsgLayerBlendModeName, MsgLayerHeightModeName}) {
+      core().handlers[mode] = [mode](uint32_t, gCCmdTarget*, int64_t data, int32_t) {
+        MessageDataToPointer<CLayerIndexRecord>(data)->value = mode == MsgLayerBlendModeName ? Row(0xCD) : Row(0x16D);
+        return kResultSuccess;
+      };
+    }
+    core().handlers[MsgGetTracingImage] = [&st, tracing](uint32_t, gCCmdTarget*, int64_t data, int32_t) {
+      *MessageDataToPointer<CImage*>(data) = st.tracing ? tracing : nullptr;
+      return kResultSuccess;
+    };
+    target().handlers[MsgGetStencilCount] = [&st](uint32_t, gCCmdTarget*, int64_t data, int32_t) {
+      *MessageDataToPointer<int32_t>(data) = st.stencils;
+      return kResultSuccess;
+    };
+    popups()->calls.clear();
+    Click(TitleCentre(2));
+    Run();
+    ASSERT_EQ(popups()->calls.size(), 1u);
+    EXPECT_EQ(popups()->calls[0].disabled, st.disabled) << st.count << st.current;
+    EXPECT_EQ(popups()->calls[0].checked, st.checked) << st.count << st.current;
     Key(27);
     Run();
   }
@@ -104,6 +185,10 @@ TEST_F(MenuBarTest, RunCommandTable) {
       {9034, Row(314), MsgClearRecentFiles, 0},
       {8043, 4905, MsgSelectTool, 4905},
       {CLM2MenuBar::kHelpList, Row(116), MsgOpenLinkedFile, 0},
+      {CLM2MenuBar::kPaintingList, Row(0x70), MsgResetTool, 0},
+      {CLM2MenuBar::kTracingList, Row(0x8C), MsgRemoveTracingImage, 0},
+      {CLM2MenuBar::kTracingList, Row(0x8D), MsgTracingVisible, 2},
+      {CLM2MenuBar::kTracingList, Row(0x101), MsgTracingToLayer, 0},
   };
   for (const Case& c : cases) {
     core().messages.clear();
@@ -120,6 +205,26 @@ TEST_F(MenuBarTest, RunCommandTable) {
   EXPECT_EQ(bar_->RunCommand(8043, -1), kResultSuccess);
   EXPECT_EQ(bar_->RunCommand(8043, 4899), kResultSuccess);
   EXPECT_TRUE(core().messages.empty());
+  // The Painting menu's layer rows act on the current layer.
+  core().handlers[MsgCurrentLayer] = [](uint32_t, gCCmdTarget*, int64_t data, int32_t) {
+    MessageDataToPointer<CLayerIndexRecord>(data)->index = 2;
+    return kResultSuccess;
+  };
+  const std::tuple<int32_t, int32_t, uint32_t> layer_rows[] = {
+      {9035, Row(194), MsgDeleteLayer}, {9035, Row(201), MsgClearLayer}, {CLM2MenuBar::kEditList, Row(201), MsgClearLayer}};
+  for (const auto& [list, row, message] : layer_rows) {
+    core().messages.clear();
+    bar_->RunCommand(list, row);
+    const std::vector<RecordedMessage> sent = CoreMessages(message);
+    ASSERT_EQ(sent.size(), 1u) << row;
+    EXPECT_EQ(sent[0].data, 2);
+  }
+  // Deleting every stencil is recorded for undo first.
+  core().messages.clear();
+  const int cleared = CountInLog(MsgClearStencils);
+  bar_->RunCommand(CLM2MenuBar::kStencilList, Row(0x15A));
+  EXPECT_EQ(CoreMessages(MsgUndoRecordStencil).size(), 1u);
+  EXPECT_EQ(CountInLog(MsgClearStencils), cleared + 1);
   // The options toggle the backdrop's switches.
   backdrop()->SetSoundsOn(1);
   bar_->RunCommand(8091, Row(105));
@@ -128,6 +233,132 @@ TEST_F(MenuBarTest, RunCommandTable) {
   bar_->RunCommand(8091, Row(106));
   EXPECT_EQ(backdrop()->GetPaneFadesOn(), 1);
   EXPECT_TRUE(Capture("menu_bar"));
+}
+
+// The rows that carry a value through a pointer: switches flipped from their query, the view's
+// rotation, zoom and centre between the view-changing notices, modes for the current layer.
+TEST_F(MenuBarTest, PointerRowsFlipSwitchesAndChangeTheView) {
+  StartBar();
+  std::map<uint32_t, int32_t> state = {{MsgTabletCursorMode, 0}, {MsgTracingSetting, 1}};
+  for (auto& [id, value] : state) {
+    core().handlers[id] = [&state](uint32_t id, gCCmdTarget*, int64_t data, int32_t set) {
+      int32_t* value = MessageDataToPointer<int32_t>(data);
+      if (set) {
+        state[id] = *value;
+      } else {
+        *value = state[id];
+      }
+      return kResultSuccess;
+    };
+  }
+  bar_->RunCommand(CLM2MenuBar::kOptionsList, Row(0x134));
+  EXPECT_EQ(state[MsgTabletCursorMode], 1);
+  bar_->RunCommand(CLM2MenuBar::kTracingList, Row(0x8E));
+  EXPECT_EQ(state[MsgTracingSetting], 0);
+  bar_->RunCommand(CLM2MenuBar::kColourModes, Row(0x8E));
+  EXPECT_EQ(state[MsgTracingSetting], 1);
+
+  std::vector<std::string> view;
+  core().on_message = [&view](const RecordedMessage& m) {
+    if (m.id == MsgViewChanging) view.push_back("changing " + std::to_string(m.data));
+    if (m.id == MsgCanvasZoom && m.set) view.push_back("zoom " + std::to_string(*MessageDataToPointer<float>(m.data)));
+    if (m.id == MsgCanvasRotation && m.set) view.push_back("rotation " + std::to_string(*MessageDataToPointer<float>(m.data)));
+    if (m.id == MsgCanvasOffset && m.set) {
+      const CPoint* p = MessageDataToPointer<CPoint>(m.data);
+      view.push_back("offset " + std::to_string(p->x) + " " + std::to_string(p->y));
+    }
+  };
+  core().handlers[MsgCanvasZoom] = [](uint32_t, gCCmdTarget*, int64_t data, int32_t set) {
+    if (!set) *MessageDataToPointer<float>(data) = 0.5f;
+    return kResultSuccess;
+  };
+  core().project.width = 801;
+  core().project.height = 600;
+  bar_->RunCommand(CLM2MenuBar::kPaintingList, Row(0x96));
+  bar_->RunCommand(CLM2MenuBar::kPaintingList, Row(0x97));
+  bar_->RunCommand(CLM2MenuBar::kPaintingList, Row(0x98));
+  const int32_t x = static_cast<int32_t>(std::lround(backdrop()->GetWidth() - 801 * 0.5f)) / 2;
+  const int32_t y = static_cast<int32_t>(std::lround(backdrop()->GetHeight() - 600 * 0.5f)) / 2;
+  EXPECT_EQ(view, (std::vector<std::string>{"changing 0", "rotation 0.000000", "changing 1", "changing 0",
+                                            "zoom 1.000000", "changing 1", "changing 0",
+                                            "offset " + std::to_string(x) + " " + std::to_string(y), "changing 1"}));
+
+  // A blend or relief mode for the current layer; none on the bottom layer.
+  int32_t current = 2;
+  core().handlers[MsgCurrentLayer] = [&current](uint32_t, gCCmdTarget*, int64_t data, int32_t) {
+    MessageDataToPointer<CLayerIndexRecord>(data)->index = current;
+    return kResultSuccess;
+  };
+  std::vector<std::pair<int32_t, int32_t>> modes;
+  for (uint32_t mode : {MsgLayerBlendModeName, MsgLayerHeightModeName}) {
+    core().handlers[mode] = [&modes](uint32_t, gCCmdTarget*, int64_t data, int32_t set) {
+      const auto* record = MessageDataToPointer<CLayerIndexRecord>(data);
+      if (set) modes.push_back({record->index, record->value});
+      return kResultSuccess;
+    };
+  }
+  bar_->RunCommand(CLM2MenuBar::kBlendModes, Row(0xCE));
+  bar_->RunCommand(CLM2MenuBar::kReliefModes, Row(0x16E));
+  current = 0;
+  bar_->RunCommand(CLM2MenuBar::kBlendList, Row(0xCE));
+  EXPECT_EQ(modes, (std::vector<std::pair<int32_t, int32_t>>{{2, Row(0xCE)}, {2, Row(0x16E)}}));
+}
+
+// The recent-file list: a row per file name (blank names skipped, their places still counted),
+// names that would read as sub-menus, shortcuts or no row shown safely; opening one.
+TEST_F(MenuBarTest, TheRecentListShowsFileNamesSafelyAndOpensThem) {
+  StartBar();
+  const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "recent_menu";
+  std::filesystem::create_directories(folder);
+  const std::string kept = (folder / "Harbour.ptg").string();
+  { std::ofstream(kept) << "x"; }
+  std::vector<std::u16string> paths = {
+      std::u16string(kept.begin(), kept.end()), u"/nowhere/  \t", u"/p/Sea>Sky~CN.ptg", u"/p/%20 done.ptg", u"/p/-"};
+  core().values[MsgGetRecentCount] = static_cast<int32_t>(paths.size());
+  core().handlers[MsgGetRecentFile] = [&paths](uint32_t, gCCmdTarget*, int64_t data, int32_t) {
+    auto* record = MessageDataToPointer<CRecentFileRecord>(data);
+    record->text = gCString(record->index >= 0 && record->index < static_cast<int32_t>(paths.size())
+                                ? paths[record->index].c_str()
+                                : u"");
+    return kResultSuccess;
+  };
+  EXPECT_EQ(bar_->FillRecentList(), 5);
+  CTextList* list = GetTextListById(CLM2MenuBar::kRecentList, nullptr, nullptr);
+  ASSERT_NE(list, nullptr);
+  gCString separator;
+  CAppBase::GetApp()->GetString(separator, 3000000077u, 0);
+  const std::vector<std::pair<std::u16string, int32_t>> expected = {
+      {u"Harbour.ptg", Row(0x11B)},
+      {u"Sea\u203ASky\u223CCN.ptg", Row(0x11D)},
+      {u"\u00A0%20 done.ptg", Row(0x11E)},
+      {std::u16string(u"\u00A0") + Text(separator), Row(0x11F)},
+      {Text(separator), static_cast<int32_t>(3000000077u)},
+  };
+  ASSERT_EQ(list->GetRowCount(), static_cast<int32_t>(expected.size()) + 1);
+  for (int32_t i = 0; i < static_cast<int32_t>(expected.size()); ++i) {
+    EXPECT_EQ(Text(list->GetRowText(i)), expected[i].first) << i;
+    EXPECT_EQ(list->GetRowValue(i), expected[i].second) << i;
+  }
+  EXPECT_EQ(list->GetRowValue(list->GetRowCount() - 1), Row(0x13A));
+
+  // A missing file is told (16) and dropped; index 10 is no row.
+  core().messages.clear();
+  EXPECT_EQ(bar_->RunCommand(CLM2MenuBar::kRecentList, Row(0x11C)), kResultSuccess);
+  ASSERT_EQ(CoreMessages(MsgRemoveRecentFile).size(), 1u);
+  EXPECT_EQ(MessageBoxTexts().back(), u"The file could not be found.");
+  const size_t boxes = MessageBoxTexts().size();
+  core().messages.clear();
+  EXPECT_EQ(bar_->RunCommand(CLM2MenuBar::kRecentList, Row(0x11B) + 10), kResultSuccess);
+  EXPECT_TRUE(core().messages.empty());
+  EXPECT_EQ(MessageBoxTexts().size(), boxes);
+  // No recent files: only the separator and the clear row, which is greyed.
+  core().values[MsgGetRecentCount] = 0;
+  popups()->calls.clear();
+  Click(TitleCentre(0));
+  Run();
+  ASSERT_EQ(popups()->calls.size(), 1u);
+  EXPECT_EQ(popups()->calls[0].disabled, std::vector<int32_t>{Row(0x13A)});
+  EXPECT_EQ(list->GetRowCount(), 2);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // widths, the sideways drag between the corner panes and the resize.
 #include "panes/toolbox.h"
 
+#include <cstdlib>
 #include <vector>
 
 #include "app/app_strings.h"
@@ -12,6 +13,7 @@
 #include "pane_harness.h"
 #include "panes/button.h"
 #include "panes/tool_picker.h"
+#include "widgets/text_widget.h"
 
 namespace lmtest {
 namespace {
@@ -208,6 +210,25 @@ TEST_F(ToolboxTest, TheSlideUpButtonsRiseWhileHoveredAndSinkBack) {
   Run();
   Advance(200);
   EXPECT_EQ(button->GetFrame().top, rest);
+}
+
+TEST_F(ToolboxTest, AViewToolLabelLongerThanItsRecordWidensWithItsButtonCentredOverIt) {
+  StartToolbox();
+  auto* label = dynamic_cast<CTxWidget*>(Widget(CLM3Toolbox::kFirstLabelId));
+  CWidget* button = Widget(CLM3Toolbox::kMoveButtonId);
+  ASSERT_NE(label, nullptr);
+  ASSERT_NE(button, nullptr);
+  const int32_t width = label->GetWidth();
+  const int32_t height = label->GetHeight();
+  EXPECT_EQ(CLM3Toolbox::FitViewTool(label, button), width) << "the short English word fits";
+  label->SetTextString(gCString(u"Verschieben und Bewegen"), 0, 0);
+  const int32_t fitted = CLM3Toolbox::FitViewTool(label, button);
+  EXPECT_GT(fitted, width);
+  EXPECT_EQ(label->GetWidth(), fitted);
+  EXPECT_EQ(label->GetHeight(), height);
+  const CRect l = label->GetFrame();
+  const CRect b = button->GetFrame();
+  EXPECT_LE(std::abs((l.left + l.right) - (b.left + b.right)), 1);
 }
 
 }  // namespace

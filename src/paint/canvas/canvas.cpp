@@ -217,6 +217,8 @@ gResult CCanvas::OnViewMessage(uint32_t id, int64_t data, int32_t set) {
     case MsgCanvasZoom:
       if (set) {
         SetZoom(*MessageDataToPointer<float>(data));
+        // The view has a new size: nothing else redraws it.
+        RedrawView(1);
       } else {
         *MessageDataToPointer<float>(data) = zoom_;
       }
