@@ -107,6 +107,8 @@ CGSBBackdrop* CGSBApp::NewBackdrop() { return new CGSBBackdrop(); }
 // ---- Init.
 
 void CGSBApp::ChooseLanguage() {
+  // A program that named a string table of its own (a test gallery) keeps it.
+  if (!GetStringTableName().IsEqual(gCString(u"system.vsf"))) return;
   gCStringTable defaults;
   const gCString default_table = ResourceFile(gCString(u"system.vsf"));
   if (!RelativeFileExists(default_table, 0) || defaults.LoadFile(default_table, 1) != kResultSuccess) return;

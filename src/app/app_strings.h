@@ -41,6 +41,9 @@ inline constexpr uint32_t kPreferencesReadFailedText = 0xB2D05E0C;
 inline constexpr uint32_t kFrenchEntryText = 0xB2D05F93;       // the Help menu's language entries
 inline constexpr uint32_t kGermanEntryText = 0xB2D05F94;
 inline constexpr uint32_t kFontFileText = 4054;                // a resource file with font 4050, optional
+// The notice while every pane is hidden.
+inline constexpr uint32_t kHiddenPanesNoticeText = 3000000950u;
+
 // Message-box titles: 110000 + the result code.
 inline constexpr uint32_t kMessageTitleBase = 110000;
 

@@ -15,6 +15,7 @@
 #include "platform/window_base.h"
 #include "tools/ruler_face.h"
 #include "widgets/image_widget.h"
+#include "widgets/text_widget.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ gResult CGSBBackdrop::OnAttach() {
     if (row.pane == CStartPane::kNewCanvas) {
       result = SetUpNotice(kHiddenPanesNoticeId, kHiddenNoticeStart, &hidden_notice_);
       if (result != kResultSuccess) return result;
+      AddNoticeText(hidden_notice_, kHiddenPanesNoticeTextId, kHiddenPanesNoticeText);
       result = sound_.LoadSounds();
       if (result != kResultSuccess) return result;
     }
@@ -136,6 +138,18 @@ gResult CGSBBackdrop::CreatePane(const CPaneRow& row) {
     if (pane_list_.Append(pane) != kResultSuccess) return kResultCreateObject;
   }
   return kResultSuccess;
+}
+
+void CGSBBackdrop::AddNoticeText(CWidget* notice, int32_t record, uint32_t text) {
+  // The text is its own record, so that the backdrop's loads without fonts or string tables.
+  CTxWidget* label = CTxWidget::NewFromResId(record, nullptr, nullptr);
+  if (!label) return;
+  if (notice->AddChild(label, 0) != kResultSuccess) {
+    delete label;
+    return;
+  }
+  label->SetTextString(GetAppString(text, 0), 1, 0);
+  label->SetPosition((notice->GetWidth() - label->GetWidth()) / 2, (notice->GetHeight() - label->GetHeight()) / 2, 0);
 }
 
 gResult CGSBBackdrop::SetUpNotice(int32_t id, float value, CWidget** notice) {

@@ -35,6 +35,7 @@ class CGSBBackdrop : public CBackdrop, public CToolHost, public CStencilRoot {
  public:
   // Child widgets of the record.
   static constexpr int32_t kHiddenPanesNoticeId = 3;
+  static constexpr int32_t kHiddenPanesNoticeTextId = 13;
   static constexpr int32_t kCanvasChildId = 5;
   static constexpr int32_t kStencilParentId = 7;
   static constexpr int32_t kTimedNoticeId = 11;
@@ -228,6 +229,7 @@ class CGSBBackdrop : public CBackdrop, public CToolHost, public CStencilRoot {
   gResult CreatePane(const CPaneRow& row);
   // The notice child with its animated value resting at `value`; kResultResourceNotFound when the
   // child is missing.
+  void AddNoticeText(CWidget* notice, int32_t record, uint32_t text);
   gResult SetUpNotice(int32_t id, float value, CWidget** notice);
   // Makes and creates a first-use pane, or answers it when it exists. Null without a factory or
   // when it cannot be made (`result` then holds 24 or the create's error, 0 without a factory).

@@ -48,7 +48,10 @@ gResult CCleanBrush::Build() {
   const int32_t auto_clean = AskInt(this, MsgToolAutoClean, &asked);
   if (asked != kResultSuccess) return asked;
   needs_manual_clean_ = auto_clean == 0 ? 1 : 0;
-  const float start = static_cast<float>(needs_manual_clean_ ? kShownY : kHiddenY + 10);
+  tool_can_clean_ = AskInt(this, MsgToolCanClean) ? 1 : 0;
+  // In view only when the tool in hand asks for it: the slide runs only while the pointer is over
+  // the window, so a wrong start would stay on screen until then.
+  const float start = static_cast<float>(Target() == kShownY ? kShownY : kHiddenY + 10);
   auto* step = new CTimeStep(start, start, kSlideInterval, 1.0f, 1);
   if (!step || !widget_->SetTimeStep(kSlideSlot, step)) {
     delete step;

@@ -206,57 +206,19 @@ gResult CLM2LayerStack::PaintBackground() {
   if (!pane || !top_skin_ || !bottom_skin_) return kResultResourceNotFound;
   const int32_t w = pane->GetWidth();
   const int32_t h = pane->GetHeight();
-  if (w <= 0 || h <= 0) return kResultSuccess;
-  for (CImage* skin : {top_skin_, bottom_skin_}) {
-    if (skin->IsCompressed() && skin->Decompress() != kResultSuccess) return kResultCreateObject;
-  }
-  pane->DecompressImage();
-  CImage* image = pane->GetImage();
-  const bool fits = image && image->GetWidth() == w && image->GetHeight() == h;
-  CImage* drawn = fits ? image : new CImage(w, h);
-  if (!drawn || !drawn->HasPixels()) {
-    if (!fits) delete drawn;
-    return kResultCreateObject;
-  }
-  drawn->Clear();
   const int32_t sw = std::min(w, top_skin_->GetWidth());
   const int32_t th = top_skin_->GetHeight();
   const int32_t bh = bottom_skin_->GetHeight();
-  struct CPiece {
-    CImage* src_image;
-    CRect src;
-    CRect dst;
-    bool tile;
-  };
-  const CPiece pieces[] = {
+  const int32_t bw = std::min(w, bottom_skin_->GetWidth());
+  const gResult result = DrawSkinPieces(pane, {
       {top_skin_, {0, 0, sw, std::min(th, h)}, {0, 0, sw, std::min(th, h)}, false},
       {top_skin_, {0, th - 1, sw, th}, {0, th, sw, h - bh}, true},
-      {bottom_skin_, {0, std::max(0, bh - h), std::min(w, bottom_skin_->GetWidth()), bh},
-       {0, std::max(0, h - bh), std::min(w, bottom_skin_->GetWidth()), h}, false},
+      {bottom_skin_, {0, std::max(0, bh - h), bw, bh}, {0, std::max(0, h - bh), bw, h}, false},
       // The columns past the skins repeat the last one drawn.
-      {drawn, {sw - 1, 0, sw, h}, {sw, 0, w, h}, true},
-  };
-  gResult result = kResultSuccess;
-  for (const CPiece& piece : pieces) {
-    if (result != kResultSuccess || piece.dst.Width() <= 0 || piece.dst.Height() <= 0 || piece.src.Width() <= 0 ||
-        piece.src.Height() <= 0)
-      continue;
-    CImNavBase dst(drawn, &piece.dst);
-    CImNavBase src(piece.src_image, &piece.src);
-    if (!dst.IsLocked() || !src.IsLocked()) {
-      result = kResultCreateObject;
-      continue;
-    }
-    result = piece.tile ? TileImNav(&dst, &src, 0) : CopyImNav(&dst, &src);
-  }
-  if (!fits) {
-    if (result == kResultSuccess) result = pane->SetImage(drawn, 0, 0);
-    if (result != kResultSuccess) delete drawn;
-  }
-  if (result != kResultSuccess) return result;
-  pane->RefreshEffects(0);
-  pane->CompressImage();
-  return kResultSuccess;
+      {nullptr, {sw - 1, 0, sw, h}, {sw, 0, w, h}, true},
+  });
+  if (result == kResultSuccess) pane->CompressImage();
+  return result;
 }
 
 // ---- Scrolling.

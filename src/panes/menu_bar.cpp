@@ -14,6 +14,7 @@
 #include "panes/button.h"
 #include "panes/popup_manager.h"
 #include "panes/popup_menu.h"
+#include "panes/skinned_widget.h"
 #include "platform/app_base.h"
 #include "widgets/colour_widget.h"
 #include "widgets/image_widget.h"
@@ -137,46 +138,19 @@ gResult CLM2MenuBar::DrawBackground() {
   auto* bar = dynamic_cast<CImWidget*>(widget_);
   if (!bar) return kResultCreateObject;
   const int32_t width = bar->GetWidth();
-  const int32_t height = bar->GetHeight();
-  CImage* image = bar->GetImage();
-  const bool fits = image && image->GetWidth() == width && image->GetHeight() == height;
-  CImage* drawn = fits ? image : new CImage(width, height);
-  if (!drawn || !drawn->HasPixels()) {
-    if (!fits) delete drawn;
-    return kResultCreateObject;
-  }
-  drawn->Clear();
   const int32_t cw = centre_skin_->GetWidth();
   const int32_t cx = width / 2 - cw / 2;
   const int32_t lw = left_skin_->GetWidth();
   const int32_t rw = right_skin_->GetWidth();
+  const int32_t ch = centre_skin_->GetHeight(), lh = left_skin_->GetHeight(), rh = right_skin_->GetHeight();
   const int32_t right_end = width - (rw - rw / 2);
-  struct Piece {
-    CImage* skin;
-    CRect dst;
-    CRect src;
-    bool tile;
-  };
-  const Piece pieces[] = {
-      {centre_skin_, {cx, 0, cx + cw, centre_skin_->GetHeight()}, {0, 0, cw, centre_skin_->GetHeight()}, false},
-      {left_skin_, {0, 0, lw / 2, left_skin_->GetHeight()}, {0, 0, lw / 2, left_skin_->GetHeight()}, false},
-      {left_skin_, {lw / 2, 0, cx, left_skin_->GetHeight()}, {lw / 2, 0, lw, left_skin_->GetHeight()}, true},
-      {right_skin_, {right_end, 0, width, right_skin_->GetHeight()}, {rw / 2, 0, rw, right_skin_->GetHeight()}, false},
-      {right_skin_, {cx + cw, 0, right_end, right_skin_->GetHeight()}, {0, 0, rw / 2, right_skin_->GetHeight()}, true},
-  };
-  gResult result = kResultSuccess;
-  for (const Piece& piece : pieces) {
-    if (piece.dst.Width() <= 0 || result != kResultSuccess) continue;
-    CImNavBase dst(drawn, &piece.dst);
-    CImNavBase src(piece.skin, &piece.src);
-    result = piece.tile ? TileImNav(&dst, &src, 0) : CopyImNav(&dst, &src);
-  }
-  if (!fits) {
-    if (result == kResultSuccess) result = bar->SetImage(drawn, 0, 0);
-    if (result != kResultSuccess) delete drawn;
-  }
-  if (result != kResultSuccess) return result;
-  return bar->RefreshEffects(0);
+  return DrawSkinPieces(bar, {
+      {centre_skin_, {0, 0, cw, ch}, {cx, 0, cx + cw, ch}, false},
+      {left_skin_, {0, 0, lw / 2, lh}, {0, 0, lw / 2, lh}, false},
+      {left_skin_, {lw / 2, 0, lw, lh}, {lw / 2, 0, cx, lh}, true},
+      {right_skin_, {rw / 2, 0, rw, rh}, {right_end, 0, width, rh}, false},
+      {right_skin_, {0, 0, rw / 2, rh}, {cx + cw, 0, right_end, rh}, true},
+  });
 }
 
 gResult CLM2MenuBar::OnMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t) {

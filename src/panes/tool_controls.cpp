@@ -14,6 +14,7 @@
 #include "panes/free_button.h"
 #include "panes/rad_selector_control.h"
 #include "panes/radial_control.h"
+#include "panes/skinned_widget.h"
 #include "panes/toggle_control.h"
 #include "platform/app_base.h"
 #include "tools/tool_base.h"
@@ -232,46 +233,18 @@ gResult CLM2ToolControls::DrawBackground() {
   if (!pane || !top_piece_ || !bottom_piece_) return kResultResourceNotFound;
   const int32_t w = pane->GetWidth();
   const int32_t h = pane->GetHeight();
-  CImage* image = pane->GetImage();
-  const bool fits = image && image->GetWidth() == w && image->GetHeight() == h;
-  CImage* drawn = fits ? image : new CImage(w, h);
-  if (!drawn || !drawn->HasPixels()) {
-    if (!fits) delete drawn;
-    return kResultCreateObject;
-  }
-  if (drawn->IsCompressed() && drawn->Decompress() != kResultSuccess) return kResultCreateObject;
-  drawn->Clear();
   const int32_t tw = top_piece_->GetWidth();
   const int32_t th = top_piece_->GetHeight();
   const int32_t bw = bottom_piece_->GetWidth();
   const int32_t bh = bottom_piece_->GetHeight();
-  struct Piece {
-    CImage* source;
-    CRect dst;
-    CRect src;
-    bool tile;
-  };
   // The corners, the right side from the bottom piece's first row, then everything left of them
   // from the one column where they begin.
-  const Piece pieces[] = {
-      {top_piece_, {w - tw, 0, w, th}, {0, 0, tw, th}, false},
-      {bottom_piece_, {w - bw, h - bh, w, h}, {0, 0, bw, bh}, false},
-      {bottom_piece_, {w - bw, th, w, h - bh}, {0, 0, bw, 1}, true},
-      {drawn, {0, 0, w - tw, h}, {w - tw, 0, w - tw + 1, h}, true},
-  };
-  gResult result = kResultSuccess;
-  for (const Piece& piece : pieces) {
-    if (piece.dst.Width() <= 0 || piece.dst.Height() <= 0 || result != kResultSuccess) continue;
-    CImNavBase dst(drawn, &piece.dst);
-    CImNavBase src(piece.source, &piece.src);
-    result = piece.tile ? TileImNav(&dst, &src, 0) : CopyImNav(&dst, &src);
-  }
-  if (!fits) {
-    if (result == kResultSuccess) result = pane->SetImage(drawn, 0, 0);
-    if (result != kResultSuccess) delete drawn;
-  }
-  if (result != kResultSuccess) return result;
-  return pane->RefreshEffects(0);
+  return DrawSkinPieces(pane, {
+      {top_piece_, {0, 0, tw, th}, {w - tw, 0, w, th}, false},
+      {bottom_piece_, {0, 0, bw, bh}, {w - bw, h - bh, w, h}, false},
+      {bottom_piece_, {0, 0, bw, 1}, {w - bw, th, w, h - bh}, true},
+      {nullptr, {w - tw, 0, w - tw + 1, h}, {0, 0, w - tw, h}, true},
+  });
 }
 
 gResult CLM2ToolControls::SetControlValue(const CToolSettingRecord& setting) {

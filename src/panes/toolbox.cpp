@@ -15,6 +15,7 @@
 #include "panes/button.h"
 #include "panes/popup_manager.h"
 #include "panes/popup_menu.h"
+#include "panes/skinned_widget.h"
 #include "platform/app_base.h"
 #include "widgets/backdrop.h"
 #include "widgets/image_widget.h"
@@ -195,40 +196,12 @@ gResult CLM3Toolbox::DrawBackground() {
   if (!pane || !left || !right || !fill) return kResultResourceNotFound;
   const int32_t w = pane->GetWidth();
   const int32_t h = pane->GetHeight();
-  CImage* image = pane->GetImage();
-  const bool fits = image && image->GetWidth() == w && image->GetHeight() == h;
-  CImage* drawn = fits ? image : new CImage(w, h);
-  if (!drawn || !drawn->HasPixels()) {
-    if (!fits) delete drawn;
-    return kResultCreateObject;
-  }
-  if (drawn->IsCompressed() && drawn->Decompress() != kResultSuccess) return kResultCreateObject;
-  drawn->Clear();
-  struct Piece {
-    CImage* source;
-    CRect dst;
-    bool tile;
-  };
-  const Piece pieces[] = {
-      {left, {0, h - left->GetHeight(), left->GetWidth(), h}, false},
-      {right, {w - right->GetWidth(), h - right->GetHeight(), w, h}, false},
-      {fill, {left->GetWidth(), h - fill->GetHeight(), w - right->GetWidth(), h}, true},
-  };
-  gResult result = kResultSuccess;
-  for (const Piece& piece : pieces) {
-    if (piece.dst.Width() <= 0 || piece.dst.Height() <= 0 || result != kResultSuccess) continue;
-    const CRect all(0, 0, piece.source->GetWidth(), piece.source->GetHeight());
-    CImNavBase dst(drawn, &piece.dst);
-    CImNavBase src(piece.source, &all);
-    if (!dst.IsLocked() || !src.IsLocked()) result = kResultCreateObject;
-    if (result == kResultSuccess) result = piece.tile ? TileImNav(&dst, &src, 0) : CopyImNav(&dst, &src);
-  }
-  if (!fits) {
-    if (result == kResultSuccess) result = pane->SetImage(drawn, 0, 0);
-    if (result != kResultSuccess) delete drawn;
-  }
-  if (result != kResultSuccess) return result;
-  return pane->RefreshEffects(0);
+  auto whole = [](CImage* image) { return CRect(0, 0, image->GetWidth(), image->GetHeight()); };
+  return DrawSkinPieces(pane, {
+      {left, whole(left), {0, h - left->GetHeight(), left->GetWidth(), h}, false},
+      {right, whole(right), {w - right->GetWidth(), h - right->GetHeight(), w, h}, false},
+      {fill, whole(fill), {left->GetWidth(), h - fill->GetHeight(), w - right->GetWidth(), h}, true},
+  });
 }
 
 gResult CLM3Toolbox::SlideHeartbeat(void* user, CWidget* widget) {

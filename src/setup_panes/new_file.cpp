@@ -275,15 +275,7 @@ gResult CNewFile::LayOut() {
 
 gResult CNewFile::PrepareHide(int32_t, int32_t refresh, int64_t) {
   paper_panel_->Close();
-  CBackdrop* backdrop = Backdrop();
-  if (backdrop) {
-    if (backdrop->GetModalTop() == widget_) backdrop->PopModal();
-    backdrop->TakeFocus(1);
-  }
-  widget_->SetVisible(0, 0);
-  widget_->SetSize(1, 1, 0);
-  if (refresh && backdrop) backdrop->Refresh();
-  return kResultHandled;
+  return HideFullWindowDialog(widget_, refresh);
 }
 
 // --- Create and Cancel.

@@ -36,6 +36,12 @@ compare_and_close() {
     timeout 20 "$capture" capture "$wid" "actual-$2" "$2" >capture.log && { shown=0; break; }
     sleep 0.1
   done
+  # The tool picker's sample stroke is painted anew in each run: it alone may differ.
+  if [[ $shown != 0 && -n "${3:-}" && -f "actual-$2" ]]; then
+    E2E_PANE_MASK=$3
+    [[ -z "$(changed_box "actual-$2" "$2")" ]] && shown=0
+    E2E_PANE_MASK=""
+  fi
   if [[ $shown == 0 ]]; then pass; else fail "window '$1' differs from its headless screen: $(cat capture.log)"; fi
   timeout 10 "$capture" close "$wid" || fail "close request"
   for _ in $(seq 200); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
@@ -52,7 +58,7 @@ compare_and_close() {
 start_xvfb 1920x1040
 "$program" >events.log 2>app.err &
 app_pid=$!
-compare_and_close "$title" expected.png
+compare_and_close "$title" expected.png "140x140+150+$(($(identify -format %h expected.png) - 300))"
 
 "$mover" >events.log 2>app.err &
 app_pid=$!

@@ -101,6 +101,8 @@ settled_capture() {
 pane_mask() {
   E2E_PANE_MASK="${E2E_PANE_MASK:-} 640x48+$(($1 / 2 - 320))+0 96x96+$(($1 / 2 - 48))+$(($2 - 96))"
 }
+# Adds the left edge, where the tool picker and the tool settings follow the current tool.
+tool_pane_mask() { E2E_PANE_MASK="${E2E_PANE_MASK:-} 300x$2+0+0"; }
 # The rectangle "WxH+X+Y" of the pixels that differ between two pictures; empty when none do.
 # The rectangles ("WxH+X+Y", space-separated) in E2E_PANE_MASK are left out: panes there follow
 # the painting (the layer stack's thumbnails), so both pictures are blanked there first.

@@ -37,6 +37,9 @@ gone "Lumivor Studio" 15 || fail "the splash did not close"
 focus "$wid"
 await_ready "$wid" 20 || fail "the window never settled"
 settled_capture "$wid" blank.png || fail "no steady picture of the new painting"
+read -r window_w window_h <<<"$(identify -format '%w %h' blank.png)"
+pane_mask "$window_w" "$window_h"
+tool_pane_mask "$window_w" "$window_h"
 
 # ---- A tool key, then a stroke paints.
 key_then_capture 2 pencil_key.png
@@ -122,9 +125,10 @@ done
 # ---- Ctrl+Q ends the program with status 0 and keeps the preferences.
 focus "$wid"
 x key 0
+settled_capture "$wid" before_quit.png || fail "no steady picture before Ctrl+Q"
 x key ctrl+q
-sleep 0.5
 # The changed painting asks first: n ends without saving.
+await_redrawn "$wid" before_quit.png 10 || fail "no save prompt on Ctrl+Q"
 x key n
 if ended 20 && [[ $status -eq 0 ]]; then pass; else fail "Ctrl+Q did not end the program with status 0"; fi
 if [[ -s "$preferences" ]]; then pass; else fail "no preferences file at $preferences"; fi
