@@ -5,6 +5,9 @@
 //   itself set against the same bytes streamed from one block;
 // - the lighting alone and the one-layer composition unlit (the rest of t1);
 // - the dirty rows of one dab of radius 64 on the 5-layer canvas;
+// - the 5-layer composition, the dab's rows and the merge split over a pool of 1 worker and of the
+//   machine's count (cores less one), the calling thread taking bands as well, beside the same on
+//   the calling thread alone;
 // - a merge of two such layers, and a full thumbnail refresh;
 // - the row kernels of the normal blend and the base compositors beside pixman's OVER of the same
 //   rows.
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "app/project_info.h"
+#include "foundation/worker_pool.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
 #include "paint/canvas/canvas.h"
@@ -197,12 +201,48 @@ void BM_DabRecompose(benchmark::State& state) {
   }
 }
 
+// A pool of `workers` threads shared while a benchmark runs; 0 is the machine's count.
+class CPoolScope {
+ public:
+  explicit CPoolScope(int64_t workers)
+      : pool_(workers > 0 ? static_cast<int32_t>(workers) : CWorkerPool::WorkersForCores()) {
+    SetSharedWorkerPool(&pool_);
+  }
+  ~CPoolScope() { SetSharedWorkerPool(nullptr); }
+  int32_t Count() const { return pool_.GetWorkerCount(); }
+
+ private:
+  CWorkerPool pool_;
+};
+
+void BM_FullComposeWorkers(benchmark::State& state) {
+  CComposeFixture& f = Fixture();
+  CPoolScope pool(state.range(0));
+  state.counters["workers"] = pool.Count();
+  for (auto _ : state) {
+    f.renderer.ComposeCanvas(-1, f.canvas.GetPicture(), &f.canvas, true, nullptr, false);
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_DabRecomposeWorkers(benchmark::State& state) {
+  CPoolScope pool(state.range(0));
+  state.counters["workers"] = pool.Count();
+  BM_DabRecompose(state);
+}
+
 void BM_MergeTwoLayers(benchmark::State& state) {
   CComposeFixture& f = Fixture();
   for (auto _ : state) {
     MergeLayerRange(f.target, f.canvas.GetLayerManager().GetLayers(), 1, 2, nullptr);
     benchmark::ClobberMemory();
   }
+}
+
+void BM_MergeTwoLayersWorkers(benchmark::State& state) {
+  CPoolScope pool(state.range(0));
+  state.counters["workers"] = pool.Count();
+  BM_MergeTwoLayers(state);
 }
 
 void BM_ThumbnailRefresh(benchmark::State& state) {
@@ -269,7 +309,10 @@ BENCHMARK(BM_MemoryStream)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullCompose)->ArgNames({"layers", "lit"})->Args({1, 1})->Args({5, 1})->Args({1, 0})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LightingAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DabRecompose)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullComposeWorkers)->ArgName("workers")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DabRecomposeWorkers)->ArgName("workers")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_MergeTwoLayers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeTwoLayersWorkers)->ArgName("workers")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ThumbnailRefresh)->Arg(128)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowKernel)->ArgName("kernel")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PixmanOver)->Unit(benchmark::kMicrosecond);

@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "app/root_backdrop.h"
+#include "foundation/worker_pool.h"
 #include "host/desktop.h"
 #include "host/headless/headless_window_system.h"
 #include "platform/win_window.h"
@@ -93,7 +94,11 @@ int main(int argc, char** argv) {
   }
   InstallPaneFactories();
   InstallSetupPaneFactories();
+  // The composing threads, made before the first painting and joined before static objects go.
+  CWorkerPool workers(CWorkerPool::WorkersForCores());
+  SetSharedWorkerPool(&workers);
   const int32_t code = WinMainBody(static_cast<int>(args.size()), args.data());
+  SetSharedWorkerPool(nullptr);
   // The windows and the clipboard go while the window system still works, before static objects.
   host::ShutdownDesktopBackend();
   return code;

@@ -67,8 +67,13 @@ gResult CImageBase::Lock(uint8_t** firstPixel, const CRect* rect) {
   if (!valid_ || !pixels_) return kResultGenericFailure;
   Layout layout{};
   LayoutOf(width_, height_, bytes_per_pixel_, dib_ != 0, layout);
-  byte_stride_ = static_cast<int32_t>(layout.row_bytes);
-  pixel_stride_ = bytes_per_pixel_ ? byte_stride_ / bytes_per_pixel_ : 0;
+  // Stored only when it changes: the compositor's bands lock the same tiles side by side.
+  const auto stride = static_cast<int32_t>(layout.row_bytes);
+  const int32_t pixel_stride = bytes_per_pixel_ ? stride / bytes_per_pixel_ : 0;
+  if (byte_stride_ != stride || pixel_stride_ != pixel_stride) {
+    byte_stride_ = stride;
+    pixel_stride_ = pixel_stride;
+  }
   *firstPixel = pixels_;
   if (rect) {
     *firstPixel += static_cast<ptrdiff_t>(bytes_per_pixel_) * rect->left + static_cast<ptrdiff_t>(byte_stride_) * rect->top;

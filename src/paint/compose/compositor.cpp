@@ -1,13 +1,17 @@
 // The compositor: the paint cells and papers of a canvas's layers into its picture, row by row
 // and only where the dirty rows say, with relief heights gathered through the stack and lit by
 // the renderer's lights. Per layer and row the blend and the relief combiner are chosen once and
-// run over the span.
+// run over the span. Enough rows are split into bands over the shared worker pool, each band in
+// storage of its own; a band works out the relief of the two rows above it again.
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 
+#include "foundation/worker_pool.h"
 #include "imaging/image_nav.h"
 #include "paint/canvas/canvas.h"
 #include "paint/canvas/canvas_input.h"
@@ -53,22 +57,74 @@ struct CLayerPlan {
   int32_t grain_width;
   int32_t grain_height;
   int32_t masked;
+  // Group heads with a row of their own: its number among the band's group rows, else -1.
+  int32_t group_row;
 };
 
-// Working storage kept between calls (user-interface thread only).
+// Rows go to the workers in bands of at least this many; fewer stay on the calling thread.
+constexpr int32_t kBandRows = 16;
+constexpr int32_t kBandsPerWorker = 4;
+
+// Working storage kept between calls, made on the calling thread: the plans of the stack, shared
+// by every band, ...
 struct CComposeWork {
   CMemBlockT<CLayerPlan> plans;
   CMemBlockT<compose::CPaperOverPart> parts;
-  CMemBlockT<uint8_t> opened;
-  CMemBlockT<CPixel> out;
 };
 CComposeWork gWork;
 
-bool Reserve(CComposeWork& work, int32_t layers, int32_t width) {
-  if (work.plans.GetCount() < layers && !work.plans.Resize(layers, 0)) return false;
-  if (work.opened.GetCount() < layers && !work.opened.Resize(layers, 0)) return false;
-  if (work.parts.GetCount() < layers && !work.parts.Resize(layers, 0)) return false;
-  if (work.out.GetCount() < width && !work.out.Resize(width, 0)) return false;
+// ... and what one band writes: its rows, the relief ring and the state of the groups it walks.
+struct CBandWork {
+  CMemBlockT<uint8_t> opened;
+  CMemBlockT<CPixel> out;
+  CMemBlockT<CPixel> group_rows;
+  CMemBlockT<CPixel*> row_pointers;
+  CMemBlockT<float> running;
+  // The three-row rings of heights and grains and the gloss row: the renderer's rows on the
+  // calling thread, a worker's own storage on the workers.
+  CMemBlockT<uint32_t> rings;
+  uint32_t* heights[3] = {};
+  uint32_t* grains[3] = {};
+  uint32_t* gloss = nullptr;
+};
+// The calling thread's band when it works alone, and one for each slot of the pool.
+CBandWork gCallerWork;
+std::unique_ptr<CBandWork[]> gWorkerWork;
+int32_t gWorkerWorkCount = 0;
+
+template <class T>
+bool Grow(CMemBlockT<T>& block, int64_t count) {
+  if (count > INT32_MAX) return false;
+  return block.GetCount() >= count || block.Resize(static_cast<int32_t>(count), 1);
+}
+
+bool Reserve(CComposeWork& work, int32_t layers) { return Grow(work.plans, layers) && Grow(work.parts, layers); }
+
+bool ReserveBand(CBandWork& band, int32_t layers, int32_t groups, int32_t width, bool own_rings) {
+  if (!Grow(band.opened, layers) || !Grow(band.out, width) || !Grow(band.row_pointers, layers) ||
+      !Grow(band.running, layers) || !Grow(band.group_rows, static_cast<int64_t>(groups) * width))
+    return false;
+  if (!own_rings) return true;
+  if (!Grow(band.rings, static_cast<int64_t>(width) * 7)) return false;
+  uint32_t* rows = band.rings.GetData();
+  for (int32_t i = 0; i < 3; ++i) {
+    band.heights[i] = rows + static_cast<int64_t>(width) * i;
+    band.grains[i] = rows + static_cast<int64_t>(width) * (3 + i);
+  }
+  band.gloss = rows + static_cast<int64_t>(width) * 6;
+  return true;
+}
+
+// One band for each slot of the pool.
+bool ReserveWorkerBands(int32_t slots, int32_t layers, int32_t groups, int32_t width) {
+  if (gWorkerWorkCount < slots) {
+    gWorkerWork.reset(new (std::nothrow) CBandWork[static_cast<size_t>(slots)]);
+    gWorkerWorkCount = gWorkerWork ? slots : 0;
+    if (!gWorkerWork) return false;
+  }
+  for (int32_t i = 0; i < slots; ++i) {
+    if (!ReserveBand(gWorkerWork[static_cast<size_t>(i)], layers, groups, width, true)) return false;
+  }
   return true;
 }
 
@@ -264,6 +320,11 @@ class CComposer {
 
  private:
   gResult SizeRowImages();
+  // Bands for rows y0..y1 on the pool's workers; 0 keeps them on the calling thread.
+  int32_t BandCount(const CWorkerPool* pool, int32_t y0, int32_t y1) const;
+  // Rows b0..b1 of the rows y0..y1 being made, in work_; the relief ring is primed from the
+  // rows above b0.
+  void ComposeRows(int32_t y0, int32_t y1, int32_t b0, int32_t b1);
   gResult Plan(bool use_mask);
   // Rows y0..y1 and the columns xlo_..xhi_ that change (everything for a full composition).
   void ChooseRows(int32_t& y0, int32_t& y1);
@@ -275,8 +336,12 @@ class CComposer {
   // Row y_ of every layer from first_ to last_; the running opacity of the pass-through groups
   // left open.
   float ComposeLayers(bool relief, bool span, CPixel* row, uint32_t* heights, uint32_t* grains, uint32_t* gloss);
+  // A group head's own row in this band (null for a pass-through group).
+  CPixel* GroupRow(const CLayerPlan& head) const {
+    return head.group_row < 0 ? nullptr : work_->group_rows.GetData() + static_cast<int64_t>(head.group_row) * width_;
+  }
   // A group head: its own row, scaled by its opacity, into the row it lies in.
-  void CloseGroup(CLayerBase& head, int32_t li, int32_t seed, float running, CPixel* outer);
+  void CloseGroup(const CLayerBase& head, const CPixel* group, int32_t li, int32_t seed, float running, CPixel* outer);
   // The layer asked for is shown through its enclosing groups.
   void ShowThroughGroups(float running);
   void ReliefPass(const CLayerPlan& plan, int32_t k256, int32_t kp, uint32_t* height, uint32_t* grain);
@@ -306,6 +371,12 @@ class CComposer {
   const uint8_t* mask_row_ = nullptr;
   const uint8_t* mask_next_ = nullptr;
   CPaintCellNav* scratch_ = nullptr;
+  // Set by Run for the rows.
+  const CImNav* target_nav_ = nullptr;
+  const CImNav8* mask_nav_ = nullptr;
+  bool use_mask_ = false;
+  int32_t groups_ = 0;
+  CBandWork* work_ = nullptr;
 };
 
 gResult CComposer::Plan(bool use_mask) {
@@ -322,9 +393,14 @@ gResult CComposer::Plan(bool use_mask) {
     p.takes_part = (layer->GetInheritedVisible() && layer->GetInheritedOpacity() != 0.0f) || (single_ && li == last_);
     p.blend = layer->GetBlendMode();
     p.width = layer->GetWidth();
-    if (IsGroupHead(p.kind) && p.blend != eBlendPassThrough && layer->CLayerBase::GetWidth() < width_) {
-      // A group composes its members into a row of its own, made once the canvas's width.
-      if (layer->CLayerBase::Resize(width_, layer->CLayerBase::GetHeight()) != kResultSuccess) return kResultOutOfMemory;
+    p.group_row = -1;
+    if (IsGroupHead(p.kind) && p.blend != eBlendPassThrough) {
+      // A group composes its members into a row of its own in each band. The head keeps the
+      // canvas's width, which seeds its dissolve.
+      if (layer->CLayerBase::GetWidth() < width_ &&
+          layer->CLayerBase::Resize(width_, layer->CLayerBase::GetHeight()) != kResultSuccess)
+        return kResultOutOfMemory;
+      p.group_row = groups_++;
     }
     if (p.kind != kLayerKindPaint) continue;
     auto* paint = dynamic_cast<CLayer*>(layer);
@@ -461,7 +537,7 @@ void CComposer::ReliefPass(const CLayerPlan& p, int32_t k256, int32_t kp, uint32
 void CComposer::ColourPass(const CLayerPlan& p, int32_t li, int32_t k256, int32_t seed, CPixel* dest, uint32_t* gloss) {
   const int32_t x0 = xmin_;
   const int32_t x1 = xmax_;
-  CPixel* out = gWork.out.GetData();
+  CPixel* out = work_->out.GetData();
   const CPaperOver paper(p.paper);
   const uint32_t pg = p.gloss_pair;
   // Where a tile is missing the cells are empty: the gloss moves towards the paper's as over an
@@ -600,16 +676,57 @@ gResult CComposer::Run() {
   if (y0 > y1) return kResultSuccess;
   if (lit_) BlackOutStaleHalf(half_nav, half->GetBounds(), y0, y1);
 
-  uint32_t* ring_h[3] = {heights.Row(0), heights.Row(1), heights.Row(2)};
-  uint32_t* ring_g[3] = {grains.Row(0), grains.Row(1), grains.Row(2)};
-  uint32_t* gloss = gloss_nav.Row(0);
+  target_nav_ = &target;
+  mask_nav_ = &mask_nav;
+  use_mask_ = use_mask;
+  CWorkerPool* pool = SharedWorkerPool();
+  const int32_t bands = BandCount(pool, y0, y1);
+  if (bands == 0) {
+    CBandWork& own = gCallerWork;
+    if (!ReserveBand(own, count_, groups_, width_, false)) return kResultOutOfMemory;
+    for (int32_t i = 0; i < 3; ++i) {
+      own.heights[i] = heights.Row(i);
+      own.grains[i] = grains.Row(i);
+    }
+    own.gloss = gloss_nav.Row(0);
+    work_ = &own;
+    ComposeRows(y0, y1, y0, y1);
+    return kResultSuccess;
+  }
+  if (!ReserveWorkerBands(pool->GetSlotCount(), count_, groups_, width_)) return kResultOutOfMemory;
+  const int64_t rows = static_cast<int64_t>(y1) - y0 + 1;
+  auto band = [&](int32_t index, int32_t worker) {
+    CComposer part = *this;
+    part.work_ = &gWorkerWork[static_cast<size_t>(worker)];
+    // A walk holds a tile locked: each band walks the scratch layer with its own.
+    CPaintCellNav band_scratch(scratch_layer->GetCellMap(), nullptr);
+    part.scratch_ = &band_scratch;
+    const auto first = static_cast<int32_t>(y0 + rows * index / bands);
+    const auto last = static_cast<int32_t>(y0 + rows * (index + 1) / bands - 1);
+    part.ComposeRows(y0, y1, first, last);
+  };
+  pool->Run(bands, band);
+  return kResultSuccess;
+}
+
+int32_t CComposer::BandCount(const CWorkerPool* pool, int32_t y0, int32_t y1) const {
+  // The out cell is the last row's: one walk of the rows keeps it so.
+  if (!pool || out_cell_) return 0;
+  const int32_t bands = std::min((y1 - y0 + 1) / kBandRows, pool->GetSlotCount() * kBandsPerWorker);
+  return bands >= 2 ? bands : 0;
+}
+
+void CComposer::ComposeRows(int32_t y0, int32_t y1, int32_t b0, int32_t b1) {
+  uint32_t* const* ring_h = work_->heights;
+  uint32_t* const* ring_g = work_->grains;
+  uint32_t* gloss = work_->gloss;
   int32_t prev = 0, cur = 0, next = 0, slot = 0;
-  for (int32_t y = std::max(y0 - 2, -1); y <= y1; ++y) {
+  for (int32_t y = std::max(b0 - 2, -1); y <= b1; ++y) {
     y_ = y;
-    mask_row_ = use_mask && y >= 0 ? mask_nav.Row(y) : nullptr;
-    mask_next_ = use_mask && y + 1 < height_ ? mask_nav.Row(y + 1) : nullptr;
-    const bool composing = y >= y0;
-    CPixel* row = composing ? target.Row(y) : nullptr;
+    mask_row_ = use_mask_ && y >= 0 ? mask_nav_->Row(y) : nullptr;
+    mask_next_ = use_mask_ && y + 1 < height_ ? mask_nav_->Row(y + 1) : nullptr;
+    const bool composing = y >= b0;
+    CPixel* row = composing ? target_nav_->Row(y) : nullptr;
     BeginRow(row, gloss);
     prev = cur;
     cur = next;
@@ -629,7 +746,6 @@ gResult CComposer::Run() {
       FinishRow(row, hrows, grows, gloss);
     }
   }
-  return kResultSuccess;
 }
 
 gResult CComposer::SizeRowImages() {
@@ -639,7 +755,7 @@ gResult CComposer::SizeRowImages() {
     if (result == kResultSuccess) result = renderer_->grain_rows.SetSize(width_, 3);
     if (result != kResultSuccess) return result;
   }
-  return Reserve(gWork, count_, width_) ? kResultSuccess : kResultOutOfMemory;
+  return Reserve(gWork, count_) ? kResultSuccess : kResultOutOfMemory;
 }
 
 void CComposer::ChooseRows(int32_t& y0, int32_t& y1) {
@@ -714,8 +830,10 @@ void CComposer::BeginReliefRow(int32_t y0, int32_t y1, uint32_t* heights, uint32
 float CComposer::ComposeLayers(bool relief, bool span, CPixel* row, uint32_t* heights, uint32_t* grains, uint32_t* gloss) {
   float running = 1.0f;
   CPixel* dest = row;
-  CLayerPlan* plans = gWork.plans.GetData();
-  uint8_t* opened = gWork.opened.GetData();
+  const CLayerPlan* plans = gWork.plans.GetData();
+  uint8_t* opened = work_->opened.GetData();
+  CPixel** outer_rows = work_->row_pointers.GetData();
+  float* running_at = work_->running.GetData();
   if (count_ > 0) std::memset(opened, 0, static_cast<size_t>(count_));
   for (int32_t li = first_; li <= last_; ++li) {
     const CLayerPlan& p = plans[li];
@@ -725,27 +843,28 @@ float CComposer::ComposeLayers(bool relief, bool span, CPixel* row, uint32_t* he
     if (p.kind == kLayerKindGroupEnd) {
       CLayerBase* head = GroupHeadOfMarker(*layers_, li);
       if (!head) continue;
-      opened[p.layer->GetGroupHead()] = 1;
+      const int32_t hi = p.layer->GetGroupHead();
+      opened[hi] = 1;
       if (head->GetBlendMode() == eBlendPassThrough) {
-        head->SetRunningOpacity(running);
+        running_at[hi] = running;
         running *= head->GetOpacity();
       } else {
-        head->SetRowPointer(dest);
-        dest = head->GetPixelRow();
-        if (span) std::fill_n(dest + xmin_, xmax_ - xmin_ + 1, 0u);
+        outer_rows[hi] = dest;
+        dest = GroupRow(plans[hi]);
+        if (span && dest) std::fill_n(dest + xmin_, xmax_ - xmin_ + 1, 0u);
       }
       continue;
     }
     if (IsGroupHead(p.kind)) {
       // A head whose end marker was not walked this row has nothing of its own to close.
       if (!opened[li]) continue;
-      CLayerBase* head = p.layer;
       if (p.blend == eBlendPassThrough) {
-        running = head->GetRunningOpacity();
+        running = running_at[li];
         continue;
       }
-      CPixel* outer = head->GetRowPointer();
-      if (span && outer) CloseGroup(*head, li, seed, running, outer);
+      CPixel* outer = outer_rows[li];
+      const CPixel* group = GroupRow(p);
+      if (span && outer && group) CloseGroup(*p.layer, group, li, seed, running, outer);
       dest = outer;
       continue;
     }
@@ -762,10 +881,10 @@ float CComposer::ComposeLayers(bool relief, bool span, CPixel* row, uint32_t* he
   return running;
 }
 
-void CComposer::CloseGroup(CLayerBase& head, int32_t li, int32_t seed, float running, CPixel* outer) {
+void CComposer::CloseGroup(const CLayerBase& head, const CPixel* group, int32_t li, int32_t seed, float running,
+                           CPixel* outer) {
   const uint32_t k = static_cast<uint32_t>(compose::OpacityFactor(head.GetOpacity(), running));
-  const CPixel* group = head.GetPixelRow();
-  CPixel* scaled = gWork.out.GetData();
+  CPixel* scaled = work_->out.GetData();
   for (int32_t x = xmin_; x <= xmax_; ++x) scaled[x] = compose::ScaleAlpha(group[x], k);
   if (single_) {
     if (li == last_) {
@@ -781,17 +900,18 @@ void CComposer::CloseGroup(CLayerBase& head, int32_t li, int32_t seed, float run
 
 void CComposer::ShowThroughGroups(float running) {
   const CLayerPlan* plans = gWork.plans.GetData();
-  const uint8_t* opened = gWork.opened.GetData();
+  const uint8_t* opened = work_->opened.GetData();
+  CPixel* const* outer_rows = work_->row_pointers.GetData();
   int32_t hi = plans[last_].layer->GetGroupHead();
   for (int32_t steps = 0; hi >= 0 && hi < count_ && steps <= last_; ++steps) {
     CLayerBase* head = plans[hi].layer;
     if (!head) break;
     if (IsGroupHead(plans[hi].kind) && opened[hi]) {
+      const CPixel* group = GroupRow(plans[hi]);
       if (plans[hi].blend == eBlendPassThrough) {
-        running = head->GetRunningOpacity();
-      } else if (CPixel* outer = head->GetRowPointer()) {
+        running = work_->running[hi];
+      } else if (CPixel* outer = outer_rows[hi]; outer && group) {
         const uint32_t k = static_cast<uint32_t>(compose::OpacityFactor(head->GetOpacity(), running));
-        const CPixel* group = head->GetPixelRow();
         for (int32_t x = xmin_; x <= xmax_; ++x) outer[x] = compose::ScaleAlpha(group[x], k);
       }
     }

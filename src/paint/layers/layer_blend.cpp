@@ -705,13 +705,13 @@ int32_t DissolveRowSeed(int32_t width, int32_t row, int32_t stack_index) {
                               static_cast<uint32_t>(stack_index) * 0x61C88647u);
 }
 
-CLayerBlendFn gLayerBaseBlend = BlendOverOpaque;
-CLayerBlendFn gLayerBlend = BlendOverOpaque;
-CReliefCombineFn gReliefCombine = ReliefMax;
-int32_t gDissolveCounter = 0;
-CLayerBlendRowFn gLayerBaseBlendRow = OverRow<false>;
-CLayerBlendRowFn gLayerBlendRow = OverRow<false>;
-CReliefCombineRowFn gReliefCombineRow = ReliefMaxRow;
+thread_local CLayerBlendFn gLayerBaseBlend = BlendOverOpaque;
+thread_local CLayerBlendFn gLayerBlend = BlendOverOpaque;
+thread_local CReliefCombineFn gReliefCombine = ReliefMax;
+thread_local int32_t gDissolveCounter = 0;
+thread_local CLayerBlendRowFn gLayerBaseBlendRow = OverRow<false>;
+thread_local CLayerBlendRowFn gLayerBlendRow = OverRow<false>;
+thread_local CReliefCombineRowFn gReliefCombineRow = ReliefMaxRow;
 
 CLayerBlendRowFn GetLayerBaseRowFunction(CLayerBlendFn base) {
   if (base == BlendCopy) return BaseRow<CopyBase>;

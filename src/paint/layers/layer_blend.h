@@ -48,15 +48,15 @@ enum : int32_t {
 
 enum : int32_t { eReliefMax = 0, eReliefMix = 1, eReliefAdd = 2, kReliefCount = 3 };
 
-extern CLayerBlendFn gLayerBaseBlend;
-extern CLayerBlendFn gLayerBlend;
-extern CReliefCombineFn gReliefCombine;
+extern thread_local CLayerBlendFn gLayerBaseBlend;
+extern thread_local CLayerBlendFn gLayerBlend;
+extern thread_local CReliefCombineFn gReliefCombine;
 // The dissolve hash input: x + row seed for a pixel; a row form starts at its value for the row's
 // first pixel and leaves it one past its last.
-extern int32_t gDissolveCounter;
-extern CLayerBlendRowFn gLayerBaseBlendRow;
-extern CLayerBlendRowFn gLayerBlendRow;
-extern CReliefCombineRowFn gReliefCombineRow;
+extern thread_local int32_t gDissolveCounter;
+extern thread_local CLayerBlendRowFn gLayerBaseBlendRow;
+extern thread_local CLayerBlendRowFn gLayerBlendRow;
+extern thread_local CReliefCombineRowFn gReliefCombineRow;
 
 // Variant 0 makes BlendCopy the base, 1 BlendOverOpaque, 2 BlendOverAlpha (others keep it); then
 // the blend of the number (23, 24, 25 alias 8, 17, 7; 0, 26 and numbers outside 1..25 the base).

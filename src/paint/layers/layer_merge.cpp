@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "foundation/command_messages.h"
 #include "foundation/progress.h"
+#include "foundation/worker_pool.h"
 #include "imaging/image_copy.h"
 #include "imaging/image_nav.h"
 #include "paint/canvas/canvas_input.h"
@@ -96,6 +98,21 @@ struct CMergeCell {
   uint32_t pair;
 };
 
+// What one row of the merge is made in: its colour over the backdrop, its cells, and the heads
+// whose end marker the row has walked.
+struct CMergeRows {
+  bool Reserve(int32_t width, int32_t layers) {
+    return colour.Resize(width, 1) && backdrop.Resize(width, 1) && cells.Resize(width, 1) && opened.Resize(layers, 1);
+  }
+  CMemBlockT<CPixel> colour;
+  CMemBlockT<CPixel> backdrop;
+  CMemBlockT<CMergeCell> cells;
+  CMemBlockT<uint8_t> opened;
+};
+
+// Rows come in bands of whole tile rows, so that no two bands touch one tile.
+constexpr int32_t kMergeBandRows = kCellTileSide;
+
 // One merge.
 class CMerge {
  public:
@@ -105,10 +122,16 @@ class CMerge {
 
  private:
   gResult Check();
-  void Row(int32_t y);
+  // Every row, on the pool's workers where the range holds paint layers only (groups keep their
+  // row state in the layers), with the progress told and asked on this thread.
+  gResult AllRows();
+  // Rows y0..y1 made and written into the target.
+  gResult ComposeRows(int32_t y0, int32_t y1, CMergeRows& rows) const;
+  void Row(int32_t y, CMergeRows& rows) const;
   // Lays `c` into the destination at x against the backdrop.
-  void LayInto(CPixel* dest, int32_t x, CPixel c);
-  void PaintRow(CLayer* layer, int32_t li, int32_t y, CPixel* dest, int32_t k);
+  static void LayInto(const CMergeRows& rows, CPixel* dest, int32_t x, CPixel c);
+  void PaintRow(CLayer* layer, int32_t li, int32_t y, CPixel* dest, int32_t k, CMergeRows& rows) const;
+  bool Bandable() const;
   CLayer* PaintAt(int32_t li) const {
     CLayerBase* l = layers_[li];
     return l && l->GetKind() == kLayerKindPaint ? dynamic_cast<CLayer*>(l) : nullptr;
@@ -128,11 +151,7 @@ class CMerge {
   // The made constants of the range's partly transparent papers; has_part_ says which are made.
   CMemBlockT<compose::CPaperOverPart> parts_;
   CMemBlockT<uint8_t> has_part_;
-  CMemBlockT<CPixel> colour_;
-  CMemBlockT<CPixel> backdrop_;
-  CMemBlockT<CMergeCell> cells_;
-  // The heads whose end marker this row has walked.
-  CMemBlockT<uint8_t> opened_;
+  CMergeRows rows_;
 };
 
 gResult CMerge::Check() {
@@ -198,9 +217,7 @@ gResult CMerge::Run() {
     first_ = start_;
   }
   if (width_ <= 0 || height_ <= 0) return kResultSuccess;
-  if (!colour_.Resize(width_, 1) || !backdrop_.Resize(width_, 1) || !cells_.Resize(width_, 1) ||
-      !opened_.Resize(layers_.GetCount(), 1))
-    return kResultOutOfMemory;
+  if (!rows_.Reserve(width_, layers_.GetCount())) return kResultOutOfMemory;
   // Every group visited composes into a row of the target's width.
   for (int32_t i = first_; i <= end_; ++i) {
     CLayerBase* l = layers_[i];
@@ -208,27 +225,8 @@ gResult CMerge::Run() {
         l->CLayerBase::Resize(width_, l->CLayerBase::GetHeight()) != kResultSuccess)
       return kResultOutOfMemory;
   }
-  for (int32_t y = 0; y < height_; ++y) {
-    if (progress_) {
-      progress_->Add(1);
-      if (progress_->IsCancelled()) return kResultCancelled;
-    }
-    Row(y);
-    // The row is written: cells that hold anything, tiles made only for them.
-    CPaintCellNav nav(target_->GetCellMap(), nullptr);
-    nav.BeginRow(y);
-    const CPixel* colour = colour_.GetData();
-    for (int32_t x = 0; x < width_; ++x) {
-      const CMergeCell& m = cells_[x];
-      CPaintCell cell;
-      cell.colour = colour[x];
-      cell.thickness = static_cast<uint16_t>(std::clamp(m.thickness, 0, 0xFFFF));
-      cell.wetness = m.wetness;
-      cell.attr1 = static_cast<uint8_t>((m.pair >> 16) & 0xFF);
-      cell.attr2 = static_cast<uint8_t>(m.pair & 0xFF);
-      if (!nav.Write(cell, CellCreatesTile(cell))) return kResultOutOfMemory;
-    }
-  }
+  const gResult made = AllRows();
+  if (made != kResultSuccess) return made;
   // The papers: kept from the base, else baked into the cells.
   if (base_) {
     uint32_t paper = 0;
@@ -261,8 +259,86 @@ gResult CMerge::Run() {
   return kResultSuccess;
 }
 
-void CMerge::LayInto(CPixel* dest, int32_t x, CPixel c) {
-  const CPixel v = Over(backdrop_[x], dest[x]);
+bool CMerge::Bandable() const {
+  for (int32_t i = first_; i <= end_; ++i) {
+    if (layers_[i] && layers_[i]->GetKind() != kLayerKindPaint) return false;
+  }
+  return true;
+}
+
+gResult CMerge::AllRows() {
+  CWorkerPool* pool = Bandable() ? SharedWorkerPool() : nullptr;
+  const int32_t workers = pool ? pool->GetSlotCount() : 0;
+  if (workers <= 1 || height_ < 2 * kMergeBandRows) {
+    for (int32_t y = 0; y < height_; ++y) {
+      if (progress_) {
+        progress_->Add(1);
+        if (progress_->IsCancelled()) return kResultCancelled;
+      }
+      const gResult made = ComposeRows(y, y, rows_);
+      if (made != kResultSuccess) return made;
+    }
+    return kResultSuccess;
+  }
+  auto* bands = new (std::nothrow) CMergeRows[static_cast<size_t>(workers)];
+  auto* results = new (std::nothrow) gResult[static_cast<size_t>(workers)];
+  gResult result = bands && results ? kResultSuccess : kResultOutOfMemory;
+  for (int32_t i = 0; result == kResultSuccess && i < workers; ++i) {
+    results[i] = kResultSuccess;
+    if (!bands[i].Reserve(width_, layers_.GetCount())) result = kResultOutOfMemory;
+  }
+  // A few bands per worker at a time; the progress counts their rows first, as one row at a time
+  // would, and a cancel keeps the rows before it.
+  const int32_t chunk = kMergeBandRows * workers * 2;
+  for (int32_t top = 0; result == kResultSuccess && top < height_; top += chunk) {
+    int32_t end = std::min(height_, top + chunk);
+    for (int32_t y = top; progress_ && y < end; ++y) {
+      progress_->Add(1);
+      if (progress_->IsCancelled()) {
+        result = kResultCancelled;
+        end = y;
+      }
+    }
+    const int32_t count = (end - top + kMergeBandRows - 1) / kMergeBandRows;
+    auto band = [&](int32_t index, int32_t worker) {
+      const int32_t y0 = top + index * kMergeBandRows;
+      const gResult made = ComposeRows(y0, std::min(end, y0 + kMergeBandRows) - 1, bands[worker]);
+      if (made != kResultSuccess) results[worker] = made;
+    };
+    pool->Run(count, band);
+    for (int32_t i = 0; i < workers; ++i) {
+      if (results[i] != kResultSuccess && result == kResultSuccess) result = results[i];
+    }
+  }
+  delete[] bands;
+  delete[] results;
+  return result;
+}
+
+gResult CMerge::ComposeRows(int32_t y0, int32_t y1, CMergeRows& rows) const {
+  for (int32_t y = y0; y <= y1; ++y) {
+    Row(y, rows);
+    // The row is written: cells that hold anything, tiles made only for them.
+    CPaintCellNav nav(target_->GetCellMap(), nullptr);
+    nav.BeginRow(y);
+    const CPixel* colour = rows.colour.GetData();
+    const CMergeCell* cells = rows.cells.GetData();
+    for (int32_t x = 0; x < width_; ++x) {
+      const CMergeCell& m = cells[x];
+      CPaintCell cell;
+      cell.colour = colour[x];
+      cell.thickness = static_cast<uint16_t>(std::clamp(m.thickness, 0, 0xFFFF));
+      cell.wetness = m.wetness;
+      cell.attr1 = static_cast<uint8_t>((m.pair >> 16) & 0xFF);
+      cell.attr2 = static_cast<uint8_t>(m.pair & 0xFF);
+      if (!nav.Write(cell, CellCreatesTile(cell))) return kResultOutOfMemory;
+    }
+  }
+  return kResultSuccess;
+}
+
+void CMerge::LayInto(const CMergeRows& rows, CPixel* dest, int32_t x, CPixel c) {
+  const CPixel v = Over(rows.backdrop[x], dest[x]);
   CPixel r = 0;
   gLayerBlend(&r, v, c, &gLinearLightTables);
   const uint32_t ra = r >> 24;
@@ -271,7 +347,7 @@ void CMerge::LayInto(CPixel* dest, int32_t x, CPixel c) {
   dest[x] = ra < 255 && da > 0 && da < 255 ? Over(dest[x], r) : r;
 }
 
-void CMerge::PaintRow(CLayer* layer, int32_t li, int32_t y, CPixel* dest, int32_t k) {
+void CMerge::PaintRow(CLayer* layer, int32_t li, int32_t y, CPixel* dest, int32_t k, CMergeRows& rows) const {
   const bool is_base = base_ && li == start_;
   const compose::CLayerPaper layer_paper(*layer);
   const int32_t pp = layer_paper.p255;
@@ -301,7 +377,8 @@ void CMerge::PaintRow(CLayer* layer, int32_t li, int32_t y, CPixel* dest, int32_
   SelectReliefCombiner(layer->GetReliefMode());
   const CReliefCombineFn combine = gReliefCombine;
   CRowCells row(layer->GetCellMap(), y);
-  CMergeCell* merged = cells_.GetData();
+  CMergeCell* merged = rows.cells.GetData();
+  CPixel* backdrop = rows.backdrop.GetData();
   // A block of the row at a time: the paint over its paper and scaled, laid into the destination
   // by whole-row blends, then the relief, wetness and gloss cell by cell.
   constexpr int32_t kBlock = 256;
@@ -325,14 +402,14 @@ void CMerge::PaintRow(CLayer* layer, int32_t li, int32_t y, CPixel* dest, int32_
       out[i] = compose::ScaleAlpha(over_paper[i], static_cast<uint32_t>(k));
       if (out[i] >> 24) {
         any = true;
-        if (is_base) backdrop_[x0 + i] = raw_paper;
+        if (is_base) backdrop[x0 + i] = raw_paper;
       }
     }
     if (any) {
       // As LayInto: the destination over the backdrop, the blend, and the result laid over a
       // partly transparent destination.
       CPixel* d = dest + x0;
-      over_row(under, backdrop_.GetData() + x0, d, n, &gLinearLightTables);
+      over_row(under, backdrop + x0, d, n, &gLinearLightTables);
       gDissolveCounter = static_cast<int32_t>(static_cast<uint32_t>(seed) + static_cast<uint32_t>(x0));
       gLayerBlendRow(blended, under, out, n, &gLinearLightTables);
       over_row(over_dest, d, blended, n, &gLinearLightTables);
@@ -382,15 +459,16 @@ void CMerge::PaintRow(CLayer* layer, int32_t li, int32_t y, CPixel* dest, int32_
   }
 }
 
-void CMerge::Row(int32_t y) {
-  CPixel* colour = colour_.GetData();
+void CMerge::Row(int32_t y, CMergeRows& rows) const {
+  CPixel* colour = rows.colour.GetData();
   std::memset(colour, 0, sizeof(CPixel) * static_cast<size_t>(width_));
-  std::memset(backdrop_.GetData(), 0, sizeof(CPixel) * static_cast<size_t>(width_));
-  std::memset(static_cast<void*>(cells_.GetData()), 0, sizeof(CMergeCell) * static_cast<size_t>(width_));
-  std::memset(opened_.GetData(), 0, static_cast<size_t>(opened_.GetCount()));
+  std::memset(rows.backdrop.GetData(), 0, sizeof(CPixel) * static_cast<size_t>(width_));
+  std::memset(static_cast<void*>(rows.cells.GetData()), 0, sizeof(CMergeCell) * static_cast<size_t>(width_));
+  uint8_t* opened = rows.opened.GetData();
+  std::memset(opened, 0, static_cast<size_t>(rows.opened.GetCount()));
   float running = 1.0f;
   CPixel* dest = colour;
-  CPixel* back = backdrop_.GetData();
+  CPixel* back = rows.backdrop.GetData();
   for (int32_t li = first_; li <= end_; ++li) {
     CLayerBase* layer = layers_[li];
     if (!layer) continue;
@@ -408,13 +486,13 @@ void CMerge::Row(int32_t y) {
     const int32_t seed = DissolveRowSeed(layer->GetWidth(), y, li);
     if (kind == kLayerKindGroupEnd) {
       if (!GroupHeadOfMarker(layers_, li)) continue;
-      opened_[layer->GetGroupHead()] = 1;
+      opened[layer->GetGroupHead()] = 1;
       layer->CompositePixelRow(layers_, li, y, dest, running);
       continue;
     }
     if (IsGroupHead(kind)) {
       // A head whose marker was not walked (it lies below the visited part) has nothing to close.
-      if (!opened_[li]) continue;
+      if (!opened[li]) continue;
       if (layer->GetBlendMode() == eBlendPassThrough) {
         running = layer->GetRunningOpacity();
         continue;
@@ -429,7 +507,7 @@ void CMerge::Row(int32_t y) {
           if ((c >> 24) == 0) continue;
           if (layer->GetBlendMode() == eBlendDissolve)
             gDissolveCounter = static_cast<int32_t>(static_cast<uint32_t>(seed) + static_cast<uint32_t>(x));
-          LayInto(outer, x, c);
+          LayInto(rows, outer, x, c);
         }
       }
       dest = outer;
@@ -439,7 +517,7 @@ void CMerge::Row(int32_t y) {
     if (!paint || kind != kLayerKindPaint) continue;
     const int32_t k = OpacityFactor(paint->GetOpacity(), running);
     if (k == 0 || !paint->GetVisible()) continue;
-    PaintRow(paint, li, y, dest, k);
+    PaintRow(paint, li, y, dest, k, rows);
   }
 }
 
