@@ -163,14 +163,15 @@ def main():
     curv = smooth(curv, 6)
     # Two-thirds power law: speed ~ curvature^(-1/3), capped on the straights.
     speed = [t * (k + 1.0 / 900.0) ** (-1.0 / 3.0) for k, t in zip(curv, tempo)]
-    speed = smooth(speed, 25)
-    # From rest and to rest over the first and last 250 px (minimum-jerk shaped).
+    # The hand slows ahead of a tight turn and picks up after it: the slowest speed within 80 px,
+    # smoothed over as much again.
+    speed = smooth([min(speed[max(0, i - 80):i + 81]) for i in range(n)], 80)
+    # From rest and to rest over the first and last 600 px (about 150 ms), as under an even push:
+    # speed ~ sqrt(s).
     for i in range(n):
-        edge = min(i, n - 1 - i) / 250.0
+        edge = min(i, n - 1 - i) / 600.0
         if edge < 1.0:
-            e = max(edge, 0.02)
-            speed[i] *= e * e * e * (10 - 15 * e + 6 * e * e)
-            speed[i] = max(speed[i], 0.02)
+            speed[i] *= max(math.sqrt(edge), 0.05)
 
     times = [0.0]
     for i in range(1, n):

@@ -3,13 +3,17 @@
 // 40 px an event), pressure and tilt (bench/data/recorded_stroke.txt, made once by
 // bench/make_recorded_stroke.py), over a 4000 x 3000 canvas. The brushes paint the bare canvas, the
 // knives smear the wet picture of libmypaint_anchor.h, each at radius 16 and 48: ours sized with
-// FitSize to 2 r at the stroke's median pressure, theirs with radius_logarithmic ln r. The CPU
+// FitSize to 2 r at the stroke's median pressure (over the stroke's pressures the oil's head stays
+// within a fifth of it), theirs with radius_logarithmic ln r and its pressure input taken off (the
+// classic brush's curve would span 0.16 r to 8.4 r), so both cover about the same cells. The CPU
 // column is the processor time of one stroke; every row also gives each event's time through the
-// tool (p50, p99, max on the steady clock, the p99 and max on the thread's processor clock).
+// tool (p50, p99, max on the steady clock, the p99 and max on the thread's processor clock); ours
+// name the hash of the cells they leave, which a faster build must leave the same.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -63,6 +67,7 @@ void Ours(benchmark::State& state, bool wet_picture) {
   ScopedClock clock;
   EventTimes times;
   int64_t steps = 0;
+  uint64_t hash = 0;
   for (auto _ : state) {
     state.PauseTiming();
     harness::StrokeCanvas canvas(BigCanvas());
@@ -73,10 +78,16 @@ void Ours(benchmark::State& state, bool wet_picture) {
     times.cpu_ms.clear();
     state.ResumeTiming();
     times.Run(&tool, &canvas, events, &clock.clock);
+    state.PauseTiming();
     steps = tool.steps;
+    hash = harness::HashPlanes(canvas.layer->GetCellMap());
+    state.ResumeTiming();
   }
   times.Report(state);
   state.counters["steps"] = static_cast<double>(steps);
+  char label[32];
+  std::snprintf(label, sizeof label, "cells %016llx", static_cast<unsigned long long>(hash));
+  state.SetLabel(label);
 }
 
 void Theirs(benchmark::State& state, const char* name, bool wet_picture) {
@@ -92,6 +103,7 @@ void Theirs(benchmark::State& state, const char* name, bool wet_picture) {
     state.SkipWithError("brush file not found");
     return;
   }
+  mypaint_brush_set_mapping_n(brush, MYPAINT_BRUSH_SETTING_RADIUS_LOGARITHMIC, MYPAINT_BRUSH_INPUT_PRESSURE, 0);
   EventTimes times;
   for (auto _ : state) {
     times.ms.clear();
