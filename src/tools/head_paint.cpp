@@ -69,33 +69,32 @@ void ForWindow(const CHeadWindow& w, Visit visit) {
   visit(w.hi_index, w.hi_weight);
 }
 
-// Sums of one record's paint over a window, two to a vector (each lane takes the operations the
-// scalar sums would, so the values are the same): red and green, blue and thickness by alpha;
-// alpha and weight; the two attributes by weight.
-using CDouble2 = double __attribute__((vector_size(16)));
-
+// Sums of one record's paint over a window.
 struct CPaintSums {
-  CDouble2 rg = {0, 0}, bt = {0, 0}, aw = {0, 0}, attrs = {0, 0};
-  double Alpha() const { return aw[0]; }
+  double alpha = 0, weight = 0, r = 0, g = 0, b = 0, thickness = 0, attr1 = 0, attr2 = 0;
   void Add(const CHeadPaint& p, float w) {
-    const double a = (p.colour >> 24) * static_cast<double>(w);
-    const CDouble2 a2 = {a, a};
-    const double wd = static_cast<double>(w);
-    aw += CDouble2{a, wd};
-    rg += CDouble2{static_cast<double>(Channel(p.colour, 16)), static_cast<double>(Channel(p.colour, 8))} * a2;
-    bt += CDouble2{static_cast<double>(Channel(p.colour, 0)), static_cast<double>(p.thickness)} * a2;
-    attrs += CDouble2{static_cast<double>(p.attr1), static_cast<double>(p.attr2)} * CDouble2{wd, wd};
+    const double a = Alpha(p.colour) * static_cast<double>(w);
+    alpha += a;
+    weight += w;
+    r += Channel(p.colour, 16) * a;
+    g += Channel(p.colour, 8) * a;
+    b += Channel(p.colour, 0) * a;
+    thickness += p.thickness * a;
+    attr1 += p.attr1 * static_cast<double>(w);
+    attr2 += p.attr2 * static_cast<double>(w);
   }
   // Channels and thickness by the alpha sum, alpha and attributes by the weight sum.
   void Finish() {
-    const double alpha = aw[0], weight = aw[1];
     if (alpha > 0) {
-      rg /= CDouble2{alpha, alpha};
-      bt /= CDouble2{alpha, alpha};
+      r /= alpha;
+      g /= alpha;
+      b /= alpha;
+      thickness /= alpha;
     }
     if (weight > 0) {
-      aw[0] = alpha / weight;
-      attrs /= CDouble2{weight, weight};
+      alpha /= weight;
+      attr1 /= weight;
+      attr2 /= weight;
     }
   }
 };
@@ -114,10 +113,14 @@ struct CWholeSums {
     attr2 += p.attr2;
   }
   void Into(CPaintSums* s, int32_t count) const {
-    s->aw = CDouble2{static_cast<double>(alpha), static_cast<double>(count > 0 ? count : 0)};
-    s->rg = CDouble2{static_cast<double>(r), static_cast<double>(g)};
-    s->bt = CDouble2{static_cast<double>(b), static_cast<double>(thickness)};
-    s->attrs = CDouble2{static_cast<double>(attr1), static_cast<double>(attr2)};
+    s->alpha = static_cast<double>(alpha);
+    s->weight = count > 0 ? count : 0;
+    s->r = static_cast<double>(r);
+    s->g = static_cast<double>(g);
+    s->b = static_cast<double>(b);
+    s->thickness = static_cast<double>(thickness);
+    s->attr1 = static_cast<double>(attr1);
+    s->attr2 = static_cast<double>(attr2);
   }
 };
 
@@ -370,24 +373,29 @@ void CToolBase::SamplePaint(CPaintCell* cell, float* weight, float mix, float po
     sa.Finish();
     sb.Finish();
     const double a = mix;
-    CDouble2 rg, bt, aw, attrs;
-    if (sa.Alpha() > 0 && sb.Alpha() > 0) {
-      const CDouble2 f = {1.0 - a, 1.0 - a};
-      rg = sb.rg + (sa.rg - sb.rg) * f;
-      bt = sb.bt + (sa.bt - sb.bt) * f;
-      aw = sb.aw + (sa.aw - sb.aw) * f;
-      attrs = sb.attrs + (sa.attrs - sb.attrs) * f;
-    } else if (sb.Alpha() > 0 || sa.Alpha() > 0) {
-      const CPaintSums& s = sb.Alpha() > 0 ? sb : sa;
-      const double f = sb.Alpha() > 0 ? a : 1.0 - a;
-      rg = s.rg;
-      bt = CDouble2{s.bt[0], s.bt[1] * f};
-      aw = s.aw * CDouble2{f, f};
-      attrs = s.attrs * CDouble2{f, f};
+    double oa, r, g, b, th, t1, t2;
+    if (sa.alpha > 0 && sb.alpha > 0) {
+      auto m = [&](double vb, double va) { return vb + (va - vb) * (1.0 - a); };
+      oa = m(sb.alpha, sa.alpha);
+      r = m(sb.r, sa.r);
+      g = m(sb.g, sa.g);
+      b = m(sb.b, sa.b);
+      th = m(sb.thickness, sa.thickness);
+      t1 = m(sb.attr1, sa.attr1);
+      t2 = m(sb.attr2, sa.attr2);
+    } else if (sb.alpha > 0 || sa.alpha > 0) {
+      const CPaintSums& s = sb.alpha > 0 ? sb : sa;
+      const double f = sb.alpha > 0 ? a : 1.0 - a;
+      oa = s.alpha * f;
+      r = s.r;
+      g = s.g;
+      b = s.b;
+      th = s.thickness * f;
+      t1 = s.attr1 * f;
+      t2 = s.attr2 * f;
     } else {
       return;
     }
-    const double oa = aw[0], r = rg[0], g = rg[1], b = bt[0], th = bt[1], t1 = attrs[0], t2 = attrs[1];
     cell->colour = Pack(oa, r, g, b);
     cell->thickness = (cell->colour >> 24) ? static_cast<uint16_t>(std::clamp(RoundEven(th), 0.0, 65535.0)) : 0;
     cell->attr1 = static_cast<uint8_t>(std::clamp(RoundEven(t1), 0.0, 255.0));
