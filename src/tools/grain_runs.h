@@ -33,13 +33,14 @@ class CGrainRuns {
   template <class Value>
   const CGrainExtremes* Find(int32_t x, int32_t y, Value value) {
     if (!on_) return nullptr;
-    const int32_t run = (x - left_) / kRun;
-    const int32_t row = y - top_;
-    CGrainExtremes* chunk = Chunk(row / kChunkRows, run / kChunkRuns);
-    if (!chunk) return nullptr;
-    CGrainExtremes& e = chunk[(row % kChunkRows) * kChunkRuns + run % kChunkRuns];
+    const auto run = static_cast<uint32_t>(x - left_) >> kRunShift;
+    const auto row = static_cast<uint32_t>(y - top_);
+    const uint32_t index = (row >> kChunkRowShift) * chunk_columns_ + (run >> kChunkRunShift);
+    CGrainExtremes* chunk = chunks_[index].get();
+    if (!chunk && !(chunk = Chunk(index))) return nullptr;
+    CGrainExtremes& e = chunk[(row & (kChunkRows - 1)) << kChunkRunShift | (run & (kChunkRuns - 1))];
     if (e.lo > e.hi) {
-      const int32_t first = left_ + run * kRun;
+      const int32_t first = left_ + static_cast<int32_t>(run) * kRun;
       const int32_t end = std::min(first + kRun, right_);
       int32_t lo = INT32_MAX, hi = INT32_MIN;
       for (int32_t c = first; c < end; ++c) {
@@ -52,14 +53,21 @@ class CGrainRuns {
     }
     return &e;
   }
+  // The falloff weight 0..256 of a squared distance 0..9999 (gFalloff x 256, rounded), tabled at
+  // Prepare; null when the table could not be made.
+  const uint16_t* Weights() const { return weights_.get(); }
   // The first column of the run after the one holding x.
   int32_t NextRun(int32_t x) const { return left_ + ((x - left_) / kRun + 1) * kRun; }
 
  private:
-  static constexpr int32_t kChunkRows = 16;
-  static constexpr int32_t kChunkRuns = 128;
-  // Allocated on first use; null when memory runs out.
-  CGrainExtremes* Chunk(int32_t chunk_row, int32_t chunk_column);
+  static constexpr int32_t kRunShift = 3;
+  static constexpr int32_t kChunkRowShift = 4;
+  static constexpr int32_t kChunkRunShift = 7;
+  static constexpr uint32_t kChunkRows = 1u << kChunkRowShift;
+  static constexpr uint32_t kChunkRuns = 1u << kChunkRunShift;
+  static_assert(kRun == 1 << kRunShift);
+  // Allocates chunk `index` (inside the table); null when memory runs out.
+  CGrainExtremes* Chunk(uint32_t index);
 
   bool on_ = false;
   int32_t left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
@@ -67,6 +75,7 @@ class CGrainRuns {
   const void* surface_ = nullptr;
   const void* grain_ = nullptr;
   int64_t step_ = 0;
-  int32_t chunk_columns_ = 0, chunk_count_ = 0;
+  uint32_t chunk_columns_ = 0;
   std::unique_ptr<std::unique_ptr<CGrainExtremes[]>[]> chunks_;
+  std::unique_ptr<uint16_t[]> weights_;
 };

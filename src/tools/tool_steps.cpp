@@ -234,6 +234,7 @@ gResult CToolBase::GrainRange(CStrokeSurface* surface) {
   const float k = 100.0f / std::max(r, 1.0f);
   const int32_t depth = surface->GrainDepth();
   const int32_t bias = depth < 0 ? 255 : 0;
+  const uint16_t* weights = grain_runs_.Weights();
   for (int32_t y = y0; y <= y1; ++y) {
     const float dy = (static_cast<float>(y) - centre.y) * k;
     const float dy2 = dy * dy;
@@ -280,7 +281,8 @@ gResult CToolBase::GrainRange(CStrokeSurface* surface) {
         }
         if (v > high || v < low) {
           const int32_t d2 = static_cast<int32_t>(RoundEven(distance(x)));
-          const int32_t weight = static_cast<int32_t>(RoundEven(gFalloff[d2] * 256.0f));
+          const int32_t weight =
+              weights ? weights[d2] : static_cast<int32_t>(RoundEven(gFalloff[d2] * 256.0f));
           if (v > high) high += (weight * (v - high)) >> 8;
           if (v < low) low += (weight * (v - low)) >> 8;
         }
