@@ -3,7 +3,8 @@
 // worked out the first time a step's grain range reaches the run and kept for the stroke. The
 // range only widens, and a cell inside it leaves it as it is: a run whose values all lie inside
 // needs no visit. Neighbouring steps' disks overlap several times over, so most runs are asked
-// for again and again while their grain is read once.
+// for again and again while their grain is read once. The falloff weights by which the range
+// moves are tabled beside them.
 
 #include <algorithm>
 #include <climits>
@@ -21,9 +22,9 @@ class CGrainRuns {
  public:
   static constexpr int32_t kRun = 8;
 
-  // Forgets every run; the next ones are `bounds`' (the layer's rectangle). `key` names what the
-  // grain values come from (the surface, the grain, its depth and step): while it and the bounds
-  // stay, the runs are kept. Off (every lookup null) when a depth's values may not fit 16 bits.
+  // Keeps the runs while `bounds` (the layer's rectangle) and what the grain values come from (the
+  // surface, the grain, its depth and step) stay; otherwise forgets them and tables the falloff
+  // weights afresh. Off (every lookup null) when a depth's values may not fit 16 bits.
   void Prepare(const CRect& bounds, int32_t depth, const void* key_surface, const void* key_grain, int64_t key_step);
   // Forgets every run (a new stroke may come with new grain at the same address).
   void Forget();
