@@ -16,6 +16,7 @@
 #include "paint/canvas/canvas_tool.h"
 #include "paint/cells/paint_cell.h"
 #include "platform/pen_input.h"
+#include "tools/grain_runs.h"
 
 class CStrokeSurface;
 class gCStream;
@@ -330,4 +331,5 @@ class CToolBase : public gCCmdTarget, public CCanvasTool {
   CPointF previous_centre_;
   CPointF current_centre_;
   CGrainTaps grain_taps_;
+  CGrainRuns grain_runs_;
 };
