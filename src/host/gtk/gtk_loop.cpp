@@ -19,6 +19,7 @@
 #include "host/sdl/sdl_audio.h"
 #include "host/services.h"
 #include "host/session_end.h"
+#include "host/startup_timeline.h"
 
 namespace host {
 namespace {
@@ -94,6 +95,7 @@ bool InstallDesktopBackend() {
   // the installed icon, GTK's own dialogs show it too.
   g_set_prgname(LM_APP_ID);
   if (!gtk_init_check(nullptr, nullptr)) return false;
+  NoteStartupStage("GTK started");
   gdk_set_program_class(LM_APP_ID);  // after the start, which sets it from the name, capitalised
   gtk_window_set_default_icon_name(LM_APP_ID);
   InstallSessionEndHandlers();
@@ -110,6 +112,7 @@ bool InstallDesktopBackend() {
   } else {
     gAudio.reset();
   }
+  NoteStartupStage("sound device opened");
   // GDK delivers any tablet's events, whenever one is plugged in.
   gPenTablet.Reset();
   gPenTablet.SetAvailable(true);
