@@ -9,6 +9,7 @@
 #include <clocale>
 #include <memory>
 
+#include "host/deferred_audio.h"
 #include "host/desktop.h"
 #include "host/font_locator.h"
 #include "host/gtk/gtk_dialogs.h"
@@ -33,8 +34,15 @@ GtkDialogBackend gDialogs;
 GtkFileDialogs gFileDialogs;
 GtkPrinter gPrinter;
 PenTablet gPenTablet;
-// The sound device, while one opens.
-std::unique_ptr<SdlAudio> gAudio;
+// The sound output: the device once it opens, silent otherwise.
+std::unique_ptr<DeferredAudio> gAudio;
+
+std::unique_ptr<AudioOutput> OpenSoundDevice() {
+  auto device = std::make_unique<SdlAudio>();
+  const bool opened = device->Open();
+  NoteStartupStage("sound device opened");
+  return opened ? std::move(device) : nullptr;
+}
 
 gboolean OnSessionEndFd(gint, GIOCondition, gpointer) {
   DrainSessionEndFd();  // the queue's next pump sees the request
@@ -94,6 +102,8 @@ bool InstallDesktopBackend() {
   // and both parts of the X11 window class (the entry's StartupWMClass). Where the icon theme has
   // the installed icon, GTK's own dialogs show it too.
   g_set_prgname(LM_APP_ID);
+  // The sound system answers while GTK starts and the first window is made.
+  auto audio = std::make_unique<DeferredAudio>(OpenSoundDevice, *DefaultServices().audio);
   if (!gtk_init_check(nullptr, nullptr)) return false;
   NoteStartupStage("GTK started");
   gdk_set_program_class(LM_APP_ID);  // after the start, which sets it from the name, capitalised
@@ -106,13 +116,8 @@ bool InstallDesktopBackend() {
   services.file_dialogs = &gFileDialogs;
   services.printer = &gPrinter;
   // Without a sound device the headless output stays: the program is silent, with no error box.
-  gAudio = std::make_unique<SdlAudio>();
-  if (gAudio->Open()) {
-    services.audio = gAudio.get();
-  } else {
-    gAudio.reset();
-  }
-  NoteStartupStage("sound device opened");
+  gAudio = std::move(audio);
+  services.audio = gAudio.get();
   // GDK delivers any tablet's events, whenever one is plugged in.
   gPenTablet.Reset();
   gPenTablet.SetAvailable(true);
