@@ -450,7 +450,8 @@ TEST(CellPlanes, CodedRowsMatchASlowModel) {
 }
 
 // Every plane's size, choice and bytes from the one-walk coder equal those of the estimate and
-// the plane writer, for maps where coding wins and where it loses, with and without its blocks.
+// the plane writer, for maps where coding wins and where it loses, with and without its blocks,
+// alone and with workers coding tile rows side by side.
 TEST(CellPlanes, OneWalkCodesEveryPlaneAsTheEstimateAndWriterDo) {
   struct Case {
     const char* what;
@@ -471,23 +472,30 @@ TEST(CellPlanes, OneWalkCodesEveryPlaneAsTheEstimateAndWriterDo) {
     ASSERT_EQ(map.SetSize(c.width, c.height), kResultSuccess);
     if (c.fill == 1) painttest::FillRandom(map, rng);
     if (c.fill == 2) PaintFewValues(map, rng);
-    CCodedPlane planes[5];
-    {
-      painttest::SelectiveAllocHooks hooks(c.refuse_band ? std::set<size_t>{static_cast<size_t>(c.width) * 160} : std::set<size_t>{});
-      map.CodePlanes(planes);
-    }
-    for (int32_t type = 0; type < 5; ++type) {
-      SCOPED_TRACE(testing::Message() << "plane " << type);
-      int32_t coded = -1;
-      EXPECT_EQ(planes[type].size, map.EstimatePlaneSize(type, &coded));
-      EXPECT_EQ(planes[type].coded, coded);
-      EXPECT_TRUE(!c.refuse_band || !planes[type].held);
-      gCMemFile one_walk;
-      ASSERT_EQ(map.WriteCodedPlane(&one_walk, type, &planes[type]), kResultSuccess);
-      gCMemFile two_pass;
-      ASSERT_EQ(map.WritePlane(&two_pass, type, !coded), kResultSuccess);
-      EXPECT_TRUE(StreamBytes(one_walk) == StreamBytes(two_pass));
-      EXPECT_EQ(one_walk.GetSize(), planes[type].size);
+    // The refusing hooks count on one thread.
+    for (const int32_t workers : c.refuse_band ? std::vector<int32_t>{0} : std::vector<int32_t>{0, 1, 3, 8}) {
+      std::unique_ptr<CWorkerPool> pool;
+      if (workers) pool = std::make_unique<CWorkerPool>(workers);
+      SetSharedWorkerPool(pool.get());
+      CCodedPlane planes[5];
+      {
+        painttest::SelectiveAllocHooks hooks(c.refuse_band ? std::set<size_t>{static_cast<size_t>(c.width) * 160} : std::set<size_t>{});
+        map.CodePlanes(planes);
+      }
+      SetSharedWorkerPool(nullptr);
+      for (int32_t type = 0; type < 5; ++type) {
+        SCOPED_TRACE(testing::Message() << "plane " << type << ", workers " << workers);
+        int32_t coded = -1;
+        EXPECT_EQ(planes[type].size, map.EstimatePlaneSize(type, &coded));
+        EXPECT_EQ(planes[type].coded, coded);
+        EXPECT_TRUE(!c.refuse_band || !planes[type].held);
+        gCMemFile one_walk;
+        ASSERT_EQ(map.WriteCodedPlane(&one_walk, type, &planes[type]), kResultSuccess);
+        gCMemFile two_pass;
+        ASSERT_EQ(map.WritePlane(&two_pass, type, !coded), kResultSuccess);
+        EXPECT_TRUE(StreamBytes(one_walk) == StreamBytes(two_pass));
+        EXPECT_EQ(one_walk.GetSize(), planes[type].size);
+      }
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include "foundation/chunk_writer.h"
 #include "foundation/stream.h"
@@ -492,6 +493,90 @@ struct RawCall {
 // The batch buffers, largest first: batch rows and the bytes per column the reader reserves.
 constexpr int32_t kBatchRows[3] = {8, 4, 2};
 
+// The coded rows of one tile row of a map, plane by plane: the pool codes tile rows side by side
+// and the planes are their rows end to end, as a row's coding never depends on another row.
+struct CTileRowCode {
+  CPlaneBuffer rows[kPlaneCount];
+  bool over[kPlaneCount] = {};  // its own rows reach the plane's limit: the plane stays raw
+  bool failed = false;
+};
+
+void CodeTileRow(CPaintCellMap* map, int32_t tile_row, const int64_t* limit, CTileRowCode* code) {
+  const int32_t width = map->GetWidth();
+  const int32_t first = tile_row * kCellTileSide;
+  const int32_t last = std::min(map->GetHeight(), first + kCellTileSide);
+  const int64_t worst = WorstRowBytes(width);
+  CMemBlockT<uint8_t> band;
+  if (!band.Resize(kBandUnits * kBandRows * width, 0)) {
+    code->failed = true;
+    return;
+  }
+  CPaintCellNav nav(map, nullptr);
+  const auto w = static_cast<ptrdiff_t>(width);
+  for (int32_t top = first; top < last; top += kBandRows) {
+    const int32_t rows = std::min(kBandRows, last - top);
+    const bool empty = ExtractBand(&nav, top, rows, width, band.GetData());
+    for (int32_t r = 0; r < rows; ++r) {
+      for (int32_t i = 0; i < kPlaneCount; ++i) {
+        CPlaneBuffer& coded = code->rows[i];
+        if (code->over[i]) continue;
+        if (!coded.MakeRoom(worst)) {
+          code->failed = true;
+          return;
+        }
+        const uint8_t* values = band.GetData() + (kBandOffset[i] * kBandRows + r * kValueBytes[i]) * w;
+        ForPlane<AppendCall>(i, &coded, values, width, empty);
+        code->over[i] = coded.size >= limit[i];
+      }
+    }
+  }
+}
+
+// CodePlanes over the pool's threads, a tile row each: the same sizes, choices and rows. False
+// (nothing held) when memory ran short, for the one-thread way to decide.
+bool CodePlanesSideBySide(CPaintCellMap* map, CWorkerPool* pool, CCodedPlane* planes) {
+  const int32_t width = map->GetWidth();
+  const int32_t height = map->GetHeight();
+  const int32_t tile_rows = (height + kCellTileMask) >> kCellTileShift;
+  int64_t limit[kPlaneCount];
+  // Coding wins only while 16 + coded < raw - 10, as in the estimate.
+  for (int32_t i = 0; i < kPlaneCount; ++i) limit[i] = static_cast<int64_t>(width) * height * kValueBytes[i] - 10 - kPlaneHeaderBytes;
+  std::vector<CTileRowCode> codes(static_cast<size_t>(tile_rows));
+  auto job = [&](int32_t tile_row, int32_t) { CodeTileRow(map, tile_row, limit, &codes[static_cast<size_t>(tile_row)]); };
+  pool->Run(tile_rows, job);
+  int64_t total[kPlaneCount] = {};
+  bool over[kPlaneCount] = {};
+  for (const CTileRowCode& code : codes) {
+    if (code.failed) return false;
+    for (int32_t i = 0; i < kPlaneCount; ++i) {
+      total[i] += code.rows[i].size;
+      over[i] = over[i] || code.over[i];
+    }
+  }
+  for (int32_t i = 0; i < kPlaneCount; ++i) {
+    CCodedPlane& plane = planes[i];
+    plane.held = false;
+    plane.rows.Release();
+    plane.coded = !over[i] && total[i] < limit[i] ? 1 : 0;
+    if (!plane.coded) {
+      plane.size = static_cast<int64_t>(width) * height * kValueBytes[i] + kPlaneHeaderBytes;
+      continue;
+    }
+    if (!plane.rows.MakeRoom(total[i])) {
+      for (int32_t j = 0; j <= i; ++j) planes[j].rows.Release();
+      return false;
+    }
+    for (CTileRowCode& code : codes) {
+      std::memcpy(plane.rows.GetData() + plane.rows.size, code.rows[i].GetData(), static_cast<size_t>(code.rows[i].size));
+      plane.rows.size += code.rows[i].size;
+      code.rows[i].Release();
+    }
+    plane.held = true;
+    plane.size = kPlaneHeaderBytes + plane.rows.size;
+  }
+  return true;
+}
+
 }  // namespace
 
 gResult CPaintCellMap::EncodeRows(CPlaneBuffer* buffer, CPaintCellNav* nav, int32_t plane_type, int32_t width,
@@ -607,6 +692,8 @@ void CPaintCellMap::CodePlanes(CCodedPlane* planes) {
     for (int32_t i = 0; i < kPlaneCount; ++i) CodePlane(i, &planes[i]);
     return;
   }
+  CWorkerPool* pool = SharedWorkerPool();
+  if (pool && height > kCellTileSide && CodePlanesSideBySide(this, pool, planes)) return;
   int64_t limit[kPlaneCount];
   bool active[kPlaneCount];
   bool failed[kPlaneCount];
