@@ -840,20 +840,25 @@ constexpr int64_t kMostHeldPlaneBytes = int64_t{1} << 29;
 // coded rows found by walking their run headers, each checked to fill its row exactly.
 class CHeldPlane {
  public:
-  // Reads [start, end) of the stream and finds the rows. False for data too short for the
-  // rows, a run past its row, no memory or a stream error.
+  // Reads [start, end) of the stream. False for no memory or a stream error.
   bool Read(gCStream* stream, int64_t start, int64_t end, int32_t type, bool coded, int32_t width, int32_t height) {
     value_bytes_ = kValueBytes[type];
     coded_ = coded;
     width_ = width;
+    height_ = height;
     const int64_t bytes = end - start;
     if (bytes <= 0 || bytes > INT32_MAX || !data_.Resize(static_cast<int32_t>(bytes), 0) || !rows_.Resize(height + 1, 0)) return false;
-    if (stream->Seek(start) != kResultSuccess || stream->ReadData(data_.GetData(), bytes) != kResultSuccess) return false;
+    return stream->Seek(start) == kResultSuccess && stream->ReadData(data_.GetData(), bytes) == kResultSuccess;
+  }
+
+  // Finds where each row starts. False for data too short for the rows or a run past its row.
+  bool FindRows() {
+    const int64_t bytes = data_.GetCount();
     int64_t* row = rows_.GetData();
-    const int64_t row_bytes = static_cast<int64_t>(width) * value_bytes_;
+    const int64_t row_bytes = static_cast<int64_t>(width_) * value_bytes_;
     row[0] = 0;
-    for (int32_t r = 0; r < height; ++r) {
-      row[r + 1] = coded ? CodedRowEnd(row[r], bytes) : row[r] + row_bytes;
+    for (int32_t r = 0; r < height_; ++r) {
+      row[r + 1] = coded_ ? CodedRowEnd(row[r], bytes) : row[r] + row_bytes;
       if (row[r + 1] < 0 || row[r + 1] > bytes) return false;
     }
     return true;
@@ -920,7 +925,19 @@ class CHeldPlane {
   int32_t value_bytes_ = 1;
   bool coded_ = false;
   int32_t width_ = 0;
+  int32_t height_ = 0;
 };
+
+// Runs job(band, worker) for bands 0..bands - 1 on the pool when there is one, else in turn.
+template <class Fn>
+void RunBands(int32_t bands, Fn& job) {
+  CWorkerPool* pool = SharedWorkerPool();
+  if (pool && bands > 1) {
+    pool->Run(bands, job);
+  } else {
+    for (int32_t band = 0; band < bands; ++band) job(band, 0);
+  }
+}
 
 // Whether any of the four fields holds a non-zero value in cells [0, n) of the band's row r.
 bool AnyField(const uint8_t* const* fields, int32_t r, ptrdiff_t w, ptrdiff_t c, int32_t n) {
@@ -1032,6 +1049,12 @@ gResult CPaintCellMap::ReadPlanes(gCStream* stream, const int64_t* starts, const
   for (int32_t p = 0; p < kPlaneCount; ++p) {
     if (!planes[p].Read(stream, starts[p] + kPlaneHeaderBytes, starts[p] + lengths[p], p, coded[p] != 0, width, height)) return kResultReadWrite;
   }
+  std::atomic<bool> damaged{false};
+  auto find_rows = [&](int32_t p, int32_t) {
+    if (!planes[p].FindRows()) damaged = true;
+  };
+  RunBands(kPlaneCount, find_rows);
+  if (damaged) return kResultReadWrite;
   if (!sized_) {
     const gResult result = SetSize(width, height);
     if (result != kResultSuccess) return result;
@@ -1041,11 +1064,6 @@ gResult CPaintCellMap::ReadPlanes(gCStream* stream, const int64_t* starts, const
   auto job = [&](int32_t tile_row, int32_t) {
     if (!StoreTileRow(this, planes, tile_row, width, height)) failed = true;
   };
-  CWorkerPool* pool = SharedWorkerPool();
-  if (pool && tile_rows > 1) {
-    pool->Run(tile_rows, job);
-  } else {
-    for (int32_t t = 0; t < tile_rows; ++t) job(t, 0);
-  }
+  RunBands(tile_rows, job);
   return failed ? kResultOutOfMemory : kResultSuccess;
 }
