@@ -51,6 +51,18 @@ gboolean OnSessionEndFd(gint, GIOCondition, gpointer) {
 
 void OnMonitorsChanged(GdkScreen*, gpointer system) { static_cast<GtkWindowSystem*>(system)->PostDisplayChange(); }
 
+// GTK's start, without OpenGL unless the user's environment asks for it: windows show cairo image
+// surfaces only, and GDK's probe of GLX when it opens the display took 100-600 ms of the start
+// under Xvfb (Mesa's software driver loads), against 20-50 ms without. GDK reads the setting once,
+// as it starts, so it leaves the environment again before any program the user starts from here.
+bool StartGtk() {
+  const bool own_setting = g_getenv("GDK_GL") == nullptr;
+  if (own_setting) g_setenv("GDK_GL", "disable", FALSE);
+  const bool started = gtk_init_check(nullptr, nullptr);
+  if (own_setting) g_unsetenv("GDK_GL");
+  return started;
+}
+
 }  // namespace
 
 GtkWindowSystem::GtkWindowSystem() : context_(g_main_context_default()), settings_(SettingsStore::ForCurrentUser()) {
@@ -104,7 +116,7 @@ bool InstallDesktopBackend() {
   g_set_prgname(LM_APP_ID);
   // The sound system answers while GTK starts and the first window is made.
   auto audio = std::make_unique<DeferredAudio>(OpenSoundDevice, *DefaultServices().audio);
-  if (!gtk_init_check(nullptr, nullptr)) return false;
+  if (!StartGtk()) return false;
   NoteStartupStage("GTK started");
   gdk_set_program_class(LM_APP_ID);  // after the start, which sets it from the name, capitalised
   gtk_window_set_default_icon_name(LM_APP_ID);
