@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <utility>
@@ -479,7 +480,8 @@ TEST(CellPlanes, OneWalkCodesEveryPlaneAsTheEstimateAndWriterDo) {
       SetSharedWorkerPool(pool.get());
       CCodedPlane planes[5];
       {
-        painttest::SelectiveAllocHooks hooks(c.refuse_band ? std::set<size_t>{static_cast<size_t>(c.width) * 160} : std::set<size_t>{});
+        std::optional<painttest::SelectiveAllocHooks> hooks;
+        if (c.refuse_band) hooks.emplace(std::set<size_t>{static_cast<size_t>(c.width) * 160});
         map.CodePlanes(planes);
       }
       SetSharedWorkerPool(nullptr);
