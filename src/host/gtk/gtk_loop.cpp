@@ -40,6 +40,7 @@ std::unique_ptr<DeferredAudio> gAudio;
 std::unique_ptr<AudioOutput> OpenSoundDevice() {
   auto device = std::make_unique<SdlAudio>();
   const bool opened = device->Open();
+  SdlAudio::ForgetThreadState();
   NoteStartupStage("sound device opened");
   return opened ? std::move(device) : nullptr;
 }
