@@ -1,14 +1,16 @@
 // Saving and opening a project file of five 4000 x 3000 layers, each half covered with strokes of
 // varied colour, thickness and wetness, in tmpfs (/dev/shm) so that the disk does not decide.
-// Parts: the composed picture's PNG (with libpng's defaults beside it as the anchor), the five
+// Parts: the composed picture's PNG (with libpng's defaults beside it as the anchor of the save,
+// and libpng's decode of that PNG as the anchor of the open), the five
 // layers' planes, the tool records; the open with and without its closing recomposition, which
-// is the compositor's.
+// is the compositor's. The composing threads are the program's: a pool sized to the cores.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +23,7 @@
 #include "foundation/files/file_ref.h"
 #include "foundation/files/mem_file.h"
 #include "foundation/random.h"
+#include "foundation/worker_pool.h"
 #include "imaging/codecs/codecs.h"
 #include "imaging/image_nav.h"
 #include "paint/layers/layer.h"
@@ -113,10 +116,43 @@ size_t EncodeWithLibpngDefaults(CImage* picture, gCMemFile* out) {
   return static_cast<size_t>(out->GetSize());
 }
 
+struct ReadSource {
+  const uint8_t* data;
+  size_t size;
+  size_t at;
+  static void Read(png_structp png, png_bytep out, size_t count) {
+    auto* source = static_cast<ReadSource*>(png_get_io_ptr(png));
+    if (count > source->size - source->at) png_error(png, "past the end");
+    std::memcpy(out, source->data + source->at, count);
+    source->at += count;
+  }
+};
+
+// Decodes a PNG through libpng into `pixels` (4 bytes a pixel); its row count, 0 on an error.
+int32_t DecodeWithLibpng(const uint8_t* data, size_t size, std::vector<uint8_t>* pixels) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  ReadSource source{data, size, 0};
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return 0;
+  }
+  png_set_read_fn(png, &source, ReadSource::Read);
+  png_read_info(png, info);
+  const auto width = static_cast<size_t>(png_get_image_width(png, info));
+  const auto height = static_cast<int32_t>(png_get_image_height(png, info));
+  pixels->resize(width * 4 * static_cast<size_t>(height));
+  for (int32_t y = 0; y < height; ++y) png_read_row(png, pixels->data() + width * 4 * static_cast<size_t>(y), nullptr);
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return height;
+}
+
 // The application with its texts, a backdrop with the canvas widget, and the core holding the
 // painting; made once for every benchmark.
 struct Studio {
   Studio() {
+    SetSharedWorkerPool(&workers);
     InstallImageCodecs();
     app.Init();
     backdrop.SetSize(800, 600, 0);
@@ -143,6 +179,7 @@ struct Studio {
     rmdir(folder.c_str());
     gCCmdTarget::SetCoreTarget(nullptr);
     gCCmdTarget::SetBackdropTarget(nullptr);
+    SetSharedWorkerPool(nullptr);
   }
   gResult Save() {
     CProjectInfo info;
@@ -156,6 +193,7 @@ struct Studio {
     info.file_ref = gCFRef(path);
     return core.HandleMessage(MsgOpenProject, nullptr, PointerToMessageData(&info), 1);
   }
+  CWorkerPool workers{CWorkerPool::WorkersForCores()};
   CAppBase app;
   CBackdrop backdrop;
   CGSBBackbone core;
@@ -202,6 +240,18 @@ void BM_SaveComposite_LibpngDefaultsAnchor(benchmark::State& state) {
   state.counters["png_MB"] = static_cast<double>(out.GetSize()) / 1e6;
 }
 BENCHMARK(BM_SaveComposite_LibpngDefaultsAnchor)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_OpenComposite_LibpngDecodeAnchor(benchmark::State& state) {
+  Studio& studio = GetStudio();
+  gCMemFile encoded;
+  EncodeWithLibpngDefaults(studio.core.GetCanvas()->GetPicture(), &encoded);
+  std::vector<uint8_t> pixels;
+  for (auto _ : state) {
+    if (DecodeWithLibpng(encoded.GetData(), static_cast<size_t>(encoded.GetSize()), &pixels) != kHeight)
+      state.SkipWithError("libpng could not decode the composite");
+  }
+}
+BENCHMARK(BM_OpenComposite_LibpngDecodeAnchor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SavePlanes(benchmark::State& state) {
   Studio& studio = GetStudio();

@@ -3,14 +3,19 @@
 # environment: the time from start until the main window is on the screen and until it shows
 # more than black (a screenshot of one pixel, so that figure is coarser), the resident memory
 # 3 s later, the CPU of the whole process over 30 s at rest, and the wakeups per second of each
-# of its threads (context switches from /proc). MyPaint, when installed, runs the same way in the
-# same run as the anchor. Run by hand; it reports and never fails on a figure.
+# of its threads (context switches from /proc). Lumivor's own timeline of its start follows (the
+# stages it notes on stderr under LM_STARTUP_TIMELINE, from the moment the script started it).
+# MyPaint, when installed, runs the same way in the same run as the anchor. A GTK client runs and
+# quits on the server first, so that neither program pays the server's first-client cost. Run by
+# hand; it reports and never fails on a figure.
 # Usage: bench/idle_startup.sh [lumivor binary] (default: build/release/bin/lumivor)
-#   REST_SECONDS=30 sets the length of the rest.
+#   REST_SECONDS=30 sets the length of the rest; RUNS=n starts each program n times in turn
+#   (the rest and the memory are measured on the last run only).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=${1:-$root/build/release/bin/lumivor}
 rest=${REST_SECONDS:-30}
+runs=${RUNS:-1}
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "idle_startup: $tool is not installed (scripts/setup-deps)"; exit 1; }
 done
@@ -33,6 +38,19 @@ display=":$(head -n 1 "$work/display")"
 [[ "$display" != ":" ]] || { echo "idle_startup: Xvfb did not start"; exit 1; }
 export DISPLAY=$display  # for xdotool
 
+# The warm-up client: the server compiles its keymap and the like for the first client that asks.
+warm_up() {
+  env -i HOME="$work" PATH=/usr/bin:/bin DISPLAY="$display" LANG=C.UTF-8 /usr/bin/python3 -c '
+import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import GLib, Gtk
+window = Gtk.Window(title="warm-up")
+window.show_all()
+GLib.timeout_add(300, Gtk.main_quit)
+Gtk.main()' >/dev/null 2>&1 || xdpyinfo >/dev/null 2>&1
+}
+warm_up
+
 now_ns() { date +%s%N; }
 # User and system time of the whole process, in clock ticks.
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
@@ -47,16 +65,28 @@ thread_switches() {
   done
 }
 
-# Runs one program: $1 its label, $2 the window-name pattern, the rest its command line.
+# The stages a program noted on stderr ("lumivor-startup <wall-clock ns> <stage>"), in ms from $2.
+print_timeline() {
+  local out=$1 start=$2
+  grep -q '^lumivor-startup ' "$out" || return 0
+  echo "  timeline of the start (ms from start, ms since the stage before):"
+  awk -v start="$start" '$1 == "lumivor-startup" {
+      t = ($2 - start) / 1e6; stage = $0; sub(/^[^ ]+ [^ ]+ /, "", stage)
+      printf "    %7.1f  %+7.1f  %s\n", t, t - last, stage; last = t }' "$out"
+}
+
+# Runs one program: $1 its label, $2 the window-name pattern, $3 1 to measure the rest after the
+# start, the rest its command line.
 measure() {
-  local label=$1 pattern=$2
-  shift 2
+  local label=$1 pattern=$2 measure_rest=$3
+  shift 3
   local home="$work/home-$label"
+  rm -rf "$home"
   mkdir -p "$home/run" && chmod 700 "$home/run"
   local start
   start=$(now_ns)
   env -i HOME="$home" PATH=/usr/bin:/bin DISPLAY="$display" LANG=C.UTF-8 XDG_RUNTIME_DIR="$home/run" \
-    "$@" >"$work/$label.out" 2>&1 &
+    LM_STARTUP_TIMELINE=1 "$@" >"$work/$label.out" 2>&1 &
   app_pid=$!
   local wid="" shown="" drawn=""
   for _ in $(seq 3000); do
@@ -79,6 +109,15 @@ measure() {
     app_pid=""
     return
   fi
+  if [[ "$measure_rest" != 1 ]]; then
+    echo "$label: window on screen $(((shown - start) / 1000000)) ms, drawn ${drawn:+$(((drawn - start) / 1000000)) ms}"
+    sleep 1  # its own start settles before it goes
+    print_timeline "$work/$label.out" "$start"
+    kill "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+    app_pid=""
+    return
+  fi
   sleep 3
   local rss
   rss=$(awk '/^VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$app_pid/status")
@@ -98,6 +137,7 @@ measure() {
   else
     echo "  start to window drawn: not seen (no ImageMagick, or still black after 10 s)"
   fi
+  print_timeline "$work/$label.out" "$start"
   echo "  resident memory 3 s after: $rss MiB"
   awk -v t="$((cpu_after - cpu_before))" -v hz="$hz" -v s="$rest" \
     'BEGIN {printf "  CPU at rest: %.2f%% of one core over %d s\n", 100 * t / hz / s, s}'
@@ -110,9 +150,13 @@ measure() {
   app_pid=""
 }
 
-measure lumivor '^Lumivor$' "$program"
-if command -v mypaint >/dev/null; then
-  measure mypaint 'MyPaint' mypaint
-else
-  echo "mypaint: not installed, no anchor (apt-get install mypaint)"
-fi
+# The main window is "Lumivor" until the first painting names it; the splash is "Lumivor Studio".
+for run in $(seq "$runs"); do
+  last=$((run == runs ? 1 : 0))
+  measure lumivor '^Lumivor$| - Lumivor Studio$' "$last" "$program"
+  if command -v mypaint >/dev/null; then
+    measure mypaint 'MyPaint' "$last" mypaint
+  elif ((last)); then
+    echo "mypaint: not installed, no anchor (apt-get install mypaint)"
+  fi
+done

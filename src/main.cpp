@@ -12,6 +12,7 @@
 #include "foundation/worker_pool.h"
 #include "host/desktop.h"
 #include "host/headless/headless_window_system.h"
+#include "host/startup_timeline.h"
 #include "platform/win_window.h"
 #include "panes/install_panes.h"
 #include "setup_panes/install_setup_panes.h"
@@ -71,6 +72,7 @@ CLumivorApp gApplication;
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::NoteStartupStage("main entered");
   std::vector<char*> args(argv, argv + (argc > 0 ? 1 : 0));
   // The desktop hands over every file chosen (the entry's "%F"): the first opens, the rest are left.
   bool have_document = false;
@@ -92,11 +94,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lumivor: no display can be opened (--headless runs without one)\n");
     return 1;
   }
+  host::NoteStartupStage("desktop set up");
   InstallPaneFactories();
   InstallSetupPaneFactories();
   // The composing threads, made before the first painting and joined before static objects go.
   CWorkerPool workers(CWorkerPool::WorkersForCores());
   SetSharedWorkerPool(&workers);
+  host::NoteStartupStage("composing threads made");
   const int32_t code = WinMainBody(static_cast<int>(args.size()), args.data());
   SetSharedWorkerPool(nullptr);
   // The windows and the clipboard go while the window system still works, before static objects.

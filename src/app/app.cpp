@@ -21,6 +21,7 @@
 #include "foundation/resources/string_table.h"
 #include "host/clock.h"
 #include "host/host.h"
+#include "host/startup_timeline.h"
 #include "imaging/codecs/codecs.h"
 #include "platform/win_window.h"
 #include "widgets/font_engine.h"
@@ -160,9 +161,13 @@ gResult CGSBApp::LoadFontFile() {
 
 gResult CGSBApp::Init() {
   ChooseLanguage();
+  host::NoteStartupStage("language chosen");
   const gResult result = CApp::Init();
   if (result != kResultSuccess) return result;
-  return LoadFontFile();
+  host::NoteStartupStage("resources opened");
+  const gResult font = LoadFontFile();
+  host::NoteStartupStage("font loaded");
+  return font;
 }
 
 // ---- Start.
@@ -231,6 +236,7 @@ gResult CGSBApp::Start(const gCString& command_line) {
     delete backdrop;
     return result;
   }
+  host::NoteStartupStage("backdrop loaded");
   backbone_ = NewBackbone();
   if (!backbone_) {
     delete backdrop;
@@ -247,6 +253,7 @@ gResult CGSBApp::Start(const gCString& command_line) {
     return result;
   }
 
+  host::NoteStartupStage("splash shown");
   // The window takes the backdrop over; its attach builds the panes.
   backdrop_ = backdrop;
   result = CreateMainWindow(backdrop, kMainIconId, kPlaceMaximised | kPlaceResizable, -1.0f, -1.0f, -1.0f, -1.0f,
@@ -266,9 +273,11 @@ gResult CGSBApp::Start(const gCString& command_line) {
   if (IsSplashShown()) splash_->Show(1);
 
   OpenFirstDocument(line, restart);
+  host::NoteStartupStage("first painting made");
   backdrop_->SetWindowTitle();
   // The first picture of the window.
   backdrop_->Refresh();
+  host::NoteStartupStage("first refresh");
   Activate();
   return kResultSuccess;
 }

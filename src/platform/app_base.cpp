@@ -7,6 +7,7 @@
 #include "foundation/resources/resource_file.h"
 #include "host/message_queue.h"
 #include "host/messages.h"
+#include "host/startup_timeline.h"
 #include "host/window_system.h"
 #include "platform/window_base.h"
 #include "platform/font_engine.h"
@@ -99,6 +100,7 @@ gResult CAppBase::RunTick() {
   const int32_t count = GetWindowCount();
   if (IsPaintPending() && GetMainWindow()) {
     for (int32_t i = 0; i < count && i < GetWindowCount(); ++i) GetWindowAt(i)->Paint();
+    host::NoteStartupStage("first frame painted");
   }
   if (quit_) return kResultSuccess;
   if (!active_) return kResultHandled;
@@ -137,10 +139,13 @@ gResult CAppBase::OpenMainWindow(CWindowContent* backdrop, const char* title, in
                   : window->Create(shape.settings, shape.width, shape.height, shape.x, shape.y, name, shape.icon_id);
   // A window that was not created has deleted itself, and the backdrop with it.
   if (!created) return kResultGenericFailure;
+  host::NoteStartupStage("main window made");
   gResult result = backdrop->OnAttach();
+  host::NoteStartupStage("panes built");
   if (result == kResultSuccess) {
     backdrop->EnableRefresh();
     result = window->Show(1);
+    host::NoteStartupStage("main window shown");
   }
   if (result != kResultSuccess) window->SetBackdrop(nullptr, 0);
   return result;

@@ -8,6 +8,7 @@
 #include "host/clock.h"
 #include "host/message_queue.h"
 #include "host/messages.h"
+#include "host/startup_timeline.h"
 #include "platform/win_window.h"
 #include "platform/net/resolver.h"
 
@@ -41,7 +42,9 @@ gResult CAppWin::Run(const gCString& command_line) {
     return result;
   }
   result = Start(command_line);
+  host::NoteStartupStage("started");
   if (result == kResultSuccess) result = InitPenInput();
+  host::NoteStartupStage("pen input ready");
   if (result == kResultSuccess) result = MainLoop();
   ticks_.Stop();
   if (result != kResultSuccess) {

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "app/project_file.h"
+#include "foundation/worker_pool.h"
 #include "project_fixture.h"
 
 namespace {
@@ -14,6 +16,7 @@ using projecttest::Chunks;
 using projecttest::Digest;
 using projecttest::FindChunk;
 using projecttest::FirstDifference;
+using projecttest::Paint;
 using projecttest::ProjectTest;
 
 TEST_F(ProjectTest, APaintingComesBackAsItWasSaved) {
@@ -66,6 +69,43 @@ TEST_F(ProjectTest, AFittedPaintingSavedOpenedAndSavedAgainGivesTheSameBytes) {
   const std::string first = folder.ReadFile("first.ptg");
   ASSERT_FALSE(first.empty());
   EXPECT_TRUE(first == folder.ReadFile("second.ptg"));
+}
+
+// The worker pool codes and reads the planes by tile rows side by side: with any number of
+// workers a save writes the bytes of the one-thread save, and an open gives the painting back.
+TEST_F(ProjectTest, WorkersChangeNeitherTheSavedBytesNorTheOpenedPainting) {
+  constexpr int32_t kSide = 300;
+  CProjectInfo info(kSide, kSide - 10, gCString(u"Tall"), gCString(), nullptr);
+  ASSERT_EQ(Send(MsgNewCanvas, PointerToMessageData(&info)), kResultSuccess);
+  CLayerManager& layers = core.GetCanvas()->GetLayerManager();
+  Paint(dynamic_cast<CLayer*>(layers.GetLayer(0)), 1, 3, 2, 290, 280);
+  for (uint32_t seed = 2; seed < 4; ++seed) {
+    auto* layer = new CLayer();
+    ASSERT_EQ(layer->Resize(kSide, kSide - 10), kResultSuccess);
+    // Paint in some tiles only, starting below a tile row's top.
+    Paint(layer, seed, 40 * static_cast<int32_t>(seed), 100, 260, 140 + 50 * static_cast<int32_t>(seed));
+    ASSERT_EQ(layers.InsertEntry(layers.GetCount(), layer), kResultSuccess);
+  }
+  ASSERT_EQ(SaveAs("alone.ptg"), kResultSuccess);
+  const std::string alone = folder.ReadFile("alone.ptg");
+  const std::string painting = Digest(core);
+  // The saves first: a painting opened again is saved from its own composite.
+  for (const bool open : {false, true}) {
+    for (const int32_t workers : {1, 3, 8}) {
+      SCOPED_TRACE(testing::Message() << workers << " workers" << (open ? ", open" : ", save"));
+      CWorkerPool pool(workers);
+      SetSharedWorkerPool(&pool);
+      if (open) Replace();
+      const gResult result = open ? OpenFile("alone.ptg") : SaveAs("workers.ptg");
+      SetSharedWorkerPool(nullptr);
+      ASSERT_EQ(result, kResultSuccess);
+      if (open) {
+        EXPECT_EQ(FirstDifference(Digest(core), painting), "");
+      } else {
+        EXPECT_TRUE(folder.ReadFile("workers.ptg") == alone);
+      }
+    }
+  }
 }
 
 TEST_F(ProjectTest, TheFileCarriesItsChunksInOrder) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <utility>
@@ -9,6 +11,7 @@
 
 #include "foundation/failing_alloc_hooks.h"
 #include "foundation/files/mem_file.h"
+#include "foundation/worker_pool.h"
 #include "paint/cells/cell_ops.h"
 #include "paint/cells/paint_cell_map.h"
 #include "paint/cells/paint_cell_nav.h"
@@ -448,7 +451,8 @@ TEST(CellPlanes, CodedRowsMatchASlowModel) {
 }
 
 // Every plane's size, choice and bytes from the one-walk coder equal those of the estimate and
-// the plane writer, for maps where coding wins and where it loses, with and without its blocks.
+// the plane writer, for maps where coding wins and where it loses, with and without its blocks,
+// alone and with workers coding tile rows side by side.
 TEST(CellPlanes, OneWalkCodesEveryPlaneAsTheEstimateAndWriterDo) {
   struct Case {
     const char* what;
@@ -469,24 +473,167 @@ TEST(CellPlanes, OneWalkCodesEveryPlaneAsTheEstimateAndWriterDo) {
     ASSERT_EQ(map.SetSize(c.width, c.height), kResultSuccess);
     if (c.fill == 1) painttest::FillRandom(map, rng);
     if (c.fill == 2) PaintFewValues(map, rng);
-    CCodedPlane planes[5];
-    {
-      painttest::SelectiveAllocHooks hooks(c.refuse_band ? std::set<size_t>{static_cast<size_t>(c.width) * 160} : std::set<size_t>{});
-      map.CodePlanes(planes);
+    // The refusing hooks count on one thread.
+    for (const int32_t workers : c.refuse_band ? std::vector<int32_t>{0} : std::vector<int32_t>{0, 1, 3, 8}) {
+      std::unique_ptr<CWorkerPool> pool;
+      if (workers) pool = std::make_unique<CWorkerPool>(workers);
+      SetSharedWorkerPool(pool.get());
+      CCodedPlane planes[5];
+      {
+        std::optional<painttest::SelectiveAllocHooks> hooks;
+        if (c.refuse_band) hooks.emplace(std::set<size_t>{static_cast<size_t>(c.width) * 160});
+        map.CodePlanes(planes);
+      }
+      SetSharedWorkerPool(nullptr);
+      for (int32_t type = 0; type < 5; ++type) {
+        SCOPED_TRACE(testing::Message() << "plane " << type << ", workers " << workers);
+        int32_t coded = -1;
+        EXPECT_EQ(planes[type].size, map.EstimatePlaneSize(type, &coded));
+        EXPECT_EQ(planes[type].coded, coded);
+        EXPECT_TRUE(!c.refuse_band || !planes[type].held);
+        gCMemFile one_walk;
+        ASSERT_EQ(map.WriteCodedPlane(&one_walk, type, &planes[type]), kResultSuccess);
+        gCMemFile two_pass;
+        ASSERT_EQ(map.WritePlane(&two_pass, type, !coded), kResultSuccess);
+        EXPECT_TRUE(StreamBytes(one_walk) == StreamBytes(two_pass));
+        EXPECT_EQ(one_walk.GetSize(), planes[type].size);
+      }
     }
-    for (int32_t type = 0; type < 5; ++type) {
-      SCOPED_TRACE(testing::Message() << "plane " << type);
-      int32_t coded = -1;
-      EXPECT_EQ(planes[type].size, map.EstimatePlaneSize(type, &coded));
-      EXPECT_EQ(planes[type].coded, coded);
-      EXPECT_TRUE(!c.refuse_band || !planes[type].held);
-      gCMemFile one_walk;
-      ASSERT_EQ(map.WriteCodedPlane(&one_walk, type, &planes[type]), kResultSuccess);
-      gCMemFile two_pass;
-      ASSERT_EQ(map.WritePlane(&two_pass, type, !coded), kResultSuccess);
-      EXPECT_TRUE(StreamBytes(one_walk) == StreamBytes(two_pass));
-      EXPECT_EQ(one_walk.GetSize(), planes[type].size);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Where each plane of `bytes` (as WritePlanes lays them out) starts and how long it is: each runs
+// from its header to the next one's.
+void FindPlanes(const Bytes& bytes, int64_t* starts, int64_t* lengths) {
+  int64_t at = 0;
+  for (int32_t type = 0; type < 5; ++type) {
+    gCMemFile one;
+    one.WriteData(bytes.data() + at, static_cast<int64_t>(bytes.size()) - at);
+    one.Rewind();
+    CPaintCellMap probe;
+    ASSERT_EQ(probe.ReadPlane(&one, type), kResultSuccess);
+    starts[type] = at;
+    lengths[type] = one.GetPosition();
+    at += lengths[type];
+  }
+}
+
+// The five planes of `bytes` through the one walk.
+gResult ReadPlanesInOneWalk(CPaintCellMap& map, const Bytes& bytes) {
+  int64_t starts[5];
+  int64_t lengths[5];
+  FindPlanes(bytes, starts, lengths);
+  gCMemFile file;
+  file.WriteData(bytes.data(), static_cast<int64_t>(bytes.size()));
+  return map.ReadPlanes(&file, starts, lengths);
+}
+
+// A tile whose fields come before its first paint: its top rows hold transparent colours with
+// red bits and a thickness, paint starts lower down; a second tile holds fields only; a third
+// starts with paint mid-row.
+void PaintLateColour(CPaintCellMap& map) {
+  for (int32_t y = 0; y < std::min(map.GetHeight(), 60); ++y) {
+    for (int32_t x = 0; x < std::min(map.GetWidth(), 128); ++x) {
+      SetCell(map, x, y, Cell(y < 21 ? 0x00FF0000u : 0xFF00FF00u, 5, 0, 0, 0));
     }
+  }
+  for (int32_t y = 0; y < std::min(map.GetHeight(), 128); ++y) {
+    for (int32_t x = 128; x < std::min(map.GetWidth(), 256); ++x) SetCell(map, x, y, Cell(0x00112233u, 0, 3, 1, 0));
+  }
+  for (int32_t y = 128; y < map.GetHeight(); ++y) {
+    for (int32_t x = 0; x < std::min(map.GetWidth(), 128); ++x) SetCell(map, x, y, Cell(x < 40 ? 0x00445566u : 0xFF445566u, 0, 0, 0, 9));
+  }
+}
+
+// The one walk leaves every cell and every tile as the five plane-by-plane reads do, for raw
+// and coded planes, alone or with 1 to 8 workers taking tile rows side by side.
+TEST(CellPlanes, OneWalkReadsAsPlaneByPlane) {
+  struct Case {
+    const char* what;
+    int32_t width;
+    int32_t height;
+    int32_t fill;  // 1 random cells, 2 few values with missing tiles, 3 late colour
+  };
+  const Case cases[] = {
+      {"smallest", 8, 8, 1},        {"random", 150, 140, 1},         {"few values", 300, 270, 2},
+      {"late colour", 300, 300, 3}, {"late colour, narrow", 130, 200, 3}, {"empty", 257, 129, 0},
+  };
+  std::mt19937 rng(13);
+  for (const Case& c : cases) {
+    CPaintCellMap map;
+    ASSERT_EQ(map.SetSize(c.width, c.height), kResultSuccess);
+    if (c.fill == 1) painttest::FillRandom(map, rng);
+    if (c.fill == 2) PaintFewValues(map, rng);
+    if (c.fill == 3) PaintLateColour(map);
+    for (const bool raw : {false, true}) {
+      const Bytes bytes = WritePlanes(map, raw);
+      CPaintCellMap expected;
+      ASSERT_EQ(ReadPlanes(expected, bytes), kResultSuccess);
+      for (const int32_t workers : {0, 1, 2, 8}) {
+        SCOPED_TRACE(testing::Message() << c.what << (raw ? ", raw" : ", coded") << ", workers " << workers);
+        std::unique_ptr<CWorkerPool> pool;
+        if (workers) pool = std::make_unique<CWorkerPool>(workers);
+        SetSharedWorkerPool(pool.get());
+        CPaintCellMap back;
+        const gResult read = ReadPlanesInOneWalk(back, bytes);
+        SetSharedWorkerPool(nullptr);
+        ASSERT_EQ(read, kResultSuccess);
+        EXPECT_TRUE(painttest::SameCells(expected, back));
+        EXPECT_EQ(painttest::TilePattern(expected), painttest::TilePattern(back));
+      }
+    }
+  }
+}
+
+// What the plane-by-plane read refuses the walk refuses too (its caller then reads plane by plane
+// for the error), and it never starts on a map that holds tiles.
+TEST(CellPlanes, OneWalkRefusesWhatThePlaneReadRefuses) {
+  std::mt19937 rng(3);
+  CPaintCellMap map;
+  ASSERT_EQ(map.SetSize(150, 140), kResultSuccess);
+  PaintFewValues(map, rng);
+  const Bytes bytes = WritePlanes(map, false);
+  CPaintCellMap back;
+  ASSERT_EQ(ReadPlanes(back, bytes), kResultSuccess);
+  int64_t starts[5];
+  int64_t lengths[5];
+  FindPlanes(bytes, starts, lengths);
+  uint32_t colour_coded = 0;
+  std::memcpy(&colour_coded, bytes.data() + starts[0] + 12, 4);
+  ASSERT_EQ(colour_coded, 1u) << "the run damage below needs a coded colour plane";
+  gCMemFile file;
+  file.WriteData(bytes.data(), static_cast<int64_t>(bytes.size()));
+  EXPECT_EQ(back.ReadPlanes(&file, starts, lengths), kResultBadParameter) << "a map with tiles";
+
+  struct Damage {
+    const char* what;
+    int32_t plane;
+    int64_t cut;         // bytes taken off the plane's length
+    int64_t word;        // offset in the plane of a word to change (-1: none)
+    uint32_t value;
+  };
+  const Damage damages[] = {
+      {"plane cut short", 2, 7, -1, 0},
+      {"header only", 4, lengths[4] - 16, -1, 0},
+      {"wrong type", 1, 0, 8, 3},
+      {"run past its row", 0, 0, 16, 151},
+      {"other size", 3, 0, 0, 151},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    Bytes damaged = bytes;
+    if (d.word >= 0) SetWord(damaged, static_cast<size_t>(starts[d.plane] + d.word), d.value);
+    int64_t cut_lengths[5];
+    std::copy(lengths, lengths + 5, cut_lengths);
+    cut_lengths[d.plane] -= d.cut;
+    gCMemFile in;
+    in.WriteData(damaged.data(), static_cast<int64_t>(damaged.size()));
+    CPaintCellMap fresh;
+    EXPECT_NE(fresh.ReadPlanes(&in, starts, cut_lengths), kResultSuccess);
   }
 }
 

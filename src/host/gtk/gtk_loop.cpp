@@ -9,6 +9,7 @@
 #include <clocale>
 #include <memory>
 
+#include "host/deferred_audio.h"
 #include "host/desktop.h"
 #include "host/font_locator.h"
 #include "host/gtk/gtk_dialogs.h"
@@ -19,6 +20,7 @@
 #include "host/sdl/sdl_audio.h"
 #include "host/services.h"
 #include "host/session_end.h"
+#include "host/startup_timeline.h"
 
 namespace host {
 namespace {
@@ -32,8 +34,16 @@ GtkDialogBackend gDialogs;
 GtkFileDialogs gFileDialogs;
 GtkPrinter gPrinter;
 PenTablet gPenTablet;
-// The sound device, while one opens.
-std::unique_ptr<SdlAudio> gAudio;
+// The sound output: the device once it opens, silent otherwise.
+std::unique_ptr<DeferredAudio> gAudio;
+
+std::unique_ptr<AudioOutput> OpenSoundDevice() {
+  auto device = std::make_unique<SdlAudio>();
+  const bool opened = device->Open();
+  SdlAudio::ForgetThreadState();
+  NoteStartupStage("sound device opened");
+  return opened ? std::move(device) : nullptr;
+}
 
 gboolean OnSessionEndFd(gint, GIOCondition, gpointer) {
   DrainSessionEndFd();  // the queue's next pump sees the request
@@ -41,6 +51,18 @@ gboolean OnSessionEndFd(gint, GIOCondition, gpointer) {
 }
 
 void OnMonitorsChanged(GdkScreen*, gpointer system) { static_cast<GtkWindowSystem*>(system)->PostDisplayChange(); }
+
+// GTK's start, without OpenGL unless the user's environment asks for it: windows show cairo image
+// surfaces only, and GDK's probe of GLX when it opens the display took 100-600 ms of the start
+// under Xvfb (Mesa's software driver loads), against 20-50 ms without. GDK reads the setting once,
+// as it starts, so it leaves the environment again before any program the user starts from here.
+bool StartGtk() {
+  const bool own_setting = g_getenv("GDK_GL") == nullptr;
+  if (own_setting) g_setenv("GDK_GL", "disable", FALSE);
+  const bool started = gtk_init_check(nullptr, nullptr);
+  if (own_setting) g_unsetenv("GDK_GL");
+  return started;
+}
 
 }  // namespace
 
@@ -93,7 +115,10 @@ bool InstallDesktopBackend() {
   // and both parts of the X11 window class (the entry's StartupWMClass). Where the icon theme has
   // the installed icon, GTK's own dialogs show it too.
   g_set_prgname(LM_APP_ID);
-  if (!gtk_init_check(nullptr, nullptr)) return false;
+  // The sound system answers while GTK starts and the first window is made.
+  auto audio = std::make_unique<DeferredAudio>(OpenSoundDevice, *DefaultServices().audio);
+  if (!StartGtk()) return false;
+  NoteStartupStage("GTK started");
   gdk_set_program_class(LM_APP_ID);  // after the start, which sets it from the name, capitalised
   gtk_window_set_default_icon_name(LM_APP_ID);
   InstallSessionEndHandlers();
@@ -104,12 +129,8 @@ bool InstallDesktopBackend() {
   services.file_dialogs = &gFileDialogs;
   services.printer = &gPrinter;
   // Without a sound device the headless output stays: the program is silent, with no error box.
-  gAudio = std::make_unique<SdlAudio>();
-  if (gAudio->Open()) {
-    services.audio = gAudio.get();
-  } else {
-    gAudio.reset();
-  }
+  gAudio = std::move(audio);
+  services.audio = gAudio.get();
   // GDK delivers any tablet's events, whenever one is plugged in.
   gPenTablet.Reset();
   gPenTablet.SetAvailable(true);

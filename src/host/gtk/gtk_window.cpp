@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "host/gtk/gtk_pixbuf.h"
 #include "host/gtk/gtk_window_system.h"
 #include "host/messages.h"
+#include "host/startup_timeline.h"
 #include "host/text_convert.h"
 
 namespace host {
@@ -18,6 +20,7 @@ gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
   cairo_set_source_surface(cr, window->backing, 0, 0);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_paint(cr);
+  if (window->presented) NoteStartupStage((std::string("drawn: ") + gtk_window_get_title(GTK_WINDOW(window->window))).c_str());
   return TRUE;
 }
 
@@ -309,6 +312,7 @@ void GtkWindowSystem::Present(NativeWindow* window, const uint32_t* pixels, int3
                 pixels + static_cast<size_t>(y) * stride + part.x, static_cast<size_t>(part.width) * 4);
   cairo_surface_mark_dirty_rectangle(w->backing, part.x, part.y, part.width, part.height);
   gtk_widget_queue_draw_area(w->area, part.x, part.y, part.width, part.height);
+  w->presented = true;
 }
 
 void GtkWindowSystem::MoveClientPixels(NativeWindow* window, const Rect& area, Point offset) {

@@ -25,6 +25,7 @@ struct GtkNativeWindow : NativeWindow {
   bool minimized = false;
   bool maximized = false;
   bool full_screen = false;
+  bool presented = false;  // the program has shown pixels in it
   PenPacket last_pen;  // the pen's last packet over this window, for its leaving the range
 };
 

@@ -49,6 +49,8 @@ void SdlAudio::Close() {
   }
 }
 
+void SdlAudio::ForgetThreadState() { SDL_TLSCleanup(); }
+
 int64_t SdlAudio::GetFramesRendered() const {
   if (!device_) return frames_rendered_;
   SDL_LockAudioDevice(device_);

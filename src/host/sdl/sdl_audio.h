@@ -24,6 +24,9 @@ class SdlAudio : public MixerAudio {
   void Close();
   // Frames the device has pulled since Open (any thread).
   int64_t GetFramesRendered() const;
+  // SDL keeps state per calling thread (its last error) that it frees only for threads of its
+  // own: a thread of ours that opened a device calls this before it ends.
+  static void ForgetThreadState();
 
  private:
   static void Callback(void* user, uint8_t* stream, int bytes);

@@ -2,11 +2,14 @@
 // row by row, and read back through a buffer of a few rows that is refilled at row boundaries.
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include "foundation/chunk_writer.h"
 #include "foundation/stream.h"
+#include "foundation/worker_pool.h"
 #include "paint/cells/paint_cell_map.h"
 #include "paint/cells/paint_cell_nav.h"
 #include "paint/cells/plane_buffer.h"
@@ -490,6 +493,90 @@ struct RawCall {
 // The batch buffers, largest first: batch rows and the bytes per column the reader reserves.
 constexpr int32_t kBatchRows[3] = {8, 4, 2};
 
+// The coded rows of one tile row of a map, plane by plane: the pool codes tile rows side by side
+// and the planes are their rows end to end, as a row's coding never depends on another row.
+struct CTileRowCode {
+  CPlaneBuffer rows[kPlaneCount];
+  bool over[kPlaneCount] = {};  // its own rows reach the plane's limit: the plane stays raw
+  bool failed = false;
+};
+
+void CodeTileRow(CPaintCellMap* map, int32_t tile_row, const int64_t* limit, CTileRowCode* code) {
+  const int32_t width = map->GetWidth();
+  const int32_t first = tile_row * kCellTileSide;
+  const int32_t last = std::min(map->GetHeight(), first + kCellTileSide);
+  const int64_t worst = WorstRowBytes(width);
+  CMemBlockT<uint8_t> band;
+  if (!band.Resize(kBandUnits * kBandRows * width, 0)) {
+    code->failed = true;
+    return;
+  }
+  CPaintCellNav nav(map, nullptr);
+  const auto w = static_cast<ptrdiff_t>(width);
+  for (int32_t top = first; top < last; top += kBandRows) {
+    const int32_t rows = std::min(kBandRows, last - top);
+    const bool empty = ExtractBand(&nav, top, rows, width, band.GetData());
+    for (int32_t r = 0; r < rows; ++r) {
+      for (int32_t i = 0; i < kPlaneCount; ++i) {
+        CPlaneBuffer& coded = code->rows[i];
+        if (code->over[i]) continue;
+        if (!coded.MakeRoom(worst)) {
+          code->failed = true;
+          return;
+        }
+        const uint8_t* values = band.GetData() + (kBandOffset[i] * kBandRows + r * kValueBytes[i]) * w;
+        ForPlane<AppendCall>(i, &coded, values, width, empty);
+        code->over[i] = coded.size >= limit[i];
+      }
+    }
+  }
+}
+
+// CodePlanes over the pool's threads, a tile row each: the same sizes, choices and rows. False
+// (nothing held) when memory ran short, for the one-thread way to decide.
+bool CodePlanesSideBySide(CPaintCellMap* map, CWorkerPool* pool, CCodedPlane* planes) {
+  const int32_t width = map->GetWidth();
+  const int32_t height = map->GetHeight();
+  const int32_t tile_rows = (height + kCellTileMask) >> kCellTileShift;
+  int64_t limit[kPlaneCount];
+  // Coding wins only while 16 + coded < raw - 10, as in the estimate.
+  for (int32_t i = 0; i < kPlaneCount; ++i) limit[i] = static_cast<int64_t>(width) * height * kValueBytes[i] - 10 - kPlaneHeaderBytes;
+  std::vector<CTileRowCode> codes(static_cast<size_t>(tile_rows));
+  auto job = [&](int32_t tile_row, int32_t) { CodeTileRow(map, tile_row, limit, &codes[static_cast<size_t>(tile_row)]); };
+  pool->Run(tile_rows, job);
+  int64_t total[kPlaneCount] = {};
+  bool over[kPlaneCount] = {};
+  for (const CTileRowCode& code : codes) {
+    if (code.failed) return false;
+    for (int32_t i = 0; i < kPlaneCount; ++i) {
+      total[i] += code.rows[i].size;
+      over[i] = over[i] || code.over[i];
+    }
+  }
+  for (int32_t i = 0; i < kPlaneCount; ++i) {
+    CCodedPlane& plane = planes[i];
+    plane.held = false;
+    plane.rows.Release();
+    plane.coded = !over[i] && total[i] < limit[i] ? 1 : 0;
+    if (!plane.coded) {
+      plane.size = static_cast<int64_t>(width) * height * kValueBytes[i] + kPlaneHeaderBytes;
+      continue;
+    }
+    if (!plane.rows.MakeRoom(total[i])) {
+      for (int32_t j = 0; j <= i; ++j) planes[j].rows.Release();
+      return false;
+    }
+    for (CTileRowCode& code : codes) {
+      std::memcpy(plane.rows.GetData() + plane.rows.size, code.rows[i].GetData(), static_cast<size_t>(code.rows[i].size));
+      plane.rows.size += code.rows[i].size;
+      code.rows[i].Release();
+    }
+    plane.held = true;
+    plane.size = kPlaneHeaderBytes + plane.rows.size;
+  }
+  return true;
+}
+
 }  // namespace
 
 gResult CPaintCellMap::EncodeRows(CPlaneBuffer* buffer, CPaintCellNav* nav, int32_t plane_type, int32_t width,
@@ -605,6 +692,8 @@ void CPaintCellMap::CodePlanes(CCodedPlane* planes) {
     for (int32_t i = 0; i < kPlaneCount; ++i) CodePlane(i, &planes[i]);
     return;
   }
+  CWorkerPool* pool = SharedWorkerPool();
+  if (pool && height > kCellTileSide && CodePlanesSideBySide(this, pool, planes)) return;
   int64_t limit[kPlaneCount];
   bool active[kPlaneCount];
   bool failed[kPlaneCount];
@@ -739,4 +828,242 @@ gResult CPaintCellMap::ReadPlane(gCStream* stream, int32_t expected_type, int64_
     if (result != kResultSuccess) return result;
   }
   return kResultSuccess;
+}
+
+namespace {
+
+// The five-plane walk reads the planes' data whole, up to this many bytes in all for a layer;
+// larger (raw planes of a huge canvas) go plane by plane through their small buffers.
+constexpr int64_t kMostHeldPlaneBytes = int64_t{1} << 29;
+
+// One stored plane held whole, with where each of its rows starts: raw rows at fixed steps,
+// coded rows found by walking their run headers, each checked to fill its row exactly.
+class CHeldPlane {
+ public:
+  // Reads [start, end) of the stream. False for no memory or a stream error.
+  bool Read(gCStream* stream, int64_t start, int64_t end, int32_t type, bool coded, int32_t width, int32_t height) {
+    value_bytes_ = kValueBytes[type];
+    coded_ = coded;
+    width_ = width;
+    height_ = height;
+    const int64_t bytes = end - start;
+    if (bytes <= 0 || bytes > INT32_MAX || !data_.Resize(static_cast<int32_t>(bytes), 0) || !rows_.Resize(height + 1, 0)) return false;
+    return stream->Seek(start) == kResultSuccess && stream->ReadData(data_.GetData(), bytes) == kResultSuccess;
+  }
+
+  // Finds where each row starts. False for data too short for the rows or a run past its row.
+  bool FindRows() {
+    const int64_t bytes = data_.GetCount();
+    int64_t* row = rows_.GetData();
+    const int64_t row_bytes = static_cast<int64_t>(width_) * value_bytes_;
+    row[0] = 0;
+    for (int32_t r = 0; r < height_; ++r) {
+      row[r + 1] = coded_ ? CodedRowEnd(row[r], bytes) : row[r] + row_bytes;
+      if (row[r + 1] < 0 || row[r + 1] > bytes) return false;
+    }
+    return true;
+  }
+
+  // Row r's values into `values` (width values of the plane's size).
+  void Decode(int32_t r, uint8_t* values) const {
+    const uint8_t* data = data_.GetData();
+    int64_t p = rows_.GetData()[r];
+    if (!coded_) {
+      std::memcpy(values, data + p, static_cast<size_t>(width_) * value_bytes_);
+      return;
+    }
+    int32_t filled = 0;
+    while (filled < width_) {
+      const uint32_t header = Load<uint32_t>(data + p);
+      p += 4;
+      const auto count = static_cast<int32_t>(header & ~kLiteralBit);
+      uint8_t* to = values + static_cast<ptrdiff_t>(filled) * value_bytes_;
+      if (header & kLiteralBit) {
+        std::memcpy(to, data + p, static_cast<size_t>(count) * value_bytes_);
+        p += static_cast<int64_t>(count) * value_bytes_;
+      } else {
+        Repeat(to, data + p, count);
+        p += value_bytes_;
+      }
+      filled += count;
+    }
+  }
+
+ private:
+  // Where the coded row starting at `p` ends; -1 when its runs overrun the row or the data.
+  int64_t CodedRowEnd(int64_t p, int64_t end) const {
+    const uint8_t* data = data_.GetData();
+    int32_t filled = 0;
+    while (filled < width_) {
+      if (p + 4 > end) return -1;
+      const uint32_t header = Load<uint32_t>(data + p);
+      p += 4;
+      const int64_t count = header & ~kLiteralBit;
+      if (count > width_ - filled) return -1;
+      p += (header & kLiteralBit) ? count * value_bytes_ : value_bytes_;
+      filled += static_cast<int32_t>(count);
+    }
+    return p;
+  }
+
+  void Repeat(uint8_t* to, const uint8_t* value, int32_t count) const {
+    switch (value_bytes_) {
+      case 4:
+        std::fill_n(reinterpret_cast<uint32_t*>(to), count, Load<uint32_t>(value));
+        break;
+      case 2:
+        std::fill_n(reinterpret_cast<uint16_t*>(to), count, Load<uint16_t>(value));
+        break;
+      default:
+        std::memset(to, *value, static_cast<size_t>(count));
+        break;
+    }
+  }
+
+  CMemBlockT<uint8_t> data_;
+  CMemBlockT<int64_t> rows_;
+  int32_t value_bytes_ = 1;
+  bool coded_ = false;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+};
+
+// Runs job(band, worker) for bands 0..bands - 1 on the pool when there is one, else in turn.
+template <class Fn>
+void RunBands(int32_t bands, Fn& job) {
+  CWorkerPool* pool = SharedWorkerPool();
+  if (pool && bands > 1) {
+    pool->Run(bands, job);
+  } else {
+    for (int32_t band = 0; band < bands; ++band) job(band, 0);
+  }
+}
+
+// Whether any of the four fields holds a non-zero value in cells [0, n) of the band's row r.
+bool AnyField(const uint8_t* const* fields, int32_t r, ptrdiff_t w, ptrdiff_t c, int32_t n) {
+  for (int32_t p = 1; p < kPlaneCount; ++p) {
+    const uint8_t* from = fields[p] + (r * w + c) * kValueBytes[p];
+    for (int32_t i = 0; i < n * kValueBytes[p]; ++i) {
+      if (from[i]) return true;
+    }
+  }
+  return false;
+}
+
+// Stores band rows [top, top + rows) of the five value blocks (ExtractBand's layout) into a map
+// that had no tiles before the read, as the five plane-by-plane stores leave it: the colours of
+// a tile the colour plane has not made yet are dropped up to the first that holds paint (they
+// are stored first, so another plane's tile does not count), and a field of a missing tile makes
+// it only where it is not zero (the zeros match the empty tile). `coloured[t]` says whether the
+// colour plane made the tile in column t of this tile row.
+bool StoreBandAll(CPaintCellNav* nav, int32_t top, int32_t rows, int32_t width, const uint8_t* band, uint8_t* coloured) {
+  const auto w = static_cast<ptrdiff_t>(width);
+  const uint8_t* plane[kPlaneCount];
+  for (int32_t p = 0; p < kPlaneCount; ++p) plane[p] = band + kBandOffset[p] * kBandRows * w;
+  int32_t column = 0;
+  while (column < width) {
+    int32_t n = 0;
+    CPaintCell* base = nav->Span(top, column, false, &n);
+    const auto c = static_cast<ptrdiff_t>(column);
+    uint8_t& tile_coloured = coloured[column >> kCellTileShift];
+    for (int32_t r = 0; r < rows; ++r) {
+      const uint8_t* colour = plane[0] + (r * w + c) * 4;
+      int32_t k = 0;
+      if (!tile_coloured) {
+        while (k < n && !Plane<0>::HoldsPaint(Load<uint32_t>(colour + 4 * k))) ++k;
+        tile_coloured = k < n;
+      }
+      if (!base) {
+        if (k == n && !AnyField(plane, r, w, c, n)) continue;
+        int32_t made = 0;
+        CPaintCell* cells = nav->Span(top + r, column, true, &made);
+        if (!cells) return false;
+        base = cells - static_cast<ptrdiff_t>(r) * kCellTileSide;
+      }
+      CPaintCell* to = base + static_cast<ptrdiff_t>(r) * kCellTileSide;
+      for (int32_t i = k; i < n; ++i) to[i].colour = Load<uint32_t>(colour + 4 * i);
+      const uint8_t* thickness = plane[1] + (r * w + c) * 2;
+      const uint8_t* wetness = plane[2] + (r * w + c) * 2;
+      const uint8_t* attr1 = plane[3] + r * w + c;
+      const uint8_t* attr2 = plane[4] + r * w + c;
+      for (int32_t i = 0; i < n; ++i) {
+        to[i].thickness = Load<uint16_t>(thickness + 2 * i);
+        to[i].wetness = Load<uint16_t>(wetness + 2 * i);
+        to[i].attr1 = attr1[i];
+        to[i].attr2 = attr2[i];
+      }
+    }
+    column += n;
+  }
+  return true;
+}
+
+// One tile row of the five held planes into the map: its own walk, band and colour flags, so
+// that tile rows go side by side on the pool (each makes only its own tiles).
+bool StoreTileRow(CPaintCellMap* map, const CHeldPlane* planes, int32_t tile_row, int32_t width, int32_t height) {
+  CMemBlockT<uint8_t> band;
+  CMemBlockT<uint8_t> coloured;
+  if (!band.Resize(kBandUnits * kBandRows * width, 0) || !coloured.Resize((width >> kCellTileShift) + 1, 0)) return false;
+  std::memset(coloured.GetData(), 0, static_cast<size_t>(coloured.GetCount()));
+  CPaintCellNav nav(map, nullptr);
+  const auto w = static_cast<ptrdiff_t>(width);
+  const int32_t first = tile_row * kCellTileSide;
+  const int32_t last = std::min(height, first + kCellTileSide);
+  for (int32_t top = first; top < last; top += kBandRows) {
+    const int32_t rows = std::min(kBandRows, last - top);
+    for (int32_t p = 0; p < kPlaneCount; ++p) {
+      for (int32_t r = 0; r < rows; ++r) planes[p].Decode(top + r, band.GetData() + (kBandOffset[p] * kBandRows + r * kValueBytes[p]) * w);
+    }
+    if (!StoreBandAll(&nav, top, rows, width, band.GetData(), coloured.GetData())) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+gResult CPaintCellMap::ReadPlanes(gCStream* stream, const int64_t* starts, const int64_t* lengths) {
+  if (CountTiles() != 0) return kResultBadParameter;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t coded[kPlaneCount] = {};
+  int64_t held = 0;
+  for (int32_t p = 0; p < kPlaneCount; ++p) {
+    // The checks of ReadPlane, each plane against the size the first one gives.
+    int32_t header[4] = {};
+    if (lengths[p] < kPlaneHeaderBytes || stream->Seek(starts[p]) != kResultSuccess) return kResultReadWrite;
+    for (int32_t& value : header) {
+      if (stream->ReadInt(value) != kResultSuccess) return kResultReadWrite;
+    }
+    if (header[0] < 8 || header[1] < 8 || header[0] > kMaxCellMapSide || header[1] > kMaxCellMapSide) return kResultReadWrite;
+    if (p == 0) {
+      width = header[0];
+      height = header[1];
+    }
+    if (header[0] != width || header[1] != height || (sized_ && (width != GetWidth() || height != GetHeight()))) return kResultReadWrite;
+    if (header[2] != p || (header[3] != 0 && header[3] != 1)) return kResultReadWrite;
+    coded[p] = header[3];
+    held += lengths[p];
+  }
+  if (held > kMostHeldPlaneBytes) return kResultOutOfMemory;
+  CHeldPlane planes[kPlaneCount];
+  for (int32_t p = 0; p < kPlaneCount; ++p) {
+    if (!planes[p].Read(stream, starts[p] + kPlaneHeaderBytes, starts[p] + lengths[p], p, coded[p] != 0, width, height)) return kResultReadWrite;
+  }
+  std::atomic<bool> damaged{false};
+  auto find_rows = [&](int32_t p, int32_t) {
+    if (!planes[p].FindRows()) damaged = true;
+  };
+  RunBands(kPlaneCount, find_rows);
+  if (damaged) return kResultReadWrite;
+  if (!sized_) {
+    const gResult result = SetSize(width, height);
+    if (result != kResultSuccess) return result;
+  }
+  const int32_t tile_rows = (height + kCellTileMask) >> kCellTileShift;
+  std::atomic<bool> failed{false};
+  auto job = [&](int32_t tile_row, int32_t) {
+    if (!StoreTileRow(this, planes, tile_row, width, height)) failed = true;
+  };
+  RunBands(tile_rows, job);
+  return failed ? kResultOutOfMemory : kResultSuccess;
 }

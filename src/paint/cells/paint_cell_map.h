@@ -122,6 +122,11 @@ class CPaintCellMap : public gCBaseObject {
   // a row larger than the buffer or data ending before the last row; kResultOutOfMemory when the
   // buffer cannot be had; the stream's own error otherwise.
   gResult ReadPlane(gCStream* stream, int32_t expected_type, int64_t length = -1);
+  // The five planes in one walk of the cells: plane p from starts[p] (its header) to starts[p] +
+  // lengths[p]. Only on a map without tiles, which then holds what five ReadPlane calls leave.
+  // Anything but 0 (tiles already there, a plane ReadPlane would refuse, no memory) may leave
+  // tiles made: the caller frees them and reads plane by plane, which gives the exact error.
+  gResult ReadPlanes(gCStream* stream, const int64_t* starts, const int64_t* lengths);
 
   // Row workers of the plane storage: code (or copy raw) `rows` rows from `first_row` into the
   // buffer; store raw rows from the stream; decode coded rows from the buffer, resuming at row

@@ -125,6 +125,11 @@ class CLayer : public CLayerBase {
   gResult PaperSettings(CCanvasInfo* info, bool set);
 
  private:
+  // The five plane chunks after the plane count: in one walk of the cells when the layer has no
+  // tiles yet and the chunks read whole that way, else (a damaged entry among them) plane by
+  // plane, which gives the error. `length` grows by the chunks read.
+  gResult ReadPlaneChunks(gCStream* stream, int64_t* length, gCProgress* progress);
+  bool ReadPlanesInOneWalk(gCStream* stream, int64_t* length, gCProgress* progress);
   void DeleteTexture();
   float ExtentWidth() const { return static_cast<float>(GetWidth()); }
   float ExtentHeight() const { return static_cast<float>(GetHeight()); }

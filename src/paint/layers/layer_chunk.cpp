@@ -109,6 +109,58 @@ gResult CLayer::ReadEntry(gCStream* stream, int64_t length, gCProgress* progress
   return result == kResultSuccess && !planes_read_ ? kResultInvalidFile : result;
 }
 
+bool CLayer::ReadPlanesInOneWalk(gCStream* stream, int64_t* length, gCProgress* progress) {
+  const int64_t total = stream->GetLength();
+  int64_t starts[kPlanes];
+  int64_t lengths[kPlanes];
+  int64_t at = stream->GetPosition();
+  for (int32_t i = 0; i < kPlanes; ++i) {
+    uint32_t plane_tag = 0;
+    if (stream->Seek(at) != kResultSuccess || stream->ReadUInt(plane_tag) != kResultSuccess ||
+        stream->ReadInt64(lengths[i]) != kResultSuccess)
+      return false;
+    starts[i] = stream->GetPosition();
+    if (plane_tag != kTagLayerPlane || lengths[i] <= 0 || lengths[i] > total - starts[i]) return false;
+    at = starts[i] + lengths[i];
+  }
+  if (cells_.ReadPlanes(stream, starts, lengths) != kResultSuccess || stream->Seek(at) != kResultSuccess) return false;
+  for (int32_t i = 0; i < kPlanes; ++i) {
+    const int64_t end = starts[i] + lengths[i];
+    if (progress && total > 0) progress->SetFraction(static_cast<float>(static_cast<double>(end) / static_cast<double>(total)));
+    *length += kChunkHeaderSize + lengths[i];
+  }
+  return true;
+}
+
+gResult CLayer::ReadPlaneChunks(gCStream* stream, int64_t* length, gCProgress* progress) {
+  const int64_t first = stream->GetPosition();
+  if (first < 0) return kResultInvalidFile;
+  if (cells_.CountTiles() == 0) {
+    if (ReadPlanesInOneWalk(stream, length, progress)) return kResultSuccess;
+    // Whatever the walk made goes; the planes are read again one by one.
+    cells_.FreeAllTiles();
+    const gResult back = stream->Seek(first);
+    if (back != kResultSuccess) return back;
+  }
+  const int64_t total = stream->GetLength();
+  for (int32_t i = 0; i < kPlanes; ++i) {
+    uint32_t plane_tag = 0;
+    int64_t plane_length = 0;
+    gResult result = stream->ReadUInt(plane_tag);
+    if (result == kResultSuccess) result = stream->ReadInt64(plane_length);
+    if (result != kResultSuccess) return result;
+    const int64_t plane_start = stream->GetPosition();
+    if (plane_tag != kTagLayerPlane || plane_length <= 0 || plane_length > total - plane_start) return kResultInvalidFile;
+    result = cells_.ReadPlane(stream, i, plane_length);
+    if (result != kResultSuccess) return result;
+    result = stream->Seek(plane_start + plane_length);
+    if (result != kResultSuccess) return result;
+    if (progress && total > 0) progress->SetFraction(static_cast<float>(static_cast<double>(plane_start + plane_length) / static_cast<double>(total)));
+    *length += kChunkHeaderSize + plane_length;
+  }
+  return kResultSuccess;
+}
+
 gResult CLayer::ReadTag(gCStream* stream, uint32_t tag, int64_t* length, gCProgress* progress) {
   switch (tag) {
     case kTagLayerPaper: {
@@ -161,24 +213,9 @@ gResult CLayer::ReadTag(gCStream* stream, uint32_t tag, int64_t* length, gCProgr
       gResult result = stream->ReadInt(count);
       if (result != kResultSuccess) return result;
       if (count != kPlanes) return kResultInvalidFile;
-      const int64_t total = stream->GetLength();
-      for (int32_t i = 0; i < kPlanes; ++i) {
-        uint32_t plane_tag = 0;
-        int64_t plane_length = 0;
-        result = stream->ReadUInt(plane_tag);
-        if (result == kResultSuccess) result = stream->ReadInt64(plane_length);
-        if (result != kResultSuccess) return result;
-        const int64_t plane_start = stream->GetPosition();
-        if (plane_tag != kTagLayerPlane || plane_length <= 0 || plane_length > total - plane_start) return kResultInvalidFile;
-        result = cells_.ReadPlane(stream, i, plane_length);
-        if (result != kResultSuccess) return result;
-        result = stream->Seek(plane_start + plane_length);
-        if (result != kResultSuccess) return result;
-        if (progress && total > 0) progress->SetFraction(static_cast<float>(static_cast<double>(plane_start + plane_length) / static_cast<double>(total)));
-        *length += kChunkHeaderSize + plane_length;
-      }
-      planes_read_ = 1;
-      return kResultSuccess;
+      result = ReadPlaneChunks(stream, length, progress);
+      if (result == kResultSuccess) planes_read_ = 1;
+      return result;
     }
     case kTagLayerGrainInverted: {
       int32_t flag = 0;
