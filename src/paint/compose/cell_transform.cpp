@@ -1,9 +1,12 @@
 #include "paint/compose/cell_transform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "foundation/array.h"
+#include "foundation/worker_pool.h"
 #include "paint/cells/paint_cell_map.h"
 #include "paint/cells/paint_cell_nav.h"
 
@@ -81,26 +84,57 @@ void CCellTransform::ReadRow(CPaintCellNav& nav, int32_t y, int32_t x0, int32_t 
   }
 }
 
+namespace {
+
+// Stores row y of cells (the map's width) through the walk: into the tiles that exist, and into
+// new ones only where a cell makes a tile. False when a tile could not be made.
+bool StoreRow(CPaintCellNav& to, int32_t y, const CPaintCell* cells, int32_t width) {
+  for (int32_t x = 0; x < width;) {
+    int32_t count = 0;
+    CPaintCell* span = to.Span(y, x, false, &count);
+    if (count <= 0) break;
+    if (!span && std::any_of(cells + x, cells + x + count, [](const CPaintCell& c) { return CellCreatesTile(c); })) {
+      span = to.Span(y, x, true, &count);
+      if (!span) return false;
+    }
+    if (span) std::memcpy(span, cells + x, sizeof(CPaintCell) * static_cast<size_t>(count));
+    x += count;
+  }
+  return true;
+}
+
+}  // namespace
+
 gResult TransformCellMap(CPaintCellMap* map, const CViewRecord& record) {
   if (!map || !map->IsSized() || IsIdentityRecord(record)) return kResultSuccess;
   const int32_t w = map->GetWidth();
   const int32_t h = map->GetHeight();
   CPaintCellMap moved;
   if (moved.SetSize(w, h) != kResultSuccess) return kResultOutOfMemory;
-  CMemBlockT<CPaintCell> row(w, 0);
-  if (w > 0 && !row.GetData()) return kResultOutOfMemory;
   const CCellTransform transform(record, w, h);
-  {
+  // A band is one row of tiles, so that no two bands make the same tile.
+  std::atomic<bool> failed{false};
+  auto band = [&](int32_t index, int32_t) {
+    CMemBlockT<CPaintCell> row(w, 0);
+    if (w > 0 && !row.GetData()) {
+      failed = true;
+      return;
+    }
     CPaintCellNav from(map, nullptr);
     CPaintCellNav to(&moved, nullptr);
-    for (int32_t y = 0; y < h; ++y) {
+    const int32_t last = std::min(h, (index + 1) * kCellTileSide);
+    for (int32_t y = index * kCellTileSide; y < last && !failed; ++y) {
       transform.ReadRow(from, y, 0, w - 1, row.GetData());
-      to.BeginRow(y);
-      for (int32_t x = 0; x < w; ++x) {
-        const CPaintCell& cell = row[x];
-        if (!to.Write(cell, CellCreatesTile(cell))) return kResultOutOfMemory;
-      }
+      if (!StoreRow(to, y, row.GetData(), w)) failed = true;
     }
+  };
+  const int32_t bands = (h + kCellTileSide - 1) / kCellTileSide;
+  if (CWorkerPool* pool = SharedWorkerPool()) {
+    pool->Run(bands, band);
+  } else {
+    for (int32_t i = 0; i < bands; ++i) band(i, 0);
   }
-  return map->CloneFrom(&moved);
+  if (failed) return kResultOutOfMemory;
+  map->TakeTilesFrom(moved);
+  return kResultSuccess;
 }
