@@ -223,7 +223,7 @@ void CLM3LayerTransformPanel::FinishTransform(bool keep) {
   if (keep) {
     const gResult result = canvas->CommitTransform(layer_);
     if (result == kResultSuccess) return;
-    // The cells stay as they were: so does the picture.
+    // The record goes back to the opening's; the picture shows the cells as they are.
     ReportError(result, nullptr);
   }
   renderer->ViewRecord() = history_.GetCount() > 0 ? history_[0] : CViewRecord();

@@ -170,5 +170,40 @@ TEST_F(ComposeTest, TheLayerTakesTheRecordCellForCell) {
   EXPECT_TRUE(Cells(Paint(0)) == before);
 }
 
+TEST_F(ComposeTest, TheCanvasCommitsToPaintLayersOnlyAndStartsTheRecordAgain) {
+  constexpr int32_t kW = 40;
+  constexpr int32_t kH = 30;
+  Make(kW, kH);
+  std::mt19937 rng(37);
+  Daub(Paint(0), CRect(0, 0, 25, 20), rng);
+  CLayer* member = AddPaint(1);
+  Daub(member, CRect(10, 5, 40, 30), rng);
+  const int32_t head = Group(1, 1, 0, 1.0f);
+  const std::vector<std::vector<CPaintCell>> before = {Cells(Paint(0)), Cells(member)};
+  const CViewRecord flip = Record(0, 1, 0, 0, 1, 0);
+  const struct {
+    const char* what;
+    int32_t target;
+    gResult result;
+    bool first_moves, member_moves, record_kept;
+  } cases[] = {
+      {"a paint layer", 0, kResultSuccess, true, false, false},
+      {"every paint layer", -1, kResultSuccess, true, true, false},
+      {"a group keeps its members", head, kResultSuccess, false, false, false},
+      {"outside the stack", head + 1, kResultBadParameter, false, false, true},
+      {"below every layer", -2, kResultBadParameter, false, false, true},
+  };
+  for (const auto& c : cases) {
+    WriteCells(Paint(0), before[0]);
+    WriteCells(member, before[1]);
+    renderer.ViewRecord() = flip;
+    EXPECT_EQ(canvas.CommitTransform(c.target), c.result) << c.what;
+    EXPECT_EQ(IsIdentityRecord(renderer.ViewRecord()), !c.record_kept) << c.what;
+    EXPECT_TRUE(Cells(Paint(0)) == (c.first_moves ? ModelCells(flip, before[0], kW, kH) : before[0])) << c.what;
+    EXPECT_TRUE(Cells(member) == (c.member_moves ? ModelCells(flip, before[1], kW, kH) : before[1])) << c.what;
+  }
+  renderer.ViewRecord() = CViewRecord();
+}
+
 }  // namespace
 }  // namespace composetest

@@ -290,7 +290,12 @@ gResult CCanvas::CommitTransform(int32_t target) {
     auto* paint = dynamic_cast<CLayer*>(layers[index]);
     return paint && paint->GetKind() == kLayerKindPaint ? paint : nullptr;
   };
-  if (target < -1 || target >= count || (target >= 0 && !paint_at(target))) return kResultBadParameter;
+  if (target < -1 || target >= count) return kResultBadParameter;
+  const CViewRecord record = renderer->ViewRecord();
+  // The record goes first, so that the picture composed below shows the cells alone.
+  renderer->ViewRecord() = CViewRecord();
+  // A group's record moved nothing on screen: nothing changes.
+  if (target >= 0 && !paint_at(target)) return ShowTransformRecord();
   if (CLayerUndo* undo = GetLayerUndo()) {
     if (target >= 0) {
       CLayer* paint = paint_at(target);
@@ -300,15 +305,13 @@ gResult CCanvas::CommitTransform(int32_t target) {
       undo->RecordAllLayers(&layers, operation);
     }
   }
-  const CViewRecord record = renderer->ViewRecord();
-  // The record goes first, so that the picture composed below shows the cells alone.
-  renderer->ViewRecord() = CViewRecord();
   for (int32_t i = target < 0 ? 0 : target; i <= (target < 0 ? count - 1 : target); ++i) {
     CLayer* paint = paint_at(i);
     if (!paint) continue;
+    // A layer that fails keeps its cells; the undo step holds every layer.
     const gResult result = TransformCellMap(paint->GetCellMap(), record);
     if (result != kResultSuccess) {
-      renderer->ViewRecord() = record;
+      ShowTransformRecord();
       return result;
     }
     paint->AddDirtyRect(CRect(0, 0, paint->GetWidth(), paint->GetHeight()));
