@@ -172,6 +172,8 @@ gResult CGSBBackbone::RecordCanvasResize(const CLayerList* layers, const CResize
   return undo_.RecordCanvasResize(layers, resize);
 }
 gResult CGSBBackbone::RecordLayerDuplicated(int32_t source, int32_t copy) { return undo_.RecordLayerDuplicated(source, copy); }
+static_assert(kLayerOperationRecordSize == kUndoOperationRecordSize, "paint and the journal agree on the size");
+
 gResult CGSBBackbone::RecordAllLayers(const CLayerList* layers, const uint8_t* operation) {
   return undo_.RecordAllLayers(layers, operation);
 }

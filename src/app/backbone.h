@@ -122,7 +122,7 @@ class CGSBBackbone : public gCCmdTarget, public CLayerUndo, public CCanvasCore, 
   // The canvas's resize, as the journal's 32-byte record with the document's resolution and unit.
   gResult RecordCanvasResize(const CLayerList* layers, const CResizeRecord& record, gCProgress* progress) override;
   gResult RecordLayerDuplicated(int32_t source, int32_t copy) override;
-  virtual gResult RecordAllLayers(const CLayerList* layers, const uint8_t* operation);
+  gResult RecordAllLayers(const CLayerList* layers, const uint8_t* operation) override;
   gResult RecordLayerStates(int32_t index, const CLayerList* layers) override;
   gResult PrepareLayerStates(int32_t index, const CLayerList* layers) override;
 

@@ -17,6 +17,7 @@
 #include "platform/app_base.h"
 #include "platform/pen_input.h"
 #include "tools/frisket_widget.h"
+#include "tools/view_tools.h"
 
 namespace {
 
@@ -79,6 +80,8 @@ gResult CGSBBackbone::PassOn(uint32_t id, gCCmdTarget* sender, int64_t data, int
     result = current_tool_->HandleMessage(id, sender, data, set);
     if (result != kResultSuccess) return result;
   }
+  // The picture shows the layer the view tools point at through the transform record.
+  if (renderer_ && set && (id == MsgToolSetting || id == MsgResetTool)) renderer_->view_state = GetTransformTarget();
   return set ? SendToBackdrop(id, sender, data) : kResultSuccess;
 }
 

@@ -6,6 +6,7 @@
 #include "app/backbone.h"
 #include "app/root_backdrop.h"
 #include "foundation/command_messages.h"
+#include "foundation/error_report.h"
 #include "foundation/modal_guards.h"
 #include "foundation/resources/resource_lists.h"
 #include "foundation/timer.h"
@@ -212,12 +213,21 @@ CCanvas* CLM3LayerTransformPanel::Canvas() const {
 }
 
 void CLM3LayerTransformPanel::RedrawPicture() {
+  if (CCanvas* canvas = Canvas()) canvas->ShowTransformRecord();
+}
+
+void CLM3LayerTransformPanel::FinishTransform(bool keep) {
+  CLM3Renderer* renderer = Renderer();
   CCanvas* canvas = Canvas();
-  if (!canvas) return;
-  const float zoom = canvas->GetZoom();
-  const CRect whole(0, 0, static_cast<int32_t>(std::lround(canvas->GetWidth() * zoom)),
-                    static_cast<int32_t>(std::lround(canvas->GetHeight() * zoom)));
-  canvas->InvalidateCanvasRect(whole, 1);
+  if (!renderer || !canvas) return;
+  if (keep) {
+    const gResult result = canvas->CommitTransform(layer_);
+    if (result == kResultSuccess) return;
+    // The record goes back to the opening's; the picture shows the cells as they are.
+    ReportError(result, nullptr);
+  }
+  renderer->ViewRecord() = history_.GetCount() > 0 ? history_[0] : CViewRecord();
+  RedrawPicture();
 }
 
 gResult CLM3LayerTransformPanel::RecordTransform(int32_t refresh) {
@@ -309,7 +319,8 @@ gResult CLM3LayerTransformPanel::PrepareShow(int32_t, int32_t, int64_t data) {
   return kResultSuccess;
 }
 
-gResult CLM3LayerTransformPanel::PrepareHide(int32_t, int32_t, int64_t) {
+gResult CLM3LayerTransformPanel::PrepareHide(int32_t, int32_t, int64_t result) {
+  FinishTransform(result != 0);
   history_.Free();
   history_index_ = -1;
   if (CBackdrop* backdrop = Backdrop(); backdrop && backdrop->GetModalTop() == widget_) backdrop->PopModal();

@@ -3,7 +3,8 @@
 // moved, turned, scaled and flipped. While it is up the other panes fade out, the layer shows,
 // the transform tools point at it and a press on the canvas runs the selected one; every change of
 // the renderer's transform record goes into a history to step back and forward through. Closing
-// brings back the previous tool and the panes.
+// brings back the previous tool and the panes; accepting (Return, the close buttons) makes the
+// cells take the record as one undo step, Escape puts back the record of the opening.
 
 #include <cstdint>
 
@@ -75,6 +76,9 @@ class CLM3LayerTransformPanel : public CLM2Pane {
   CCanvas* Canvas() const;
   // The whole picture drawn again after the record changed.
   void RedrawPicture();
+  // On closing: the cells take the record (`keep`), or the record goes back to where it was at
+  // the opening.
+  void FinishTransform(bool keep);
   // A button on the widget, kept in the list; the hover opacity when given (negative: default).
   CLM2Button* AddButton(CWidget* widget, float hover_alpha);
   gResult AddTextButtons(int32_t* x);

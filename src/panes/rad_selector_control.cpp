@@ -51,11 +51,11 @@ gResult CLM3RadSelectorControl::Build(const void* argument) {
 }
 
 void CLM3RadSelectorControl::AddPicture(int32_t image_list_id) {
+  // The picture keeps its cell's size, centred in the area: an image widget sized by the layout
+  // would paint a blank picture of its own over the cell whenever the pane widens the area.
   auto* picture = new CImWidget();
-  picture->GetLayout()->relative_width = 1;
-  picture->GetLayout()->relative_height = 1;
-  picture->GetLayout()->xsiz = 1.0f;
-  picture->GetLayout()->ysiz = 1.0f;
+  picture->GetLayout()->xcnt = 1;
+  picture->GetLayout()->ycnt = 1;
   picture->SetVisible(1, 0);
   gCImageList* list = gCImageList::NewFromId(image_list_id, nullptr, nullptr);
   CWidget* area = widget_->FindChildById(kPictureAreaId);
@@ -76,7 +76,7 @@ void CLM3RadSelectorControl::ShowPicture(int32_t index, int32_t refresh) {
   CImWidget* picture = Picture();
   gCImageList* list = picture ? picture->GetImageList() : nullptr;
   if (!list || index < 0 || index >= list->GetCount()) return;
-  picture->SetImageListIndex(index, 0, refresh);
+  picture->SetImageListIndex(index, 1, refresh);
 }
 
 void CLM3RadSelectorControl::Choose(int32_t index, int32_t refresh) {

@@ -3,11 +3,17 @@
 // keys, and closing brings back the previous tool and the panes.
 #include "panes/layer_transform_panel.h"
 
+#include <random>
 #include <vector>
 
 #include "app/backbone.h"
 #include "foundation/command_messages.h"
 #include "host/keys.h"
+#include "imaging/image_nav.h"
+#include "layer_stack_fixture.h"
+#include "paint/cells/paint_cell_nav.h"
+#include "paint/compose/cell_transform.h"
+#include "paint/layers/layer.h"
 #include "paint/layers/layer_messages.h"
 #include "pane_harness.h"
 #include "panes/button.h"
@@ -142,6 +148,141 @@ TEST_F(LayerTransformPanelTest, FlipsGoIntoTheHistoryAndTheStepsWalkIt) {
   Run();
   EXPECT_EQ(Tools().back(), 4912);
   EXPECT_EQ(panel->GetHistoryIndex(), 2);
+}
+
+// The panel over the real core, its canvas, renderer and journal.
+class LayerTransformCommitTest : public LayerPanesTest {
+ protected:
+  void SetUp() override {
+    LayerPanesTest::SetUp();
+    Install(CStartPane::kToolbox);
+    InstallLater(CLaterPane::kViewTransform);
+  }
+  CLayer* Layer(int32_t index) { return dynamic_cast<CLayer*>(core().GetCanvas()->GetLayer(index)); }
+  std::vector<CPaintCell> Cells(CLayer* layer) {
+    std::vector<CPaintCell> cells;
+    CPaintCellNav nav(layer->GetCellMap(), nullptr);
+    for (int32_t y = 0; y < layer->GetHeight(); ++y) {
+      nav.BeginRow(y);
+      for (int32_t x = 0; x < layer->GetWidth(); ++x) cells.push_back(nav.Read());
+    }
+    return cells;
+  }
+  // Paint of every plane over the rectangle, some cells left empty.
+  void Daub(CLayer* layer, const CRect& rect) {
+    std::mt19937 rng(7);
+    CPaintCellNav nav(layer->GetCellMap(), nullptr);
+    for (int32_t y = rect.top; y < rect.bottom; ++y) {
+      nav.BeginRow(y);
+      for (int32_t x = 0; x < rect.right; ++x) {
+        CPaintCell cell{static_cast<uint32_t>(rng()) | 0x40000000u, static_cast<uint16_t>(rng()), static_cast<uint16_t>(rng()),
+                        static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())};
+        if (x < rect.left || rng() % 4 == 0) {
+          nav.Skip();
+        } else {
+          nav.Write(cell, true);
+        }
+      }
+    }
+  }
+  std::vector<uint32_t> Picture() {
+    std::vector<uint32_t> pixels;
+    CImage* picture = core().GetCanvas()->GetPicture();
+    CImNav nav(picture);
+    for (int32_t y = 0; y < picture->GetHeight(); ++y) pixels.insert(pixels.end(), nav.Row(y), nav.Row(y) + picture->GetWidth());
+    return pixels;
+  }
+  CLM3LayerTransformPanel* Open(int32_t layer) {
+    backdrop()->ShowViewTransformPanel(layer);
+    Advance(30);
+    return dynamic_cast<CLM3LayerTransformPanel*>(backdrop()->GetLaterPane(CLaterPane::kViewTransform));
+  }
+  void Press(uint32_t key) {
+    Key(key);
+    Advance(600);
+  }
+};
+
+TEST_F(LayerTransformCommitTest, ReturnMakesTheCellsTakeTheFlipAsOneUndoStepAndEscapeLeavesThem) {
+  constexpr int32_t kW = 300;
+  constexpr int32_t kH = 140;
+  StartWithCanvas(kW, kH);
+  backdrop()->SetPaneFadesOn(0);
+  CLM3Renderer* renderer = core().GetRenderer();
+  ASSERT_NE(renderer, nullptr);
+  AddLayer();
+  ASSERT_EQ(Count(), 2);
+  Daub(Layer(1), CRect(10, 20, 200, 90));
+  Send(MsgRedrawCanvas, 0);
+  const std::vector<CPaintCell> before = Cells(Layer(1));
+  const std::vector<CPaintCell> below = Cells(Layer(0));
+  std::vector<CPaintCell> mirrored(before.size());
+  for (int32_t y = 0; y < kH; ++y) {
+    for (int32_t x = 0; x < kW; ++x) mirrored[static_cast<size_t>(y * kW + x)] = before[static_cast<size_t>(y * kW + kW - 1 - x)];
+  }
+  const std::vector<uint32_t> unmoved = Picture();
+
+  // Escape: the picture showed the flip, the cells and the record stay as they were.
+  ASSERT_NE(Open(1), nullptr);
+  Type(u"h");
+  Advance(30);
+  EXPECT_NE(Picture(), unmoved) << "the flip shows";
+  Press(host::kVkEscape);
+  EXPECT_TRUE(Cells(Layer(1)) == before);
+  EXPECT_TRUE(IsIdentityRecord(renderer->ViewRecord()));
+  EXPECT_EQ(renderer->view_state, -2);
+  EXPECT_EQ(Picture(), unmoved);
+
+  // Return: the cells take what the picture showed; one undo gives them back.
+  CLM3LayerTransformPanel* panel = Open(1);
+  ASSERT_NE(panel, nullptr);
+  Type(u"h");
+  Advance(30);
+  const std::vector<uint32_t> shown = Picture();
+  Press(host::kVkReturn);
+  EXPECT_FALSE(panel->GetWidget()->IsVisible());
+  EXPECT_TRUE(Cells(Layer(1)) == mirrored);
+  EXPECT_TRUE(Cells(Layer(0)) == below) << "the other layer stays";
+  EXPECT_TRUE(IsIdentityRecord(renderer->ViewRecord()));
+  EXPECT_EQ(Picture(), shown);
+  ASSERT_EQ(Send(MsgUndo, 0), kResultSuccess);
+  Advance(30);
+  EXPECT_TRUE(Cells(Layer(1)) == before);
+  EXPECT_EQ(Picture(), unmoved);
+  ASSERT_EQ(Send(MsgRedo, 0), kResultSuccess);
+  Advance(30);
+  EXPECT_TRUE(Cells(Layer(1)) == mirrored);
+}
+
+TEST_F(LayerTransformCommitTest, EveryLayerTakesTheRecordTogetherAndOneUndoGivesThemAllBack) {
+  constexpr int32_t kW = 200;
+  constexpr int32_t kH = 90;
+  StartWithCanvas(kW, kH);
+  backdrop()->SetPaneFadesOn(0);
+  AddLayer();
+  Daub(Layer(0), CRect(0, 10, 120, 60));
+  Daub(Layer(1), CRect(30, 40, 190, 80));
+  Send(MsgRedrawCanvas, 0);
+  const std::vector<CPaintCell> before[2] = {Cells(Layer(0)), Cells(Layer(1))};
+  ASSERT_NE(Open(-1), nullptr);
+  Type(u"v");
+  Advance(30);
+  const std::vector<uint32_t> shown = Picture();
+  Press(host::kVkReturn);
+  for (int32_t li = 0; li < 2; ++li) {
+    const std::vector<CPaintCell> now = Cells(Layer(li));
+    bool flipped = true;
+    for (int32_t y = 0; y < kH && flipped; ++y) {
+      for (int32_t x = 0; x < kW && flipped; ++x)
+        flipped = now[static_cast<size_t>(y * kW + x)] == before[li][static_cast<size_t>((kH - 1 - y) * kW + x)];
+    }
+    EXPECT_TRUE(flipped) << "layer " << li;
+  }
+  EXPECT_EQ(Picture(), shown);
+  ASSERT_EQ(Send(MsgUndo, 0), kResultSuccess);
+  Advance(30);
+  EXPECT_TRUE(Cells(Layer(0)) == before[0]);
+  EXPECT_TRUE(Cells(Layer(1)) == before[1]);
 }
 
 }  // namespace

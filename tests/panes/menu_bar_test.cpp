@@ -1,5 +1,6 @@
 #include "panes/menu_bar.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "paint/layers/layer_messages.h"
 #include "menu_bar_fixture.h"
 #include "panes/button.h"
+#include "panes/layer_transform_panel.h"
 #include "panes/popup_menu.h"
 #include "widgets/text_widget.h"
 
@@ -233,6 +235,47 @@ TEST_F(MenuBarTest, RunCommandTable) {
   bar_->RunCommand(8091, Row(106));
   EXPECT_EQ(backdrop()->GetPaneFadesOn(), 1);
   EXPECT_TRUE(Capture("menu_bar"));
+}
+
+// The bar with the layer transform panel to open.
+class MenuBarTransformTest : public MenuBarTest {
+ protected:
+  void SetUp() override {
+    MenuBarTest::SetUp();
+    Install(CStartPane::kToolbox);
+    InstallLater(CLaterPane::kViewTransform);
+  }
+};
+
+TEST_F(MenuBarTransformTest, TheEditMenusTransformRowsOpenThePanelOnTheCurrentLayerOrOnEveryLayer) {
+  StartBar();
+  backdrop()->SetPaneFadesOn(0);
+  core().handlers[MsgCurrentLayer] = [](uint32_t, gCCmdTarget*, int64_t data, int32_t) {
+    MessageDataToPointer<CLayerIndexRecord>(data)->index = 2;
+    return kResultSuccess;
+  };
+  Click(TitleCentre(1));
+  Run();
+  std::vector<int32_t> values;
+  for (const MenuRowView& row : OpenMenuRows(0)) values.push_back(row.value);
+  Key(27);
+  Run();
+  const struct {
+    int32_t row;
+    int32_t layer;
+  } cases[] = {{Row(312), 2}, {Row(313), -1}};
+  for (const auto& c : cases) {
+    EXPECT_NE(std::find(values.begin(), values.end(), c.row), values.end()) << c.row;
+    bar_->RunCommand(CLM2MenuBar::kEditList, c.row);
+    Advance(30);
+    auto* panel = dynamic_cast<CLM3LayerTransformPanel*>(backdrop()->GetLaterPane(CLaterPane::kViewTransform));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->GetWidget()->IsVisible()) << c.row;
+    EXPECT_EQ(panel->GetLayer(), c.layer);
+    Key(27);
+    Advance(600);
+    EXPECT_FALSE(panel->GetWidget()->IsVisible()) << c.row;
+  }
 }
 
 // The rows that carry a value through a pointer: switches flipped from their query, the view's

@@ -13,6 +13,9 @@
 #include "foundation/command_messages.h"
 #include "pane_harness.h"
 #include "panes/free_button.h"
+#include "panes/rad_selector_control.h"
+#include "widgets/image_widget.h"
+#include "imaging/image_list.h"
 #include "panes/tool_picker.h"
 #include "tools/tool_base.h"
 
@@ -139,6 +142,34 @@ TEST_F(ToolControlsTest, EachRecordListGivesOneStackedControlPerRecordAndAPaneAr
   Choose({{Setting(168), 2}});
   EXPECT_EQ(pane_->GetWidget()->GetWidth(), 82);
   EXPECT_EQ(pane_->GetWidget()->GetHeight(), 92);
+}
+
+TEST_F(ToolControlsTest, TheKnifesModePictureShowsItsCellCentredAfterThePaneWidensIt) {
+  std::vector<Record> knife;
+  for (const std::vector<Record>& list : RealToolLists()) {
+    for (const Record& r : list) {
+      if (r.kind == CToolProperty::kImageSelector) knife = list;
+    }
+  }
+  ASSERT_GT(knife.size(), 1u) << "the knife lists the mode beside wider controls";
+  StartPane();
+  Choose(knife);
+  CLM3RadSelectorControl* selector = nullptr;
+  for (int32_t i = 0; i < pane_->GetControls().GetCount(); ++i) {
+    if (auto* found = dynamic_cast<CLM3RadSelectorControl*>(pane_->GetControls()[i])) selector = found;
+  }
+  ASSERT_NE(selector, nullptr);
+  CWidget* area = selector->GetWidget()->FindChildById(CLM3RadSelectorControl::kPictureAreaId);
+  auto* picture = dynamic_cast<CImWidget*>(area->GetChild(0));
+  ASSERT_NE(picture, nullptr);
+  for (float mode : {0.0f, 2.0f}) {
+    ASSERT_EQ(selector->HandleMessage(MsgSetControlValue, nullptr, PointerToMessageData(&mode), 1), kResultSuccess);
+    CImage* cell = picture->GetImageList()->GetImage(static_cast<int32_t>(mode));
+    EXPECT_EQ(picture->GetImage(), cell) << "the cell itself, not a blank picture of the frame";
+    EXPECT_EQ(picture->GetWidth(), cell->GetWidth());
+    EXPECT_NEAR(picture->GetFrame().left, (area->GetWidth() - cell->GetWidth()) / 2.0, 0.5);
+    EXPECT_NEAR(picture->GetFrame().top, (area->GetHeight() - cell->GetHeight()) / 2.0, 0.5);
+  }
 }
 
 TEST_F(ToolControlsTest, ValuesGoToTheToolAndEchoesFromOthersMoveTheControls) {

@@ -89,10 +89,18 @@ class CCanvas : public gCCmdTarget, public CCanvasView {
   virtual gResult EndStroke();
   virtual gResult StepZoom(int32_t inwards);
   virtual gResult OpenTransformPanel();
-  // The view tools' drags of the renderer's transform record; each redraws the view. 0.
+  // The view tools' drags of the renderer's transform record; each shows the record. 0.
   gResult DragTransformOffset(CPointF motion, CPointF start);
   gResult DragTransformScale(CPointF motion, float start_scale);
   gResult SetTransformAngle(float angle);
+  // The picture composed again through the renderer's transform record and the view redrawn:
+  // 0 or the compositor's error.
+  gResult ShowTransformRecord();
+  // The cells of the layer at `target` (-1 every paint layer) take the renderer's transform
+  // record as one undo step, and the record starts again; a group keeps its cells. Nothing for
+  // the starting record. 0, kResultBadParameter for a target outside the stack (record kept),
+  // kResultOutOfMemory (the layers done so far keep the record).
+  gResult CommitTransform(int32_t target);
   // A canvas resize with its progress: the pictures, then every layer by the record. The view is
   // told of the change before and after, whatever fails.
   gResult ResizeWithProgress(const CResizeRecord& record, bool record_undo);

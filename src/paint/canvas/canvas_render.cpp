@@ -15,6 +15,7 @@
 #include "paint/canvas/canvas_units.h"
 #include "paint/layers/layer.h"
 #include "paint/layers/layer_undo.h"
+#include "paint/compose/cell_transform.h"
 #include "paint/compose/renderer.h"
 #include "widgets/region.h"
 #include "widgets/widget.h"
@@ -256,8 +257,7 @@ gResult CCanvas::DragTransformOffset(CPointF motion, CPointF start) {
     record.offset_x = static_cast<float>((motion.x * c - motion.y * s) / zoom_ + start.x);
     record.offset_y = static_cast<float>((motion.x * s + motion.y * c) / zoom_ + start.y);
   }
-  RedrawView(1);
-  return kResultSuccess;
+  return ShowTransformRecord();
 }
 
 gResult CCanvas::DragTransformScale(CPointF motion, float start_scale) {
@@ -267,14 +267,57 @@ gResult CCanvas::DragTransformScale(CPointF motion, float start_scale) {
     const double k = (motion.x * std::cos(a) - motion.y * std::sin(a)) / zoom_;
     renderer->ViewRecord().scale = std::clamp(static_cast<float>(k / 1000.0 + start_scale), 0.05f, 20.0f);
   }
-  RedrawView(1);
-  return kResultSuccess;
+  return ShowTransformRecord();
 }
 
 gResult CCanvas::SetTransformAngle(float angle) {
   if (CLM3Renderer* renderer = GetRenderer()) renderer->ViewRecord().angle = angle;
+  return ShowTransformRecord();
+}
+
+gResult CCanvas::ShowTransformRecord() {
+  const gResult result = RenderLayers(-1, 0);
   RedrawView(1);
-  return kResultSuccess;
+  return result;
+}
+
+gResult CCanvas::CommitTransform(int32_t target) {
+  CLM3Renderer* renderer = GetRenderer();
+  if (!renderer || IsIdentityRecord(renderer->ViewRecord())) return kResultSuccess;
+  const CLayerList& layers = layer_manager_.GetLayers();
+  const int32_t count = layers.GetCount();
+  auto paint_at = [&](int32_t index) {
+    auto* paint = dynamic_cast<CLayer*>(layers[index]);
+    return paint && paint->GetKind() == kLayerKindPaint ? paint : nullptr;
+  };
+  if (target < -1 || target >= count) return kResultBadParameter;
+  const CViewRecord record = renderer->ViewRecord();
+  // The record goes first, so that the picture composed below shows the cells alone.
+  renderer->ViewRecord() = CViewRecord();
+  // A group's record moved nothing on screen: nothing changes.
+  if (target >= 0 && !paint_at(target)) return ShowTransformRecord();
+  if (CLayerUndo* undo = GetLayerUndo()) {
+    if (target >= 0) {
+      CLayer* paint = paint_at(target);
+      RecordCellBlocks(undo, target, paint->GetCellMap(), CRect(0, 0, paint->GetWidth(), paint->GetHeight()));
+    } else {
+      uint8_t operation[kLayerOperationRecordSize] = {};
+      undo->RecordAllLayers(&layers, operation);
+    }
+  }
+  for (int32_t i = target < 0 ? 0 : target; i <= (target < 0 ? count - 1 : target); ++i) {
+    CLayer* paint = paint_at(i);
+    if (!paint) continue;
+    // A layer that fails keeps its cells; the undo step holds every layer.
+    const gResult result = TransformCellMap(paint->GetCellMap(), record);
+    if (result != kResultSuccess) {
+      ShowTransformRecord();
+      return result;
+    }
+    paint->AddDirtyRect(CRect(0, 0, paint->GetWidth(), paint->GetHeight()));
+  }
+  SendToCore(MsgSetModified, this, 0);
+  return ShowTransformRecord();
 }
 
 gResult CCanvas::OpenTransformPanel() {

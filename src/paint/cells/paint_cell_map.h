@@ -149,11 +149,11 @@ class CPaintCellMap : public gCBaseObject {
   CPaintCellTile* TileAt(int64_t index) const { return tiles_.GetData()[index]; }
   // The number of tiles that exist.
   int32_t CountTiles() const;
+  // Takes over another map's table and size; our own tiles go, the other map is left empty.
+  void TakeTilesFrom(CPaintCellMap& other);
 
  private:
   void DeleteTiles();
-  // Takes over another map's table and size; our own tiles go, the other map is left empty.
-  void TakeTilesFrom(CPaintCellMap& other);
 
   // The tile table; Swap hands a whole table over without allocating.
   class CTileTable : public CMemBlockT<CPaintCellTile*> {

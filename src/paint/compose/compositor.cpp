@@ -15,6 +15,7 @@
 #include "imaging/image_nav.h"
 #include "paint/canvas/canvas.h"
 #include "paint/canvas/canvas_input.h"
+#include "paint/compose/cell_transform.h"
 #include "paint/compose/compositor_rows.h"
 #include "paint/layers/layer.h"
 #include "paint/layers/layer_blend.h"
@@ -59,6 +60,8 @@ struct CLayerPlan {
   int32_t masked;
   // Group heads with a row of their own: its number among the band's group rows, else -1.
   int32_t group_row;
+  // The paint is read through the view record (paint layers only).
+  int32_t moved;
 };
 
 // Rows go to the workers in bands of at least this many; fewer stay on the calling thread.
@@ -80,6 +83,8 @@ struct CBandWork {
   CMemBlockT<CPixel> group_rows;
   CMemBlockT<CPixel*> row_pointers;
   CMemBlockT<float> running;
+  // A row of a layer's paint read through the view record.
+  CMemBlockT<CPaintCell> moved;
   // The three-row rings of heights and grains and the gloss row: the renderer's rows on the
   // calling thread, a worker's own storage on the workers.
   CMemBlockT<uint32_t> rings;
@@ -102,7 +107,8 @@ bool Reserve(CComposeWork& work, int32_t layers) { return Grow(work.plans, layer
 
 bool ReserveBand(CBandWork& band, int32_t layers, int32_t groups, int32_t width, bool own_rings) {
   if (!Grow(band.opened, layers) || !Grow(band.out, width) || !Grow(band.row_pointers, layers) ||
-      !Grow(band.running, layers) || !Grow(band.group_rows, static_cast<int64_t>(groups) * width))
+      !Grow(band.running, layers) || !Grow(band.group_rows, static_cast<int64_t>(groups) * width) ||
+      !Grow(band.moved, width))
     return false;
   if (!own_rings) return true;
   if (!Grow(band.rings, static_cast<int64_t>(width) * 7)) return false;
@@ -150,6 +156,19 @@ void ForCellSpans(CPaintCellNav& nav, int32_t y, int32_t x0, int32_t x1, Visit v
     visit(x, count, cells);
     x += count;
   }
+}
+
+// ForCellSpans over a layer's own cells: through the view record, one span of the band's row.
+template <class Visit>
+void ForLayerSpans(const CCellTransform* transform, CPaintCell* moved, CPaintCellNav& nav, int32_t y, int32_t x0,
+                   int32_t x1, Visit visit) {
+  if (!transform || y < 0 || y >= nav.GetHeight()) {
+    ForCellSpans(nav, y, x0, x1, visit);
+    return;
+  }
+  if (x0 > x1) return;
+  transform->ReadRow(nav, y, x0, x1, moved + x0);
+  visit(x0, x1 - x0 + 1, static_cast<const CPaintCell*>(moved + x0));
 }
 
 // The cell under the stencil mask: the layer's and the scratch layer's cells mixed by the mask
@@ -301,7 +320,12 @@ class CComposer {
  public:
   CComposer(CLM3Renderer* renderer, CCanvas* canvas, CImage* target, int32_t index, bool full, CPaintCell* out_cell,
             bool keep)
-      : renderer_(renderer), canvas_(canvas), target_(target), full_(full), out_cell_(out_cell) {
+      : renderer_(renderer),
+        canvas_(canvas),
+        target_(target),
+        full_(full),
+        out_cell_(out_cell),
+        transform_(renderer->ViewRecord(), canvas->GetWidth(), canvas->GetHeight()) {
     layers_ = &canvas->GetLayerManager().GetLayers();
     count_ = layers_->GetCount();
     single_ = index >= 0 && index < count_;
@@ -311,6 +335,9 @@ class CComposer {
     width_ = canvas->GetWidth();
     height_ = canvas->GetHeight();
     lit_ = renderer->relief_on != 0;
+    // The document's picture shows the layer (or every layer, -1) the view tools point at where
+    // the transform record puts it; previews never move.
+    moved_target_ = canvas->IsOffScreen() || IsIdentityRecord(renderer->ViewRecord()) ? -2 : renderer->view_state;
   }
 
   // The stages: the row images sized and the stack planned, the rows and columns to make, the
@@ -336,6 +363,8 @@ class CComposer {
   // Row y_ of every layer from first_ to last_; the running opacity of the pass-through groups
   // left open.
   float ComposeLayers(bool relief, bool span, CPixel* row, uint32_t* heights, uint32_t* grains, uint32_t* gloss);
+  // The transform a layer's paint is read through, or null.
+  const CCellTransform* Moved(const CLayerPlan& p) const { return p.moved ? &transform_ : nullptr; }
   // A group head's own row in this band (null for a pass-through group).
   CPixel* GroupRow(const CLayerPlan& head) const {
     return head.group_row < 0 ? nullptr : work_->group_rows.GetData() + static_cast<int64_t>(head.group_row) * width_;
@@ -362,6 +391,9 @@ class CComposer {
   int32_t width_ = 0;
   int32_t height_ = 0;
   bool lit_ = true;
+  CCellTransform transform_;
+  // The layer moved through the transform: its index, -1 every layer, -2 none.
+  int32_t moved_target_ = -2;
   // Row state.
   int32_t y_ = 0;
   int32_t xmin_ = 0;
@@ -409,6 +441,7 @@ gResult CComposer::Plan(bool use_mask) {
       continue;
     }
     p.paint = paint;
+    p.moved = moved_target_ == -1 || moved_target_ == li ? 1 : 0;
     const compose::CLayerPaper paper(*paint);
     p.p255 = paper.p255;
     p.step = GrainStepForScale(paint->GetGrainScale());
@@ -497,14 +530,14 @@ void CComposer::ReliefPass(const CLayerPlan& p, int32_t k256, int32_t kp, uint32
   const int32_t p255 = p.p255;
   CPaintCellNav nav(p.paint->GetCellMap(), nullptr);
   if (!p.masked || !mask_next_) {
-    ForCellSpans(nav, yn, x0, x1,
+    ForLayerSpans(Moved(p), work_->moved.GetData(), nav, yn, x0, x1,
                  [&](int32_t x, int32_t n, const CPaintCell* cells) { p.height_span(height + x, cells, n, p255, k256); });
     return;
   }
   // Under the stencil mask the layer's cells are mixed with the scratch layer's into a block of
   // their own, which is then laid as any other span.
   CPaintCell mixed[kMixBlock];
-  ForCellSpans(nav, yn, x0, x1, [&](int32_t x, int32_t n, const CPaintCell* cells) {
+  ForLayerSpans(Moved(p), work_->moved.GetData(), nav, yn, x0, x1, [&](int32_t x, int32_t n, const CPaintCell* cells) {
     ForCellSpans(*scratch_, yn, x, x + n - 1, [&](int32_t sx, int32_t sn, const CPaintCell* scells) {
       for (int32_t b = 0; b < sn; b += kMixBlock) {
         const int32_t nb = std::min(kMixBlock, sn - b);
@@ -559,7 +592,7 @@ void CComposer::ColourPass(const CLayerPlan& p, int32_t li, int32_t k256, int32_
     // Neighbouring tile spans that lay something are blended as one run.
     int32_t run = x0;
     int32_t run_end = x0;
-    ForCellSpans(nav, y_, x0, x1, [&](int32_t x, int32_t n, const CPaintCell* cells) {
+    ForLayerSpans(Moved(p), work_->moved.GetData(), nav, y_, x0, x1, [&](int32_t x, int32_t n, const CPaintCell* cells) {
       if (cells) {
         span(span_paper, static_cast<uint32_t>(k256), cells, n, out + x, gloss + x);
       } else if (pa != 0) {
@@ -582,7 +615,7 @@ void CComposer::ColourPass(const CLayerPlan& p, int32_t li, int32_t k256, int32_
     // The mixed cells of a block; where neither layer has a cell the block holds an empty one,
     // which lays the paper as a missing cell does.
     CPaintCell mixed[kMixBlock];
-    ForCellSpans(nav, y_, x0, x1, [&](int32_t x, int32_t n, const CPaintCell* cells) {
+    ForLayerSpans(Moved(p), work_->moved.GetData(), nav, y_, x0, x1, [&](int32_t x, int32_t n, const CPaintCell* cells) {
       ForCellSpans(*scratch_, y_, x, x + n - 1, [&](int32_t sx, int32_t sn, const CPaintCell* scells) {
         for (int32_t b = 0; b < sn; b += kMixBlock) {
           const int32_t nb = std::min(kMixBlock, sn - b);

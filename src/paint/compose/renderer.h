@@ -100,6 +100,8 @@ class CLM3Renderer : public gCCmdTarget {
   uint32_t GetTint() const { return tint_; }
   CImage8* GetImage() const { return image_; }
   CViewRecord& ViewRecord() { return view_; }
+  // The layer the view tools point at, which the document's picture shows through the view
+  // record (cell_transform.h): -1 every layer, -2 none (the record then moves the view alone).
   int32_t view_state = -2;
 
  private:

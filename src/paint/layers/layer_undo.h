@@ -12,6 +12,9 @@
 
 class gCProgress;
 
+// The size of the operation record RecordAllLayers keeps.
+inline constexpr int32_t kLayerOperationRecordSize = 24;
+
 // Cell records: the blocks of cells about to change (paint/cells/undo_blocks.h).
 class CLayerUndo : public CUndoBlockStore {
  public:
@@ -37,6 +40,9 @@ class CLayerUndo : public CUndoBlockStore {
   // record comes, so that repeated changes of one control make one step.
   virtual gResult RecordLayerStates(int32_t index, const CLayerList* layers) = 0;
   virtual gResult PrepareLayerStates(int32_t index, const CLayerList* layers) = 0;
+  // Every layer's content before an operation changes them all, with the operation's record
+  // (kLayerOperationRecordSize bytes). Does nothing unless the recorder keeps such operations.
+  virtual gResult RecordAllLayers(const CLayerList* /*layers*/, const uint8_t* /*operation*/) { return kResultSuccess; }
   // The whole stack about to be resized by the record. Does nothing unless the recorder keeps
   // canvas resizes.
   virtual gResult RecordCanvasResize(const CLayerList* /*layers*/, const CResizeRecord& /*record*/,
