@@ -118,7 +118,7 @@ TEST_F(FrisketPickerTest, FShowsThePickerOnTheDefaultCollectionWithTheRulerFirst
     return Text(out);
   };
   EXPECT_EQ(label(0), Text(GetAppString(CLM3FrisketPicker::kBuiltInText, 1)));
-  EXPECT_EQ(label(1), u"circle");
+  EXPECT_EQ(label(1), u"Circle");
   // The built-in stencil shows its picture in place of a thumbnail.
   EXPECT_NE(picker_->GetStencilRows()[0]->GetWidget()->FindChildById(CLM3FrisketPicker::kBuiltInPictureId), nullptr);
   // Rows fill the list left to right, then the next line.
