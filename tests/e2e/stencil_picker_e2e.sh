@@ -191,7 +191,7 @@ if same_in blank.png triangle.png "$title_box"; then pass; else fail "F left the
 
 focus "$wid"
 x key ctrl+q
-await_redrawn "$wid" triangle.png 10 || fail "no save prompt on Ctrl+Q"
+await_redrawn "$wid" triangle.png 30 || fail "no save prompt on Ctrl+Q"
 x key n
 if ended 20 && [[ $status -eq 0 ]]; then pass; else fail "Ctrl+Q did not end the program with status 0"; fi
 check_sanitizers

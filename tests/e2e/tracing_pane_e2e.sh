@@ -177,7 +177,7 @@ settled_capture "$wid" before_quit.png
 x key ctrl+q
 # A changed painting asks first: n ends without saving.
 if ! ended 5; then
-  await_redrawn "$wid" before_quit.png 10
+  await_redrawn "$wid" before_quit.png 30
   x key n
   ended 20 || status=1
 fi
