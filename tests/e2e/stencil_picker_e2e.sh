@@ -186,7 +186,8 @@ else
 fi
 click_then_capture "$rx" "$ry" triangle_clicked.png
 key_then_capture f triangle.png
-if [[ -n "$(changed_box stroked.png triangle.png)" ]]; then pass; else fail "a click on the user's picture laid nothing"; fi
+# Its default place may lie under the panes on the right: the whole window is compared.
+if [[ -n "$(E2E_PANE_MASK="" changed_box stroked.png triangle.png)" ]]; then pass; else fail "a click on the user's picture laid nothing"; fi
 if same_in blank.png triangle.png "$title_box"; then pass; else fail "F left the picker on screen"; fi
 
 focus "$wid"
