@@ -166,6 +166,22 @@ e2e_end() {
   echo "$1: $passes passed, $failures failed"
   [[ $failures -eq 0 ]]
 }
+# Types the path $3 into the file dialog titled $1 after the key $2 (ctrl+l opens the location
+# bar, ctrl+a selects the name field's text) and accepts it; Return again when the location
+# bar's completion took the first one.
+choose_file() {
+  local dialog
+  dialog=$(window_named "$1" 30) || return 1
+  focus "$dialog"
+  await_ready "$dialog" 20 || fail "the dialog '$1' never took the focus"
+  cp ready.png typed_before.png
+  x key "$2"
+  x type --delay 60 "$3"
+  await_redrawn "$dialog" typed_before.png 10 || fail "the dialog '$1' did not settle after typing"
+  x key Return
+  gone "$1" 5 || x key Return
+  gone "$1" 20
+}
 # ---- Waits for the state the next key or click needs, in place of fixed pauses (a loaded machine
 # makes any pause too short).
 # The window $1 holds the keyboard focus (asked for again while it does not) and its picture has

@@ -21,21 +21,6 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$wo
 mkdir -p "$HOME"
 printed="$HOME/Harbour print.pdf"
 
-# Types the path into the file dialog titled $1 and accepts it; Return again when the location
-# bar's completion took the first one.
-choose_file() {
-  local dialog
-  dialog=$(window_named "$1" 30) || return 1
-  focus "$dialog"
-  await_ready "$dialog" 20 || fail "the dialog '$1' never took the focus"
-  cp ready.png typed_before.png
-  x key "$2"
-  x type --delay 60 "$3"
-  await_redrawn "$dialog" typed_before.png 10 || fail "the dialog '$1' did not settle after typing"
-  x key Return
-  gone "$1" 5 || x key Return
-  gone "$1" 20
-}
 wait_for_file() {
   for _ in $(seq $(($2 * 20))); do [[ -s "$1" ]] && return 0; sleep 0.05; done
   return 1

@@ -1,9 +1,11 @@
 // The stencil picker over the shipped records, the shipped default collection and a user
 // collection in the test's own folder, with the backdrop's real stencil manager: opening and the
 // default view, a pick as a click or a drag, a stencil that cannot be made, the canvas view and
-// its rows, label fitting, reopening, and the pane's drags.
+// its rows, label fitting, reopening, the pane's drags and the scroll thumbs.
 #include "setup_panes/frisket_picker.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -116,7 +118,7 @@ TEST_F(FrisketPickerTest, FShowsThePickerOnTheDefaultCollectionWithTheRulerFirst
     return Text(out);
   };
   EXPECT_EQ(label(0), Text(GetAppString(CLM3FrisketPicker::kBuiltInText, 1)));
-  EXPECT_EQ(label(1), u"circle");
+  EXPECT_EQ(label(1), u"Circle");
   // The built-in stencil shows its picture in place of a thumbnail.
   EXPECT_NE(picker_->GetStencilRows()[0]->GetWidget()->FindChildById(CLM3FrisketPicker::kBuiltInPictureId), nullptr);
   // Rows fill the list left to right, then the next line.
@@ -265,6 +267,66 @@ TEST_F(FrisketPickerTest, ThePaneDragStopsAtTheEdgesAndTheHeightAtTwoHundred) {
   Drag(lower, lower.Add(CPoint(0, 2000)), 3);
   Run();
   EXPECT_EQ(picker_->GetWidget()->GetHeight(), 800 - at.top);
+}
+
+TEST_F(FrisketPickerTest, AScrollThumbShowsHowMuchOfItsListIsInViewAndItsDragScrollsTheList) {
+  for (int32_t i = 0; i < 24; ++i) extra_files_.push_back({"Many/shape" + std::to_string(i) + ".png", std::string(kPng, sizeof kPng - 1)});
+  for (int32_t i = 0; i < 12; ++i) extra_files_.push_back({"More " + std::to_string(i) + "/shape.png", std::string(kPng, sizeof kPng - 1)});
+  StartPicker();
+  CWidget* stencil_thumb = picker_->GetThumb(CLM3FrisketPicker::kStencilTrackId);
+  ASSERT_NE(stencil_thumb, nullptr);
+  // The default collection fits its view: no thumb.
+  EXPECT_FALSE(stencil_thumb->IsVisible());
+  ChooseCollection(CollectionIndex(u"Many"));
+  ASSERT_EQ(picker_->GetStencilRows().GetCount(), 24);
+
+  for (const int32_t track_id : {CLM3FrisketPicker::kStencilTrackId, CLM3FrisketPicker::kCollectionTrackId}) {
+    CWidget* thumb = picker_->GetThumb(track_id);
+    CWidget* list = track_id == CLM3FrisketPicker::kStencilTrackId ? picker_->GetStencilList() : picker_->GetCollectionList();
+    CWidget* viewport = list->GetParent();
+    CWidget* track = thumb->GetParent();
+    ASSERT_GT(list->GetHeight(), viewport->GetHeight()) << track_id;
+    EXPECT_TRUE(thumb->IsVisible()) << track_id;
+    // As long against the track (less its 5-pixel insets) as the view against the list.
+    const int32_t length = track->GetHeight() - 10;
+    EXPECT_EQ(thumb->GetHeight(), std::max(20, length * viewport->GetHeight() / list->GetHeight())) << track_id;
+
+    // Dragged, the thumb keeps the grabbed point under the pointer between the insets, and the
+    // list follows in proportion; past either end both stop there.
+    const int32_t lowest = track->GetHeight() - thumb->GetHeight() - 5;
+    const int32_t spare = list->GetHeight() - viewport->GetHeight();
+    const int32_t half = (lowest - 5) / 2;
+    const struct {
+      int32_t dy;
+      int32_t top;
+    } drags[] = {{-2000, 5}, {-50, 5}, {half, 5 + half}, {2000, lowest}, {-2000, 5}};
+    for (const auto& d : drags) {
+      const CPoint from = Middle(FrameInBackdrop(thumb));
+      Drag(from, from.Add(CPoint(0, d.dy)), 3);
+      Run();
+      EXPECT_EQ(thumb->GetFrame().top, d.top) << track_id << " " << d.dy;
+      const double fraction = static_cast<double>(d.top - 5) / (lowest - 5);
+      EXPECT_EQ(list->GetFrame().top, static_cast<int32_t>(std::lround(-fraction * spare))) << track_id << " " << d.dy;
+    }
+  }
+
+  // Placed from the list's scroll (a new view, a resize): in proportion, and at the bottom once
+  // within 5 pixels of it.
+  CWidget* list = picker_->GetStencilList();
+  const int32_t spare = list->GetHeight() - list->GetParent()->GetHeight();
+  const int32_t room = stencil_thumb->GetParent()->GetHeight() - 10 - stencil_thumb->GetHeight();
+  ASSERT_LT(room, spare);
+  const struct {
+    int32_t list_top;
+    int32_t low;
+    int32_t high;
+  } places[] = {{0, 5, 5}, {-spare / 2, 5 + room / 2 - 1, 5 + room / 2 + 1}, {-(spare - 1), room + 5, room + 5}, {-spare, room + 5, room + 5}};
+  for (const auto& p : places) {
+    list->SetY(p.list_top, 0);
+    picker_->UpdateThumbPosition(CLM3FrisketPicker::kStencilTrackId);
+    EXPECT_GE(stencil_thumb->GetFrame().top, p.low) << p.list_top;
+    EXPECT_LE(stencil_thumb->GetFrame().top, p.high) << p.list_top;
+  }
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ TEST_F(StencilCollectionsTest, TheProgramShipsTheDefaultCollectionBesideIt) {
   shipped.ListViewEntries(0);
   std::vector<std::string> names;
   for (int32_t i = 0; i < shipped.GetStencilFiles().GetCount(); ++i) names.push_back(Utf8(shipped.GetStencilFiles()[i]->GetBaseName()));
-  EXPECT_EQ(names, (std::vector<std::string>{"Ruler", "circle", "ellipse", "french_curve"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Ruler", "Circle", "Ellipse", "French curve"}));
 }
 
 TEST_F(StencilCollectionsTest, WithoutShippedStencilsTheUsersDefaultCollectionIsMadeAndNeverItsOwnPair) {
