@@ -5,6 +5,7 @@
 #include "foundation/progress.h"
 #include "imaging/image.h"
 #include "imaging/image_loaders.h"
+#include "widgets/effects/widget_effect_shadow.h"
 #include "widgets/rotater_widget.h"
 #include "widgets/text_widget.h"
 #include "widgets/time_track.h"
@@ -16,6 +17,9 @@ constexpr float kSpinnerScale = 0.97f;
 constexpr float kTurnMs = 1000.0f;
 constexpr float kTurnSteps = 360.0f;
 constexpr float kTwoPi = 6.2831853f;
+constexpr float kShadowRadius = 4.0f;
+const CPoint kShadowOffset(2, 2);
+constexpr int32_t kShadowOpacity = 100;
 
 }  // namespace
 
@@ -52,7 +56,14 @@ gResult CLM2Busy::Build() {
     delete turn;
     return kResultCreateObject;
   }
-  return kResultSuccess;
+  // The shadow is rebuilt from the turned picture, so it turns with the arc.
+  auto* shadow = new CWidgetEffectShadow();
+  if (!shadow) return kResultCreateObject;
+  shadow->SetRadius(kShadowRadius, 0);
+  shadow->SetOffset(kShadowOffset, 0);
+  shadow->SetOpacity(kShadowOpacity, 0);
+  if ((result = spinner->SetBehindEffect(shadow, 0, 0)) != kResultSuccess) delete shadow;
+  return result;
 }
 
 gResult CLM2Busy::PrepareShow(int32_t, int32_t, int64_t data) {

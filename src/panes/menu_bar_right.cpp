@@ -105,6 +105,8 @@ gResult CLM2MenuBar::BuildRightSide() {
   zoom_field_->SetMessageCallback(OnZoomFieldMessage, this);
   zoom_field_->SetKeyDownCallback(OnZoomFieldKey, this);
   zoom_field_->SetJustification(kCentred, 1, 0);
+  // A pen writes numbers into it, as into the numeric fields; a typed word still cancels.
+  zoom_field_->SetPenNumberScope(1);
 
   // The undo group centred between the zoom group and the window buttons.
   CWidget* undo = Child(kUndoGroup);

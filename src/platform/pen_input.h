@@ -70,6 +70,7 @@ class CPenInput {
   void OnActivate(uint64_t active);
   // Kept for text fields that want a numeric pen keyboard; no such keyboard exists here.
   void SetInputScope(int32_t flag) { input_scope_ = flag; }
+  int32_t GetInputScope() const { return input_scope_; }
 
   // The stroke code sets it before it reads the samples of a stroke; FlushInput clears it.
   void SetStrokeActive(int32_t active) { stroke_active_ = active; }

@@ -521,8 +521,8 @@ gResult CTxEdWidget::DispatchMessageEvent(uint32_t id, gCCmdTarget* sender, int6
       caret_hidden_ = 1;
       InvalidateFrame(1);
       // The pen's input scope has no meaning on this desktop; the flag is kept for its owner.
-      if (numeric_ && GetPenInput()) GetPenInput()->SetInputScope(0);
-    } else if (numeric_ && IsFocusedField() && GetPenInput()) {
+      if (AsksPenForNumbers() && GetPenInput()) GetPenInput()->SetInputScope(0);
+    } else if (AsksPenForNumbers() && IsFocusedField() && GetPenInput()) {
       GetPenInput()->SetInputScope(1);
     }
   }

@@ -64,6 +64,9 @@ class CTxEdWidget : public CTxImWidget {
     numeric_ = numeric;
     decimals_ = decimals;
   }
+  // While focused, the pen's input scope asks for numbers, as a numeric field's does, without the
+  // field refusing other typed text.
+  void SetPenNumberScope(int32_t flag) { pen_numbers_ = flag; }
   // The text with the selection replaced by the character.
   virtual gResult BuildEditedText(char16_t character, gCString& out, int32_t move);
   virtual gResult TypeChar(char16_t character);
@@ -104,6 +107,7 @@ class CTxEdWidget : public CTxImWidget {
   // A length limit applies from 1 up.
   bool Limited() const { return max_length_ >= 1; }
   bool AcceptsNumber(const gCString& text) const;
+  bool AsksPenForNumbers() const { return numeric_ || pen_numbers_; }
   // The vertical extent of the caret box; false without a picture.
   bool CaretBox(int32_t& top, int32_t& bottom);
   CRect CaretRect();
@@ -127,6 +131,7 @@ class CTxEdWidget : public CTxImWidget {
   int32_t alignment_ = 0;
   int32_t numeric_ = 0;
   int32_t decimals_ = 1;
+  int32_t pen_numbers_ = 0;
   int32_t max_length_ = -1;
   gCCmdTarget* owner_ = nullptr;
   int32_t double_click_ms_ = 200;

@@ -5,8 +5,9 @@
 # until released; Return hides the panes with the notice and Escape brings them back; Ctrl+K
 # stamps a trail within 4 s and a key clears it; F7, F8, F11 and F12 keep the window's size;
 # letters that act only with Ctrl change nothing alone; Ctrl+Q ends with status 0 and leaves the
-# preferences file, which the next start reads; with a German language file '-' zooms out and '='
-# does nothing; a damaged preferences file does not stop the start. Exit 77 (skipped) when Xvfb or xdotool is missing.
+# preferences file, which the next start reads; with a German language file '-' zooms out, '='
+# does nothing, 'ß' picks the crayon and the apostrophe the eraser; a damaged preferences file
+# does not stop the start. Exit 77 (skipped) when Xvfb or xdotool is missing.
 # Usage: keys_e2e.sh <lumivor> <x11_capture> <work folder>
 set -uo pipefail
 program=$1
@@ -127,6 +128,13 @@ for fkey in F7 F8 F11 F12; do
   if [[ "$(xdotool getwindowgeometry "$wid" | grep Geometry)" == "$size_before" ]]; then pass; else fail "$fkey changed the window's size"; fi
 done
 
+# ---- The toolbox with the crayon, then the eraser: what the German keys below must show.
+toolbox="280x290+4+724"
+key_then_capture minus crayon.png
+convert crayon.png -crop "$toolbox" +repage crayon_box.png
+key_then_capture equal eraser.png
+convert eraser.png -crop "$toolbox" +repage eraser_box.png
+
 # ---- Ctrl+Q ends the program with status 0 and keeps the preferences.
 focus "$wid"
 x key 0
@@ -151,6 +159,15 @@ key_then_capture equal german_equal.png
 if same_as german.png german_equal.png; then pass; else fail "'=' did something with the German keyboard"; fi
 key_then_capture minus german_minus.png
 if same_as german.png german_minus.png; then fail "'-' did not zoom out with the German keyboard"; else pass; fi
+# 'ß' picks the crayon and the apostrophe the eraser: the toolbox shows them as the English keys did.
+toolbox_shows() {
+  convert "$2" -crop "$toolbox" +repage toolbox_now.png
+  (($(compare -metric AE -fuzz 10% "$1" toolbox_now.png null: 2>&1) < 50))
+}
+key_then_capture ssharp german_sharp_s.png
+if toolbox_shows crayon_box.png german_sharp_s.png; then pass; else fail "'ß' did not pick the crayon"; fi
+key_then_capture apostrophe german_apostrophe.png
+if toolbox_shows eraser_box.png german_apostrophe.png; then pass; else fail "the apostrophe did not pick the eraser"; fi
 x key alt+F4
 if ended 20 && [[ $status -eq 0 ]]; then pass; else fail "Alt+F4 did not end the program with status 0"; fi
 head -c 22 first.prs >"$preferences"

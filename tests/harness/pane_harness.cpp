@@ -176,6 +176,7 @@ void PaneHarness::SetUp() {
 
 void PaneHarness::TearDown() {
   probes_.clear();
+  pen_.reset();
   if (app_) {
     app_->Exit();
     if (CWindowBase* window = app_->GetMainWindow()) window->Destroy();
@@ -278,6 +279,21 @@ void PaneHarness::Release(CPoint point, Button button) {
     Windows().QueueMouseMove(MainNativeWindow(), {point.x, point.y});
     Windows().QueueButton(MainNativeWindow(), vk, false, {point.x, point.y});
   });
+}
+
+void PaneHarness::Tap(CPoint point) {
+  if (!pen_) {
+    pen_ = std::make_unique<host::ScriptedPen>(MainNativeWindow());
+    // As the application's run does after its start, now over the tablet.
+    app_->InitPenInput();
+  }
+  host::ScriptedPenState touch;
+  touch.x = point.x;
+  touch.y = point.y;
+  touch.pressure = 0.5;
+  touch.contact = true;
+  QueueSegment([this, touch] { pen_->Queue(touch); });
+  QueueSegment([this] { pen_->Lift(); });
 }
 
 void PaneHarness::Click(CPoint point, Button button) {

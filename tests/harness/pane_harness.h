@@ -30,6 +30,7 @@
 #include "app/app.h"
 #include "app/app_panes.h"
 #include "app/root_backdrop.h"
+#include "host/headless/headless_pen.h"
 #include "panes/control.h"
 #include "panes/pane.h"
 #include "panes/popup_manager.h"
@@ -203,6 +204,9 @@ class PaneHarness : public HeadlessTest {
   // Press at `from`, moves in `steps` segments, release at `to`.
   void Drag(CPoint from, CPoint to, int32_t steps = 4, Button button = kLeft);
   void Key(uint32_t vk, uint32_t modifiers = 0);
+  // A pen's tip touching and leaving at the point, one segment each (the first tap makes the
+  // scripted pen, and with it the tablet, and sets up the application's pen input).
+  void Tap(CPoint point);
   void Type(const std::u16string& text);
   // Plays the script to its end, one tick per segment, and handles what it queued.
   void Run();
@@ -244,6 +248,7 @@ class PaneHarness : public HeadlessTest {
   std::map<CLaterPane, CLaterPaneFactory> later_;
   ConfigFolder config_;
   PaneSlots slots_;
+  std::unique_ptr<host::ScriptedPen> pen_;
 
  private:
   void QueueSegment(const std::function<void()>& queue);

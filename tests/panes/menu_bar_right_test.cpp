@@ -8,6 +8,7 @@
 #include "foundation/command_messages.h"
 #include "host/keys.h"
 #include "menu_bar_fixture.h"
+#include "platform/pen_input.h"
 #include "widgets/text_edit_widget.h"
 #include "widgets/text_widget.h"
 
@@ -194,6 +195,36 @@ TEST_F(MenuBarRightTest, TheZoomEntryAcceptsNumbersClampedAndCancelsOtherwise) {
   EXPECT_TRUE(zoom_sets.empty());
   EXPECT_FALSE(bar_->GetZoomField()->IsVisible());
   EXPECT_EQ(backdrop()->GetModalCount(), 0);
+}
+
+// The pen reaches the zoom entry as the mouse does: a tap on the display opens it, the pen asks
+// for numbers while it is focused, the typed zoom is taken, a tap outside cancels.
+TEST_F(MenuBarRightTest, APenTapOpensTheZoomEntryWhoseScopeAsksForNumbers) {
+  StartBar();
+  const CPoint display = CentreOf(bar_->GetZoomDisplay()->GetParent());
+  Tap(display);
+  Run();
+  ASSERT_NE(GetPenInput(), nullptr);
+  ASSERT_TRUE(bar_->GetZoomField()->IsVisible());
+  EXPECT_EQ(GetPenInput()->GetInputScope(), 1);
+  Type(u"250");
+  Key(host::kVkReturn);
+  Run();
+  EXPECT_EQ(zoom_sets, std::vector<float>{2.5f});
+  EXPECT_FALSE(bar_->GetZoomField()->IsVisible());
+  EXPECT_EQ(GetPenInput()->GetInputScope(), 0);
+
+  zoom_sets.clear();
+  Tap(display);
+  Run();
+  ASSERT_TRUE(bar_->GetZoomField()->IsVisible());
+  Type(u"300");
+  Tap(CPoint(500, 500));
+  Run();
+  EXPECT_TRUE(zoom_sets.empty());
+  EXPECT_FALSE(bar_->GetZoomField()->IsVisible());
+  EXPECT_EQ(backdrop()->GetModalCount(), 0);
+  EXPECT_EQ(GetPenInput()->GetInputScope(), 0);
 }
 
 TEST_F(MenuBarRightTest, TheTabSlidesOnAClickAndDragsSideways) {

@@ -8,6 +8,7 @@
 #include "panes/busy_pane.h"
 #include "panes/progress_pane.h"
 #include "pane_harness.h"
+#include "widgets/effects/widget_effect_shadow.h"
 #include "widgets/rotater_widget.h"
 #include "widgets/text_widget.h"
 
@@ -87,6 +88,18 @@ TEST_F(ReportPanesTest, TheBusyPaneFollowsBusyReportsAndTurnsItsSpinner) {
     Work(250);
     report.SetFraction(0.0f);
     EXPECT_NE(busy_->GetSpinner()->GetAngle(), angle);
+    // A soft shadow of the arc's own shape (a mask, not the box) lies down and right of it.
+    auto* shadow = dynamic_cast<CWidgetEffectShadow*>(busy_->GetSpinner()->GetBehindEffect(0));
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_EQ(shadow->GetRadius(), 4.0f);
+    EXPECT_EQ(shadow->GetOffset(), CPoint(2, 2));
+    EXPECT_EQ(shadow->GetOpacity(), 100);
+    EXPECT_TRUE(shadow->IsReady());
+    EXPECT_NE(shadow->GetMask(), nullptr);
+    const CRect frame = busy_->GetSpinner()->GetFrame();
+    const CRect area = busy_->GetSpinner()->GetArea();
+    EXPECT_GT(area.right, frame.right);
+    EXPECT_GT(area.bottom, frame.bottom);
     EXPECT_TRUE(Capture("busy_pane"));
   }
   EXPECT_FALSE(busy_->IsShown());
