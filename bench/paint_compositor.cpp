@@ -285,14 +285,14 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// A layer's opacity dragged over the 5-layer canvas in a 1920 x 1080 view at fit zoom, over all
-// workers: 20 changes 16 ms apart, each redrawn (what the view shows composed, then the view
+// A layer's opacity dragged over the 5-layer canvas in a 1920 x 1080 view at fit zoom, over 1
+// worker and over all: 20 changes 16 ms apart, each redrawn (what the view shows composed, then the view
 // drawn), then the release's whole picture. Counters: the mean and the slowest change, the
 // settling, and the anchor of the same run: a change redrawn the whole way (the full composition
 // and the view), as every change was before.
 void BM_OpacityDrag(benchmark::State& state) {
   CComposeFixture& f = Fixture();
-  CPoolScope pool(0);
+  CPoolScope pool(state.range(0));
   static CWidget* parent = nullptr;
   static CWidget* widget = nullptr;
   static CDragCore core;
@@ -410,4 +410,4 @@ BENCHMARK(BM_MergeTwoLayersWorkers)->ArgName("workers")->Arg(1)->Arg(0)->Unit(be
 BENCHMARK(BM_ThumbnailRefresh)->Arg(128)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowKernel)->ArgName("kernel")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PixmanOver)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OpacityDrag)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpacityDrag)->ArgName("workers")->Arg(1)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
