@@ -66,6 +66,7 @@ start_program
 window_named "Lumivor Studio" 20 >/dev/null && gone "Lumivor Studio" 15
 wid=$(window_named "Untitled - Lumivor Studio" 30) || { echo "FAIL: the main window never showed"; cat app.err; exit 1; }
 await_ready "$wid" 20 || fail "the main window never settled"
+pointer_away "$wid"
 settled_capture "$wid" blank.png || fail "no steady picture of the new painting"
 
 # ---- File opens under its title; Escape closes it and leaves the picture as it was.
@@ -92,7 +93,7 @@ x mousemove --window "$wid" "$redo_x" "$button_y"
 sleep 0.3
 x click 1
 sleep 0.5
-x mousemove --window "$wid" 640 600
+pointer_away "$wid"
 settled_capture "$wid" redone.png
 if same_canvas oil.png redone.png; then pass; else fail "the redo button did not bring the stroke back"; fi
 
@@ -114,6 +115,7 @@ x mousemove --window "$wid" $((submenu_x - 48)) "$tools_y"
 sleep 0.3
 x mousemove --window "$wid" "$submenu_x" "$pencil_y" click 1
 sleep 0.5
+pointer_away "$wid"
 settled_capture "$wid" picked.png
 if same_canvas redone.png picked.png; then pass; else fail "the menu stayed open after the pick"; fi
 stroke "$wid" 500 600 760 720
@@ -132,7 +134,7 @@ x click 1
 sleep 0.5
 x type --delay 60 200
 x key Return
-x mousemove --window "$wid" 640 600
+pointer_away "$wid"
 sleep 0.5
 settled_capture "$wid" zoomed.png
 if ! same_canvas pencil.png zoomed.png; then pass; else fail "200 in the zoom display did not zoom"; fi
@@ -156,7 +158,7 @@ else
 fi
 wid=$(window_named "Harbour - Lumivor Studio" 20) || { echo "FAIL: the saved painting's window title never showed"; exit 1; }
 focus "$wid"
-x mousemove --window "$wid" 640 600
+pointer_away "$wid"
 settled_capture "$wid" saved.png
 stroke "$wid" 300 800 500 900
 settled_capture "$wid" stroked_again.png
@@ -164,7 +166,7 @@ menu_keys "$file_x" Down Down Down Right Down Return
 # The later stroke: the save prompt asks first, n discards it.
 await_redrawn "$wid" stroked_again.png 5
 x key n
-x mousemove --window "$wid" 640 600
+pointer_away "$wid"
 # The canvas is black while the painting loads: up to 30 s for it to come back.
 reopened=0
 for _ in $(seq 30); do

@@ -147,7 +147,8 @@ if open_painting bands; then
 fi
 
 # ---- The airbrush held still: its spot darkens while the button stays down.
-"$helper" 4914 0.1 "$ink" "$work/spray.ptg" || fail "painting_with_tool airbrush"
+# A size whose spot reaches past the paint cursor that covers the pointer while the button is down.
+"$helper" 4914 0.3 "$ink" "$work/spray.ptg" || fail "painting_with_tool airbrush"
 if open_painting spray; then
   x mousemove --window "$wid" 400 200
   sleep 0.1
@@ -157,6 +158,7 @@ if open_painting spray; then
   sleep 0.9
   timeout 20 "$capture" capture "$wid" hold_1.2.png >/dev/null 2>&1 || fail "no capture at 1.2 s"
   x mouseup 1
+  pointer_away "$wid"
   early=$(mean_grey hold_0.3.png 30x30+385+185) late=$(mean_grey hold_1.2.png 30x30+385+185)
   paper=$(mean_grey spray_before.png 30x30+385+185)
   echo "airbrush held: grey $paper on the paper, $early at 0.3 s, $late at 1.2 s"

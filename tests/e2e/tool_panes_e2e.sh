@@ -66,6 +66,11 @@ click_at "$ox" "$oy"
 await_redrawn "$wid" knife.png 5
 cp redrawn.png oil.png
 stroke "$wid" 500 200 900 200
+# The pointer waits where the size drag starts, so that no hover elsewhere changes the picture.
+sx=$((left + 164 + 64))
+sy=$((top + 10 + 64))
+x mousemove --window "$wid" "$sx" "$sy"
+sleep 0.3
 settled_capture "$wid" stroke1.png || fail "no steady picture after the first stroke"
 # The strokes are measured in a band of the canvas clear of the panes: the first stroke also
 # enables the menu bar's undo button and redraws the layer's thumbnail.
@@ -73,10 +78,6 @@ band() { convert "$1" -crop "600x440+400+100" +repage "$2"; }
 band oil.png oil_band.png
 band stroke1.png stroke1_band.png
 read -r _ h1 _ _ <<<"$(changed oil_band.png stroke1_band.png)"
-sx=$((left + 164 + 64))
-sy=$((top + 10 + 64))
-x mousemove --window "$wid" "$sx" "$sy"
-sleep 0.2
 x mousedown 1
 for i in $(seq 1 20); do
   x mousemove --window "$wid" $((sx + i)) "$sy"

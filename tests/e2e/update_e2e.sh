@@ -17,6 +17,13 @@ source "$here/e2e_common.sh"
 e2e_begin "$work"
 command -v convert >/dev/null || { echo "SKIP: ImageMagick is not installed"; exit 77; }
 start_xvfb 1280x800
+# The tool picker paints its sample stroke anew when a pane over it goes; the menu bar is where
+# the pointer waits.
+tool_pane_mask 1280 800
+pane_mask 1280 800
+# The window fills this screen and the canvas reaches its right edge: the pointer waits on the
+# menu bar, between the titles and the zoom (left out of the comparisons).
+pointer_away() { x mousemove --window "$1" 620 8; sleep 0.3; }
 export NO_AT_BRIDGE=1 GTK_USE_PORTAL=0 SDL_AUDIODRIVER=dummy
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
 export PATH="$here/stubs:$PATH" LM_XDG_OPEN_LOG="$work/xdg-open.log"
@@ -63,6 +70,7 @@ start_main() {
   window_named "Lumivor Studio" 20 >/dev/null && gone "Lumivor Studio" 15
   wid=$(window_named "Untitled - Lumivor Studio" 30) || { echo "FAIL: the main window never showed"; cat app.err; exit 1; }
   await_ready "$wid" 20 || fail "the main window never settled"
+  pointer_away "$wid"
   settled_capture "$wid" blank.png || fail "no steady picture of the new painting"
 }
 click_at() {
@@ -153,6 +161,8 @@ if kill -0 "$app_pid" 2>/dev/null && window_named "Untitled - Lumivor Studio" 5 
   fail "the program did not run on with its painting"
 fi
 click_at "$close_x" "$action_y"
+settled_capture "$wid" closing.png  # the panes back in their places first
+pointer_away "$wid"
 settled_capture "$wid" closed.png
 if [[ -z "$(changed_box blank.png closed.png)" ]]; then pass; else fail "closing the download pane left it on screen"; fi
 if [[ ! -e "$HOME/pwned" && ! -e "$work/pwned" ]]; then pass; else fail "a command from the server ran"; fi
@@ -175,6 +185,8 @@ done
 if ((failed == 0)); then pass; else fail "with the default settings the check did not end in its failure"; fi
 focus "$wid"
 x key Escape
+settled_capture "$wid" closing.png
+pointer_away "$wid"
 settled_capture "$wid" after_update.png || fail "no steady picture after the update pane"
 
 # ---- Ctrl+1: About over a frosted copy of the window; Escape gives the window back as it was.

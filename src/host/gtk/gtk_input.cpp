@@ -90,6 +90,16 @@ gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
   return TRUE;
 }
 
+// The pointer leaving the window is one more move, to where it left: the loop wakes and the
+// heartbeat that follows sees the pointer gone (the canvas then takes its cursor and tool head away).
+gboolean OnLeave(GtkWidget*, GdkEventCrossing* event, gpointer data) {
+  auto* w = static_cast<GtkNativeWindow*>(data);
+  if (event->mode != GDK_CROSSING_NORMAL) return FALSE;
+  SyncState(w, event->state);
+  Input(w).Motion(w, ClientPoint(event->x, event->y));
+  return FALSE;
+}
+
 gboolean OnScroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
   auto* w = static_cast<GtkNativeWindow*>(data);
   double notches = 0;
@@ -146,13 +156,14 @@ uint32_t GtkWindowSystem::KeyOfKeycode(uint16_t keycode, bool down, uint32_t vk)
 void GtkWindowSystem::ConnectInput(GtkNativeWindow* w) {
   ConnectPen(w);  // first: the handlers below end the events' emission
   gtk_widget_add_events(w->area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
-                                     GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
+                                     GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
   g_signal_connect(w->window, "key-press-event", G_CALLBACK(OnKey), w);
   g_signal_connect(w->window, "key-release-event", G_CALLBACK(OnKey), w);
   g_signal_connect(w->im, "commit", G_CALLBACK(OnCommit), w);
   g_signal_connect(w->area, "button-press-event", G_CALLBACK(OnButton), w);
   g_signal_connect(w->area, "button-release-event", G_CALLBACK(OnButton), w);
   g_signal_connect(w->area, "motion-notify-event", G_CALLBACK(OnMotion), w);
+  g_signal_connect(w->area, "leave-notify-event", G_CALLBACK(OnLeave), w);
   g_signal_connect(w->area, "scroll-event", G_CALLBACK(OnScroll), w);
   static const GtkTargetEntry kUriList = {const_cast<gchar*>("text/uri-list"), 0, 0};
   gtk_drag_dest_set(w->area, GTK_DEST_DEFAULT_ALL, &kUriList, 1, GDK_ACTION_COPY);
