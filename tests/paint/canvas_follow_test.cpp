@@ -11,6 +11,7 @@
 #include "foundation/command_messages.h"
 #include "paint/layers/layer_blend.h"
 #include "paint/layers/layer_messages.h"
+#include "widgets/widget.h"
 
 namespace {
 
@@ -103,11 +104,14 @@ TEST_F(CanvasFollowTest, TheViewComesFirstAndTheSettledPictureIsTheFullCompositi
     if (c.zoom > 1.0f) {
       EXPECT_GT(outside, 0) << "zoomed in, the view shows a part";
     }
-    // Not settled a moment before the delay; settled at it.
+    // Not settled a moment before the delay; settled at it. The widget takes the heartbeat
+    // only while it waits: its children (the stencils) take theirs another way.
+    EXPECT_NE(widget->GetEventMask() & eHeartbeatEvent, 0u);
     Beat(CCanvas::kSettleMs - 1);
     EXPECT_TRUE(canvas.IsFollowing());
     Beat(1);
     EXPECT_FALSE(canvas.IsFollowing());
+    EXPECT_EQ(widget->GetEventMask() & eHeartbeatEvent, 0u);
     EXPECT_EQ(FirstDifference(Pixels(canvas.GetPicture()), after, w), "");
     if (HasFailure()) return;
   }

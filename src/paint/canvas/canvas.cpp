@@ -100,8 +100,10 @@ gResult CCanvas::AttachWidget(CWidget* widget) {
   widget->SetRButtonDownCallback(&CCanvas::DragView, this);
   widget->SetRenderCallback(&CCanvas::DrawWidget, this);
   widget->SetWheelCallback(&CCanvas::OnWheel, this);
+  // The heartbeat comes only while a followed change waits for its whole picture: the widget's
+  // children (the stencils) take theirs another way.
   widget->SetHeartbeatCallback(&CCanvas::OnFollowHeartbeat, this);
-  widget->EnableEvents(eHeartbeatEvent, 1);
+  widget->DisableEvents(eHeartbeatEvent);
   // Pointer events reach a widget only through ancestors that take them too, and a plain widget
   // is hit only with an opaque threshold: the canvas takes presses anywhere on its frame.
   widget->EnableEvents(eLButtonEvent | eRButtonEvent | eMouseMoveEvent | eMouseWheelEvent, 1);
@@ -335,7 +337,7 @@ gResult CCanvas::HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, i
         if (result != kResultSuccess) return result;
         break;
       }
-      follow_pending_ = false;
+      EndFollowing();
       if (picture_ && widget_) {
         if (GetRenderer()) {
           const gResult result = RenderLayers(-1, 0);

@@ -271,6 +271,8 @@ class CCanvas : public gCCmdTarget, public CCanvasView {
   static constexpr uint32_t kSettleMs = 150;
   gResult RedrawFollowing();
   gResult SettleFollowing();
+  // Forgets the waiting change (the whole picture is being composed anyway).
+  void EndFollowing();
   bool IsFollowing() const { return follow_pending_; }
   // The widget's heartbeat: settles a change that has settled.
   static gResult OnFollowHeartbeat(void* user, CWidget* widget);

@@ -75,6 +75,7 @@ gResult CCanvas::RedrawFollowing() {
     }
   }
   follow_pending_ = true;
+  widget_->EnableEvents(eHeartbeatEvent, 0);
   follow_changed_ms_ = host::GetClock().Milliseconds();
   follow_pressed_ = follow_pressed_ || ButtonDown();
   KeepTickingUntil(follow_changed_ms_ + kSettleMs + 50);
@@ -82,9 +83,14 @@ gResult CCanvas::RedrawFollowing() {
   return kResultSuccess;
 }
 
-gResult CCanvas::SettleFollowing() {
+void CCanvas::EndFollowing() {
   follow_pending_ = false;
   follow_pressed_ = false;
+  if (widget_) widget_->DisableEvents(eHeartbeatEvent);
+}
+
+gResult CCanvas::SettleFollowing() {
+  EndFollowing();
   if (!picture_ || !widget_ || !GetRenderer()) return kResultSuccess;
   const gResult result = RenderLayers(-1, 0);
   if (result != kResultSuccess) return result;
