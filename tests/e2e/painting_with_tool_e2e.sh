@@ -32,6 +32,7 @@ open_painting() {
   window_named "Lumivor Studio" 20 >/dev/null && gone "Lumivor Studio" 15
   wid=$(window_named "$1 - Lumivor Studio" 30) || { fail "the painting $1 did not open"; return 1; }
   focus "$wid"
+  pointer_away "$wid"
   settled_capture "$wid" "$1_before.png" || fail "no steady picture of $1"
 }
 # Saves the painting to its own file (Ctrl+S) and ends the program (Ctrl+Q).
