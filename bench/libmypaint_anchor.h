@@ -35,6 +35,9 @@ constexpr uint32_t kEventMs = 5;  // 200 Hz
 struct Event {
   float x, y, pressure;
   uint32_t t_ms;
+  // Altitude as a fraction of a right angle (1 upright) and azimuth as a fraction of a turn.
+  float tilt = 1.0f;
+  float angle = 0.0f;
 };
 
 // One pass of the path; the second is 60 px lower. A held pressure above 0 replaces the wave.
@@ -149,29 +152,38 @@ inline void PaintWetPicture(harness::StrokeCanvas* canvas) {
 struct EventTimes {
   std::vector<double> ms, cpu_ms;
 
+  static double ThreadCpuMs() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+  }
+
+  // One event's call, timed.
+  template <class Call>
+  void Time(Call call) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = ThreadCpuMs();
+    call();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    cpu_ms.push_back(ThreadCpuMs() - c0);
+  }
+
   template <class Tool>
   void Run(Tool* tool, harness::StrokeCanvas* canvas, const std::vector<Event>& events, host::ManualClock* clock) {
-    auto cpu_now = [] {
-      timespec t;
-      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-      return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-    };
     const uint32_t start = clock->Milliseconds() + 100;
     for (size_t i = 0; i < events.size(); ++i) {
       CPenSample pen;
-      pen.Set(events[i].x, events[i].y, events[i].pressure, 1.0f, 0.0f, 1);
+      pen.Set(events[i].x, events[i].y, events[i].pressure, events[i].tilt, events[i].angle, 1);
       clock->SetMs(start + events[i].t_ms);
-      const auto t0 = std::chrono::steady_clock::now();
-      const double c0 = cpu_now();
-      if (i == 0) {
-        tool->StrokeBegin(canvas->surface.get(), pen);
-      } else if (i + 1 < events.size()) {
-        tool->StrokeContinue(canvas->surface.get(), pen, 1);
-      } else {
-        tool->StrokeEnd(canvas->surface.get(), pen);
-      }
-      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-      cpu_ms.push_back(cpu_now() - c0);
+      Time([&] {
+        if (i == 0) {
+          tool->StrokeBegin(canvas->surface.get(), pen);
+        } else if (i + 1 < events.size()) {
+          tool->StrokeContinue(canvas->surface.get(), pen, 1);
+        } else {
+          tool->StrokeEnd(canvas->surface.get(), pen);
+        }
+      });
     }
   }
 
@@ -254,16 +266,33 @@ inline MyPaintBrush* LoadBrush(const char* name, float radius) {
   return brush;
 }
 
-// One stroke of `events` with the brush.
-inline void TheirStroke(MyPaintBrush* brush, MyPaintSurface* surface, const std::vector<Event>& events) {
+// One stroke of `events` with the brush, each event `kEventMs` after the one before unless the
+// events' times say otherwise; tilt goes over as libmypaint's (x, y) tilt, the lean toward the
+// azimuth. `times` (when given) keeps every event's time through the brush.
+inline void TheirStroke(MyPaintBrush* brush, MyPaintSurface* surface, const std::vector<Event>& events,
+                        EventTimes* times = nullptr) {
   mypaint_brush_reset(brush);
   mypaint_brush_new_stroke(brush);
   mypaint_brush_stroke_to(brush, surface, events[0].x, events[0].y, 0.0f, 0.0f, 0.0f, 1.0);
-  for (const Event& e : events) {
-    mypaint_surface_begin_atomic(surface);
-    mypaint_brush_stroke_to(brush, surface, e.x, e.y, e.pressure, 0.0f, 0.0f, kEventMs / 1000.0);
-    MyPaintRectangle roi;
-    mypaint_surface_end_atomic(surface, &roi);
+  for (size_t i = 0; i < events.size(); ++i) {
+    const Event& e = events[i];
+    const uint32_t dt = i > 0 && e.t_ms > events[i - 1].t_ms ? e.t_ms - events[i - 1].t_ms : kEventMs;
+    // An upright pen passes (0, 0), not a signed zero that would turn libmypaint's tilt angle.
+    const float lean = 1.0f - e.tilt;
+    const float turn = e.angle * 6.28318531f;
+    const float xtilt = lean > 0.0f ? lean * std::sin(turn) : 0.0f;
+    const float ytilt = lean > 0.0f ? -lean * std::cos(turn) : 0.0f;
+    auto event = [&] {
+      mypaint_surface_begin_atomic(surface);
+      mypaint_brush_stroke_to(brush, surface, e.x, e.y, e.pressure, xtilt, ytilt, dt / 1000.0);
+      MyPaintRectangle roi;
+      mypaint_surface_end_atomic(surface, &roi);
+    };
+    if (times) {
+      times->Time(event);
+    } else {
+      event();
+    }
   }
 }
 

@@ -87,7 +87,7 @@ class CGSBBackbone : public gCCmdTarget, public CLayerUndo, public CCanvasCore, 
   // kResultOutOfMemory, or the lights' or the redraw's error.
   virtual gResult CreateRenderer();
   // The first tool of the list with the id, or null.
-  virtual CToolBase* FindTool(int32_t id) const;
+  CToolBase* FindTool(int32_t id) const override;
 
   // --- The canvas's core services.
   CLM3Renderer* GetRenderer() override { return renderer_; }

@@ -286,20 +286,7 @@ void CLM2About::PlaceExtras() {
   if (second) second->SetPosition(extra->GetFrame().left + 37, extra->GetFrame().top + 61, 0);
 }
 
-gResult CLM2About::PrepareHide(int32_t, int32_t refresh, int64_t) {
-  if (auto* backdrop = dynamic_cast<CBackdrop*>(widget_->GetRoot())) {
-    while (backdrop->GetModalCount() > 0) {
-      const bool ours = backdrop->GetModalTop() == widget_;
-      backdrop->PopModal();
-      if (ours) break;
-    }
-    backdrop->TakeFocus(1);
-  }
-  widget_->SetVisible(0, 0);
-  widget_->SetSize(1, 1, 0);
-  if (refresh && widget_->GetParent()) widget_->GetParent()->Refresh();
-  return kResultHandled;
-}
+gResult CLM2About::PrepareHide(int32_t, int32_t refresh, int64_t) { return HideFullWindow(refresh); }
 
 gResult CLM2About::ClosePanelHover(void*, CWidget* widget) {
   CTimeStep* step = GlowStep(widget);

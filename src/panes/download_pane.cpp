@@ -301,18 +301,7 @@ void CLM2Download::CentrePanel() {
 
 gResult CLM2Download::PrepareHide(int32_t, int32_t refresh, int64_t) {
   SendToCore(MsgCancelDownload, this, 0);
-  if (CBackdrop* backdrop = BackdropOf(widget_)) {
-    while (backdrop->GetModalCount() > 0) {
-      const bool ours = backdrop->GetModalTop() == widget_;
-      backdrop->PopModal();
-      if (ours) break;
-    }
-    backdrop->TakeFocus(1);
-  }
-  widget_->SetVisible(0, 0);
-  widget_->SetSize(1, 1, 0);
-  if (refresh && widget_->GetParent()) widget_->GetParent()->Refresh();
-  return kResultHandled;
+  return HideFullWindow(refresh);
 }
 
 gResult CLM2Download::ClearList() {

@@ -58,6 +58,10 @@ class CLM2Pane : public CBackdropPane {
   gResult ShowPopup(int32_t fade, int32_t refresh, int64_t data, gCCmdTarget* owner) override;
   // 2 without a widget, 0 when hidden already; PrepareHide's or OnResult's error.
   gResult HidePopup(int32_t fade, int32_t refresh, int64_t result) override;
+  // A full-window pane's hide from PrepareHide: off the modal stack (with whatever lies on it above
+  // the pane), the keys back to the backdrop, hidden and shrunk to a pixel, the window under it
+  // redrawn when asked. kResultHandled: nothing fades.
+  gResult HideFullWindow(int32_t refresh);
 
   // --- What subclasses override.
   virtual gResult Build() { return kResultSuccess; }

@@ -48,6 +48,21 @@ gResult CLM2Pane::ShowPopup(int32_t fade, int32_t refresh, int64_t data, gCCmdTa
   return kResultSuccess;
 }
 
+gResult CLM2Pane::HideFullWindow(int32_t refresh) {
+  if (!widget_) return kResultHandled;
+  CBackdrop* backdrop = Backdrop();
+  if (backdrop) {
+    PopDownTo(backdrop, widget_);
+    backdrop->TakeFocus(1);
+  }
+  widget_->SetVisible(0, 0);
+  widget_->SetSize(1, 1, 0);
+  if (refresh) {
+    if (CWidget* under = widget_->GetParent() ? widget_->GetParent() : backdrop) under->Refresh();
+  }
+  return kResultHandled;
+}
+
 gResult CLM2Pane::HidePopup(int32_t fade, int32_t refresh, int64_t result) {
   if (!widget_) return kResultHandled;
   if (transition_) EndFade();

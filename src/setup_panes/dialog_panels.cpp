@@ -81,15 +81,3 @@ int32_t CConfirmBar::TrackPress(CWidget* bar) {
   if (!CLM2Button::HoldPress(bar, 0)) return kOutside;
   return CLM2Button::PointerIn(bar).x > bar->GetWidth() / 2 ? kConfirm : kCancel;
 }
-
-gResult HideFullWindowDialog(CWidget* dialog, int32_t refresh) {
-  auto* backdrop = dynamic_cast<CBackdrop*>(dialog->GetRoot());
-  if (backdrop) {
-    if (backdrop->GetModalTop() == dialog) backdrop->PopModal();
-    backdrop->TakeFocus(1);
-  }
-  dialog->SetVisible(0, 0);
-  dialog->SetSize(1, 1, 0);
-  if (refresh && backdrop) backdrop->Refresh();
-  return kResultHandled;
-}

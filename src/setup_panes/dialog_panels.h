@@ -13,10 +13,6 @@ class CWidget;
 // the skin or the panel's picture; the stretch's error.
 gResult SkinPanel(CWidget* panel);
 
-// Takes a full-window dialog down: off the modal stack, the keys back to the backdrop, hidden and
-// shrunk to a pixel; the backdrop redrawn when asked. kResultHandled (the pane fades nothing).
-gResult HideFullWindowDialog(CWidget* dialog, int32_t refresh);
-
 class CConfirmBar {
  public:
   static constexpr int32_t kBarId = 100510;

@@ -275,7 +275,7 @@ gResult CNewFile::LayOut() {
 
 gResult CNewFile::PrepareHide(int32_t, int32_t refresh, int64_t) {
   paper_panel_->Close();
-  return HideFullWindowDialog(widget_, refresh);
+  return HideFullWindow(refresh);
 }
 
 // --- Create and Cancel.

@@ -100,7 +100,7 @@ gResult CLM2PaperControls::LayOut() {
 
 gResult CLM2PaperControls::PrepareHide(int32_t, int32_t refresh, int64_t) {
   paper_panel_->Close();
-  return HideFullWindowDialog(widget_, refresh);
+  return HideFullWindow(refresh);
 }
 
 gResult CLM2PaperControls::ApplyToLayer() {

@@ -153,9 +153,59 @@ inline uint32_t LerpColour255(uint32_t a, uint32_t b, int32_t u) {
          Lerp255(Channel(a, 8), Channel(b, 8), u) << 8 | Lerp255(Channel(a, 0), Channel(b, 0), u);
 }
 
+
+// Blends of 8-bit and 16-bit values in lanes of one word: a x (256 - t) + b x t stays inside a
+// 16-bit lane for bytes and a 32-bit lane for 16-bit words, so one multiply blends every lane
+// and the shifted result is the scalar blend's. kByteLanes keeps four 16-bit lanes, kWordLanes
+// two 32-bit ones.
+constexpr uint64_t kByteLanes = 0x00FF00FF00FF00FFull;
+constexpr uint64_t kWordLanes = 0x00FFFFFF00FFFFFFull;
+
+template <uint64_t kLanes>
+inline uint64_t LerpLanes(uint64_t a, uint64_t b, uint64_t t) {
+  return ((a * (256 - t) + b * t) >> 8) & kLanes;
+}
+
+// A colour's four channels in 16-bit lanes, and back.
+inline uint64_t Spread(uint32_t c) {
+  const uint64_t v = c;
+  return (v & 0xFFu) | (v & 0xFF00u) << 8 | (v & 0xFF0000u) << 16 | (v & 0xFF000000u) << 24;
+}
+inline uint32_t Gather(uint64_t v) {
+  return static_cast<uint32_t>((v & 0xFFu) | (v >> 8 & 0xFF00u) | (v >> 16 & 0xFF0000u) | (v >> 24 & 0xFF000000u));
+}
+
+// Lerp8 on each channel; t is 0..255.
 inline uint32_t LerpColour(uint32_t a, uint32_t b, int32_t t) {
-  return Lerp8(a >> 24, b >> 24, t) << 24 | Lerp8(Channel(a, 16), Channel(b, 16), t) << 16 |
-         Lerp8(Channel(a, 8), Channel(b, 8), t) << 8 | Lerp8(Channel(a, 0), Channel(b, 0), t);
+  return Gather(LerpLanes<kByteLanes>(Spread(a), Spread(b), static_cast<uint64_t>(t)));
+}
+
+// The four cells a pick-up sample blends (top left, top right, bottom left, bottom right), empty
+// corners given a painted neighbour's colour (first along the row, else from the other row), in
+// lanes: the colour's channels, thickness and wetness, the two attributes.
+struct CCornerLanes {
+  uint64_t colour[4] = {};
+  uint64_t depth[4] = {};
+  uint64_t attrs[4] = {};
+};
+
+inline CCornerLanes CornerLanes(CPaintCell c[4]) {
+  const uint32_t top_paint = Alpha(c[0].colour) ? c[0].colour : c[1].colour;
+  const uint32_t bottom_paint = Alpha(c[2].colour) ? c[2].colour : c[3].colour;
+  const uint32_t other_row[4] = {bottom_paint, bottom_paint, top_paint, top_paint};
+  uint32_t colours[4];
+  for (int32_t i = 0; i < 4; ++i) {
+    const CPaintCell& row_mate = c[i ^ 1];
+    colours[i] = Alpha(c[i].colour) ? c[i].colour
+                                    : Borrow(c[i].colour, Alpha(row_mate.colour) ? row_mate.colour : other_row[i]);
+  }
+  CCornerLanes k;
+  for (int32_t i = 0; i < 4; ++i) {
+    k.colour[i] = Spread(colours[i]);
+    k.depth[i] = static_cast<uint64_t>(c[i].thickness) | static_cast<uint64_t>(c[i].wetness) << 32;
+    k.attrs[i] = static_cast<uint64_t>(c[i].attr1) | static_cast<uint64_t>(c[i].attr2) << 16;
+  }
+  return k;
 }
 
 // A cell of the layer, empty when its tile is missing.
@@ -201,7 +251,7 @@ gResult CToolBase::PickUpPaint(CStrokeSurface* surface) {
   const int32_t height = surface->Height();
   // Neighbouring samples of a wide head often share their four cells: those are read once.
   int32_t read_x = INT32_MIN, read_y = INT32_MIN;
-  CPaintCell r00, r10, r01, r11;
+  CCornerLanes corners;
   for (int32_t i = 0; i < kHeadSamples; ++i) {
     const CPointF p = b_.left.Add(span.Scale(static_cast<float>(i) / kHeadSamples));
     const int32_t entry = side_ ? kHeadSamples - 1 - i : i;
@@ -214,34 +264,27 @@ gResult CToolBase::PickUpPaint(CStrokeSurface* surface) {
     const int32_t fx = static_cast<int32_t>(p.x * 256.0f) & 255;
     const int32_t fy = static_cast<int32_t>(p.y * 256.0f) & 255;
     if (x != read_x || y != read_y) {
-      ReadPair(surface->Cells(), x, y, &r00, &r10);
-      ReadPair(surface->Cells(), x, y + 1, &r01, &r11);
+      CPaintCell c[4];
+      ReadPair(surface->Cells(), x, y, &c[0], &c[1]);
+      ReadPair(surface->Cells(), x, y + 1, &c[2], &c[3]);
+      corners = CornerLanes(c);
       read_x = x;
       read_y = y;
     }
-    CPaintCell c00 = r00, c10 = r10, c01 = r01, c11 = r11;
-    // Empty corners take a painted neighbour's colour: first along the row, else the other row.
-    const uint32_t top_paint = Alpha(c00.colour) ? c00.colour : c10.colour;
-    const uint32_t bottom_paint = Alpha(c01.colour) ? c01.colour : c11.colour;
-    auto fill = [&](CPaintCell& c, const CPaintCell& row_mate, uint32_t other_row) {
-      if (Alpha(c.colour)) return;
-      c.colour = Borrow(c.colour, Alpha(row_mate.colour) ? row_mate.colour : other_row);
-    };
-    fill(c00, c10, bottom_paint);
-    fill(c10, c00, bottom_paint);
-    fill(c01, c11, top_paint);
-    fill(c11, c01, top_paint);
-    auto lerp16 = [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-      const uint32_t top = (a * (256 - fx) + b * fx) >> 8;
-      const uint32_t bottom = (c * (256 - fx) + d * fx) >> 8;
-      return (top * (256 - fy) + bottom * fy) >> 8;
-    };
+    const CCornerLanes& k = corners;
+    const uint64_t tx = static_cast<uint64_t>(fx), ty = static_cast<uint64_t>(fy);
+    const uint64_t colour = LerpLanes<kByteLanes>(LerpLanes<kByteLanes>(k.colour[0], k.colour[1], tx),
+                                                  LerpLanes<kByteLanes>(k.colour[2], k.colour[3], tx), ty);
+    const uint64_t depth = LerpLanes<kWordLanes>(LerpLanes<kWordLanes>(k.depth[0], k.depth[1], tx),
+                                                 LerpLanes<kWordLanes>(k.depth[2], k.depth[3], tx), ty);
+    const uint64_t attrs = LerpLanes<kByteLanes>(LerpLanes<kByteLanes>(k.attrs[0], k.attrs[1], tx),
+                                                 LerpLanes<kByteLanes>(k.attrs[2], k.attrs[3], tx), ty);
     CPaintCell s;
-    s.colour = LerpColour(LerpColour(c00.colour, c10.colour, fx), LerpColour(c01.colour, c11.colour, fx), fy);
-    s.thickness = static_cast<uint16_t>(lerp16(c00.thickness, c10.thickness, c01.thickness, c11.thickness));
-    s.wetness = static_cast<uint16_t>(lerp16(c00.wetness, c10.wetness, c01.wetness, c11.wetness));
-    s.attr1 = static_cast<uint8_t>(lerp16(c00.attr1, c10.attr1, c01.attr1, c11.attr1));
-    s.attr2 = static_cast<uint8_t>(lerp16(c00.attr2, c10.attr2, c01.attr2, c11.attr2));
+    s.colour = Gather(colour);
+    s.thickness = static_cast<uint16_t>(depth);
+    s.wetness = static_cast<uint16_t>(depth >> 32);
+    s.attr1 = static_cast<uint8_t>(attrs);
+    s.attr2 = static_cast<uint8_t>(attrs >> 16);
     PickUpHook(&s, &b_.paint[entry], entry);
   }
   return kResultSuccess;

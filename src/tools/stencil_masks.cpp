@@ -41,6 +41,24 @@ gResult TakeAlpha(CImage* image, const CImNav8& mask, const CRect& cells, CPoint
   return kResultSuccess;
 }
 
+// Clears the mask over `a` and over what of `b` lies outside it, within `bounds`, and has
+// fill(mask, rect) draw each cleared piece again.
+template <class Fill>
+gResult RedrawPieces(CImage8* image, const CRect& a, const CRect& b, const CRect& bounds, Fill&& fill) {
+  CRect pieces[5];
+  pieces[0] = a;
+  const int32_t count = 1 + RectDifference(b, a, pieces + 1);
+  for (int32_t k = 0; k < count; ++k) {
+    const CRect rect = pieces[k].Intersect(bounds);
+    if (IsEmptyRect(rect)) continue;
+    CImNav8 mask(image, &rect);
+    if (!mask.IsLocked()) return kResultOutOfMemory;
+    mask.Fill(0);
+    if (const gResult result = fill(mask, rect); result != kResultSuccess) return result;
+  }
+  return kResultSuccess;
+}
+
 }  // namespace
 
 gResult CLM3FrisketManager::CommitPaintMask() {
@@ -68,7 +86,7 @@ gResult CLM3FrisketManager::CommitPaintMask() {
 }
 
 gResult CLM3FrisketManager::RebuildPaintMask(const CRect& a, const CRect& b) {
-  gResult result = CommitPaintMask();
+  const gResult result = CommitPaintMask();
   if (result != kResultSuccess || !canvas_ || !canvas_->GetStencilMask()) return result;
   CImage8* image = canvas_->GetStencilMask();
   const CRect bounds(0, 0, image->GetWidth(), image->GetHeight());
@@ -82,30 +100,24 @@ gResult CLM3FrisketManager::RebuildPaintMask(const CRect& a, const CRect& b) {
   }
   canvas_->SetStencilsOn(on);
 
-  CRect pieces[5];
-  pieces[0] = a;
-  const int32_t count = 1 + RectDifference(b, a, pieces + 1);
-  for (int32_t k = 0; k < count; ++k) {
-    const CRect rect = pieces[k].Intersect(bounds);
-    if (IsEmptyRect(rect)) continue;
-    CImNav8 mask(image, &rect);
-    if (!mask.IsLocked()) return kResultOutOfMemory;
-    mask.Fill(0);
+  return RedrawPieces(image, a, b, bounds, [&](const CImNav8& mask, const CRect& rect) -> gResult {
     for (int32_t i = 0; i < stencils_.GetCount(); ++i) {
       CFrisketWidget* s = stencils_[i];
       if (!EntersPaintMask(s)) continue;
+      gResult drawn = kResultSuccess;
       if (plain) {
         const CRect cells = s->GetFrame().SubtractPoint(view).Intersect(rect);
         if (IsEmptyRect(cells)) continue;
         const CPoint offset(view.x - s->GetFrame().left, view.y - s->GetFrame().top);
-        if ((result = TakeAlpha(s->GetImage(), mask, cells, offset)) != kResultSuccess) return result;
+        drawn = TakeAlpha(s->GetImage(), mask, cells, offset);
       } else {
         const CRect cells = s->GetOutlineRect().Intersect(rect);
-        if (!IsEmptyRect(cells) && (result = s->RasteriseRuler(image, cells)) != kResultSuccess) return result;
+        if (!IsEmptyRect(cells)) drawn = s->RasteriseRuler(image, cells);
       }
+      if (drawn != kResultSuccess) return drawn;
     }
-  }
-  return kResultSuccess;
+    return kResultSuccess;
+  });
 }
 
 gResult CLM3FrisketManager::RebuildEdgeMask(const CRect& a, const CRect& b) {
@@ -120,15 +132,7 @@ gResult CLM3FrisketManager::RebuildEdgeMask(const CRect& a, const CRect& b) {
   }
   canvas_->SetEdgeMaskHasContent(on);
 
-  CRect pieces[5];
-  pieces[0] = a;
-  const int32_t count = 1 + RectDifference(b, a, pieces + 1);
-  for (int32_t k = 0; k < count; ++k) {
-    const CRect rect = pieces[k].Intersect(bounds);
-    if (IsEmptyRect(rect)) continue;
-    CImNav8 mask(image, &rect);
-    if (!mask.IsLocked()) return kResultOutOfMemory;
-    mask.Fill(0);
+  return RedrawPieces(image, a, b, bounds, [&](const CImNav8& mask, const CRect& rect) -> gResult {
     for (int32_t i = 0; i < stencils_.GetCount(); ++i) {
       CFrisketWidget* s = stencils_[i];
       if (!EntersEdgeMask(s)) continue;
@@ -137,8 +141,8 @@ gResult CLM3FrisketManager::RebuildEdgeMask(const CRect& a, const CRect& b) {
       const gResult result = TakeAlpha(s->GetImage(), mask, pixels, CPoint(-s->GetFrame().left, -s->GetFrame().top));
       if (result != kResultSuccess) return result;
     }
-  }
-  return kResultSuccess;
+    return kResultSuccess;
+  });
 }
 
 gResult CFrisketWidget::RasteriseRuler(CImage8* mask, const CRect& clip) const {

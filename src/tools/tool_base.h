@@ -16,6 +16,7 @@
 #include "paint/canvas/canvas_tool.h"
 #include "paint/cells/paint_cell.h"
 #include "platform/pen_input.h"
+#include "tools/grain_runs.h"
 
 class CStrokeSurface;
 class gCStream;
@@ -133,13 +134,13 @@ class CToolBase : public gCCmdTarget, public CCanvasTool {
 
   gResult HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set) override;
 
-  virtual gResult OnMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set);
+  gResult OnMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set) override;
   virtual void ResetSettings();
   virtual void ResetStrokeCount() { stroke_count_ = 0; }
   virtual void SettingsChanged();
-  virtual int32_t GetToolId() const { return tool_id_; }
+  int32_t GetToolId() const override { return tool_id_; }
   virtual void SetSize(float size);
-  virtual float GetSize() const { return size_; }
+  float GetSize() const override { return size_; }
   virtual float GetHeadSize(float pressure);
   // Fills the head with the surface's paint colour at pen down.
   virtual void ResetPaintLoad(CStrokeSurface* surface);
@@ -164,7 +165,7 @@ class CToolBase : public gCCmdTarget, public CCanvasTool {
   // for a record whose lengths leave it or whose floats are not finite, the tool unchanged.
   virtual gResult ReadSettings(gCStream* stream, int64_t limit = -1);
   virtual gResult ReadExtraSettings(gCStream*, int32_t) { return kResultSuccess; }
-  virtual void BuildHeadProfile() = 0;
+  void BuildHeadProfile() override = 0;
   virtual float GetMinSize() = 0;
   virtual float GetMaxSize() = 0;
   virtual float GetSpacing(float head_size) = 0;
@@ -199,11 +200,11 @@ class CToolBase : public gCCmdTarget, public CCanvasTool {
   virtual float GetDirectionInertia() { return 3.0f; }
   virtual gResult ListProperties(CToolPropertyList*) { return kResultSuccess; }
   virtual gResult SetProperty(int32_t, float) { return kResultSuccess; }
-  virtual float GetProperty(int32_t) { return 0.0f; }
-  virtual gResult StrokeBegin(CStrokeSurface* surface, const CPenSample& sample);
-  virtual gResult StrokeContinue(CStrokeSurface* surface, const CPenSample& sample, int32_t paced);
-  virtual gResult StrokeEnd(CStrokeSurface* surface, const CPenSample& sample);
-  virtual gResult TrackHover(float zoom, const CPenSample& sample);
+  float GetProperty(int32_t) override { return 0.0f; }
+  gResult StrokeBegin(CStrokeSurface* surface, const CPenSample& sample) override;
+  gResult StrokeContinue(CStrokeSurface* surface, const CPenSample& sample, int32_t paced) override;
+  gResult StrokeEnd(CStrokeSurface* surface, const CPenSample& sample) override;
+  gResult TrackHover(float zoom, const CPenSample& sample) override;
   virtual void SetTravel(int32_t travel) { travel_ = travel; }
   virtual int32_t GetTravel() const { return travel_; }
 
@@ -330,4 +331,5 @@ class CToolBase : public gCCmdTarget, public CCanvasTool {
   CPointF previous_centre_;
   CPointF current_centre_;
   CGrainTaps grain_taps_;
+  CGrainRuns grain_runs_;
 };

@@ -12,6 +12,7 @@
 #include "paint/cells/paint_cell_nav.h"
 #include "paint/stroke_surface.h"
 #include "tools/dab_math.h"
+#include "tools/grain_runs.h"
 #include "tools/sweep_walk.h"
 #include "tools/tool_base.h"
 
@@ -216,6 +217,7 @@ gResult CToolBase::GrainRange(CStrokeSurface* surface) {
       r != kResultSuccess)
     return r;
   if (!ReadsGrainBand()) return kResultSuccess;
+  grain_runs_.Prepare(bounds, surface->GrainDepth(), surface, grain->Row(0), surface->GrainStep());
   a_.grain_low = b_.grain_low;
   a_.grain_high = b_.grain_high;
   int32_t high = 0;
@@ -232,6 +234,7 @@ gResult CToolBase::GrainRange(CStrokeSurface* surface) {
   const float k = 100.0f / std::max(r, 1.0f);
   const int32_t depth = surface->GrainDepth();
   const int32_t bias = depth < 0 ? 255 : 0;
+  const uint16_t* weights = grain_runs_.Weights();
   for (int32_t y = y0; y <= y1; ++y) {
     const float dy = (static_cast<float>(y) - centre.y) * k;
     const float dy2 = dy * dy;
@@ -257,19 +260,32 @@ gResult CToolBase::GrainRange(CStrokeSurface* surface) {
     const CGrainTap& row = grain_taps_.Row(y);
     const uint8_t* g0 = grain->Row(row.texel);
     const uint8_t* g1 = grain->Row(row.next);
-    const CGrainTap* column = grain_taps_.Columns(in0);
-    for (int32_t x = in0; x <= in1; ++x, ++column) {
-      const int32_t value = GrainAt(g0, g1, row.weight, *column, bias, depth);
-      counted = true;
-      if (high == 0) {
-        high = low = value;
-        continue;
+    auto value = [&](int32_t x) { return GrainAt(g0, g1, row.weight, *grain_taps_.Columns(x), bias, depth); };
+    for (int32_t x = in0; x <= in1;) {
+      // A run whose grain lies inside the range cannot move it (once a cell has set it, a zero
+      // range stays zero only over zero grain).
+      const int32_t run_end = std::min(in1 + 1, grain_runs_.NextRun(x));
+      if (counted) {
+        const CGrainExtremes* e = grain_runs_.Find(x, y, value);
+        if (e && (high != 0 ? e->lo >= low && e->hi <= high : e->hi == 0 && e->lo == 0 && low == 0)) {
+          x = run_end;
+          continue;
+        }
       }
-      if (value > high || value < low) {
-        const int32_t d2 = static_cast<int32_t>(RoundEven(distance(x)));
-        const int32_t weight = static_cast<int32_t>(RoundEven(gFalloff[d2] * 256.0f));
-        if (value > high) high += (weight * (value - high)) >> 8;
-        if (value < low) low += (weight * (value - low)) >> 8;
+      for (; x < run_end; ++x) {
+        const int32_t v = value(x);
+        counted = true;
+        if (high == 0) {
+          high = low = v;
+          continue;
+        }
+        if (v > high || v < low) {
+          const int32_t d2 = static_cast<int32_t>(RoundEven(distance(x)));
+          const int32_t weight =
+              weights ? weights[d2] : static_cast<int32_t>(RoundEven(gFalloff[d2] * 256.0f));
+          if (v > high) high += (weight * (v - high)) >> 8;
+          if (v < low) low += (weight * (v - low)) >> 8;
+        }
       }
     }
   }

@@ -59,6 +59,7 @@ gResult CToolBase::StrokeBegin(CStrokeSurface* surface, const CPenSample& pen) {
   since_dab_ = 0.0f;
   a_.grain_low = -1;
   a_.grain_high = -1;
+  grain_runs_.Forget();
   previous_centre_ = CPointF(-2000000000.0f, 0.0f);
 
   queue_.SetCount(0);

@@ -216,15 +216,18 @@ TEST_P(DabPathModel, GrainRangeMatchesThePlainModel) {
   lmtest::ResetTestHost();
   BuildFalloffTable();
   Rng rng(24);
+  // A flat grain (seed 0) and depths whose values pass 16 bits as well.
   struct Case {
     float depth;
     int32_t step;
-  } cases[] = {{0.5f, 65536}, {1.0f, 65536}, {-0.7f, 65536}, {0.8f, 40000}, {0.3f, 150000}, {-1.0f, 98765}};
+    uint32_t seed = 77;
+  } cases[] = {{0.5f, 65536},  {1.0f, 65536},      {-0.7f, 65536},     {0.8f, 40000}, {0.3f, 150000},
+               {-1.0f, 98765}, {0.6f, 65536, 0u}, {-0.4f, 70000, 0u}, {80.0f, 65536}, {-75.0f, 50000}};
   for (const Case& c : cases) {
     harness::CanvasOptions options;
     options.width = 300;
     options.height = 260;
-    options.grain_seed = 77;
+    options.grain_seed = c.seed;
     options.grain_side = 48;
     options.grain_depth = c.depth;
     options.grain_step = c.step;
