@@ -3,7 +3,8 @@
 // weights, the tracing overlay off and on. Anchors measured in the same run: a plain copy of the
 // frame (the bandwidth floor: each case reports its time over the time the bytes it must move
 // would take at that speed, counter "floor_x"), and pixman scaling the same picture into the same
-// frame with its bilinear filter.
+// frame with its bilinear filter. Two of the frames again with their rows over 1 worker and over
+// all.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "app/project_info.h"
+#include "foundation/worker_pool.h"
 #include "imaging/image.h"
 #include "paint/canvas/canvas.h"
 #include "widgets/widget.h"
@@ -122,6 +124,17 @@ void BM_View(benchmark::State& state) {
   f.canvas.SetViewGesture(0);
 }
 
+// The same frames with the rows in bands over a pool of `workers` threads (0: the machine's
+// count, cores less one), the calling thread taking bands as well.
+void BM_ViewWorkers(benchmark::State& state) {
+  const int64_t workers = state.range(4);
+  CWorkerPool pool(workers > 0 ? static_cast<int32_t>(workers) : CWorkerPool::WorkersForCores());
+  SetSharedWorkerPool(&pool);
+  state.counters["workers"] = pool.GetWorkerCount();
+  BM_View(state);
+  SetSharedWorkerPool(nullptr);
+}
+
 void BM_PixmanBilinear(benchmark::State& state) {
   const double zoom = static_cast<double>(state.range(0)) / 100.0;
   CViewFixture& f = Fixture();
@@ -155,4 +168,8 @@ BENCHMARK(BM_View)
     ->Args({100, 10, 1, 0})->Args({100, 10, 0, 0})->Args({50, 10, 1, 0})->Args({50, 10, 0, 0})
     ->Args({100, 10, 0, 1})->Args({50, 10, 0, 1})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewWorkers)
+    ->ArgNames({"zoom", "turn", "gesture", "tracing", "workers"})
+    ->Args({200, 0, 0, 0, 1})->Args({200, 0, 0, 0, 0})->Args({100, 10, 0, 1, 1})->Args({100, 10, 0, 1, 0})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PixmanBilinear)->ArgName("zoom")->Arg(100)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);

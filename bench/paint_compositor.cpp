@@ -10,28 +10,36 @@
 //   the calling thread alone;
 // - a merge of two such layers, and a full thumbnail refresh;
 // - the row kernels of the normal blend and the base compositors beside pixman's OVER of the same
-//   rows.
+//   rows;
+// - a layer's opacity dragged in a 1920 x 1080 view at fit zoom, each change against the whole
+//   redraw every change took before.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "app/project_info.h"
+#include "foundation/command_messages.h"
 #include "foundation/worker_pool.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
 #include "paint/canvas/canvas.h"
+#include "paint/canvas/canvas_core.h"
 #include "paint/layers/layer.h"
 #include "paint/layers/layer_blend.h"
 #include "paint/layers/layer_merge.h"
+#include "paint/layers/layer_messages.h"
 #include "paint/compose/linear_light.h"
 #include "paint/cells/paint_cell_nav.h"
 #include "paint/compose/renderer.h"
 #include "support/test_images.h"
+#include "widgets/widget.h"
 
 namespace {
 
@@ -255,6 +263,92 @@ void BM_ThumbnailRefresh(benchmark::State& state) {
   }
 }
 
+// The core a canvas in a window talks to: the renderer, and every message back to the canvas.
+class CDragCore : public gCCmdTarget, public CCanvasCore {
+ public:
+  CLM3Renderer* GetRenderer() override { return renderer; }
+  CCanvasTool* GetCurrentTool() override { return nullptr; }
+  gResult GetColour(uint32_t* colour) override {
+    *colour = 0;
+    return kResultSuccess;
+  }
+  float GetPaintValue() override { return 0.0f; }
+  void SetColour(uint32_t, float) override {}
+  gResult HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set) override {
+    return canvas ? canvas->HandleMessage(id, sender, data, set) : kResultSuccess;
+  }
+  CLM3Renderer* renderer = nullptr;
+  CCanvas* canvas = nullptr;
+};
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A layer's opacity dragged over the 5-layer canvas in a 1920 x 1080 view at fit zoom, over 1
+// worker and over all: 20 changes 16 ms apart, each redrawn (what the view shows composed, then the view
+// drawn), then the release's whole picture. Counters: the mean and the slowest change, the
+// settling, and the anchor of the same run: a change redrawn the whole way (the full composition
+// and the view), as every change was before.
+void BM_OpacityDrag(benchmark::State& state) {
+  CComposeFixture& f = Fixture();
+  CPoolScope pool(state.range(0));
+  static CWidget* parent = nullptr;
+  static CWidget* widget = nullptr;
+  static CDragCore core;
+  core.renderer = &f.renderer;
+  core.canvas = &f.canvas;
+  gCCmdTarget::SetCoreTarget(&core);
+  if (!widget) {
+    parent = new CWidget();
+    parent->SetSize(1920, 1080, 0);
+    widget = new CWidget();
+    parent->AddChild(widget, 0);
+    widget->SetSize(1920, 1080, 0);
+    f.canvas.AttachWidget(widget);
+    // A second call fits the view to the widget.
+    f.canvas.AttachWidget(widget);
+  }
+  CImage frame(1920, 1080);
+  const CRect all(0, 0, 1920, 1080);
+  auto drag_to = [&](float opacity) {
+    CLayerIndexRecord record;
+    record.index = 3;
+    record.number = opacity;
+    f.canvas.HandleMessage(MsgLayerOpacity, nullptr, PointerToMessageData(&record), 1);
+  };
+  double total = 0.0, slowest = 0.0, settle = 0.0, whole = 0.0;
+  int64_t changes = 0;
+  for (auto _ : state) {
+    for (int32_t step = 0; step < 20; ++step) {
+      const auto start = std::chrono::steady_clock::now();
+      drag_to(0.7f - 0.03f * static_cast<float>(step));
+      CCanvas::DrawWidget(&f.canvas, widget, &all, &frame, 255);
+      const double ms = MillisecondsSince(start);
+      total += ms;
+      slowest = std::max(slowest, ms);
+      ++changes;
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(16));
+    }
+    auto start = std::chrono::steady_clock::now();
+    f.canvas.SettleFollowing();
+    CCanvas::DrawWidget(&f.canvas, widget, &all, &frame, 255);
+    settle += MillisecondsSince(start);
+    start = std::chrono::steady_clock::now();
+    f.canvas.RenderLayers(-1, 0);
+    CCanvas::DrawWidget(&f.canvas, widget, &all, &frame, 255);
+    whole += MillisecondsSince(start);
+  }
+  gCCmdTarget::SetCoreTarget(nullptr);
+  drag_to(0.7f);
+  const double drags = static_cast<double>(state.iterations());
+  state.counters["change_ms"] = total / static_cast<double>(changes);
+  state.counters["slowest_change_ms"] = slowest;
+  state.counters["settle_ms"] = settle / drags;
+  state.counters["whole_redraw_ms"] = whole / drags;
+  state.counters["workers"] = pool.Count();
+}
+
 // Rows as the compositor blends them: an opaque picture below, paint of every alpha above.
 struct CRows {
   CRows() : lower(kWidth), upper(kWidth), out(kWidth) {
@@ -316,3 +410,4 @@ BENCHMARK(BM_MergeTwoLayersWorkers)->ArgName("workers")->Arg(1)->Arg(0)->Unit(be
 BENCHMARK(BM_ThumbnailRefresh)->Arg(128)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowKernel)->ArgName("kernel")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PixmanOver)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpacityDrag)->ArgName("workers")->Arg(1)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

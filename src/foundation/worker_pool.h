@@ -6,6 +6,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -55,6 +56,26 @@ class CWorkerPool {
   bool stopping_ = false;
   int32_t started_ = 0;
 };
+
+// Rows first..end - 1 split into bands of at least min_rows rows over the pool, a few bands a
+// slot, fn(band_first, band_end, slot) for each; one call on the calling thread (slot 0 without
+// a pool, the caller's slot with one) when there is no pool or too few rows for two bands.
+template <class Fn>
+void RunRowBands(CWorkerPool* pool, int32_t first, int32_t end, int32_t min_rows, Fn& fn) {
+  constexpr int64_t kBandsPerSlot = 4;
+  const int64_t rows = static_cast<int64_t>(end) - first;
+  if (rows <= 0) return;
+  const int64_t most = pool ? kBandsPerSlot * pool->GetSlotCount() : 1;
+  const auto bands = static_cast<int32_t>(std::min(rows / std::max(min_rows, 1), most));
+  if (bands < 2) {
+    fn(first, end, pool ? pool->GetWorkerCount() : 0);
+    return;
+  }
+  auto band = [&](int32_t index, int32_t slot) {
+    fn(static_cast<int32_t>(first + rows * index / bands), static_cast<int32_t>(first + rows * (index + 1) / bands), slot);
+  };
+  pool->Run(bands, band);
+}
 
 // The program's pool (null until start-up sets one, and in tests that set none).
 CWorkerPool* SharedWorkerPool();

@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <numbers>
 #include <random>
 #include <vector>
 
 #include "canvas_test_support.h"
+#include "foundation/worker_pool.h"
 
 namespace {
 
@@ -493,6 +495,60 @@ TEST_F(CanvasDrawTest, APanLeavesThePixelsOfAFullRedraw) {
     p = Pixels(shown);
     std::vector<uint32_t> full(p, p + shown->GetPixelStride() * 600);
     EXPECT_TRUE(panned == full) << to.x << "," << to.y;
+  }
+}
+
+// The view drawn in bands over pools of 1, 2 and 8 workers gives the screen one thread draws:
+// every drawing path (copied, box-filtered, bilinear, turned), mirrored, under the tracing sheet,
+// whole and in a small dirty piece that stays on the calling thread.
+TEST_F(CanvasDrawTest, AnyNumberOfWorkersDrawsTheScreenOfOne) {
+  root.SetBackgroundColour(0xFF306090, 0);
+  ASSERT_EQ(NewCanvas(700, 520), kResultSuccess);
+  FillPicture(12, true);
+  std::mt19937 rng(3);
+  CImage* tracing = new CImage(90, 70);
+  uint32_t* t = Pixels(tracing);
+  for (int32_t i = 0; i < 70 * tracing->GetPixelStride(); ++i) t[i] = rng();
+  ASSERT_EQ(canvas.SetTracingImage(tracing), kResultSuccess);
+  ASSERT_EQ(Set<int32_t>(MsgTracingMode, 3), kResultSuccess);
+  std::vector<std::unique_ptr<CWorkerPool>> pools;
+  for (const int32_t workers : {1, 2, 8}) pools.push_back(std::make_unique<CWorkerPool>(workers));
+  struct Case {
+    float zoom;
+    float turns;
+    int32_t flips;
+    int32_t traced;
+  };
+  const Case cases[] = {{1.0f, 0.0f, 0, 0}, {1.0f, 0.0f, 3, 1}, {0.5f, 0.0f, 1, 0}, {0.37f, 0.0f, 2, 1},
+                        {2.0f, 0.0f, 0, 1}, {1.63f, 0.0f, 3, 0}, {1.0f, 0.1f, 0, 1}, {0.5f, 0.7f, 1, 0},
+                        {2.3f, 0.3f, 2, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << " turns " << c.turns << " flips " << c.flips << " traced " << c.traced);
+    ASSERT_EQ(Set<float>(MsgCanvasZoom, c.zoom), kResultSuccess);
+    ASSERT_EQ(Set<float>(MsgCanvasRotation, c.turns), kResultSuccess);
+    ASSERT_EQ(Set<int32_t>(MsgFlipHorizontal, c.flips & 1), kResultSuccess);
+    ASSERT_EQ(Set<int32_t>(MsgFlipVertical, c.flips >> 1), kResultSuccess);
+    ASSERT_EQ(canvas.HandleMessage(MsgTracingVisible, nullptr, c.traced, 1), kResultSuccess);
+    for (const CRect& rect : {CRect(0, 0, 800, 600), CRect(390, 280, 430, 310)}) {
+      // A turned walk starts from the rectangle's corner: the piece is compared with itself.
+      auto draw = [&](CWorkerPool* pool) {
+        SetSharedWorkerPool(pool);
+        CImage target(800, 600);
+        EXPECT_EQ(CCanvas::DrawWidget(&canvas, widget, &rect, &target, 255), kResultSuccess);
+        const uint32_t* p = Pixels(&target);
+        std::vector<uint32_t> pixels;
+        for (int32_t y = rect.top; y < rect.bottom; ++y) pixels.insert(pixels.end(), p + y * target.GetPixelStride() + rect.left, p + y * target.GetPixelStride() + rect.right);
+        return pixels;
+      };
+      const std::vector<uint32_t> alone = draw(nullptr);
+      for (const auto& pool : pools) {
+        const std::vector<uint32_t> banded = draw(pool.get());
+        int32_t differ = 0;
+        for (size_t i = 0; i < alone.size(); ++i) differ += banded[i] != alone[i];
+        EXPECT_EQ(differ, 0) << pool->GetWorkerCount() << " workers over " << rect.Width() << " x " << rect.Height();
+      }
+      SetSharedWorkerPool(nullptr);
+    }
   }
 }
 

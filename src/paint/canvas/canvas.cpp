@@ -100,6 +100,10 @@ gResult CCanvas::AttachWidget(CWidget* widget) {
   widget->SetRButtonDownCallback(&CCanvas::DragView, this);
   widget->SetRenderCallback(&CCanvas::DrawWidget, this);
   widget->SetWheelCallback(&CCanvas::OnWheel, this);
+  // The heartbeat comes only while a followed change waits for its whole picture: the widget's
+  // children (the stencils) take theirs another way.
+  widget->SetHeartbeatCallback(&CCanvas::OnFollowHeartbeat, this);
+  widget->DisableEvents(eHeartbeatEvent);
   // Pointer events reach a widget only through ancestors that take them too, and a plain widget
   // is hit only with an opaque threshold: the canvas takes presses anywhere on its frame.
   widget->EnableEvents(eLButtonEvent | eRButtonEvent | eMouseMoveEvent | eMouseWheelEvent, 1);
@@ -328,6 +332,12 @@ gResult CCanvas::HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, i
       break;
     }
     case MsgRedrawCanvas:
+      if (following_ > 0) {
+        const gResult result = RedrawFollowing();
+        if (result != kResultSuccess) return result;
+        break;
+      }
+      EndFollowing();
       if (picture_ && widget_) {
         if (GetRenderer()) {
           const gResult result = RenderLayers(-1, 0);
@@ -356,6 +366,10 @@ gResult CCanvas::HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, i
       break;
     }
     case MsgDrawCanvasInto: {
+      if (follow_pending_) {
+        const gResult settled = SettleFollowing();
+        if (settled != kResultSuccess) return settled;
+      }
       CImage* image = MessageDataToPointer<CImage>(data);
       if (image && image->HasPixels() && picture_ && picture_->HasPixels()) {
         const gResult result = ResampleImage(image, picture_, 1);
@@ -372,5 +386,11 @@ gResult CCanvas::HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, i
       break;
     }
   }
-  return layer_manager_.HandleMessage(id, sender, data, set);
+  // A property a slider drags redraws as it follows.
+  const bool follows = set && (id == MsgLayerOpacity || id == MsgLayerVisible || id == MsgLayerBlendModeName ||
+                               id == MsgLayerHeightModeName);
+  following_ += follows ? 1 : 0;
+  const gResult result = layer_manager_.HandleMessage(id, sender, data, set);
+  following_ -= follows ? 1 : 0;
+  return result;
 }

@@ -272,6 +272,21 @@ class CCanvas : public gCCmdTarget, public CCanvasView {
   // Pressure of the last sample handed to the tool.
   float GetStrokePressure() const { return stroke_pressure_; }
 
+  // --- A layer's opacity, visibility, blend or relief mode following a slider
+  // (canvas_follow.cpp): each change composes what the view shows first, one row in every few
+  // where the view is zoomed out (copied down over the rows it skips), and the whole picture
+  // once the changes settle: kSettleMs after the last, or the button let go after changing.
+  static constexpr uint32_t kSettleMs = 150;
+  gResult RedrawFollowing();
+  gResult SettleFollowing();
+  // Forgets the waiting change (the whole picture is being composed anyway).
+  void EndFollowing();
+  bool IsFollowing() const { return follow_pending_; }
+  // The widget's heartbeat: settles a change that has settled.
+  static gResult OnFollowHeartbeat(void* user, CWidget* widget);
+  // The picture's rows and columns the view shows (corners inclusive; right < left without a view).
+  CRect ShownPictureRect() const;
+
   // InvalidateLayerRect's requests: their count and the union of their rectangles (grown by one).
   int32_t GetInvalidateCount() const { return invalidate_count_; }
   const CRect& GetInvalidatedUnion() const { return invalidated_; }
@@ -342,6 +357,12 @@ class CCanvas : public gCCmdTarget, public CCanvasView {
   CRect view_;
   CRect invalidation_area_;
   int32_t view_gesture_ = 0;
+  // Within a property change that redraws as it follows; a change waiting for its whole picture,
+  // when it came and whether a button was down then.
+  int32_t following_ = 0;
+  bool follow_pending_ = false;
+  uint32_t follow_changed_ms_ = 0;
+  bool follow_pressed_ = false;
   int32_t flip_h_ = 0;
   int32_t flip_v_ = 0;
   uint32_t shadow_colour_ = 0x60000000;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/worker_pool.h"
 #include "paint/canvas/canvas.h"
 #include "paint/canvas/view_pixels.h"
 #include "widgets/backdrop.h"
@@ -296,9 +297,15 @@ struct CViewFrame {
   CRect rect;
 };
 
+// Rows of the view drawn in bands over the workers hold at least this many pixels; smaller
+// rectangles (a dab's) stay on the calling thread.
+constexpr int32_t kBandPixels = 32768;
+
+int32_t BandRows(int32_t columns) { return std::max(8, kBandPixels / std::max(columns, 1)); }
+
 // The view at rotation 0 over the part `d` of the rectangle that it covers: each target row from
 // the picture at zoom 1, box-filtered at zoom 0.5 and below or bilinear above, with the tracing
-// sheet laid over it.
+// sheet laid over it. The columns' walk is found once; the rows are drawn in bands.
 class CStraightView {
  public:
   CStraightView(CViewFrame& frame, const CRect& d)
@@ -307,16 +314,33 @@ class CStraightView {
   void Draw() {
     CoverSheet();
     if (f_.zoom == 1.0f) {
-      DrawUnscaled();
+      kind_ = kUnscaled;
     } else if (f_.zoom <= 0.5001f) {
-      DrawBoxFiltered();
+      kind_ = kBoxFiltered;
+      BoxColumns();
     } else {
-      DrawBilinear();
+      kind_ = kBilinear;
+      BilinearColumns();
     }
-    if (f_.context.tracing && !sheet_ready_) TraceWithoutSheet();
+    if (f_.context.tracing && !sheet_ready_) f_.context.walk.Columns(j0_, cols_, f_.flip_h, f_.view.Width(), tracing_columns_);
+    auto band = [this](int32_t top, int32_t bottom, int32_t) { DrawRows(top, bottom); };
+    RunRowBands(SharedWorkerPool(), d_.top, d_.bottom, BandRows(cols_), band);
   }
 
  private:
+  enum EKind { kUnscaled, kBoxFiltered, kBilinear };
+
+  void DrawRows(int32_t top, int32_t bottom) const {
+    if (kind_ == kUnscaled) {
+      DrawUnscaled(top, bottom);
+    } else if (kind_ == kBoxFiltered) {
+      DrawBoxFiltered(top, bottom);
+    } else {
+      DrawBilinear(top, bottom);
+    }
+    if (f_.context.tracing && !sheet_ready_) TraceWithoutSheet(top, bottom);
+  }
+
   uint32_t* OutRow(int32_t y) const { return f_.target.Row(y + f_.context.origin.y) + f_.context.origin.x + d_.left; }
   // The sheet under target row y, from the pixel at d.left (read leftwards when mirrored).
   const uint32_t* SheetRow(int32_t y) const {
@@ -344,10 +368,10 @@ class CStraightView {
     fused_ = sheet_ready_ && !f_.flip_h;
   }
 
-  void DrawUnscaled() {
+  void DrawUnscaled(int32_t top, int32_t bottom) const {
     const int32_t w = f_.w;
     const int32_t h = f_.h;
-    for (int32_t y = d_.top; y < d_.bottom; ++y) {
+    for (int32_t y = top; y < bottom; ++y) {
       const int32_t i = y - f_.view.top;
       uint32_t* out = OutRow(y);
       if (i >= h) {
@@ -370,27 +394,34 @@ class CStraightView {
     }
   }
 
+  // The cells each column of the box filter covers.
+  void BoxColumns() {
+    const int32_t w = f_.w;
+    const int32_t cols = cols_;
+    step_ = std::llround(65536.0 / f_.zoom);
+    x_from_.resize(static_cast<size_t>(cols));
+    x_to_.resize(static_cast<size_t>(cols));
+    for (int32_t k = 0; k < cols; ++k) {
+      int64_t a = std::min<int64_t>(((j0_ + k) * step_) >> 16, w);
+      int64_t b = std::min<int64_t>(((j0_ + k + 1) * step_) >> 16, w);
+      if (f_.flip_h) std::tie(a, b) = std::make_pair(w - b, w - a);
+      x_from_[static_cast<size_t>(k)] = static_cast<int32_t>(a);
+      x_to_[static_cast<size_t>(k)] = static_cast<int32_t>(b);
+    }
+    // The columns of exactly two cells each form one run (the picture's edge cuts only its end).
+    pair_first_ = 0;
+    while (pair_first_ < cols && x_to_[static_cast<size_t>(pair_first_)] - x_from_[static_cast<size_t>(pair_first_)] != 2) ++pair_first_;
+    pair_end_ = pair_first_;
+    while (pair_end_ < cols && x_to_[static_cast<size_t>(pair_end_)] - x_from_[static_cast<size_t>(pair_end_)] == 2) ++pair_end_;
+  }
+
   // Box filter: each target pixel is the mean colour of the cells it covers, opaque. The sheet
   // is laid afterwards.
-  void DrawBoxFiltered() {
-    const int32_t w = f_.w;
+  void DrawBoxFiltered(int32_t top, int32_t bottom) const {
     const int32_t h = f_.h;
     const int32_t cols = cols_;
-    const int64_t step = std::llround(65536.0 / f_.zoom);
-    std::vector<int32_t> x_from(static_cast<size_t>(cols)), x_to(static_cast<size_t>(cols));
-    for (int32_t k = 0; k < cols; ++k) {
-      int64_t a = std::min<int64_t>(((j0_ + k) * step) >> 16, w);
-      int64_t b = std::min<int64_t>(((j0_ + k + 1) * step) >> 16, w);
-      if (f_.flip_h) std::tie(a, b) = std::make_pair(w - b, w - a);
-      x_from[static_cast<size_t>(k)] = static_cast<int32_t>(a);
-      x_to[static_cast<size_t>(k)] = static_cast<int32_t>(b);
-    }
+    const int64_t step = step_;
     const bool halving = step == 131072;
-    // The columns of exactly two cells each form one run (the picture's edge cuts only its end).
-    int32_t pair_first = 0;
-    while (pair_first < cols && x_to[static_cast<size_t>(pair_first)] - x_from[static_cast<size_t>(pair_first)] != 2) ++pair_first;
-    int32_t pair_end = pair_first;
-    while (pair_end < cols && x_to[static_cast<size_t>(pair_end)] - x_from[static_cast<size_t>(pair_end)] == 2) ++pair_end;
     const CLockedPixels& source = f_.source;
     auto box_row = [&](int32_t y) {
       const int64_t i = y - f_.view.top;
@@ -403,19 +434,19 @@ class CStraightView {
         // Exactly 2 x 2 cells per pixel where both columns lie inside the picture.
         const uint32_t* in0 = source.Row(static_cast<int32_t>(a));
         const uint32_t* in1 = source.Row(static_cast<int32_t>(a + 1));
-        if (pair_end > pair_first) {
-          const int32_t xa = x_from[static_cast<size_t>(pair_first)];
+        if (pair_end_ > pair_first_) {
+          const int32_t xa = x_from_[static_cast<size_t>(pair_first_)];
           if (!f_.flip_h) {
-            view_pixels::HalveRow(in0 + xa, in1 + xa, out + pair_first, pair_end - pair_first);
+            view_pixels::HalveRow(in0 + xa, in1 + xa, out + pair_first_, pair_end_ - pair_first_);
           } else {
-            view_pixels::HalveRowMirrored(in0 + xa + 2, in1 + xa + 2, out + pair_first, pair_end - pair_first);
+            view_pixels::HalveRowMirrored(in0 + xa + 2, in1 + xa + 2, out + pair_first_, pair_end_ - pair_first_);
           }
         }
         return;
       }
       for (int32_t k = 0; k < cols; ++k) {
-        const int32_t xa = x_from[static_cast<size_t>(k)];
-        const int32_t xb = x_to[static_cast<size_t>(k)];
+        const int32_t xa = x_from_[static_cast<size_t>(k)];
+        const int32_t xb = x_to_[static_cast<size_t>(k)];
         if (xa >= xb) continue;
         uint64_t r = 0, g = 0, bl = 0;
         for (int64_t sy = a; sy < b; ++sy) {
@@ -431,49 +462,46 @@ class CStraightView {
         out[k] = 0xFF000000u | static_cast<uint32_t>((r / n) << 16) | static_cast<uint32_t>((g / n) << 8) | static_cast<uint32_t>(bl / n);
       }
     };
-    for (int32_t y = d_.top; y < d_.bottom; ++y) {
+    for (int32_t y = top; y < bottom; ++y) {
       box_row(y);
       if (sheet_ready_) Lay(y);
     }
   }
 
+  // The bilinear walk of the columns and, at zoom 2, the run of columns that alternate between a
+  // cell and the mean of two away from the picture's edges: that run is doubled straight from the
+  // row, the rest mixed by index.
+  void BilinearColumns() {
+    BilinearAxis(cols_, j0_, f_.zoom, f_.w, f_.flip_h, xi_, xw_);
+    next_x_ = f_.w > 1 ? 1 : 0;
+    if (f_.zoom == 2.0f && next_x_ == 1) std::tie(run_first_, run_end_, run_phase_, run_cell_) = DoubledRun(xi_, xw_, f_.flip_h);
+  }
+
   // Smooth bilinear with 3f^2 - 2f^3 weights: along x on both rows, then along y.
-  void DrawBilinear() {
-    const int32_t w = f_.w;
+  void DrawBilinear(int32_t top, int32_t bottom) const {
     const int32_t h = f_.h;
     const int32_t cols = cols_;
-    std::vector<int32_t> xi, yi;
-    std::vector<uint8_t> xw, yw;
-    BilinearAxis(cols, j0_, f_.zoom, w, f_.flip_h, xi, xw);
-    BilinearAxis(d_.Height(), d_.top - f_.view.top, f_.zoom, h, f_.flip_v, yi, yw);
-    const int32_t next_x = w > 1 ? 1 : 0;
+    std::vector<int32_t> yi;
+    std::vector<uint8_t> yw;
+    BilinearAxis(bottom - top, top - f_.view.top, f_.zoom, h, f_.flip_v, yi, yw);
     // The mixes along x of a source row are made once and kept while the target rows that share
     // it are mixed along y (two rows per source row at zoom 2).
     std::vector<uint32_t> upper(static_cast<size_t>(cols)), lower(static_cast<size_t>(cols));
     int32_t upper_row = -1;
     int32_t lower_row = -1;
-    // At zoom 2 the columns away from the picture's edges alternate between a cell and the mean
-    // of two: that run is doubled straight from the row, the rest mixed by index.
-    int32_t run_first = 0;
-    int32_t run_end = 0;
-    int32_t run_phase = 0;
-    int32_t run_cell = 0;
-    if (f_.zoom == 2.0f && next_x == 1) {
-      std::tie(run_first, run_end, run_phase, run_cell) = DoubledRun(xi, xw, f_.flip_h);
-    }
     const CLockedPixels& source = f_.source;
     auto along_x = [&](int32_t sy, uint32_t* mixed) {
       const uint32_t* in = source.Row(sy);
-      view_pixels::MixAlongRow(in, xi.data(), xw.data(), next_x, mixed, run_first);
+      view_pixels::MixAlongRow(in, xi_.data(), xw_.data(), next_x_, mixed, run_first_);
       if (f_.flip_h) {
-        view_pixels::DoubleRowMirrored(in + run_cell, run_phase, mixed + run_first, run_end - run_first);
+        view_pixels::DoubleRowMirrored(in + run_cell_, run_phase_, mixed + run_first_, run_end_ - run_first_);
       } else {
-        view_pixels::DoubleRow(in + run_cell, run_phase, mixed + run_first, run_end - run_first);
+        view_pixels::DoubleRow(in + run_cell_, run_phase_, mixed + run_first_, run_end_ - run_first_);
       }
-      view_pixels::MixAlongRow(in, xi.data() + run_end, xw.data() + run_end, next_x, mixed + run_end, cols - run_end);
+      view_pixels::MixAlongRow(in, xi_.data() + run_end_, xw_.data() + run_end_, next_x_, mixed + run_end_, cols - run_end_);
     };
-    for (int32_t y = d_.top; y < d_.bottom; ++y) {
-      const size_t r = static_cast<size_t>(y - d_.top);
+    for (int32_t y = top; y < bottom; ++y) {
+      const size_t r = static_cast<size_t>(y - top);
       const int32_t y0 = yi[r];
       const int32_t y1 = h > 1 ? y0 + 1 : y0;
       if (upper_row != y0) {
@@ -507,12 +535,10 @@ class CStraightView {
   }
 
   // The tracing image over the rows, walked pixel by pixel where no sheet could be kept.
-  void TraceWithoutSheet() const {
-    view_pixels::CTracingColumns columns;
-    f_.context.walk.Columns(j0_, cols_, f_.flip_h, f_.view.Width(), columns);
-    for (int32_t y = d_.top; y < d_.bottom; ++y) {
+  void TraceWithoutSheet(int32_t top, int32_t bottom) const {
+    for (int32_t y = top; y < bottom; ++y) {
       const int64_t i = f_.flip_v ? f_.view.Height() - 1 - (y - f_.view.top) : y - f_.view.top;
-      f_.context.walk.OverRow(OutRow(y), cols_, columns, i);
+      f_.context.walk.OverRow(OutRow(y), cols_, tracing_columns_, i);
     }
   }
 
@@ -524,16 +550,27 @@ class CStraightView {
   bool sheet_ready_ = false;
   bool fused_ = false;
   int32_t sheet_j_ = 0;
+  EKind kind_ = kUnscaled;
+  // The box filter's columns.
+  int64_t step_ = 0;
+  std::vector<int32_t> x_from_, x_to_;
+  int32_t pair_first_ = 0, pair_end_ = 0;
+  // The bilinear walk's columns.
+  std::vector<int32_t> xi_;
+  std::vector<uint8_t> xw_;
+  int32_t next_x_ = 0;
+  int32_t run_first_ = 0, run_end_ = 0, run_phase_ = 0, run_cell_ = 0;
+  view_pixels::CTracingColumns tracing_columns_;
 };
 
 // The view turned: every target pixel steps through the picture (16.16) and through the unturned
-// view (for the shadow and the tracing sheet) from the rectangle's top-left pixel. The rectangle
-// is drawn in bands of 64 columns so that the picture rows a turned walk crosses stay in the
-// cache, 128 rows at a time so that the pages a band's rows touch are still mapped when the next
-// band comes to them. Most target pixels take four opaque cells inside the picture (bilinear, or
-// a footprint of exactly 2 x 2 cells at zoom 0.5), or lie wholly outside it. The first are
-// gathered and mixed over a block, the second take the background and the shadow over a block,
-// the others take the full path.
+// view (for the shadow and the tracing sheet) from the rectangle's top-left pixel. Runs of rows
+// go to the workers; each is drawn in bands of 64 columns so that the picture rows a turned walk
+// crosses stay in the cache, 128 rows at a time so that the pages a band's rows touch are still
+// mapped when the next band comes to them. Most target pixels take four opaque cells inside the
+// picture (bilinear, or a footprint of exactly 2 x 2 cells at zoom 0.5), or lie wholly outside
+// it. The first are gathered and mixed over a block, the second take the background and the
+// shadow over a block, the others take the full path.
 class CTurnedView {
  public:
   static constexpr int32_t kBand = 64;
@@ -549,13 +586,20 @@ class CTurnedView {
   }
 
   void Draw() const {
+    const CRect& rect = f_.rect;
+    auto rows = [&](int32_t top, int32_t bottom, int32_t) { DrawRows(top, bottom); };
+    RunRowBands(SharedWorkerPool(), rect.top, rect.bottom, BandRows(rect.Width()), rows);
+  }
+
+ private:
+  void DrawRows(int32_t top, int32_t bottom) const {
     // The block and its samples stay outside the object, so the kernels they go to leave the
     // walk's steps in registers.
     view_pixels::CQuadBlock block;
     uint32_t samples[kBand];
     const CRect& rect = f_.rect;
-    for (int32_t tile = rect.top; tile < rect.bottom; tile += kTile) {
-      const int32_t tile_end = std::min(tile + kTile, rect.bottom);
+    for (int32_t tile = top; tile < bottom; tile += kTile) {
+      const int32_t tile_end = std::min(tile + kTile, bottom);
       for (int32_t band = rect.left; band < rect.right; band += kBand) {
         const int32_t band_end = std::min(band + kBand, rect.right);
         for (int32_t y = tile; y < tile_end; ++y) DrawSegment(y, band, band_end - band, block, samples);
@@ -563,7 +607,6 @@ class CTurnedView {
     }
   }
 
- private:
   // Inverse turn about the view's centre: the picture position of target pixel (x, y) is
   // p0 + x * dx + y * dy; the same turn without scale gives positions in the unturned view
   // relative to its top-left.

@@ -79,6 +79,11 @@ gResult CCanvas::InvalidateLayerRect(const CRect& rect, int32_t refresh) {
 }
 
 gResult CCanvas::InvalidateLayerRect(const CRect& rect, int32_t refresh, CLM3Renderer* renderer) {
+  // Paint over a picture still partly composed for a followed change: the whole picture first.
+  if (follow_pending_) {
+    const gResult settled = SettleFollowing();
+    if (settled != kResultSuccess) return settled;
+  }
   // Lit relief reads the cells around a pixel, so the pixels next to a change change too.
   const int32_t reach = renderer && renderer->relief_on ? 1 : 0;
   const CRect changed(rect.left - reach, rect.top - reach, rect.right + reach, rect.bottom + reach);
