@@ -94,6 +94,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lumivor: no display can be opened (--headless runs without one)\n");
     return 1;
   }
+  // Nobody holds a pointer over a headless window: it waits off the screen, so that the canvas
+  // draws no cursor or tool head into the screens a headless run leaves.
+  if (gApplication.headless) host::GetHeadlessWindowSystem().SetPointerPosition({-1, -1});
   host::NoteStartupStage("desktop set up");
   InstallPaneFactories();
   InstallSetupPaneFactories();

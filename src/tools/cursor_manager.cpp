@@ -172,7 +172,8 @@ void CLM2CursorManager::Update(const CCanvasView* view, const CPenSample* sample
   // (asked again when the root has already asked: the answer is the same).
   root_->HandleMessage(MsgQueryCursor, widget, PointerToMessageData(&b), 0);
   AnswerQuery(view, widget, &b);
-  if (cursor_ == kCursorHead && b != kCursorHead) EraseHead(view, redraw);
+  // Whatever shows instead, a head still drawn goes first.
+  if (b != kCursorHead) EraseHead(view, redraw);
   if (b == kCursorHead) {
     if (Pose(view, sample, redraw) == 0) {
       // The canvas shows the paint cursor at a press: the head hides it again.
@@ -190,7 +191,6 @@ void CLM2CursorManager::Update(const CCanvasView* view, const CPenSample* sample
     return;
   }
   if (b > 0) {
-    if (pose_.tool_id != -1) EraseHead(view, redraw);
     if (b != cursor_) {
       cursor_ = b;
       if (root_->SelectCursorById(b) != kResultSuccess) root_->SetCursor(nullptr, CPoint());

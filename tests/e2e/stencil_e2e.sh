@@ -29,7 +29,7 @@ await_ready "$wid" 20 || fail "the window did not settle"
 eval "$(xdotool getwindowgeometry --shell "$wid")"  # WIDTH, HEIGHT
 cx=$((WIDTH / 2))
 cy=$((HEIGHT / 2))
-x mousemove --window "$wid" 40 $((HEIGHT - 40))
+pointer_away "$wid"
 settled_capture "$wid" ruler.png || fail "no steady picture of the ruler"
 
 # ---- The ruler: ticks along its top edge, numbers under them, a shadow below its bottom edge.
@@ -59,7 +59,7 @@ for i in $(seq 1 10); do x mousemove --window "$wid" $((cx + 100)) $((cy + 20 * 
 x mouseup 1
 sleep 0.2
 x keyup space
-x mousemove --window "$wid" 40 $((HEIGHT - 40))
+pointer_away "$wid"
 settled_capture "$wid" moved.png || fail "no steady picture after the move"
 under=$(mean moved.png "20x40+$((cx - 10))+$((cy - 20))")
 if below "$(awk -v p="$paper" 'BEGIN { print p - 0.05 }')" "$under"; then pass; else fail "paint lies where the ruler was ($under)"; fi
@@ -77,7 +77,7 @@ for i in $(seq 1 10); do x mousemove --window "$wid" $((cx + 150)) $((ry + 10 * 
 x mouseup 1
 sleep 0.2
 x keyup ctrl
-x mousemove --window "$wid" 40 $((HEIGHT - 40))
+pointer_away "$wid"
 settled_capture "$wid" turned.png || fail "no steady picture after the turn"
 box=$(changed_box moved.png turned.png)
 read -r bw bh _ _ <<<"$(echo "${box:-0x0+0+0}" | sed 's/[x+]/ /g')"
@@ -93,7 +93,7 @@ for i in $(seq 1 5); do x mousemove --window "$wid" $((cx + 4 * i)) $((ry + 4 * 
 x mouseup 3
 sleep 0.2
 x keyup shift+alt
-x mousemove --window "$wid" 40 $((HEIGHT - 40))
+pointer_away "$wid"
 settled_capture "$wid" deleted.png || fail "no steady picture after the deletion"
 left=$(dark_pixels deleted.png "400x200+$((cx - 200))+$((ry - 100))")
 if below "$left" 5; then pass; else fail "the ruler is still there ($left dark pixels)"; fi
