@@ -45,6 +45,8 @@ class CTimeStep : public gCResourceObject {
   float GetValue();
 
   int32_t IsRunning() const { return running_; }
+  // The value now: the eased reading while it moves, else where it rests.
+  float GetValueNow() { return running_ ? GetValue() : current_; }
   // The linear value as of the last reading.
   float GetCurrent() const { return current_; }
   float GetTarget() const { return target_; }

@@ -295,7 +295,7 @@ gResult CLM2About::ClosePanelHover(void*, CWidget* widget) {
   auto* backdrop = dynamic_cast<CBackdrop*>(widget->GetRoot());
   const float target = backdrop && backdrop->GetRolloverWidget() == widget ? kGlowLevel : 0.0f;
   if (step->GetTarget() != target) step->SetTarget(target);
-  const auto opacity = static_cast<int32_t>(std::nearbyint(step->IsRunning() ? step->GetValue() : step->GetCurrent()));
+  const auto opacity = static_cast<int32_t>(std::nearbyint(step->GetValueNow()));
   if (opacity != glow->GetOpacity()) glow->SetOpacity(opacity, 1);
   return kResultSuccess;
 }

@@ -19,8 +19,6 @@ CWidget* Rollover(CWidget* widget) {
   return backdrop ? backdrop->GetRolloverWidget() : nullptr;
 }
 
-float StepValue(CTimeStep* step) { return step->IsRunning() ? step->GetValue() : step->GetCurrent(); }
-
 }  // namespace
 
 bool CLM2Button::HoldPress(CWidget* widget, int32_t right) {
@@ -80,7 +78,7 @@ gResult CLM2Button::TrackPress(intptr_t* taken, CPoint* point, int32_t right) {
 }
 
 void CLM2Button::FadeTo(CTimeStep* step, float target, float interval) {
-  const float distance = std::fabs(target - StepValue(step));
+  const float distance = std::fabs(target - step->GetValueNow());
   step->SetTarget(target);
   KeepTickingUntil(host::GetClock().Milliseconds() + static_cast<uint32_t>(std::ceil(distance * interval)) + 10);
 }
@@ -99,7 +97,7 @@ gResult CLM2Button::HoverHeartbeat(void* user, CWidget* widget) {
       button->Notify(MsgControlLeave, 0);
     }
   }
-  const int32_t opacity = static_cast<int32_t>(std::nearbyint(StepValue(step)));
+  const int32_t opacity = static_cast<int32_t>(std::nearbyint(step->GetValueNow()));
   if (opacity != widget->GetOpacity()) widget->SetOpacity(opacity, 1);
   return kResultSuccess;
 }
@@ -121,7 +119,7 @@ gResult CLM2Button::Highlight(int32_t on, int32_t apply, int32_t refresh) {
   const float value = on ? hover_alpha_ : normal_alpha_;
   step->SetTarget(value);
   step->JumpTo(value);
-  if (apply) widget_->SetOpacity(static_cast<int32_t>(std::nearbyint(StepValue(step))), refresh);
+  if (apply) widget_->SetOpacity(static_cast<int32_t>(std::nearbyint(step->GetValueNow())), refresh);
   return kResultSuccess;
 }
 

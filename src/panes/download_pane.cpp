@@ -515,7 +515,7 @@ gResult CLM2Download::ActionHover(void* user, CWidget* widget) {
   bool changed = false;
   for (auto [step, effect] : {std::pair{close_step, kCloseGlow}, std::pair{run_step, kRunGlow}}) {
     CWidgetEffectBase* glow = widget->GetFrontEffect(effect);
-    const auto opacity = static_cast<int32_t>(std::nearbyint(step->IsRunning() ? step->GetValue() : step->GetCurrent()));
+    const auto opacity = static_cast<int32_t>(std::nearbyint(step->GetValueNow()));
     if (!glow || glow->GetOpacity() == opacity) continue;
     glow->SetOpacity(opacity, 0);
     changed = true;

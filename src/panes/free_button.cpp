@@ -19,8 +19,6 @@ constexpr int32_t kBlendSlot = 7;
 constexpr float kBlendScale = 65000.0f;
 constexpr float kBlendStep = 0.1f;
 
-float StepValue(CTimeStep* step) { return step->IsRunning() ? step->GetValue() : step->GetCurrent(); }
-
 CWidget* Rollover(CWidget* widget) {
   auto* backdrop = dynamic_cast<CBackdrop*>(widget->GetRoot());
   return backdrop ? backdrop->GetRolloverWidget() : nullptr;
@@ -111,7 +109,7 @@ gResult CLM2FreeButton::BlendHeartbeat(void* user, CWidget* widget) {
       button->FadeTo(step, button->rest_blend_, button->blend_interval_ / kBlendStep);
     }
   }
-  const float value = StepValue(step);
+  const float value = step->GetValueNow();
   if (static_cast<int32_t>(value * kBlendScale) != widget->GetUserData(kBlendSlot)) button->ShowBlend(value, 1);
   return kResultSuccess;
 }
@@ -135,7 +133,7 @@ gResult CLM2FreeButton::Highlight(int32_t on, int32_t apply, int32_t) {
   const float value = on ? hover_blend_ : rest_blend_;
   step->SetTarget(value);
   step->JumpTo(value);
-  if (apply) ShowBlend(StepValue(step), 0);
+  if (apply) ShowBlend(step->GetValueNow(), 0);
   return kResultSuccess;
 }
 

@@ -448,7 +448,7 @@ gResult CLM3LayerTransformPanel::OnHeartbeat(void* user, CWidget* widget) {
   if (!step || !glow || !backdrop || !panel->options_button_) return kResultSuccess;
   const float target = backdrop->GetRolloverWidget() == panel->options_button_->GetWidget() ? kOptionsGlow : 0.0f;
   if (step->GetTarget() != target) step->SetTarget(target);
-  const int32_t opacity = static_cast<int32_t>(std::lround(step->IsRunning() ? step->GetValue() : step->GetCurrent()));
+  const int32_t opacity = static_cast<int32_t>(std::lround(step->GetValueNow()));
   if (opacity != glow->GetOpacity()) glow->SetOpacity(opacity, 1);
   return kResultSuccess;
 }

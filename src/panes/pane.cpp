@@ -46,8 +46,6 @@ CTimeStep* SlideStep(CWidget* widget, int32_t axis) {
   return widget ? dynamic_cast<CTimeStep*>(widget->GetTimeStep(axis)) : nullptr;
 }
 
-float StepValue(CTimeStep* step) { return step->IsRunning() ? step->GetValue() : step->GetCurrent(); }
-
 float Axis(CPointF point, int32_t axis) { return axis == 0 ? point.x : point.y; }
 float& LayoutAxis(CWidgetLayout* layout, int32_t axis) { return axis == 0 ? layout->xpos : layout->ypos; }
 
@@ -171,7 +169,7 @@ gResult CLM2Pane::SlideHeartbeat(void* user, CWidget* widget) {
   bool finished = true;
   for (int32_t axis = 0; axis < 2; ++axis) {
     if (!steps[axis]) continue;
-    const float value = StepValue(steps[axis]);
+    const float value = steps[axis]->GetValueNow();
     if (value == values[axis]) {
       finished = false;
       continue;

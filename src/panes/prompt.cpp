@@ -122,13 +122,13 @@ gResult CLM2Prompt::GlowHeartbeat(void* user, CWidget* widget) {
   const float target = over ? prompt->glow_level_ : 0.0f;
   if (step->GetTarget() != target) {
     const float interval = over ? kGlowInInterval : kGlowOutInterval;
-    const float now = step->IsRunning() ? step->GetValue() : step->GetCurrent();
+    const float now = step->GetValueNow();
     step->SetTarget(target);
     step->SetTimeScale(interval);
     KeepTickingUntil(host::GetClock().Milliseconds() +
                      static_cast<uint32_t>(std::ceil(std::fabs(target - now) * interval)) + 10);
   }
-  const int32_t opacity = static_cast<int32_t>(std::lround(step->IsRunning() ? step->GetValue() : step->GetCurrent()));
+  const int32_t opacity = static_cast<int32_t>(std::lround(step->GetValueNow()));
   if (opacity != glow->GetOpacity()) glow->SetOpacity(opacity, 1);
   return kResultSuccess;
 }

@@ -212,7 +212,7 @@ gResult CLM3Toolbox::SlideHeartbeat(void* user, CWidget* widget) {
   const int32_t rest = widget->GetUserData(0);
   const float target = static_cast<float>(backdrop && backdrop->GetRolloverWidget() == widget ? rest - kRise : rest);
   if (target != step->GetTarget()) step->SetTarget(target);
-  const float value = step->IsRunning() ? step->GetValue() : step->GetCurrent();
+  const float value = step->GetValueNow();
   const int32_t y = static_cast<int32_t>(std::lround(value));
   if (y != widget->GetFrame().top) widget->SetY(y, 1);
   return kResultSuccess;

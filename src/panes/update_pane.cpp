@@ -380,7 +380,7 @@ gResult CLM2Update::CloseButtonHover(void*, CWidget* widget) {
     step->SetTimeScale(over ? 2.6f : 3.6f);
     KeepTickingUntil(host::GetClock().Milliseconds() + static_cast<uint32_t>(std::ceil(kGlowLevel * 3.6f)) + 10);
   }
-  const auto opacity = static_cast<int32_t>(std::nearbyint(step->IsRunning() ? step->GetValue() : step->GetCurrent()));
+  const auto opacity = static_cast<int32_t>(std::nearbyint(step->GetValueNow()));
   if (opacity != glow->GetOpacity()) glow->SetOpacity(opacity, 1);
   return kResultSuccess;
 }

@@ -86,7 +86,7 @@ CTimeStep* CLM2ValueControl::InstallHoverStep(CWidget* widget) {
 
 int32_t CLM2ValueControl::HoverLevel(CTimeStep* step, bool over) {
   const float target = over ? kHoverTop : 0.0f;
-  const float now = step->IsRunning() ? step->GetValue() : step->GetCurrent();
+  const float now = step->GetValueNow();
   if (step->GetTarget() != target) {
     step->SetTarget(target);
     KeepTickingUntil(host::GetClock().Milliseconds() + static_cast<uint32_t>(std::ceil(std::fabs(target - now))) + 10);

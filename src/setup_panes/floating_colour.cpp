@@ -45,11 +45,9 @@ CBackdrop* BackdropOf(const CWidget* widget) {
 
 CTimeStep* BarStep(CWidget* bar, int32_t slot) { return dynamic_cast<CTimeStep*>(bar->GetTimeStep(slot)); }
 
-float StepValue(CTimeStep* step) { return step->IsRunning() ? step->GetValue() : step->GetCurrent(); }
-
 void Retarget(CTimeStep* step, float target) {
   if (step->GetTarget() == target) return;
-  const float distance = std::fabs(target - StepValue(step));
+  const float distance = std::fabs(target - step->GetValueNow());
   step->SetTarget(target);
   KeepTickingUntil(host::GetClock().Milliseconds() +
                    static_cast<uint32_t>(std::ceil(distance * CLM2FloatingColour::kStepInterval)) + 10);
@@ -292,7 +290,7 @@ gResult CLM2FloatingColour::ConfirmBarHeartbeat(void*, CWidget* bar) {
   for (int32_t k = 0; k < 2; ++k) {
     CWidgetEffectBase* overlay = bar->GetFrontEffect(k + 1);
     if (!overlay) continue;
-    const auto opacity = static_cast<int32_t>(std::nearbyint(StepValue(steps[k])));
+    const auto opacity = static_cast<int32_t>(std::nearbyint(steps[k]->GetValueNow()));
     if (opacity == overlay->GetOpacity()) continue;
     overlay->SetOpacity(opacity, 0);
     changed = true;

@@ -22,8 +22,6 @@ namespace {
 
 CTimeStep* GlowStep(CWidget* widget) { return dynamic_cast<CTimeStep*>(widget->GetTimeStep(0)); }
 
-float StepValue(CTimeStep* step) { return step->IsRunning() ? step->GetValue() : step->GetCurrent(); }
-
 // The direct child of the id, or null.
 CWidget* DirectChild(CWidget* parent, int32_t id) {
   for (int32_t i = 0; i < parent->GetChildCount(); ++i) {
@@ -166,12 +164,12 @@ gResult CLM2GrainPicker::PaneHoverFadeCallback(void*, CWidget* widget) {
   const float target = over ? kGlowLevel : 0.0f;
   if (step->GetTarget() != target) {
     const float interval = over ? kGlowInInterval : kGlowOutInterval;
-    const float distance = std::fabs(target - StepValue(step));
+    const float distance = std::fabs(target - step->GetValueNow());
     step->SetTarget(target);
     step->SetTimeScale(interval);
     KeepTickingUntil(host::GetClock().Milliseconds() + static_cast<uint32_t>(std::ceil(distance * interval)) + 10);
   }
-  const auto opacity = static_cast<int32_t>(std::nearbyint(StepValue(step)));
+  const auto opacity = static_cast<int32_t>(std::nearbyint(step->GetValueNow()));
   if (opacity != glow->GetOpacity()) glow->SetOpacity(opacity, 1);
   return kResultSuccess;
 }

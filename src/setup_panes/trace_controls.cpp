@@ -56,8 +56,6 @@ constexpr int32_t kButtonGap = 10;
 
 bool IsPlaced(int32_t mode) { return mode == 3 || mode == 4; }
 
-float StepValue(CTimeStep* step) { return step->IsRunning() ? step->GetValue() : step->GetCurrent(); }
-
 void ShowAppMessage(gResult code, uint32_t text_id) {
   if (CAppBase* app = CAppBase::GetApp()) app->ShowMessageBox(code, GetAppString(text_id, 0));
 }
@@ -566,12 +564,12 @@ gResult CLM2TraceControls::CloseButtonHeartbeat(void* user, CWidget* widget) {
   const float target = over ? kGlowLevel : 0.0f;
   if (step->GetTarget() != target) {
     const float interval = over ? kGlowInInterval : kGlowOutInterval;
-    const float distance = std::fabs(target - StepValue(step));
+    const float distance = std::fabs(target - step->GetValueNow());
     step->SetTarget(target);
     step->SetTimeScale(interval);
     KeepTickingUntil(host::GetClock().Milliseconds() + static_cast<uint32_t>(std::ceil(distance * interval)) + 10);
   }
-  const auto opacity = static_cast<int32_t>(std::nearbyint(StepValue(step)));
+  const auto opacity = static_cast<int32_t>(std::nearbyint(step->GetValueNow()));
   if (opacity != header->GetOpacity()) header->SetOpacity(opacity, 1);
   return kResultSuccess;
 }

@@ -137,6 +137,13 @@ stroke() {
   pointer_away "$wid"
   sleep 0.3
 }
+# The program's surroundings for a run: no accessibility bus, portal or sound device, and a HOME
+# of its own with its configuration and data folders under the work folder $1.
+program_home() {
+  export NO_AT_BRIDGE=1 GTK_USE_PORTAL=0 SDL_AUDIODRIVER=dummy
+  export HOME="$1/home" XDG_CONFIG_HOME="$1/home/.config" XDG_DATA_HOME="$1/home/.local/share"
+  mkdir -p "$HOME"
+}
 # The pointer off the canvas, so that captures hold no tool-head outline or cursor image: just
 # outside the window (right of it, else below), or, when the window fills the screen, on the
 # layer stack's pane at the right edge, two thirds down.

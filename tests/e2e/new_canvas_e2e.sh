@@ -13,9 +13,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
 e2e_begin "$work"
 command -v convert >/dev/null || { echo "SKIP: ImageMagick is not installed"; exit 77; }
 start_xvfb 1280x1024
-export NO_AT_BRIDGE=1 GTK_USE_PORTAL=0 SDL_AUDIODRIVER=dummy
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-mkdir -p "$HOME"
+program_home "$work"
 program_folder=$(dirname "$program")
 ls -A "$program_folder" >beside_before.txt
 

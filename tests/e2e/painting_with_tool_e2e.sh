@@ -19,9 +19,7 @@ e2e_begin "$work"
 command -v convert >/dev/null || { echo "SKIP: ImageMagick is not installed"; exit 77; }
 start_xvfb
 pane_mask 1280 1024  # the menu bar (its undo button lights after a stroke) and the brush indicator
-export NO_AT_BRIDGE=1 GTK_USE_PORTAL=0 SDL_AUDIODRIVER=dummy
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-mkdir -p "$HOME"
+program_home "$work"
 : >app.err
 
 ink=203060  # one dark blue for every band, so that the bands differ by their tool alone

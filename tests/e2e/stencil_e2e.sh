@@ -13,9 +13,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
 e2e_begin "$work"
 command -v convert >/dev/null || { echo "SKIP: ImageMagick is not installed"; exit 77; }
 start_xvfb
-export NO_AT_BRIDGE=1 GTK_USE_PORTAL=0 SDL_AUDIODRIVER=dummy
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-mkdir -p "$HOME"
+program_home "$work"
 
 # The mean of a channel expression over a rectangle "WxH+X+Y" of a picture (0..1).
 mean() { convert "$1" -crop "$2" +repage -colorspace Gray -format '%[fx:mean]' info:; }
@@ -26,6 +24,8 @@ below() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
 start_program --e2e-stencil
 wid=$(window_named "Untitled - Lumivor Studio" 30) || { echo "FAIL: the main window never showed"; cat app.err; exit 1; }
 await_ready "$wid" 20 || fail "the window did not settle"
+# The plain paint cursor instead of the tool head: these pictures are of the stencils alone.
+x key c
 eval "$(xdotool getwindowgeometry --shell "$wid")"  # WIDTH, HEIGHT
 cx=$((WIDTH / 2))
 cy=$((HEIGHT / 2))
