@@ -12,6 +12,7 @@
 #include "imaging/skin.h"
 #include "imaging/tile.h"
 #include "panes/button.h"
+#include "panes/hover_glow.h"
 #include "platform/app_base.h"
 #include "widgets/backdrop.h"
 #include "widgets/effects/widget_effect_gradient.h"
@@ -160,17 +161,8 @@ gResult CLM2GrainPicker::PaneHoverFadeCallback(void*, CWidget* widget) {
   CWidgetEffectBase* glow = pane ? pane->GetFrontEffect(kGlowEffect) : nullptr;
   if (!step || !glow) return kResultSuccess;
   auto* backdrop = dynamic_cast<CBackdrop*>(widget->GetRoot());
-  const bool over = backdrop && backdrop->GetRolloverWidget() == widget;
-  const float target = over ? kGlowLevel : 0.0f;
-  if (step->GetTarget() != target) {
-    const float interval = over ? kGlowInInterval : kGlowOutInterval;
-    const float distance = std::fabs(target - step->GetValueNow());
-    step->SetTarget(target);
-    step->SetTimeScale(interval);
-    KeepTickingUntil(host::GetClock().Milliseconds() + static_cast<uint32_t>(std::ceil(distance * interval)) + 10);
-  }
-  const auto opacity = static_cast<int32_t>(std::nearbyint(step->GetValueNow()));
-  if (opacity != glow->GetOpacity()) glow->SetOpacity(opacity, 1);
+  FollowHover(step, glow, backdrop && backdrop->GetRolloverWidget() == widget,
+              {kGlowLevel, kGlowInInterval, kGlowOutInterval});
   return kResultSuccess;
 }
 

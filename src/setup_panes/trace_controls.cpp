@@ -24,6 +24,7 @@
 #include "paint/layers/layer_messages.h"
 #include "panes/button.h"
 #include "panes/free_button.h"
+#include "panes/hover_glow.h"
 #include "panes/popup_manager.h"
 #include "panes/popup_menu.h"
 #include "panes/radial_control.h"
@@ -560,17 +561,8 @@ gResult CLM2TraceControls::CloseButtonHeartbeat(void* user, CWidget* widget) {
   CWidget* background = pane->widget_->FindChildById(kBackgroundId);
   CWidgetEffectBase* header = background ? background->GetFrontEffect(kHeaderEffect) : nullptr;
   if (!step || !header) return kResultSuccess;
-  const bool over = backdrop && backdrop->GetRolloverWidget() == widget;
-  const float target = over ? kGlowLevel : 0.0f;
-  if (step->GetTarget() != target) {
-    const float interval = over ? kGlowInInterval : kGlowOutInterval;
-    const float distance = std::fabs(target - step->GetValueNow());
-    step->SetTarget(target);
-    step->SetTimeScale(interval);
-    KeepTickingUntil(host::GetClock().Milliseconds() + static_cast<uint32_t>(std::ceil(distance * interval)) + 10);
-  }
-  const auto opacity = static_cast<int32_t>(std::nearbyint(step->GetValueNow()));
-  if (opacity != header->GetOpacity()) header->SetOpacity(opacity, 1);
+  FollowHover(step, header, backdrop && backdrop->GetRolloverWidget() == widget,
+              {kGlowLevel, kGlowInInterval, kGlowOutInterval});
   return kResultSuccess;
 }
 
