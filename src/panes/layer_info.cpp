@@ -15,6 +15,7 @@
 #include "imaging/skin.h"
 #include "paint/layers/layer_base.h"
 #include "paint/layers/layer_messages.h"
+#include "paint/layers/layer_undo.h"
 #include "panes/button.h"
 #include "panes/layer_commands.h"
 #include "panes/layer_stack.h"
@@ -380,25 +381,26 @@ gResult CLM3LayerInfo::DragOpacity() {
   if (!button || !backdrop || !app || backdrop->PushModal(button) != kResultSuccess) return kResultSuccess;
   const int32_t start = CLM2Button::PointerIn(button).x;
   bool dragging = false;
-  float fraction = 0.0f;
+  // The picture follows every move; the first change makes the drag's undo step and the later
+  // ones join it.
+  bool changed = false;
   while (app->IsPrimaryButtonHeld()) {
     app->TickOnce();
     const int32_t x = CLM2Button::PointerIn(button).x;
     if (!dragging && std::abs(x - start) < kDragSlop) continue;
     dragging = true;
-    fraction = std::clamp(static_cast<float>(x) / static_cast<float>(std::max(1, button->GetWidth())), 0.0f, 1.0f);
+    const float fraction = std::clamp(static_cast<float>(x) / static_cast<float>(std::max(1, button->GetWidth())), 0.0f, 1.0f);
     ShowOpacity(static_cast<int32_t>(std::lround(fraction * 100.0f)), 1);
+    CLayerIndexRecord opacity;
+    opacity.index = layer_index_;
+    QueryCore(MsgLayerOpacity, this, PointerToMessageData(&opacity));
+    if (opacity.number == fraction) continue;
+    opacity.number = fraction;
+    opacity.value = changed ? kLayerChangeContinues : 0;
+    changed = SendToCore(MsgLayerOpacity, this, PointerToMessageData(&opacity)) == kResultSuccess || changed;
   }
   backdrop->PopModal();
-  if (!dragging) return kResultSuccess;
-  CLayerIndexRecord opacity;
-  opacity.index = layer_index_;
-  QueryCore(MsgLayerOpacity, this, PointerToMessageData(&opacity));
-  if (opacity.number != fraction) {
-    opacity.number = fraction;
-    SendToCore(MsgLayerOpacity, this, PointerToMessageData(&opacity));
-  }
-  return kResultHandled;
+  return dragging ? kResultHandled : kResultSuccess;
 }
 
 gResult CLM3LayerInfo::OpenOpacityPrompt() {

@@ -2,8 +2,14 @@
 // themselves, the name field and the opacity bar.
 
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
 
+#include "app/undo_manager.h"
 #include "host/keys.h"
+#include "imaging/image_nav.h"
+#include "paint/cells/paint_cell_nav.h"
+#include "paint/layers/layer.h"
 #include "layer_stack_fixture.h"
 #include "panes/layer_info.h"
 #include "widgets/effects/widget_effect_gradient.h"
@@ -260,12 +266,14 @@ TEST_F(LayerInfoTest, TheOpacityBarShowsAndDragsTheOpacity) {
   Key(host::kVkEscape);
   Run();
   Advance(600);
-  // A drag to three quarters sets 0.75; one that ends where it started sends nothing.
+  // A drag to three quarters ends at 0.75; one that ends where it started leaves it there.
   mark = Mark();
   Drag(middle, CPoint(frame.left + frame.Width() * 3 / 4, middle.y), 6);
   Run();
   Advance(30);
-  EXPECT_EQ(Sets(MsgLayerOpacity, mark), std::vector<std::string>{"1 0.75"});
+  std::vector<std::string> sent = Sets(MsgLayerOpacity, mark);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back(), "1 0.75");
   EXPECT_EQ(ValueText(pane, Props::kOpacityBar), u"75%");
   mark = Mark();
   Press(middle);
@@ -274,7 +282,103 @@ TEST_F(LayerInfoTest, TheOpacityBarShowsAndDragsTheOpacity) {
   Release(CPoint(frame.left + frame.Width() * 3 / 4, middle.y));
   Run();
   Advance(30);
-  EXPECT_TRUE(Sets(MsgLayerOpacity, mark).empty());
+  sent = Sets(MsgLayerOpacity, mark);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent.back(), "1 0.75");
+  EXPECT_EQ(core().GetCanvas()->GetLayer(1)->GetOpacity(), 0.75f);
+  EXPECT_EQ(ValueText(pane, Props::kOpacityBar), u"75%");
+}
+
+TEST_F(LayerInfoTest, TheOpacityFollowsEachMoveOfADragWhichIsOneUndoStep) {
+  StartWithCanvas(400, 300);
+  AddLayer();
+  // Paint on the upper layer, so that its opacity shows in the picture.
+  CLayer* layer = dynamic_cast<CLayer*>(core().GetCanvas()->GetLayer(1));
+  ASSERT_NE(layer, nullptr);
+  {
+    CPaintCellNav nav(layer->GetCellMap(), nullptr);
+    for (int32_t y = 0; y < 300; ++y) {
+      nav.BeginRow(y);
+      for (int32_t x = 0; x < 400; ++x) nav.Write(CPaintCell{0xFF2050C0u, 900, 0, 0, 0}, true);
+    }
+  }
+  CLayerIndexRecord half;
+  half.index = 1;
+  half.number = 0.5f;
+  ASSERT_EQ(Send(MsgLayerOpacity, PointerToMessageData(&half)), kResultSuccess);
+  Advance(600);
+  CGSBUndoManager& journal = core().GetUndoManager();
+  const int64_t before_drag = journal.GetPosition();
+  // What the layer and the picture hold as each change reaches the panes.
+  struct Seen {
+    float opacity;
+    std::vector<uint32_t> picture;
+  };
+  std::vector<Seen> seen;
+  target().handlers[MsgLayerOpacity] = [&](uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set) {
+    CImage* picture = core().GetCanvas()->GetPicture();
+    CImNav nav(picture);
+    std::vector<uint32_t> pixels;
+    for (int32_t y = 0; y < picture->GetHeight(); ++y) pixels.insert(pixels.end(), nav.Row(y), nav.Row(y) + picture->GetWidth());
+    seen.push_back({layer->GetOpacity(), pixels});
+    return backdrop()->HandleMessage(id, sender, data, set);
+  };
+
+  Props* pane = Show(1);
+  ASSERT_NE(pane, nullptr);
+  const CRect frame = FrameInBackdrop(ControlOf(pane, Props::kOpacityButton)->GetWidget());
+  const int32_t y = (frame.top + frame.bottom) / 2;
+  auto at = [&](int32_t percent) { return CPoint(frame.left + frame.Width() * percent / 100, y); };
+  // The opacity the pointer at the percent gives.
+  auto fraction = [&](int32_t percent) {
+    return static_cast<float>(frame.Width() * percent / 100) / static_cast<float>(frame.Width());
+  };
+  const int32_t moves[] = {60, 70, 80, 90};
+  size_t mark = Mark();
+  Press(at(50));
+  for (int32_t percent : moves) MoveTo(at(percent));
+  Release(at(90));
+  Run();
+  Advance(30);
+  std::vector<std::string> expected;
+  for (int32_t percent : moves) {
+    char text[32];
+    std::snprintf(text, sizeof text, "1 %g", static_cast<double>(fraction(percent)));
+    expected.push_back(text);
+  }
+  EXPECT_EQ(Sets(MsgLayerOpacity, mark), expected);
+  ASSERT_EQ(seen.size(), std::size(moves));
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].opacity, fraction(moves[i])) << i;
+    if (i > 0) {
+      EXPECT_NE(seen[i].picture, seen[i - 1].picture) << "the picture follows move " << i;
+    }
+  }
+  target().handlers.erase(MsgLayerOpacity);
+
+  // One step holds the whole drag: undo gives back the opacity before the press, redo the last.
+  ASSERT_EQ(Send(MsgUndo, 0), kResultSuccess);
+  Advance(30);
+  EXPECT_EQ(layer->GetOpacity(), 0.5f);
+  EXPECT_EQ(journal.GetPosition(), before_drag);
+  ASSERT_EQ(Send(MsgRedo, 0), kResultSuccess);
+  Advance(30);
+  EXPECT_EQ(layer->GetOpacity(), fraction(90));
+
+  // A typed value after it is a step of its own, and so is the next drag.
+  gCString typed(u"40");
+  pane->HandleMessage(MsgStringEntered, nullptr, PointerToMessageData(&typed), 1);
+  Press(at(40));
+  for (int32_t percent : {30, 20}) MoveTo(at(percent));
+  Release(at(20));
+  Run();
+  Advance(30);
+  EXPECT_EQ(layer->GetOpacity(), fraction(20));
+  for (const float undone : {0.4f, fraction(90), 0.5f}) {
+    ASSERT_EQ(Send(MsgUndo, 0), kResultSuccess);
+    Advance(30);
+    EXPECT_EQ(layer->GetOpacity(), undone);
+  }
 }
 
 }  // namespace

@@ -516,7 +516,7 @@ gResult CLayerManager::OnPropertyMessage(uint32_t id, int64_t data, int32_t set)
         record->number = entry->GetOpacity();
         return kResultSuccess;
       }
-      if (undo) undo->RecordLayerStates(index, &layers_);
+      if (undo && record->value != kLayerChangeContinues) undo->RecordLayerStates(index, &layers_);
       SendToCore(MsgSetModified, this, 0);
       entry->SetOpacity(record->number);
       break;

@@ -12,8 +12,13 @@
 
 class gCProgress;
 
-// The size of the operation record RecordAllLayers keeps.
+// The size of the operation record RecordAllLayers keeps: the transform record.
 inline constexpr int32_t kLayerOperationRecordSize = 24;
+
+// The value word of an opacity set (CLayerIndexRecord) that continues the change before it on the
+// same layer, as a slider's drag does after its first change: it records nothing of its own, so
+// that the whole drag is the first change's undo step.
+inline constexpr int32_t kLayerChangeContinues = 1;
 
 // Cell records: the blocks of cells about to change (paint/cells/undo_blocks.h).
 class CLayerUndo : public CUndoBlockStore {
@@ -40,8 +45,9 @@ class CLayerUndo : public CUndoBlockStore {
   // record comes, so that repeated changes of one control make one step.
   virtual gResult RecordLayerStates(int32_t index, const CLayerList* layers) = 0;
   virtual gResult PrepareLayerStates(int32_t index, const CLayerList* layers) = 0;
-  // Every layer's content before an operation changes them all, with the operation's record
-  // (kLayerOperationRecordSize bytes). Does nothing unless the recorder keeps such operations.
+  // Every layer's content before the layer transform changes them all, with the transform record
+  // (a CViewRecord, kLayerOperationRecordSize bytes) that a redo applies again. Does nothing
+  // unless the recorder keeps such operations.
   virtual gResult RecordAllLayers(const CLayerList* /*layers*/, const uint8_t* /*operation*/) { return kResultSuccess; }
   // The whole stack about to be resized by the record. Does nothing unless the recorder keeps
   // canvas resizes.
