@@ -9,6 +9,7 @@
 #include "foundation/files/mem_file.h"
 #include "foundation/progress.h"
 #include "foundation/wide_string.h"
+#include "paint/compose/cell_transform.h"
 #include "paint/layers/layer.h"
 #include "paint/layers/layer_manager.h"
 #include "paint/layers/layer_messages.h"
@@ -587,6 +588,10 @@ gResult CGSBUndoManager::ApplyLayerOperation(uint32_t type, int32_t value, gCStr
   }
   // A group's layers run down from its head at `value`; all layers up from the bottom.
   const bool group = type == kUndoGroupLayers;
+  // Every layer's operation is the layer transform, its record the operation record.
+  static_assert(sizeof(CViewRecord) == kUndoOperationRecordSize, "the transform record is the operation record");
+  CViewRecord transform;
+  std::memcpy(&transform, operation, sizeof transform);
   const int32_t first = group ? value : 0;
   const int32_t step = group ? -1 : 1;
   if (!InStack(first)) return kResultBadParameter;
@@ -598,8 +603,12 @@ gResult CGSBUndoManager::ApplyLayerOperation(uint32_t type, int32_t value, gCStr
       gResult result = ReadLayerEntry(layer, stream, &progress);
       if (result != kResultSuccess) return result;
     } else if (auto* paint = dynamic_cast<CLayer*>(layer); paint && paint->GetKind() == kLayerKindPaint) {
-      // The operation is not repeated: its layers only lose their empty tiles.
-      paint->Compact();
+      if (group) {
+        // A group's operation is not repeated: its layers only lose their empty tiles.
+        paint->Compact();
+      } else if (gResult result = TransformCellMap(paint->GetCellMap(), transform); result != kResultSuccess) {
+        return result;
+      }
       paint->AddDirtyRect(CRect(0, 0, paint->GetWidth(), paint->GetHeight()));
     }
   }

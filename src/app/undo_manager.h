@@ -140,6 +140,8 @@ class CGSBUndoManager : public gCCmdTarget, public CUndoBlockStore {
   virtual gResult RecordLayerStates(int32_t index, const CLayerList* layers);
   // The layers of the group headed at `head` (only for a head with its end marker) or all layers,
   // with the caller's 24-byte operation record; the canvas's layers with its 32-byte resize record.
+  // All layers' record is the layer transform's record (CViewRecord), which a redo applies to every
+  // paint layer again; a group's operation is not repeated.
   virtual gResult RecordGroupLayers(const CLayerList* layers, int32_t head, const uint8_t* operation);
   virtual gResult RecordAllLayers(const CLayerList* layers, const uint8_t* operation);
   virtual gResult RecordCanvasResize(const CLayerList* layers, const uint8_t* resize);

@@ -16,6 +16,7 @@
 #include "foundation/command_messages.h"
 #include "foundation/files/mem_file.h"
 #include "foundation/wide_string.h"
+#include "paint/compose/cell_transform.h"
 #include "paint/layers/layer.h"
 #include "paint/layers/layer_blend.h"
 #include "paint/layers/layer_manager.h"
@@ -510,7 +511,8 @@ TEST_F(UndoLayersTest, CanvasResizeRecordHoldsTheSizeAndEveryLayer) {
   EXPECT_EQ(entry + 16, bytes.size());
 }
 
-// Group and all-layer records give the layers back on undo; their redo only drops empty tiles.
+// Group and all-layer records give the layers back on undo. A group's redo only drops empty
+// tiles; all layers' redo makes every paint layer take the transform record again.
 TEST_F(UndoLayersTest, GroupAndAllLayerRecordsRestoreTheirLayers) {
   MakeCanvas(30, 20, 1);
   canvas.stack.SetCurrentIndex(0);
@@ -518,40 +520,56 @@ TEST_F(UndoLayersTest, GroupAndAllLayerRecordsRestoreTheirLayers) {
   canvas.stack.HandleMessage(MsgAddLayer, nullptr, 1, 1);  // an open group above layer 0
   canvas.stack.SetCurrentIndex(1);
   canvas.stack.HandleMessage(MsgAddLayer, nullptr, 0, 1);  // a paint layer inside it
-  const uint8_t operation[kUndoOperationRecordSize] = {1, 2, 3};
   int32_t head = -1;
   for (int32_t i = 0; i < canvas.stack.GetCount(); ++i) {
     if (canvas.stack.GetLayer(i)->GetKind() == kLayerKindOpenGroup) head = i;
   }
   ASSERT_GE(head, 0);
+  CViewRecord flip;
+  flip.value1 = 1;
+  uint8_t transform[kUndoOperationRecordSize];
+  std::memcpy(transform, &flip, sizeof transform);
+  const uint8_t operation[kUndoOperationRecordSize] = {1, 2, 3};
   std::mt19937 random(6);
+  auto write_cell = [&](CLayer* layer) {
+    CPaintCellNav nav(layer->GetMap(), nullptr);
+    nav.BeginRow(3);
+    CPaintCell cell;
+    cell.colour = 0xFF00FF00u + static_cast<uint32_t>(random() % 100);
+    nav.Write(cell, true);
+  };
   for (int32_t round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    Document before = Capture(canvas.stack);
-    if (round == 0) {
-      ASSERT_EQ(journal.RecordGroupLayers(&canvas.stack.GetLayers(), head, operation), kResultSuccess);
-    } else {
-      ASSERT_EQ(journal.RecordAllLayers(&canvas.stack.GetLayers(), operation), kResultSuccess);
-    }
+    const bool all = round == 1;
+    std::vector<CLayer*> block;
     for (int32_t i = 0; i < canvas.stack.GetCount(); ++i) {
-      if (canvas.stack.GetLayer(i)->GetKind() != kLayerKindPaint || (round == 0 && (i > head || i < 1))) continue;
-      // The operation as the caller runs it: every paint layer of the block changes.
-      canvas.stack.SetCurrentIndex(i);
-      auto* layer = dynamic_cast<CLayer*>(canvas.stack.GetLayer(i));
-      CPaintCellNav nav(layer->GetMap(), nullptr);
-      nav.BeginRow(3);
-      CPaintCell cell;
-      cell.colour = 0xFF00FF00u + static_cast<uint32_t>(random() % 100);
-      nav.Write(cell, true);
+      if (canvas.stack.GetLayer(i)->GetKind() != kLayerKindPaint || (!all && (i > head || i < 1))) continue;
+      block.push_back(dynamic_cast<CLayer*>(canvas.stack.GetLayer(i)));
     }
-    canvas.stack.SetCurrentIndex(before.current);
+    // Paint for the flip to move.
+    if (all) for (CLayer* layer : block) write_cell(layer);
+    Document before = Capture(canvas.stack);
+    if (all) {
+      ASSERT_EQ(journal.RecordAllLayers(&canvas.stack.GetLayers(), transform), kResultSuccess);
+    } else {
+      ASSERT_EQ(journal.RecordGroupLayers(&canvas.stack.GetLayers(), head, operation), kResultSuccess);
+    }
+    // The operation as the caller runs it: every paint layer of the block changes.
+    for (CLayer* layer : block) {
+      if (all) {
+        ASSERT_EQ(TransformCellMap(layer->GetCellMap(), flip), kResultSuccess);
+      } else {
+        write_cell(layer);
+      }
+    }
     Document after = Capture(canvas.stack);
+    ASSERT_NE(after, before);
     journal.Step(1);
     Document undone = Capture(canvas.stack);
     for (size_t i = 0; i < before.entries.size(); ++i) EXPECT_EQ(undone.entries[i], before.entries[i]) << i;
     EXPECT_EQ(Capture(canvas.stack), before);
     journal.Step(0);
-    EXPECT_EQ(Capture(canvas.stack), before);
+    EXPECT_EQ(Capture(canvas.stack), all ? after : before);
   }
   // A group record needs a head with its end marker.
   int64_t position = journal.GetPosition();

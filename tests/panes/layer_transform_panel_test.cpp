@@ -254,35 +254,50 @@ TEST_F(LayerTransformCommitTest, ReturnMakesTheCellsTakeTheFlipAsOneUndoStepAndE
   EXPECT_TRUE(Cells(Layer(1)) == mirrored);
 }
 
-TEST_F(LayerTransformCommitTest, EveryLayerTakesTheRecordTogetherAndOneUndoGivesThemAllBack) {
+TEST_F(LayerTransformCommitTest, EveryLayerTakesTheRecordTogetherAsOneStepThatUndoesAndRedoes) {
   constexpr int32_t kW = 200;
   constexpr int32_t kH = 90;
+  constexpr int32_t kLayers = 3;
   StartWithCanvas(kW, kH);
   backdrop()->SetPaneFadesOn(0);
   AddLayer();
+  AddLayer();
+  ASSERT_EQ(Count(), kLayers);
   Daub(Layer(0), CRect(0, 10, 120, 60));
   Daub(Layer(1), CRect(30, 40, 190, 80));
+  Daub(Layer(2), CRect(60, 0, 200, 30));
   Send(MsgRedrawCanvas, 0);
-  const std::vector<CPaintCell> before[2] = {Cells(Layer(0)), Cells(Layer(1))};
+  std::vector<CPaintCell> before[kLayers];
+  for (int32_t li = 0; li < kLayers; ++li) before[li] = Cells(Layer(li));
+  const std::vector<uint32_t> unmoved = Picture();
   ASSERT_NE(Open(-1), nullptr);
   Type(u"v");
   Advance(30);
   const std::vector<uint32_t> shown = Picture();
   Press(host::kVkReturn);
-  for (int32_t li = 0; li < 2; ++li) {
-    const std::vector<CPaintCell> now = Cells(Layer(li));
+  std::vector<CPaintCell> after[kLayers];
+  for (int32_t li = 0; li < kLayers; ++li) {
+    after[li] = Cells(Layer(li));
     bool flipped = true;
     for (int32_t y = 0; y < kH && flipped; ++y) {
       for (int32_t x = 0; x < kW && flipped; ++x)
-        flipped = now[static_cast<size_t>(y * kW + x)] == before[li][static_cast<size_t>((kH - 1 - y) * kW + x)];
+        flipped = after[li][static_cast<size_t>(y * kW + x)] == before[li][static_cast<size_t>((kH - 1 - y) * kW + x)];
     }
     EXPECT_TRUE(flipped) << "layer " << li;
   }
   EXPECT_EQ(Picture(), shown);
   ASSERT_EQ(Send(MsgUndo, 0), kResultSuccess);
   Advance(30);
-  EXPECT_TRUE(Cells(Layer(0)) == before[0]);
-  EXPECT_TRUE(Cells(Layer(1)) == before[1]);
+  for (int32_t li = 0; li < kLayers; ++li) EXPECT_TRUE(Cells(Layer(li)) == before[li]) << "undone, layer " << li;
+  EXPECT_EQ(Picture(), unmoved);
+  ASSERT_EQ(Send(MsgRedo, 0), kResultSuccess);
+  Advance(30);
+  for (int32_t li = 0; li < kLayers; ++li) EXPECT_TRUE(Cells(Layer(li)) == after[li]) << "redone, layer " << li;
+  EXPECT_EQ(Picture(), shown);
+  // The history walks on over the step both ways.
+  ASSERT_EQ(Send(MsgUndo, 0), kResultSuccess);
+  Advance(30);
+  for (int32_t li = 0; li < kLayers; ++li) EXPECT_TRUE(Cells(Layer(li)) == before[li]) << "undone again, layer " << li;
 }
 
 }  // namespace

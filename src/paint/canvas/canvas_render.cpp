@@ -306,7 +306,10 @@ gResult CCanvas::CommitTransform(int32_t target) {
       CLayer* paint = paint_at(target);
       RecordCellBlocks(undo, target, paint->GetCellMap(), CRect(0, 0, paint->GetWidth(), paint->GetHeight()));
     } else {
-      uint8_t operation[kLayerOperationRecordSize] = {};
+      // The record is the operation, which a redo repeats.
+      static_assert(sizeof(CViewRecord) == kLayerOperationRecordSize, "the transform record is the operation record");
+      uint8_t operation[kLayerOperationRecordSize];
+      std::copy_n(reinterpret_cast<const uint8_t*>(&record), sizeof record, operation);
       undo->RecordAllLayers(&layers, operation);
     }
   }
