@@ -547,7 +547,9 @@ TEST_F(UndoLayersTest, GroupAndAllLayerRecordsRestoreTheirLayers) {
       block.push_back(dynamic_cast<CLayer*>(canvas.stack.GetLayer(i)));
     }
     // Paint for the flip to move.
-    if (all) for (CLayer* layer : block) write_cell(layer);
+    if (all) {
+      for (CLayer* layer : block) write_cell(layer);
+    }
     Document before = Capture(canvas.stack);
     if (all) {
       ASSERT_EQ(journal.RecordAllLayers(&canvas.stack.GetLayers(), transform), kResultSuccess);

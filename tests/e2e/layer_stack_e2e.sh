@@ -3,7 +3,8 @@
 # shows at the right edge; a stroke on the canvas shows in the current row's thumbnail; the layer
 # menu's first row (a right click under the thumbnail, Down, Return) adds a layer whose row comes
 # on top and becomes current; the eye turns; a right press on the thumbnail opens the properties
-# pane, where typing a name and Return renames the row.
+# pane, where typing a name and Return renames the row; the picture follows a drag of the painted
+# layer's opacity bar while the button is held.
 # Exit 77 (skipped) when Xvfb, xdotool or ImageMagick is missing.
 # Usage: layer_stack_e2e.sh <lumivor> <x11_capture> <work folder>
 set -uo pipefail
@@ -142,6 +143,27 @@ x mousemove --window "$wid" $((WIDTH / 3)) $((HEIGHT / 2))
 name="80x14+$((mx + 30))+$((bottom2 - 15))"
 if await_area_change "$wid" renamed.png "$name" shown.png; then pass; else fail "the row's name did not change"; fi
 if area_differs "100x60+$((mx - 140))+$((top2 + 6))" shown.png renamed.png; then fail "the properties pane stayed open"; else pass; fi
+
+# ---- The painted layer's opacity dragged on its properties pane: the picture follows each move
+# while the button is held. The pane's right edge is at the thumbnail's centre (some 80 px right
+# of the mark), its opacity bar (140 px wide, 12 px in from that edge) level with it: the drag
+# runs from about two thirds of the bar to a tenth.
+hover_click "$wid" $((mx + 80)) $((top + 36)) 3
+await_redrawn "$wid" renamed.png 5 && mv redrawn.png opacity.png || fail "no steady picture of the painted layer's pane"
+bar_y=$((top + 36))
+picture="160x120+$((WIDTH * 3 / 8 - 80))+$((HEIGHT / 2 - 60))"
+x mousemove --window "$wid" $((mx + 30)) "$bar_y"
+sleep 0.3
+x mousedown 1
+sleep 0.3
+followed=1
+previous=opacity.png
+for step in 1 2 3 4; do
+  x mousemove --window "$wid" $((mx + 30 - 20 * step)) "$bar_y"
+  if await_area_change "$wid" "drag$step.png" "$picture" "$previous"; then previous="drag$step.png"; else followed=""; fi
+done
+x mouseup 1
+if [[ -n "$followed" ]]; then pass; else fail "the picture did not follow each move of the opacity drag"; fi
 
 kill "$app_pid" 2>/dev/null
 wait "$app_pid" 2>/dev/null
