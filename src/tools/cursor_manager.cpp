@@ -9,6 +9,7 @@
 #include "paint/canvas/canvas_tool.h"
 #include "platform/app_base.h"
 #include "tools/tool_base.h"
+#include "tools/tool_host.h"
 #include "widgets/backdrop.h"
 #include "widgets/widget.h"
 
@@ -49,6 +50,13 @@ CPoint WidgetOrigin(const CWidget* widget) {
   CPoint origin;
   widget->LocalToRoot(origin);
   return origin;
+}
+
+// The root's child that holds the widget (the widget itself when it is one); null for the root.
+CWidget* TopLevel(const CWidget* root, CWidget* widget) {
+  if (widget == root) return nullptr;
+  while (widget && widget->GetParent() && widget->GetParent() != root) widget = widget->GetParent();
+  return widget;
 }
 
 void OptionMessage(int32_t* option, int64_t data, int32_t set) {
@@ -127,6 +135,31 @@ CCursorInputs CLM2CursorManager::ReadInputs() const {
   in.secondary = app ? app->IsSecondaryButtonHeld() : 0;
   in.alt = app ? app->IsAltDown() : 0;
   return in;
+}
+
+bool CLM2CursorManager::ReadPointer(CPoint* point) const {
+  CAppBase* app = CAppBase::GetApp();
+  if (!app || !root_) return false;
+  *point = app->GetMousePosition();
+  root_->ScreenToLocal(*point);
+  return true;
+}
+
+CWidget* CLM2CursorManager::Hovered(CWidget* widget) const {
+  CWidget* canvas = canvas_ ? canvas_->ViewWidget() : nullptr;
+  // A modal widget takes the moves itself: one that passes them to the canvas is the canvas's.
+  if (!root_ || !widget || widget != canvas || root_->GetModalTop()) return widget;
+  CPoint point;
+  if (!ReadPointer(&point)) return widget;
+  CWidget* under = nullptr;
+  root_->FindWidgetAt(&under, point);
+  CWidget* top = TopLevel(root_, under);
+  if (top && top == TopLevel(root_, canvas)) return widget;
+  auto* host = dynamic_cast<CToolHost*>(root_);
+  CLM3FrisketManager* stencils = host ? host->GetStencilManager() : nullptr;
+  CWidget* place = stencils ? stencils->GetParentWidget() : nullptr;
+  if (top && place && top == TopLevel(root_, place)) return widget;
+  return under;
 }
 
 void CLM2CursorManager::AnswerQuery(const CCanvasView* view, gCCmdTarget* sender, int32_t* id) {
@@ -208,12 +241,13 @@ void CLM2CursorManager::Update(const CCanvasView* view, const CPenSample* sample
 
 void CLM2CursorManager::EraseHead(const CCanvasView* view, int32_t refresh) {
   CWidget* widget = view ? view->ViewWidget() : nullptr;
-  if (pose_.tool_id != -1 && widget) {
-    Mark(widget, pose_, first_touch_);
-    if (refresh) widget->Refresh();
-  }
+  const CHeadPose shown = pose_;
+  // Gone before the repaint, which would otherwise draw it again over its own marks.
   pose_.tool_id = -1;
   drawn_ = 0;
+  if (shown.tool_id == -1 || !widget) return;
+  Mark(widget, shown, first_touch_);
+  if (refresh) widget->Refresh();
 }
 
 int32_t CLM2CursorManager::Pose(const CCanvasView* view, const CPenSample* sample, int32_t refresh) {

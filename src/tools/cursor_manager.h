@@ -91,7 +91,7 @@ class CLM2CursorManager : public gCCmdTarget, public CToolHeadOverlay {
   // The stroke's pen moved over the view; `redraw` 0 when the canvas pushes the area anyway.
   void UpdateCursor(const CCanvasView& view, const CPenSample& sample, int32_t redraw);
   // The pointer is over `widget`; null: it left the canvas.
-  void UpdateCursor(CWidget* widget) { Update(canvas_, nullptr, widget, 1); }
+  void UpdateCursor(CWidget* widget) { Update(canvas_, nullptr, Hovered(widget), 1); }
   // Marks the old and the new head; kNoHead when no head can be shown.
   int32_t PoseHead(const CPenSample* sample, int32_t refresh) { return Pose(canvas_, sample, refresh); }
   void DrawToolHead(const CCanvasView& view, CImage* target, const CRect& rect) override;
@@ -110,10 +110,16 @@ class CLM2CursorManager : public gCCmdTarget, public CToolHeadOverlay {
   int32_t PaintCursor() const { return alt_option_ ? kCursorAltPaint : kCursorPaint; }
 
  protected:
-  // The application's pen and keys (tests script them).
+  // The application's pen and keys, and its pointer in the root's coordinates (false without
+  // an application); tests script them.
   virtual CCursorInputs ReadInputs() const;
+  virtual bool ReadPointer(CPoint* point) const;
 
  private:
+  // The widget the pointer is over for a hover reported for `widget`: the canvas also hears the
+  // moves over panes that do not take them (the menu bar's empty middle), and over those the
+  // pane's widget stands in its place. Stencils belong to the canvas: the root chooses for them.
+  CWidget* Hovered(CWidget* widget) const;
   void Update(const CCanvasView* view, const CPenSample* sample, CWidget* widget, int32_t redraw);
   int32_t Pose(const CCanvasView* view, const CPenSample* sample, int32_t refresh);
   // Erases a shown head: its area is redrawn without it.

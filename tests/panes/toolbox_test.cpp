@@ -4,15 +4,20 @@
 #include "panes/toolbox.h"
 
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "app/app_strings.h"
 #include "foundation/command_messages.h"
 #include "host/headless/headless_file_dialogs.h"
 #include "host/keys.h"
+#include "imaging/image.h"
+#include "imaging/image_nav.h"
+#include "imaging/pixel.h"
 #include "pane_harness.h"
 #include "panes/button.h"
 #include "panes/tool_picker.h"
+#include "widgets/image_widget.h"
 #include "widgets/text_widget.h"
 
 namespace lmtest {
@@ -77,6 +82,52 @@ TEST_F(ToolboxTest, TheViewToolButtonsFollowTheCurrentToolAndSelectThroughTheCor
   for (const RecordedMessage& m : CoreMessages(MsgSelectTool)) sent.push_back(m.data);
   EXPECT_EQ(sent, (std::vector<int64_t>{4910, 4912, 4911}));
   EXPECT_EQ(Held(), std::vector<int32_t>{CLM3Toolbox::kRotateButtonId});
+}
+
+TEST_F(ToolboxTest, AButtonAnswersOnTheClearPixelsOfItsPictureToo) {
+  StartToolbox();
+  // The first clear pixel of a button's picture (its frame's coordinates), in from the edges.
+  auto clear_pixel = [](CImWidget* button) -> CPoint {
+    CImage* picture = button->GetImage();
+    if (!picture || (picture->IsCompressed() && picture->Decompress() != kResultSuccess)) return {-1, -1};
+    CImNav pixels(picture);
+    for (int32_t y = 2; pixels.IsLocked() && y < pixels.GetHeight() - 2; ++y) {
+      for (int32_t x = 2; x < pixels.GetWidth() - 2; ++x) {
+        if (PixelAlpha(pixels.Row(y)[x]) == 0) return {x, y};
+      }
+    }
+    return {-1, -1};
+  };
+  const struct {
+    int32_t id;
+    std::function<size_t()> answered;
+  } cases[] = {
+      {CLM3Toolbox::kMoveButtonId, [&] { return CoreMessages(MsgSelectTool).size(); }},
+      {CLM3Toolbox::kZoomButtonId, [&] { return CoreMessages(MsgSelectTool).size(); }},
+      {CLM3Toolbox::kRotateButtonId, [&] { return CoreMessages(MsgSelectTool).size(); }},
+      {CLM3Toolbox::kTracingButtonId, [&] { return host::GetHeadlessFileDialogs().requests().size(); }},
+  };
+  for (const auto& c : cases) {
+    auto* button = dynamic_cast<CImWidget*>(Widget(c.id));
+    ASSERT_NE(button, nullptr) << c.id;
+    // Hovered first, as a hand comes to it: the slide-up button has risen by then.
+    MoveTo(Centre(c.id));
+    Run();
+    Advance(300);
+    const CPoint clear = clear_pixel(button);
+    ASSERT_GE(clear.x, 0) << "no clear pixel in the picture of " << c.id;
+    const CRect frame = Frame(c.id);
+    const CPoint press{frame.left + clear.x, frame.top + clear.y};
+    core().messages.clear();
+    host::GetHeadlessFileDialogs().Clear();
+    MoveTo(press);
+    Click(press);
+    Run();
+    EXPECT_EQ(c.answered(), 1u) << c.id << " pressed at " << clear.x << "," << clear.y;
+    MoveTo({5, 5});
+    Run();
+    Advance(300);
+  }
 }
 
 TEST_F(ToolboxTest, TheTracingButtonLoadsAPictureWhenThereIsNone) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -46,7 +47,7 @@ class ProbeTool : public harness::RecordingTool {
   float asked_travel = -1.0f;
 };
 
-// The canvas widget: records what is marked for redraw.
+// The canvas widget: records what is marked for redraw, and runs `on_refresh` at each repaint.
 class MarkWidget : public CWidget {
  public:
   void InvalidateInFrame(const CRect& rect, int32_t refresh) override {
@@ -54,8 +55,13 @@ class MarkWidget : public CWidget {
     if (log) log->push_back("mark");
     CWidget::InvalidateInFrame(rect, refresh);
   }
+  void Refresh() override {
+    if (on_refresh) on_refresh();
+    CWidget::Refresh();
+  }
   std::vector<CRect> marks;
   std::vector<std::string>* log = nullptr;
+  std::function<void()> on_refresh;
 };
 
 // The view: the widget at the root's origin, canvas point x zoom = view point.
@@ -83,9 +89,12 @@ class FakeView : public CCanvasView {
 };
 
 // The backdrop: logs the cursor calls and passes the cursor query to the manager, as the main
-// window's does.
-class RecordingRoot : public CBackdrop {
+// window's does; its stencil manager holds no stencils, only the place they would lie in.
+class RecordingRoot : public CBackdrop, public CToolHost {
  public:
+  CStencilConstraint* GetStencilConstraint() override { return nullptr; }
+  CLM3FrisketManager* GetStencilManager() override { return &stencils; }
+  CLM2CursorManager* GetCursorManager() override { return nullptr; }
   gResult SelectCursorById(int32_t id) override {
     log.push_back("select " + std::to_string(id));
     return kResultSuccess;
@@ -120,14 +129,21 @@ class RecordingRoot : public CBackdrop {
   int32_t shown = 1;
   CWidget* modal = nullptr;
   int32_t answer = 0;  // a pane's answer, 0 for none
+  CLM3FrisketManager stencils;
 };
 
 class ScriptedManager : public CLM2CursorManager {
  public:
   CCursorInputs inputs;
+  bool has_pointer = false;
+  CPoint pointer;
 
  protected:
   CCursorInputs ReadInputs() const override { return inputs; }
+  bool ReadPointer(CPoint* point) const override {
+    *point = pointer;
+    return has_pointer;
+  }
 };
 
 class CursorManagerTest : public lmtest::HeadlessTest {
@@ -282,6 +298,82 @@ TEST_F(CursorManagerTest, HeadGivesWayToCursorImagesAndComesBack) {
   root.AddChild(preview, 0);
   manager.UpdateCursor(preview);
   EXPECT_EQ(root.Take(), "mark, select 31, show");
+}
+
+TEST_F(CursorManagerTest, TheRepaintThatErasesTheHeadDrawsNoHead) {
+  // Each repaint of the canvas draws what the overlay shows at that moment.
+  CImage picture(400, 300);
+  int32_t repaint_drew = -1;
+  widget->on_refresh = [&] {
+    manager.DrawToolHead(view, &picture, CRect(0, 0, 400, 300));
+    repaint_drew = manager.GetDrawn();
+  };
+  ProbeTool pencil(kToolPencil);
+  CWidget* pane = new CWidget();
+  root.AddChild(pane, 0);
+  const struct {
+    const char* how;
+    std::function<void()> erase;
+  } cases[] = {
+      {"the pointer leaves", [&] { manager.UpdateCursor(nullptr); }},
+      {"another widget is under it", [&] { manager.UpdateCursor(pane); }},
+      {"a cursor image takes over", [&] { view.tool = &pencil; manager.UpdateCursor(widget); }},
+  };
+  float x = 100.0f;
+  for (const auto& c : cases) {
+    view.tool = &tool;
+    tool.SetSample(Sample(x += 10.0f, 100));
+    manager.UpdateCursor(widget);
+    ASSERT_EQ(repaint_drew, 1) << c.how;
+    c.erase();
+    EXPECT_EQ(repaint_drew, 0) << c.how;
+    EXPECT_EQ(manager.GetPose().tool_id, -1) << c.how;
+  }
+}
+
+TEST_F(CursorManagerTest, AHoverTheCanvasHearsOverAPaneShowsNoHead) {
+  // Back to front: the canvas, the stencil place with a stencil, a pane that lets moves through.
+  auto* place = new CWidget();
+  place->SetSize(400, 300, 0);
+  root.AddChild(place, 0);
+  root.stencils.SetParentWidget(place);
+  auto* stencil = new CWidget();
+  stencil->SetSize(100, 100, 0);
+  stencil->SetPositionPoint({200, 0}, 0);
+  place->AddChild(stencil, 0);
+  auto* pane = new CWidget();
+  pane->SetSize(100, 100, 0);
+  root.AddChild(pane, 0);
+  for (CWidget* w : {static_cast<CWidget*>(widget), place, stencil, pane}) {
+    w->SetOpaqueThreshold(w == place ? 0 : 1);
+    w->SetVisible(1, 0);
+  }
+  manager.has_pointer = true;
+  const struct {
+    CPoint pointer;
+    int32_t cursor;
+  } cases[] = {
+      {{50, 50}, kCursorNone},     // over the pane
+      {{150, 150}, kCursorHead},   // over the canvas
+      {{60, 40}, kCursorNone},     // over the pane again: the head goes
+      {{250, 50}, kCursorHead},    // over the stencil: the root chooses for stencils
+      {{99, 99}, kCursorNone},     // the pane's edge
+  };
+  for (const auto& c : cases) {
+    widget->marks.clear();
+    manager.pointer = c.pointer;
+    tool.SetSample(Sample(static_cast<float>(c.pointer.x), static_cast<float>(c.pointer.y)));
+    // The canvas's own move.
+    manager.UpdateCursor(widget);
+    EXPECT_EQ(manager.GetCursorId(), c.cursor) << c.pointer.x << "," << c.pointer.y;
+    EXPECT_EQ(manager.GetPose().tool_id, c.cursor == kCursorHead ? kToolPen : -1) << c.pointer.x << "," << c.pointer.y;
+  }
+  // Nothing was ever drawn over the pane: the first hover there marked nothing.
+  manager.UpdateCursor(nullptr);
+  widget->marks.clear();
+  manager.pointer = {50, 50};
+  manager.UpdateCursor(widget);
+  EXPECT_TRUE(widget->marks.empty());
 }
 
 TEST_F(CursorManagerTest, TooSmallAHeadFallsBackToThePaintCursor) {
