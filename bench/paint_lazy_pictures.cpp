@@ -1,8 +1,9 @@
 // The canvas's pictures made tile by tile as they are read, in a 1920 x 1080 window:
-// - a new empty five-layer painting made and its first view drawn: 16000 x 16000 beside
+// - a new empty five-layer painting made and its first view drawn at zoom 1: 16000 x 16000 beside
 //   4000 x 3000, and the anchor of the same run, 4000 x 3000 with its whole picture composed at
-//   once as every new painting was before (16000 x 16000 whole is the `whole` row at 16000,
-//   one iteration); counters: the resident memory after the drawing and what the painting added;
+//   once as every new painting was before (`mode` 1; 16000 x 16000 so in one iteration). `mode`
+//   2 is the view fitted to the window, 3 fitted with the whole picture. Counters: the resident
+//   memory after the drawing and what the painting added;
 // - a stroke of 48 dabs of radius 32 across the view, each dab's rows composed, shown and drawn,
 //   on 16000 x 16000 beside 4000 x 3000.
 #include <benchmark/benchmark.h>
@@ -75,9 +76,10 @@ CWindow& Window() {
   return *window;
 }
 
-// A new empty painting of five layers in the window, its first view drawn; `whole` composes the
-// whole picture as well.
-std::unique_ptr<CCanvas> NewPainting(int32_t width, int32_t height, bool whole) {
+// A new empty painting of five layers in the window, its first view drawn at zoom 1 or, with
+// `fit`, fitted to the window as a new painting of the program is; `whole` composes the whole
+// picture as well.
+std::unique_ptr<CCanvas> NewPainting(int32_t width, int32_t height, bool whole, bool fit = false) {
   CWindow& w = Window();
   auto canvas = std::make_unique<CCanvas>();
   w.core.canvas = canvas.get();
@@ -88,6 +90,7 @@ std::unique_ptr<CCanvas> NewPainting(int32_t width, int32_t height, bool whole) 
   CLayerManager& layers = canvas->GetLayerManager();
   for (int32_t i = 1; i < 5; ++i) layers.InsertNewLayer(i);
   layers.UpdateGroups();
+  if (fit) canvas->AttachWidget(w.widget);
   canvas->HandleMessage(MsgRedrawCanvas, nullptr, 0, 0);
   if (whole) canvas->EnsureWholePicture();
   const CRect all(0, 0, kWindowW, kWindowH);
@@ -98,12 +101,13 @@ std::unique_ptr<CCanvas> NewPainting(int32_t width, int32_t height, bool whole) 
 void BM_NewPainting(benchmark::State& state) {
   const auto width = static_cast<int32_t>(state.range(0));
   const auto height = static_cast<int32_t>(state.range(1));
-  const bool whole = state.range(2) != 0;
+  const bool whole = state.range(2) & 1;
+  const bool fit = state.range(2) & 2;
   Window();
   double resident = 0.0, added = 0.0;
   for (auto _ : state) {
     const double before = ResidentMiB();
-    std::unique_ptr<CCanvas> canvas = NewPainting(width, height, whole);
+    std::unique_ptr<CCanvas> canvas = NewPainting(width, height, whole, fit);
     benchmark::ClobberMemory();
     state.PauseTiming();
     resident = ResidentMiB();
@@ -152,11 +156,21 @@ void BM_Stroke(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_NewPainting)
-    ->ArgNames({"w", "h", "whole"})
+    ->ArgNames({"w", "h", "mode"})
     ->Args({16000, 16000, 0})
     ->Args({4000, 3000, 0})
     ->Args({4000, 3000, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_NewPainting)->ArgNames({"w", "h", "whole"})->Args({16000, 16000, 1})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// One iteration each: the whole 16000 x 16000 picture at zoom 1, and fitted to the window (the
+// view then shows, and its box filter reads, every pixel).
+BENCHMARK(BM_NewPainting)
+    ->ArgNames({"w", "h", "mode"})
+    ->Args({16000, 16000, 1})
+    ->Args({16000, 16000, 2})
+    ->Args({4000, 3000, 2})
+    ->Args({4000, 3000, 3})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Stroke)->ArgNames({"w", "h"})->Args({16000, 16000})->Args({4000, 3000})->Unit(benchmark::kMillisecond)->UseRealTime();

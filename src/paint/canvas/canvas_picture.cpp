@@ -75,6 +75,13 @@ gResult CCanvas::EnsurePictureRect(const CRect& rect) {
     return true;
   };
 
+  bool stale = false;
+  for (int32_t ty = t0; ty <= t1 && !stale; ++ty) {
+    int32_t from = 0, to = 0;
+    stale = first_run(ty, &from, &to);
+  }
+  if (!stale) return kResultSuccess;
+
   // What the dirty rows hold now is put back afterwards: a stroke may be between its marking and
   // its composition.
   const int32_t saved_first = dirty_first_row_;
