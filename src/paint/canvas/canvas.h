@@ -76,7 +76,9 @@ class CCanvas : public gCCmdTarget, public CCanvasView {
   // The same through a renderer already found (null: nothing is composed).
   gResult InvalidateLayerRect(const CRect& rect, int32_t refresh, CLM3Renderer* renderer);
   // The whole picture: every layer (-1 over the checkerboard, -2 without), or one layer of the
-  // stack alone at full opacity (kResultBadParameter for an index outside it).
+  // stack alone at full opacity (kResultBadParameter for an index outside it). -1 marks every tile
+  // stale and composes those the view shows (the rest as they are read); the others compose every
+  // pixel at once.
   virtual gResult RenderLayers(int32_t index, int32_t keep);
   // One layer (clamped into the stack) alone into a canvas-sized image, its paper opaque when
   // `with_paper`.
