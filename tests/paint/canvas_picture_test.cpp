@@ -244,7 +244,13 @@ TEST_F(CanvasPictureTest, TheViewDrawnOverStaleTilesIsTheViewOfTheWholePicture) 
     ASSERT_EQ(Set<float>(MsgCanvasRotation, c.turns), kResultSuccess);
     ASSERT_EQ(Set<int32_t>(MsgFlipHorizontal, c.flips & 1), kResultSuccess);
     ASSERT_EQ(Set<int32_t>(MsgFlipVertical, c.flips >> 1), kResultSuccess);
-    for (const CRect& rect : {CRect(0, 0, 800, 600), CRect(390, 280, 430, 310), CRect(0, 0, 9, 600)}) {
+    // A piece of the screen that ends where a tile starts: the filters read across the edge.
+    const CPointF edge = canvas.CanvasToView(CPointF(static_cast<float>(kTile), static_cast<float>(kTile)));
+    const CRect at_edge = CRect(static_cast<int32_t>(edge.x) - 12, static_cast<int32_t>(edge.y) - 12,
+                                static_cast<int32_t>(edge.x), static_cast<int32_t>(edge.y))
+                              .Intersect(CRect(0, 0, 800, 600));
+    for (const CRect& rect : {CRect(0, 0, 800, 600), CRect(390, 280, 430, 310), CRect(0, 0, 9, 600), at_edge}) {
+      if (IsEmptyRect(rect)) continue;
       MarkStale();
       const std::vector<uint32_t> lazy = Screen(rect);
       ComposeAll();
