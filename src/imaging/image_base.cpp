@@ -1,6 +1,7 @@
 #include "imaging/image_base.h"
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 #include "foundation/alloc_hooks.h"
@@ -119,11 +120,15 @@ gResult CImageBase::AllocateBlock(int32_t width, int32_t height, bool dib, bool 
   Layout layout{};
   const gResult fits = LayoutOf(width, height, bytes_per_pixel_, dib, layout);
   if (fits != kResultSuccess) return fits;
-  pixels_ = static_cast<uint8_t*>(gMallocHook(static_cast<size_t>(layout.block_bytes)));
+  const auto bytes = static_cast<size_t>(layout.block_bytes);
+  // A zeroed block through the plain allocator comes from untouched pages: a large picture costs
+  // no memory until its pixels are written. A replaced allocator gets the request as it is.
+  const bool fresh = clear && gMallocHook == DefaultMalloc;
+  pixels_ = static_cast<uint8_t*>(fresh ? std::calloc(bytes ? bytes : 1, 1) : gMallocHook(bytes));
   if (!pixels_) return kResultOutOfMemory;
   width_ = width;
   height_ = height;
-  if (clear) Clear();
+  if (clear && !fresh) Clear();
   valid_ = 1;
   return kResultSuccess;
 }

@@ -55,6 +55,9 @@ void CCanvas::DeletePictures() {
   stencil_mask_ = nullptr;
   half_picture_ = nullptr;
   half_picture2_ = nullptr;
+  tiles_across_ = 0;
+  tiles_down_ = 0;
+  stale_tiles_ = 0;
   UpdateThumbnailMask();
 }
 
@@ -113,10 +116,8 @@ gResult CCanvas::AttachWidget(CWidget* widget) {
   widget->SetOpaqueBlit(1);
   widget->SetVisible(1, 0);
   if (picture_) {
-    if (CLM3Renderer* renderer = GetRenderer()) {
-      const gResult result = renderer->ComposeCanvas(-1, picture_, this, true, nullptr, false);
-      if (result != kResultSuccess) return result;
-    }
+    const gResult result = RenderLayers(-1, 0);
+    if (result != kResultSuccess) return result;
   }
   widget->InvalidateFrame(0);
   return kResultSuccess;
@@ -372,7 +373,8 @@ gResult CCanvas::HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, i
       }
       CImage* image = MessageDataToPointer<CImage>(data);
       if (image && image->HasPixels() && picture_ && picture_->HasPixels()) {
-        const gResult result = ResampleImage(image, picture_, 1);
+        gResult result = EnsureWholePicture();
+        if (result == kResultSuccess) result = ResampleImage(image, picture_, 1);
         if (result != kResultSuccess) return result;
       }
       break;

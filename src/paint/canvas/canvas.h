@@ -8,7 +8,7 @@
 // canvas.cpp holds the record, the layer helpers, the binding to the widget and the messages;
 // canvas_view.cpp the view; canvas_setup.cpp new-canvas set-up, dirty rows and the tracing image;
 // canvas_draw.cpp the screen drawing; canvas_render.cpp and canvas_input.cpp the compositing and
-// pointer slots.
+// pointer slots; canvas_picture.cpp the picture's tiles, composed as they are first read.
 
 #include <cstdint>
 
@@ -76,7 +76,9 @@ class CCanvas : public gCCmdTarget, public CCanvasView {
   // The same through a renderer already found (null: nothing is composed).
   gResult InvalidateLayerRect(const CRect& rect, int32_t refresh, CLM3Renderer* renderer);
   // The whole picture: every layer (-1 over the checkerboard, -2 without), or one layer of the
-  // stack alone at full opacity (kResultBadParameter for an index outside it).
+  // stack alone at full opacity (kResultBadParameter for an index outside it). -1 marks every tile
+  // stale and composes those the view shows (the rest as they are read); the others compose every
+  // pixel at once.
   virtual gResult RenderLayers(int32_t index, int32_t keep);
   // One layer (clamped into the stack) alone into a canvas-sized image, its paper opaque when
   // `with_paper`.
@@ -131,7 +133,13 @@ class CCanvas : public gCCmdTarget, public CCanvasView {
   void SetWidget(CWidget* widget) { widget_ = widget; }
   CCanvasTool* GetTool() const { return current_tool_; }
   CCanvasTool* GetOtherEndTool() const { return other_end_tool_; }
-  CImage* GetPicture() const { return picture_; }
+  // The composite, every stale tile of it composed first (canvas_picture.cpp).
+  CImage* GetPicture() {
+    EnsureWholePicture();
+    return picture_;
+  }
+  // The composite as it stands, stale tiles and all: for a reader that made its part first.
+  CImage* GetPictureAsIs() const { return picture_; }
   CImage* GetHalfPicture() const { return half_picture_; }
   CImage* GetHalfPicture2() const { return half_picture2_; }
   CImage8* GetStencilMask() const { return stencil_mask_; }
@@ -287,6 +295,23 @@ class CCanvas : public gCCmdTarget, public CCanvasView {
   // The picture's rows and columns the view shows (corners inclusive; right < left without a view).
   CRect ShownPictureRect() const;
 
+  // --- The picture's tiles (canvas_picture.cpp). RenderLayers(-1) marks every tile stale and
+  // composes only those the view shows; whoever reads the picture has the part it reads made
+  // first. A stale tile holds what strokes and previews composed into it since, or zeros.
+  static constexpr int32_t kPictureTile = 256;
+  // Composes the stale tiles the rectangle (right and bottom exclusive, clipped to the picture)
+  // touches. 0, or the compositor's error (the tiles not made stay stale); nothing is made, and
+  // the tiles wait, without a renderer or while it is suspended.
+  gResult EnsurePictureRect(const CRect& rect);
+  gResult EnsureWholePicture() { return EnsurePictureRect(CRect(0, 0, width_, height_)); }
+  int32_t GetStalePictureTiles() const { return stale_tiles_; }
+  // Every tile waits for its composition / holds it.
+  void MarkPictureStale();
+  void MarkPictureComposed();
+  // The picture's pixels a rectangle of the widget shows, with what the view's filters read around
+  // them (right and bottom exclusive, not clipped).
+  CRect PictureRectUnder(const CRect& widget_rect) const;
+
   // InvalidateLayerRect's requests: their count and the union of their rectangles (grown by one).
   int32_t GetInvalidateCount() const { return invalidate_count_; }
   const CRect& GetInvalidatedUnion() const { return invalidated_; }
@@ -321,6 +346,11 @@ class CCanvas : public gCCmdTarget, public CCanvasView {
   void RedrawTracing(bool when_shown);
   void DeletePictures();
   CWidget* FindCanvasWidget() const;
+  // The tile map for the stored size, every tile composed (the pictures are new and zero):
+  // kResultOutOfMemory, the map then as it was.
+  gResult SizePictureTiles(int32_t width, int32_t height);
+  // The whole picture composed at once, as the layer or stack (RenderLayers' index) shows now.
+  gResult ComposeWholePicture(int32_t index, bool keep);
 
   int32_t preview_kind_ = 0;
   CWidget* widget_ = nullptr;
@@ -379,4 +409,9 @@ class CCanvas : public gCCmdTarget, public CCanvasView {
   CLayerManager layer_manager_;
   int32_t invalidate_count_ = 0;
   CRect invalidated_;
+  // Non-zero for each stale tile of the picture, row by row.
+  CMemBlockT<uint8_t> picture_tiles_;
+  int32_t tiles_across_ = 0;
+  int32_t tiles_down_ = 0;
+  int32_t stale_tiles_ = 0;
 };

@@ -997,6 +997,7 @@ class CTurnedView {
 
 gResult CCanvas::DrawView(const CRect& dirty, CImage* image) {
   if (!picture_ || !picture_->HasPixels()) return kResultSuccess;
+  if (const CRect shown = dirty.Intersect(view_); !IsEmptyRect(shown)) EnsurePictureRect(PictureRectUnder(shown));
   CViewFrame frame(*this, picture_, tracing_shown_ ? tracing_image_ : nullptr, tracing_sheet_, ShadowCorner(), dirty, image);
   if (!frame.Ok()) return kResultOutOfMemory;
   if (IsEmptyRect(frame.rect)) return kResultSuccess;
@@ -1011,6 +1012,7 @@ gResult CCanvas::DrawView(const CRect& dirty, CImage* image) {
 
 gResult CCanvas::DrawRotatedView(const CRect& dirty, CImage* image) {
   if (!picture_ || !picture_->HasPixels()) return kResultSuccess;
+  if (!IsEmptyRect(dirty)) EnsurePictureRect(PictureRectUnder(dirty));
   CViewFrame frame(*this, picture_, tracing_shown_ ? tracing_image_ : nullptr, tracing_sheet_, ShadowCorner(), dirty, image);
   if (!frame.Ok()) return kResultOutOfMemory;
   if (IsEmptyRect(frame.rect)) return kResultSuccess;

@@ -113,12 +113,19 @@ gResult CCanvas::InvalidateLayerRect(const CRect& rect, int32_t refresh, CLM3Ren
 gResult CCanvas::RenderLayers(int32_t index, int32_t keep) {
   CLM3Renderer* renderer = GetRenderer();
   if (!renderer || !picture_) return kResultSuccess;
-  if (index < 0) return renderer->ComposeCanvas(index == -1 ? -1 : -2, picture_, this, true, nullptr, false);
+  if (index == -1) {
+    // The stack's picture is made tile by tile as it is read: now only what the view shows.
+    if (renderer->suspended) return kResultSuccess;
+    MarkPictureStale();
+    return widget_ ? EnsurePictureRect(PictureRectUnder(CRect(0, 0, widget_->GetWidth(), widget_->GetHeight())))
+                   : kResultSuccess;
+  }
+  if (index < 0) return ComposeWholePicture(-2, false);
   CLayerBase* layer = GetLayer(index);
   if (!layer) return kResultBadParameter;
   CLayerLook look(layer);
   look.Show(false);
-  return renderer->ComposeCanvas(index, picture_, this, true, nullptr, keep != 0);
+  return ComposeWholePicture(index, keep != 0);
 }
 
 gResult CCanvas::RenderLayerToImage(int32_t index, CImage* image, int32_t with_paper) {
@@ -140,8 +147,10 @@ gResult CCanvas::ExportImage(gCStream* stream, int32_t type) {
   for (int32_t i = 0; i < count; ++i) {
     auto* paint = dynamic_cast<CLayer*>(GetLayer(i));
     if (!paint || paint->GetKind() != kLayerKindPaint) continue;
-    if (paint->GetVisible() && paint->GetInheritedVisible() && paint->GetOpacity() == 1.0f && paint->GetPaperOpacity() == 1.0f)
-      return WriteImageByTypeId(stream, picture_, type);
+    if (paint->GetVisible() && paint->GetInheritedVisible() && paint->GetOpacity() == 1.0f && paint->GetPaperOpacity() == 1.0f) {
+      const gResult made = EnsureWholePicture();
+      return made != kResultSuccess ? made : WriteImageByTypeId(stream, picture_, type);
+    }
   }
   gCFTypeEntry entry;
   gResult result = GetFileTypeEntry(type, entry);
@@ -168,7 +177,8 @@ gResult CCanvas::ExportImage(gCStream* stream, int32_t type) {
       CLayerLook look(layer);
       look.Show(true);
       layer_manager_.UpdateGroups();
-      result = RenderLayers(-1, 1);
+      // Written at once, in this look: the whole picture now.
+      result = ComposeWholePicture(-1, false);
     }
     layer_manager_.UpdateGroups();
   }
@@ -373,10 +383,12 @@ gResult CCanvas::SetSize(int32_t width, int32_t height) {
     delete mask;
     return kResultCreateObject;
   }
-  // The row blocks only grow here, so a failure leaves them fit for the old size.
+  // The row blocks and the tile map only grow here, so a failure leaves them fit for the old size.
   const int32_t rows = std::max(height, row_min_x_.GetCount());
+  const int64_t tiles = static_cast<int64_t>((width - 1) / kPictureTile + 1) * ((height - 1) / kPictureTile + 1);
   if ((row_min_x_.GetCount() < rows && !row_min_x_.Resize(rows, 0)) ||
-      (row_max_x_.GetCount() < rows && !row_max_x_.Resize(rows, 0))) {
+      (row_max_x_.GetCount() < rows && !row_max_x_.Resize(rows, 0)) || tiles > INT32_MAX ||
+      (picture_tiles_.GetCount() < tiles && !picture_tiles_.Resize(static_cast<int32_t>(tiles), 1))) {
     delete picture;
     delete half;
     delete half2;
@@ -393,6 +405,7 @@ gResult CCanvas::SetSize(int32_t width, int32_t height) {
   rotation_ = 0.0f;
   width_ = width;
   height_ = height;
+  SizePictureTiles(width, height);
   std::fill_n(row_min_x_.GetData(), height, INT_MAX);
   std::fill_n(row_max_x_.GetData(), height, -1);
   dirty_first_row_ = INT_MAX;

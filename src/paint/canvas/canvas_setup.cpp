@@ -77,6 +77,8 @@ gResult CCanvas::SetupNewCanvas(CProjectInfo* info) {
   if (!half_picture_) return kResultCreateObject;
   half_picture2_ = NewPicture<CImage>(width_ / 2 + 2, height_ / 2 + 2);
   if (!half_picture2_) return kResultCreateObject;
+  result = SizePictureTiles(width_, height_);
+  if (result != kResultSuccess) return result;
 
   if (!row_min_x_.Resize(height_, 0) || !row_max_x_.Resize(height_, 0)) {
     row_min_x_.Resize(0, 0);

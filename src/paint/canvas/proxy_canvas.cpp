@@ -128,7 +128,9 @@ float CProxyCanvas::ScaleSamplePressure(float a) {
 gResult CProxyCanvas::Compose(bool full) {
   CLM3Renderer* renderer = GetRenderer();
   if (!renderer || !picture_) return kResultSuccess;
-  return renderer->ComposeCanvas(-1, picture_, this, full, nullptr, false);
+  const gResult result = renderer->ComposeCanvas(-1, picture_, this, full, nullptr, false);
+  if (result == kResultSuccess && full && !renderer->suspended) MarkPictureComposed();
+  return result;
 }
 
 gResult CProxyCanvas::HandleMessage(uint32_t id, gCCmdTarget*, int64_t data, int32_t) {
@@ -307,7 +309,8 @@ gResult CProxyCanvas::PaintCrayonSample(float x, float y, CImage* output, uint32
   state.Restore();
   if (composed != kResultSuccess) return composed;
   if (!output || !picture_) return kResultSuccess;
-  return CopyImage(output, picture_);
+  const gResult made = EnsureWholePicture();
+  return made != kResultSuccess ? made : CopyImage(output, picture_);
 }
 
 gResult CProxyCanvas::RefreshRect(CRect* rect) {
@@ -331,6 +334,7 @@ gResult CProxyCanvas::DrawPreview(void* user, CWidget* widget, const CRect* rect
   const CRect target_area = target->GetBounds().AddPoint(CPoint(-origin.x, -origin.y));
   const CRect area = rect->Intersect(proxy->picture_->GetBounds()).Intersect(shape->GetBounds()).Intersect(target_area);
   if (area.Width() <= 0 || area.Height() <= 0) return kResultSuccess;
+  proxy->EnsurePictureRect(area);
   CImNav out(target, &area);
   const CRect local_area = area;
   CImNav picture(proxy->picture_, &local_area);
