@@ -66,4 +66,13 @@ class COilPaintNew : public CToolBase {
 
   // The paint colour, asked of the core once per pick-up rather than once per bristle.
   uint32_t pick_colour_ = 0;
+
+  // The pick-up's noise of every bristle, 0..1: one row of the value noise at the step's travel,
+  // worked out for the seed, travel and scale it was asked with and kept while they stay.
+  void BristleNoise(uint32_t seed, int32_t x, float scale);
+  float bristle_noise_[kHeadSamples] = {};
+  bool noise_ready_ = false;
+  uint32_t noise_seed_ = 0;
+  int32_t noise_x_ = 0;
+  float noise_scale_ = 0.0f;
 };
