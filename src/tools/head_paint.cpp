@@ -222,6 +222,15 @@ inline CCornerLanes CornerLanes(CPaintCell c[4]) {
   return k;
 }
 
+// i / kHeadSamples for each head sample.
+struct CHeadFractions {
+  float v[kHeadSamples];
+  CHeadFractions() {
+    for (int32_t i = 0; i < kHeadSamples; ++i) v[i] = static_cast<float>(i) / kHeadSamples;
+  }
+};
+const CHeadFractions gHeadFractions;
+
 // A cell of the layer, empty when its tile is missing.
 CPaintCell ReadCell(CPaintCellNav* layer, int32_t x, int32_t y) {
   const CRect& bounds = layer->GetRect();
@@ -267,7 +276,7 @@ gResult CToolBase::PickUpPaint(CStrokeSurface* surface) {
   int32_t read_x = INT32_MIN, read_y = INT32_MIN;
   CCornerLanes corners;
   for (int32_t i = 0; i < kHeadSamples; ++i) {
-    const CPointF p = b_.left.Add(span.Scale(static_cast<float>(i) / kHeadSamples));
+    const CPointF p = b_.left.Add(span.Scale(gHeadFractions.v[i]));
     const int32_t entry = side_ ? kHeadSamples - 1 - i : i;
     const int32_t x = static_cast<int32_t>(std::floor(p.x));
     const int32_t y = static_cast<int32_t>(std::floor(p.y));

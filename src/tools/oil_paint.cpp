@@ -18,6 +18,15 @@ float Bias(float x, float k) { return x / (1.0f - (1.0f - x) * k); }
 constexpr float kAcrossBias = 0.9690722f;
 constexpr float kEdgeBias = 0.9473684f;
 
+// attr2 / 255 x 0.5 for each byte, as the pick-up works it out.
+struct CHalfByteTable {
+  float v[256];
+  CHalfByteTable() {
+    for (int32_t i = 0; i < 256; ++i) v[i] = static_cast<float>(i) / 255.0f * 0.5f;
+  }
+};
+const CHalfByteTable gHalfByte;
+
 }  // namespace
 
 COilPaintNew::COilPaintNew() : CToolBase(kToolOilPaint) { ResetSettings(); }
@@ -138,7 +147,7 @@ void COilPaintNew::PickUpHook(const CPaintCell* s, CHeadPaint* entry, int32_t k)
   BristleNoise(random_[0], static_cast<int32_t>(static_cast<uint32_t>(travel_) * 256u), bristleNoiseScale);
   const float n = bristle_noise_[k];
   const float m = n + (1.0f - n) * thinning * 0.8f;
-  const float a2 = static_cast<float>(entry->attr2) / 255.0f * 0.5f;
+  const float a2 = entry->attr2 < 256 ? gHalfByte.v[entry->attr2] : static_cast<float>(entry->attr2) / 255.0f * 0.5f;
   const float t = m + a2 * (1.0f - m);
   const float o = std::min(2.0f * thinning, 1.0f);
   const float pressure = b_.sample.pressure;
