@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -422,58 +423,42 @@ void CToolBase::SampleProfile(float* first, float* second, float position, float
   *second = s1 / w.n;
 }
 
-void CToolBase::SamplePaint(CPaintCell* cell, float* weight, float mix, float position, float width) {
-  // One window for the profile and both records (the profile as SampleProfile reads it).
-  const CHeadWindow w = MakeWindow(position, width);
-  *cell = CPaintCell();
-  if (!w.windowed) *weight = profile_[w.i][0] + (profile_[w.i + 1][0] - profile_[w.i][0]) * w.t;
-  if (w.windowed) {
-    float profile = 0.0f;
-    // Entries of full weight add integers, which the double sums hold exactly: summed as
-    // integers, they give the same doubles; the two part-weight ends follow in the same order.
-    CWholeSums ia, ib;
-    for (int32_t e = w.first; e <= w.last; ++e) {
-      profile += profile_[e][0];
-      ia.Add(a_.paint[e]);
-      ib.Add(b_.paint[e]);
-    }
-    CLaneSums sa = ia.Lanes(w.last - w.first + 1);
-    CLaneSums sb = ib.Lanes(w.last - w.first + 1);
-    for (const auto& [e, wt] : {std::pair{w.lo_index, w.lo_weight}, std::pair{w.hi_index, w.hi_weight}}) {
-      profile += profile_[e][0] * wt;
-      sa.Add(a_.paint[e], wt);
-      sb.Add(b_.paint[e], wt);
-    }
-    *weight = profile / w.n;
-    const double alpha_a = sa.by_weight[0][0], alpha_b = sb.by_weight[0][0];
-    FinishLanes(&sa, &sb);
-    const double a = mix;
-    V2d x0, x1, y0;
-    double t2;
-    if (alpha_a > 0 && alpha_b > 0) {
-      const V2d k = {1.0 - a, 1.0 - a};
-      x0 = sb.by_alpha[0] + (sa.by_alpha[0] - sb.by_alpha[0]) * k;
-      x1 = sb.by_alpha[1] + (sa.by_alpha[1] - sb.by_alpha[1]) * k;
-      y0 = sb.by_weight[0] + (sa.by_weight[0] - sb.by_weight[0]) * k;
-      t2 = sb.by_weight[1][0] + (sa.by_weight[1][0] - sb.by_weight[1][0]) * (1.0 - a);
-    } else if (alpha_a > 0 || alpha_b > 0) {
-      const CLaneSums& s = alpha_b > 0 ? sb : sa;
-      const double f = alpha_b > 0 ? a : 1.0 - a;
-      x0 = s.by_alpha[0];
-      x1 = V2d{s.by_alpha[1][0], s.by_alpha[1][1] * f};
-      y0 = s.by_weight[0] * V2d{f, f};
-      t2 = s.by_weight[1][0] * f;
-    } else {
-      return;
-    }
-    cell->colour = Pack(y0[0], x0[0], x0[1], x1[0]);
-    cell->thickness = (cell->colour >> 24) ? static_cast<uint16_t>(std::clamp(RoundEven(x1[1]), 0.0, 65535.0)) : 0;
-    cell->attr1 = static_cast<uint8_t>(std::clamp(RoundEven(y0[1]), 0.0, 255.0));
-    cell->attr2 = static_cast<uint8_t>(std::clamp(RoundEven(t2), 0.0, 255.0));
+namespace {
+
+// The two records' window sums finished and blended by mix into the cell (left empty when
+// neither record has paint there).
+[[gnu::always_inline]] inline void BlendWindow(CLaneSums sa, CLaneSums sb, float mix, CPaintCell* cell) {
+  const double alpha_a = sa.by_weight[0][0], alpha_b = sb.by_weight[0][0];
+  FinishLanes(&sa, &sb);
+  const double a = mix;
+  V2d x0, x1, y0;
+  double t2;
+  if (alpha_a > 0 && alpha_b > 0) {
+    const V2d k = {1.0 - a, 1.0 - a};
+    x0 = sb.by_alpha[0] + (sa.by_alpha[0] - sb.by_alpha[0]) * k;
+    x1 = sb.by_alpha[1] + (sa.by_alpha[1] - sb.by_alpha[1]) * k;
+    y0 = sb.by_weight[0] + (sa.by_weight[0] - sb.by_weight[0]) * k;
+    t2 = sb.by_weight[1][0] + (sa.by_weight[1][0] - sb.by_weight[1][0]) * (1.0 - a);
+  } else if (alpha_a > 0 || alpha_b > 0) {
+    const CLaneSums& s = alpha_b > 0 ? sb : sa;
+    const double f = alpha_b > 0 ? a : 1.0 - a;
+    x0 = s.by_alpha[0];
+    x1 = V2d{s.by_alpha[1][0], s.by_alpha[1][1] * f};
+    y0 = s.by_weight[0] * V2d{f, f};
+    t2 = s.by_weight[1][0] * f;
+  } else {
     return;
   }
-  // Narrow case: neighbouring entries by t, then the two records by u; an empty entry borrows
-  // the colour of its painted neighbour (or of the other record) so only alpha falls off.
+  cell->colour = Pack(y0[0], x0[0], x0[1], x1[0]);
+  cell->thickness = (cell->colour >> 24) ? static_cast<uint16_t>(std::clamp(RoundEven(x1[1]), 0.0, 65535.0)) : 0;
+  cell->attr1 = static_cast<uint8_t>(std::clamp(RoundEven(y0[1]), 0.0, 255.0));
+  cell->attr2 = static_cast<uint8_t>(std::clamp(RoundEven(t2), 0.0, 255.0));
+}
+
+// Narrow case: neighbouring entries by t, then the two records by u; an empty entry borrows
+// the colour of its painted neighbour (or of the other record) so only alpha falls off.
+[[gnu::always_inline]] inline void SampleNarrow(const CHeadWindow& w, const CHeadPaint* a_paint_of,
+                                                const CHeadPaint* b_paint_of, float mix, CPaintCell* cell) {
   const int32_t i = w.i;
   const int32_t t = w.t8;
   const int32_t u = static_cast<int32_t>(RoundEven(mix * 255.0f));
@@ -489,16 +474,122 @@ void CToolBase::SamplePaint(CPaintCell* cell, float* weight, float mix, float po
     out.attr2 = Lerp8(p[i].attr2, p[i + 1].attr2, t);
     return out;
   };
-  const uint32_t a_paint = Alpha(a_.paint[i].colour) ? a_.paint[i].colour : a_.paint[i + 1].colour;
-  const uint32_t b_paint = Alpha(b_.paint[i].colour) ? b_.paint[i].colour : b_.paint[i + 1].colour;
-  CHeadPaint pa = side(a_.paint, b_paint);
-  CHeadPaint pb = side(b_.paint, a_paint);
+  const uint32_t a_paint = Alpha(a_paint_of[i].colour) ? a_paint_of[i].colour : a_paint_of[i + 1].colour;
+  const uint32_t b_paint = Alpha(b_paint_of[i].colour) ? b_paint_of[i].colour : b_paint_of[i + 1].colour;
+  CHeadPaint pa = side(a_paint_of, b_paint);
+  CHeadPaint pb = side(b_paint_of, a_paint);
   pa.colour = Borrow(pa.colour, pb.colour);
   pb.colour = Borrow(pb.colour, pa.colour);
   cell->colour = LerpColour255(pa.colour, pb.colour, u);
   cell->thickness = (cell->colour >> 24) ? static_cast<uint16_t>(Lerp255(pa.thickness, pb.thickness, u)) : 0;
   cell->attr1 = static_cast<uint8_t>(Lerp255(pa.attr1, pb.attr1, u));
   cell->attr2 = static_cast<uint8_t>(Lerp255(pa.attr2, pb.attr2, u));
+}
+
+inline V2d Pair(const double* p) { return V2d{p[0], p[1]}; }
+
+// One entry's lanes (CLaneSums order) weighed by w.
+[[gnu::always_inline]] inline void AddEntry(CLaneSums* s, const double* lanes, float w) {
+  const V2d wd = {static_cast<double>(w), static_cast<double>(w)};
+  s->by_alpha[0] += Pair(lanes) * wd;
+  s->by_alpha[1] += Pair(lanes + 2) * wd;
+  s->by_weight[0] += Pair(lanes + 4) * wd;
+  s->by_weight[1] += Pair(lanes + 6) * wd;
+}
+
+// The full-weight entries first..last of a record from its prefix sums (integers, so the
+// differences are exact).
+[[gnu::always_inline]] inline CLaneSums WholeWindow(const CHeadPaintSums& t, int32_t first, int32_t last) {
+  CLaneSums s;
+  if (last < first) return s;
+  const double* hi = t.prefix[last + 1];
+  const double* lo = t.prefix[first];
+  s.by_alpha[0] = Pair(hi) - Pair(lo);
+  s.by_alpha[1] = Pair(hi + 2) - Pair(lo + 2);
+  s.by_weight[0] = Pair(hi + 4) - Pair(lo + 4);
+  s.by_weight[1] = Pair(hi + 6) - Pair(lo + 6);
+  return s;
+}
+
+}  // namespace
+
+void CToolBase::SamplePaint(CPaintCell* cell, float* weight, float mix, float position, float width) {
+  // One window for the profile and both records (the profile as SampleProfile reads it).
+  const CHeadWindow w = MakeWindow(position, width);
+  *cell = CPaintCell();
+  if (!w.windowed) {
+    *weight = profile_[w.i][0] + (profile_[w.i + 1][0] - profile_[w.i][0]) * w.t;
+    SampleNarrow(w, a_.paint, b_.paint, mix, cell);
+    return;
+  }
+  float profile = 0.0f;
+  // Entries of full weight add integers, which the double sums hold exactly: summed as
+  // integers, they give the same doubles; the two part-weight ends follow in the same order.
+  CWholeSums ia, ib;
+  for (int32_t e = w.first; e <= w.last; ++e) {
+    profile += profile_[e][0];
+    ia.Add(a_.paint[e]);
+    ib.Add(b_.paint[e]);
+  }
+  CLaneSums sa = ia.Lanes(w.last - w.first + 1);
+  CLaneSums sb = ib.Lanes(w.last - w.first + 1);
+  for (const auto& [e, wt] : {std::pair{w.lo_index, w.lo_weight}, std::pair{w.hi_index, w.hi_weight}}) {
+    profile += profile_[e][0] * wt;
+    sa.Add(a_.paint[e], wt);
+    sb.Add(b_.paint[e], wt);
+  }
+  *weight = profile / w.n;
+  BlendWindow(sa, sb, mix, cell);
+}
+
+void CHeadPaintSums::Build(const CHeadPaint* paint) {
+  std::copy(paint, paint + kHeadSamples, this->paint);
+  double sum[8] = {};
+  for (int32_t e = 0; e < kHeadSamples; ++e) {
+    const CHeadPaint& p = paint[e];
+    const double a = Alpha(p.colour);
+    double* lanes = entry[e];
+    lanes[0] = Channel(p.colour, 16) * a;
+    lanes[1] = Channel(p.colour, 8) * a;
+    lanes[2] = Channel(p.colour, 0) * a;
+    lanes[3] = p.thickness * a;
+    lanes[4] = a;
+    lanes[5] = static_cast<double>(p.attr1);
+    lanes[6] = static_cast<double>(p.attr2);
+    lanes[7] = 1.0;
+    for (int32_t k = 0; k < 8; ++k) {
+      prefix[e][k] = sum[k];
+      sum[k] += lanes[k];
+    }
+  }
+  for (int32_t k = 0; k < 8; ++k) prefix[kHeadSamples][k] = sum[k];
+  built = true;
+}
+
+bool CHeadPaintSums::Matches(const CHeadPaint* paint) const {
+  return built && std::memcmp(paint, this->paint, sizeof this->paint) == 0;
+}
+
+void SampleHeadPaint(const float (*profile_of)[2], const CHeadPaintSums& a, const CHeadPaintSums& b,
+                     CPaintCell* cell, float* weight, float mix, float position, float width) {
+  const CHeadWindow w = MakeWindow(position, width);
+  *cell = CPaintCell();
+  if (!w.windowed) {
+    *weight = profile_of[w.i][0] + (profile_of[w.i + 1][0] - profile_of[w.i][0]) * w.t;
+    SampleNarrow(w, a.paint, b.paint, mix, cell);
+    return;
+  }
+  float profile = 0.0f;
+  for (int32_t e = w.first; e <= w.last; ++e) profile += profile_of[e][0];
+  CLaneSums sa = WholeWindow(a, w.first, w.last);
+  CLaneSums sb = WholeWindow(b, w.first, w.last);
+  for (const auto& [e, wt] : {std::pair{w.lo_index, w.lo_weight}, std::pair{w.hi_index, w.hi_weight}}) {
+    profile += profile_of[e][0] * wt;
+    AddEntry(&sa, a.entry[e], wt);
+    AddEntry(&sb, b.entry[e], wt);
+  }
+  *weight = profile / w.n;
+  BlendWindow(sa, sb, mix, cell);
 }
 
 float CToolBase::SampleDabPaint(const CDabStep& step, CPaintCell* paint, float s, float t, float width) {

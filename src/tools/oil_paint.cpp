@@ -108,44 +108,11 @@ gResult COilPaintNew::PickUpPaint(CStrokeSurface* surface) {
   return CToolBase::PickUpPaint(surface);
 }
 
-void COilPaintNew::BristleNoise(uint32_t seed, int32_t x, float scale) {
-  if (noise_ready_ && seed == noise_seed_ && x == noise_x_ && scale == noise_scale_) return;
-  // ValueNoise2D(seed, x, y) for each bristle's y: the column hashes and the blend along x are
-  // the row's, the row hashes change only every lattice step or so of y.
-  const int32_t ix = x >> 16;
-  const uint32_t sx = NoiseSmoothStep(static_cast<uint32_t>(x) & 0xFFFFu);
-  const uint32_t hx0 = NoiseHashX(seed, ix);
-  const uint32_t hx1 = NoiseHashX(seed, ix + 1);
-  auto lattice = [](uint32_t hx, uint32_t hy) {
-    const uint32_t t = (hx * hy) ^ hx;
-    return (t ^ (t >> 16)) & 0xFFFFu;
-  };
-  int32_t row = 0;
-  uint32_t hy0 = 0, hy1 = 0;
-  bool have_row = false;
-  for (int32_t k = 0; k < kHeadSamples; ++k) {
-    const int32_t y = RoundToInt(scale * static_cast<float>(k));
-    const int32_t iy = y >> 16;
-    if (!have_row || iy != row) {
-      hy0 = have_row && iy == row + 1 ? hy1 : NoiseHashY(iy);
-      hy1 = NoiseHashY(iy + 1);
-      row = iy;
-      have_row = true;
-    }
-    const uint32_t sy = NoiseSmoothStep(static_cast<uint32_t>(y) & 0xFFFFu);
-    const uint32_t a = NoiseLerp(lattice(hx0, hy0), lattice(hx0, hy1), sy);
-    const uint32_t b = NoiseLerp(lattice(hx1, hy0), lattice(hx1, hy1), sy);
-    bristle_noise_[k] = static_cast<float>(NoiseLerp(a, b, sx)) / 65535.0f;
-  }
-  noise_ready_ = true;
-  noise_seed_ = seed;
-  noise_x_ = x;
-  noise_scale_ = scale;
-}
-
 void COilPaintNew::PickUpHook(const CPaintCell* s, CHeadPaint* entry, int32_t k) {
-  BristleNoise(random_[0], static_cast<int32_t>(static_cast<uint32_t>(travel_) * 256u), bristleNoiseScale);
-  const float n = bristle_noise_[k];
+  const uint32_t seed = random_[0];
+  const float n = static_cast<float>(ValueNoise2D(seed, static_cast<int32_t>(static_cast<uint32_t>(travel_) * 256u),
+                                                  RoundToInt(bristleNoiseScale * static_cast<float>(k)))) /
+                  65535.0f;
   const float m = n + (1.0f - n) * thinning * 0.8f;
   const float a2 = entry->attr2 < 256 ? gHalfByte.v[entry->attr2] : static_cast<float>(entry->attr2) / 255.0f * 0.5f;
   const float t = m + a2 * (1.0f - m);
@@ -285,10 +252,33 @@ gResult COilPaintNew::ApplyDab(CPaintCell* cell, int32_t grain, const CPointF& u
   return kResultSuccess;
 }
 
+void COilPaintNew::PrepareSums() {
+  if (!sums_[sums_a_].Matches(a_.paint)) {
+    if (sums_[1 - sums_a_].Matches(a_.paint)) {
+      sums_a_ = 1 - sums_a_;
+    } else {
+      sums_[sums_a_].Build(a_.paint);
+    }
+  }
+  CHeadPaintSums& b = sums_[1 - sums_a_];
+  if (!b.Matches(b_.paint)) b.Build(b_.paint);
+}
+
+void COilPaintNew::SamplePaint(CPaintCell* cell, float* weight, float mix, float position, float width) {
+  if (!sums_on_) {
+    CToolBase::SamplePaint(cell, weight, mix, position, width);
+    return;
+  }
+  SampleHeadPaint(profile_, sums_[sums_a_], sums_[1 - sums_a_], cell, weight, mix, position, width);
+}
+
 gResult COilPaintNew::ApplyDabRun(const CDabRun& run) {
   const COilDab k = MakeDab();
+  PrepareSums();
+  sums_on_ = true;
   for (int32_t i = 0; i < run.count; ++i)
     DabCell(k, run.cell[i], run.grain[i], CPointF(run.u[i], run.v[i]), run.width[i], run.coverage[i]);
+  sums_on_ = false;
   return kResultSuccess;
 }
 
