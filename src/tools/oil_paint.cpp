@@ -108,11 +108,19 @@ gResult COilPaintNew::PickUpPaint(CStrokeSurface* surface) {
   return CToolBase::PickUpPaint(surface);
 }
 
+void COilPaintNew::BristleNoise(uint32_t seed, int32_t x, float scale) {
+  if (noise_ready_ && seed == noise_seed_ && x == noise_x_ && scale == noise_scale_) return;
+  for (int32_t k = 0; k < kHeadSamples; ++k)
+    bristle_noise_[k] = static_cast<float>(ValueNoise2D(seed, x, RoundToInt(scale * static_cast<float>(k)))) / 65535.0f;
+  noise_ready_ = true;
+  noise_seed_ = seed;
+  noise_x_ = x;
+  noise_scale_ = scale;
+}
+
 void COilPaintNew::PickUpHook(const CPaintCell* s, CHeadPaint* entry, int32_t k) {
-  const uint32_t seed = random_[0];
-  const float n = static_cast<float>(ValueNoise2D(seed, static_cast<int32_t>(static_cast<uint32_t>(travel_) * 256u),
-                                                  RoundToInt(bristleNoiseScale * static_cast<float>(k)))) /
-                  65535.0f;
+  BristleNoise(random_[0], static_cast<int32_t>(static_cast<uint32_t>(travel_) * 256u), bristleNoiseScale);
+  const float n = bristle_noise_[k];
   const float m = n + (1.0f - n) * thinning * 0.8f;
   const float a2 = entry->attr2 < 256 ? gHalfByte.v[entry->attr2] : static_cast<float>(entry->attr2) / 255.0f * 0.5f;
   const float t = m + a2 * (1.0f - m);

@@ -76,4 +76,13 @@ class COilPaintNew : public CToolBase {
   CHeadPaintSums sums_[2];
   int32_t sums_a_ = 0;
   bool sums_on_ = false;
+
+  // The pick-up's noise of every bristle, 0..1, worked out together for the seed, travel and
+  // scale it was asked with and kept while they stay.
+  void BristleNoise(uint32_t seed, int32_t x, float scale);
+  float bristle_noise_[kHeadSamples] = {};
+  bool noise_ready_ = false;
+  uint32_t noise_seed_ = 0;
+  int32_t noise_x_ = 0;
+  float noise_scale_ = 0.0f;
 };
