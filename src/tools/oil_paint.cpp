@@ -273,20 +273,27 @@ void COilPaintNew::PrepareSums() {
 }
 
 void COilPaintNew::SamplePaint(CPaintCell* cell, float* weight, float mix, float position, float width) {
-  if (!sums_on_) {
+  // Only a lookup that averages a window of entries reads the sums (a head narrower than 120 /
+  // 1.7 pixels); a wider one interpolates two entries of the paint itself.
+  const float n = width > 0.0f ? 120.0f / width : 1e9f;
+  if (!in_run_ || !(n > 1.7f)) {
     CToolBase::SamplePaint(cell, weight, mix, position, width);
     return;
+  }
+  if (!sums_ready_) {
+    PrepareSums();
+    sums_ready_ = true;
   }
   SampleHeadPaint(profile_, sums_[sums_a_], sums_[1 - sums_a_], cell, weight, mix, position, width);
 }
 
 gResult COilPaintNew::ApplyDabRun(const CDabRun& run) {
   const COilDab k = MakeDab();
-  PrepareSums();
-  sums_on_ = true;
+  in_run_ = true;
+  sums_ready_ = false;
   for (int32_t i = 0; i < run.count; ++i)
     DabCell(k, run.cell[i], run.grain[i], CPointF(run.u[i], run.v[i]), run.width[i], run.coverage[i]);
-  sums_on_ = false;
+  in_run_ = false;
   return kResultSuccess;
 }
 

@@ -70,12 +70,13 @@ class COilPaintNew : public CToolBase {
   // The paint colour, asked of the core once per pick-up rather than once per bristle.
   uint32_t pick_colour_ = 0;
 
-  // The sums of records A and B for the lookups of a run: made once a step, B's passed on to A
-  // when the next pick-up copies B into A.
+  // The sums of records A and B for the lookups of a run: made at a step's first windowed lookup,
+  // B's passed on to A when the next pick-up copies B into A.
   void PrepareSums();
   CHeadPaintSums sums_[2];
   int32_t sums_a_ = 0;
-  bool sums_on_ = false;
+  bool in_run_ = false;      // inside ApplyDabRun, where the records stay as they are
+  bool sums_ready_ = false;  // the sums checked against the records in this run
 
   // The pick-up's noise of every bristle, 0..1, worked out together for the seed, travel and
   // scale it was asked with and kept while they stay.
