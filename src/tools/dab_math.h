@@ -65,6 +65,24 @@ inline void MoveAttributes(CHeadPaint* entry, const CPaintCell& s, int32_t q, ui
   entry->attr2 = move(entry->attr2, s.attr2);
 }
 
+// A head record's paint as the window lookups sum it, kept for a step: each entry's lanes (red,
+// green, blue and thickness times alpha; alpha, the two attributes and 1) and their prefix sums,
+// all integers and so exact; and the paint they were made from (head_paint.cpp).
+struct CHeadPaintSums {
+  alignas(16) double prefix[kHeadSamples + 1][8];
+  alignas(16) double entry[kHeadSamples][8];
+  CHeadPaint paint[kHeadSamples];
+  bool built = false;
+  void Build(const CHeadPaint* from);
+  // Whether they were made from this paint.
+  bool Matches(const CHeadPaint* from) const;
+};
+
+// CToolBase::SamplePaint of the records whose sums are a and b, with the tool's head profile:
+// the same cell and weight, the window's sums read off the prefix sums.
+void SampleHeadPaint(const float (*profile)[2], const CHeadPaintSums& a, const CHeadPaintSums& b, CPaintCell* cell,
+                     float* weight, float mix, float position, float width);
+
 // The paper-grain band under the head at s (0 at record A, 1 at record B, eased), and the cell's
 // grain held inside it, a dry cell's own relief counting half as extra height.
 struct CGrainBand {

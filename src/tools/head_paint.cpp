@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -69,35 +70,51 @@ void ForWindow(const CHeadWindow& w, Visit visit) {
   visit(w.hi_index, w.hi_weight);
 }
 
-// Sums of one record's paint over a window.
-struct CPaintSums {
-  double alpha = 0, weight = 0, r = 0, g = 0, b = 0, thickness = 0, attr1 = 0, attr2 = 0;
-  void Add(const CHeadPaint& p, float w) {
-    const double a = Alpha(p.colour) * static_cast<double>(w);
-    alpha += a;
-    weight += w;
-    r += Channel(p.colour, 16) * a;
-    g += Channel(p.colour, 8) * a;
-    b += Channel(p.colour, 0) * a;
-    thickness += p.thickness * a;
-    attr1 += p.attr1 * static_cast<double>(w);
-    attr2 += p.attr2 * static_cast<double>(w);
-  }
-  // Channels and thickness by the alpha sum, alpha and attributes by the weight sum.
-  void Finish() {
-    if (alpha > 0) {
-      r /= alpha;
-      g /= alpha;
-      b /= alpha;
-      thickness /= alpha;
-    }
-    if (weight > 0) {
-      alpha /= weight;
-      attr1 /= weight;
-      attr2 /= weight;
-    }
+// Sums of one record's paint over a window, two doubles to a lane pair so that the sums, the
+// divisions and the blend of the records go two at a time: the channels and thickness weighed by
+// alpha (divided by the alpha sum), and alpha, the attributes and the weight (divided by the
+// weight sum). Every product of an entry is exact in a double, so the lanes give the scalar
+// sums bit for bit.
+typedef double V2d __attribute__((vector_size(16)));
+
+struct CLaneSums {
+  V2d by_alpha[2] = {};   // {r, g}, {b, thickness}
+  V2d by_weight[2] = {};  // {alpha, attr1}, {attr2, weight}
+  [[gnu::always_inline]] void Add(const CHeadPaint& p, float w) {
+    const double a = Alpha(p.colour);
+    const V2d wd = {static_cast<double>(w), static_cast<double>(w)};
+    by_alpha[0] += V2d{Channel(p.colour, 16) * a, Channel(p.colour, 8) * a} * wd;
+    by_alpha[1] += V2d{Channel(p.colour, 0) * a, p.thickness * a} * wd;
+    by_weight[0] += V2d{a, static_cast<double>(p.attr1)} * wd;
+    by_weight[1] += V2d{static_cast<double>(p.attr2), 1.0} * wd;
   }
 };
+
+// Channels and thickness by the alpha sum, alpha and attributes by the weight sum, of both records.
+[[gnu::always_inline]] inline void FinishLanes(CLaneSums* sa, CLaneSums* sb) {
+  const double alpha_a = sa->by_weight[0][0], alpha_b = sb->by_weight[0][0];
+  const double weight_a = sa->by_weight[1][1], weight_b = sb->by_weight[1][1];
+  if (alpha_a > 0) {
+    const V2d d = {alpha_a, alpha_a};
+    sa->by_alpha[0] /= d;
+    sa->by_alpha[1] /= d;
+  }
+  if (alpha_b > 0) {
+    const V2d d = {alpha_b, alpha_b};
+    sb->by_alpha[0] /= d;
+    sb->by_alpha[1] /= d;
+  }
+  if (weight_a > 0) sa->by_weight[0] /= V2d{weight_a, weight_a};
+  if (weight_b > 0) sb->by_weight[0] /= V2d{weight_b, weight_b};
+  if (weight_a > 0 && weight_b > 0) {
+    const V2d attr2 = V2d{sa->by_weight[1][0], sb->by_weight[1][0]} / V2d{weight_a, weight_b};
+    sa->by_weight[1][0] = attr2[0];
+    sb->by_weight[1][0] = attr2[1];
+  } else {
+    if (weight_a > 0) sa->by_weight[1][0] /= weight_a;
+    if (weight_b > 0) sb->by_weight[1][0] /= weight_b;
+  }
+}
 
 // The sums of one record's entries of full weight, in integers (below 2^40 for 120 entries).
 struct CWholeSums {
@@ -112,15 +129,13 @@ struct CWholeSums {
     attr1 += p.attr1;
     attr2 += p.attr2;
   }
-  void Into(CPaintSums* s, int32_t count) const {
-    s->alpha = static_cast<double>(alpha);
-    s->weight = count > 0 ? count : 0;
-    s->r = static_cast<double>(r);
-    s->g = static_cast<double>(g);
-    s->b = static_cast<double>(b);
-    s->thickness = static_cast<double>(thickness);
-    s->attr1 = static_cast<double>(attr1);
-    s->attr2 = static_cast<double>(attr2);
+  CLaneSums Lanes(int32_t count) const {
+    CLaneSums s;
+    s.by_alpha[0] = V2d{static_cast<double>(r), static_cast<double>(g)};
+    s.by_alpha[1] = V2d{static_cast<double>(b), static_cast<double>(thickness)};
+    s.by_weight[0] = V2d{static_cast<double>(alpha), static_cast<double>(attr1)};
+    s.by_weight[1] = V2d{static_cast<double>(attr2), static_cast<double>(count > 0 ? count : 0)};
+    return s;
   }
 };
 
@@ -208,6 +223,15 @@ inline CCornerLanes CornerLanes(CPaintCell c[4]) {
   return k;
 }
 
+// i / kHeadSamples for each head sample.
+struct CHeadFractions {
+  float v[kHeadSamples];
+  CHeadFractions() {
+    for (int32_t i = 0; i < kHeadSamples; ++i) v[i] = static_cast<float>(i) / kHeadSamples;
+  }
+};
+const CHeadFractions gHeadFractions;
+
 // A cell of the layer, empty when its tile is missing.
 CPaintCell ReadCell(CPaintCellNav* layer, int32_t x, int32_t y) {
   const CRect& bounds = layer->GetRect();
@@ -253,7 +277,7 @@ gResult CToolBase::PickUpPaint(CStrokeSurface* surface) {
   int32_t read_x = INT32_MIN, read_y = INT32_MIN;
   CCornerLanes corners;
   for (int32_t i = 0; i < kHeadSamples; ++i) {
-    const CPointF p = b_.left.Add(span.Scale(static_cast<float>(i) / kHeadSamples));
+    const CPointF p = b_.left.Add(span.Scale(gHeadFractions.v[i]));
     const int32_t entry = side_ ? kHeadSamples - 1 - i : i;
     const int32_t x = static_cast<int32_t>(std::floor(p.x));
     const int32_t y = static_cast<int32_t>(std::floor(p.y));
@@ -301,46 +325,56 @@ void CToolBase::SmoothPaintLoad() {
 
     // Colour, in 16-bit channels.
     const uint32_t ap = Alpha(prev.colour) * 257, an = Alpha(next.colour) * 257, ac = Alpha(cur.colour) * 257;
-    bool have_x = false;
-    uint32_t xa = 0, xr = 0, xg = 0, xb = 0;
-    if (ap && an) {
-      have_x = true;
-      xa = (ap + an) / 2;
-      for (int32_t k = 0; k < 3; ++k) {
-        const int32_t shift = 16 - 8 * k;
-        const uint32_t v = DivideFloor(static_cast<uint64_t>(Channel(prev.colour, shift) * 257) * ap +
-                                           static_cast<uint64_t>(Channel(next.colour, shift) * 257) * an,
-                                       ap + an);
-        (k == 0 ? xr : k == 1 ? xg : xb) = v;
+    // Neighbours of one colour (a freshly loaded head, one colour picked up): every weighted mean
+    // below is of equal channels, which the divisions give back exactly, so only alpha changes.
+    const uint32_t rgb = cur.colour & 0xFFFFFFu;
+    if ((prev.colour & 0xFFFFFFu) == rgb && (next.colour & 0xFFFFFFu) == rgb) {
+      if (ap || an || ac) {
+        const uint32_t na = ac && (ap || an) ? ac / 2 + (ap + an) / 4 : ac ? ac / 2 : (ap + an) / 2 / 2;
+        out.colour = (std::min(na, 65535u) >> 8) << 24 | rgb;
       }
-    } else if (ap || an) {
-      have_x = true;
-      const CHeadPaint& one = ap ? prev : next;
-      xa = (ap + an) / 2;
-      xr = Channel(one.colour, 16) * 257;
-      xg = Channel(one.colour, 8) * 257;
-      xb = Channel(one.colour, 0) * 257;
-    }
-    if (have_x || ac) {
-      uint32_t na, nr, ng, nb;
-      if (have_x && ac) {
-        na = ac / 2 + (ap + an) / 4;
-        const uint64_t wc = ac, wx = xa;
-        nr = DivideFloor(Channel(cur.colour, 16) * 257 * wc + xr * wx, wc + wx);
-        ng = DivideFloor(Channel(cur.colour, 8) * 257 * wc + xg * wx, wc + wx);
-        nb = DivideFloor(Channel(cur.colour, 0) * 257 * wc + xb * wx, wc + wx);
-      } else if (ac) {
-        na = ac / 2;
-        nr = Channel(cur.colour, 16) * 257;
-        ng = Channel(cur.colour, 8) * 257;
-        nb = Channel(cur.colour, 0) * 257;
-      } else {
-        na = xa / 2;
-        nr = xr;
-        ng = xg;
-        nb = xb;
+    } else {
+      bool have_x = false;
+      uint32_t xa = 0, xr = 0, xg = 0, xb = 0;
+      if (ap && an) {
+        have_x = true;
+        xa = (ap + an) / 2;
+        for (int32_t k = 0; k < 3; ++k) {
+          const int32_t shift = 16 - 8 * k;
+          const uint32_t v = DivideFloor(static_cast<uint64_t>(Channel(prev.colour, shift) * 257) * ap +
+                                             static_cast<uint64_t>(Channel(next.colour, shift) * 257) * an,
+                                         ap + an);
+          (k == 0 ? xr : k == 1 ? xg : xb) = v;
+        }
+      } else if (ap || an) {
+        have_x = true;
+        const CHeadPaint& one = ap ? prev : next;
+        xa = (ap + an) / 2;
+        xr = Channel(one.colour, 16) * 257;
+        xg = Channel(one.colour, 8) * 257;
+        xb = Channel(one.colour, 0) * 257;
       }
-      out.colour = (std::min(na, 65535u) >> 8) << 24 | (nr >> 8) << 16 | (ng >> 8) << 8 | (nb >> 8);
+      if (have_x || ac) {
+        uint32_t na, nr, ng, nb;
+        if (have_x && ac) {
+          na = ac / 2 + (ap + an) / 4;
+          const uint64_t wc = ac, wx = xa;
+          nr = DivideFloor(Channel(cur.colour, 16) * 257 * wc + xr * wx, wc + wx);
+          ng = DivideFloor(Channel(cur.colour, 8) * 257 * wc + xg * wx, wc + wx);
+          nb = DivideFloor(Channel(cur.colour, 0) * 257 * wc + xb * wx, wc + wx);
+        } else if (ac) {
+          na = ac / 2;
+          nr = Channel(cur.colour, 16) * 257;
+          ng = Channel(cur.colour, 8) * 257;
+          nb = Channel(cur.colour, 0) * 257;
+        } else {
+          na = xa / 2;
+          nr = xr;
+          ng = xg;
+          nb = xb;
+        }
+        out.colour = (std::min(na, 65535u) >> 8) << 24 | (nr >> 8) << 16 | (ng >> 8) << 8 | (nb >> 8);
+      }
     }
 
     // Wetness and attributes by which neighbours carry paint; entry 0 counts as carrying none.
@@ -389,64 +423,42 @@ void CToolBase::SampleProfile(float* first, float* second, float position, float
   *second = s1 / w.n;
 }
 
-void CToolBase::SamplePaint(CPaintCell* cell, float* weight, float mix, float position, float width) {
-  // One window for the profile and both records (the profile as SampleProfile reads it).
-  const CHeadWindow w = MakeWindow(position, width);
-  *cell = CPaintCell();
-  if (!w.windowed) *weight = profile_[w.i][0] + (profile_[w.i + 1][0] - profile_[w.i][0]) * w.t;
-  if (w.windowed) {
-    CPaintSums sa, sb;
-    float profile = 0.0f;
-    // Entries of full weight add integers, which the double sums hold exactly: summed as
-    // integers, they give the same doubles; the two part-weight ends follow in the same order.
-    CWholeSums ia, ib;
-    for (int32_t e = w.first; e <= w.last; ++e) {
-      profile += profile_[e][0];
-      ia.Add(a_.paint[e]);
-      ib.Add(b_.paint[e]);
-    }
-    ia.Into(&sa, w.last - w.first + 1);
-    ib.Into(&sb, w.last - w.first + 1);
-    for (const auto& [e, wt] : {std::pair{w.lo_index, w.lo_weight}, std::pair{w.hi_index, w.hi_weight}}) {
-      profile += profile_[e][0] * wt;
-      sa.Add(a_.paint[e], wt);
-      sb.Add(b_.paint[e], wt);
-    }
-    *weight = profile / w.n;
-    sa.Finish();
-    sb.Finish();
-    const double a = mix;
-    double oa, r, g, b, th, t1, t2;
-    if (sa.alpha > 0 && sb.alpha > 0) {
-      auto m = [&](double vb, double va) { return vb + (va - vb) * (1.0 - a); };
-      oa = m(sb.alpha, sa.alpha);
-      r = m(sb.r, sa.r);
-      g = m(sb.g, sa.g);
-      b = m(sb.b, sa.b);
-      th = m(sb.thickness, sa.thickness);
-      t1 = m(sb.attr1, sa.attr1);
-      t2 = m(sb.attr2, sa.attr2);
-    } else if (sb.alpha > 0 || sa.alpha > 0) {
-      const CPaintSums& s = sb.alpha > 0 ? sb : sa;
-      const double f = sb.alpha > 0 ? a : 1.0 - a;
-      oa = s.alpha * f;
-      r = s.r;
-      g = s.g;
-      b = s.b;
-      th = s.thickness * f;
-      t1 = s.attr1 * f;
-      t2 = s.attr2 * f;
-    } else {
-      return;
-    }
-    cell->colour = Pack(oa, r, g, b);
-    cell->thickness = (cell->colour >> 24) ? static_cast<uint16_t>(std::clamp(RoundEven(th), 0.0, 65535.0)) : 0;
-    cell->attr1 = static_cast<uint8_t>(std::clamp(RoundEven(t1), 0.0, 255.0));
-    cell->attr2 = static_cast<uint8_t>(std::clamp(RoundEven(t2), 0.0, 255.0));
+namespace {
+
+// The two records' window sums finished and blended by mix into the cell (left empty when
+// neither record has paint there).
+[[gnu::always_inline]] inline void BlendWindow(CLaneSums sa, CLaneSums sb, float mix, CPaintCell* cell) {
+  const double alpha_a = sa.by_weight[0][0], alpha_b = sb.by_weight[0][0];
+  FinishLanes(&sa, &sb);
+  const double a = mix;
+  V2d x0, x1, y0;
+  double t2;
+  if (alpha_a > 0 && alpha_b > 0) {
+    const V2d k = {1.0 - a, 1.0 - a};
+    x0 = sb.by_alpha[0] + (sa.by_alpha[0] - sb.by_alpha[0]) * k;
+    x1 = sb.by_alpha[1] + (sa.by_alpha[1] - sb.by_alpha[1]) * k;
+    y0 = sb.by_weight[0] + (sa.by_weight[0] - sb.by_weight[0]) * k;
+    t2 = sb.by_weight[1][0] + (sa.by_weight[1][0] - sb.by_weight[1][0]) * (1.0 - a);
+  } else if (alpha_a > 0 || alpha_b > 0) {
+    const CLaneSums& s = alpha_b > 0 ? sb : sa;
+    const double f = alpha_b > 0 ? a : 1.0 - a;
+    x0 = s.by_alpha[0];
+    x1 = V2d{s.by_alpha[1][0], s.by_alpha[1][1] * f};
+    y0 = s.by_weight[0] * V2d{f, f};
+    t2 = s.by_weight[1][0] * f;
+  } else {
     return;
   }
-  // Narrow case: neighbouring entries by t, then the two records by u; an empty entry borrows
-  // the colour of its painted neighbour (or of the other record) so only alpha falls off.
+  cell->colour = Pack(y0[0], x0[0], x0[1], x1[0]);
+  cell->thickness = (cell->colour >> 24) ? static_cast<uint16_t>(std::clamp(RoundEven(x1[1]), 0.0, 65535.0)) : 0;
+  cell->attr1 = static_cast<uint8_t>(std::clamp(RoundEven(y0[1]), 0.0, 255.0));
+  cell->attr2 = static_cast<uint8_t>(std::clamp(RoundEven(t2), 0.0, 255.0));
+}
+
+// Narrow case: neighbouring entries by t, then the two records by u; an empty entry borrows
+// the colour of its painted neighbour (or of the other record) so only alpha falls off.
+[[gnu::always_inline]] inline void SampleNarrow(const CHeadWindow& w, const CHeadPaint* a_paint_of,
+                                                const CHeadPaint* b_paint_of, float mix, CPaintCell* cell) {
   const int32_t i = w.i;
   const int32_t t = w.t8;
   const int32_t u = static_cast<int32_t>(RoundEven(mix * 255.0f));
@@ -462,16 +474,122 @@ void CToolBase::SamplePaint(CPaintCell* cell, float* weight, float mix, float po
     out.attr2 = Lerp8(p[i].attr2, p[i + 1].attr2, t);
     return out;
   };
-  const uint32_t a_paint = Alpha(a_.paint[i].colour) ? a_.paint[i].colour : a_.paint[i + 1].colour;
-  const uint32_t b_paint = Alpha(b_.paint[i].colour) ? b_.paint[i].colour : b_.paint[i + 1].colour;
-  CHeadPaint pa = side(a_.paint, b_paint);
-  CHeadPaint pb = side(b_.paint, a_paint);
+  const uint32_t a_paint = Alpha(a_paint_of[i].colour) ? a_paint_of[i].colour : a_paint_of[i + 1].colour;
+  const uint32_t b_paint = Alpha(b_paint_of[i].colour) ? b_paint_of[i].colour : b_paint_of[i + 1].colour;
+  CHeadPaint pa = side(a_paint_of, b_paint);
+  CHeadPaint pb = side(b_paint_of, a_paint);
   pa.colour = Borrow(pa.colour, pb.colour);
   pb.colour = Borrow(pb.colour, pa.colour);
   cell->colour = LerpColour255(pa.colour, pb.colour, u);
   cell->thickness = (cell->colour >> 24) ? static_cast<uint16_t>(Lerp255(pa.thickness, pb.thickness, u)) : 0;
   cell->attr1 = static_cast<uint8_t>(Lerp255(pa.attr1, pb.attr1, u));
   cell->attr2 = static_cast<uint8_t>(Lerp255(pa.attr2, pb.attr2, u));
+}
+
+inline V2d Pair(const double* p) { return V2d{p[0], p[1]}; }
+
+// One entry's lanes (CLaneSums order) weighed by w.
+[[gnu::always_inline]] inline void AddEntry(CLaneSums* s, const double* lanes, float w) {
+  const V2d wd = {static_cast<double>(w), static_cast<double>(w)};
+  s->by_alpha[0] += Pair(lanes) * wd;
+  s->by_alpha[1] += Pair(lanes + 2) * wd;
+  s->by_weight[0] += Pair(lanes + 4) * wd;
+  s->by_weight[1] += Pair(lanes + 6) * wd;
+}
+
+// The full-weight entries first..last of a record from its prefix sums (integers, so the
+// differences are exact).
+[[gnu::always_inline]] inline CLaneSums WholeWindow(const CHeadPaintSums& t, int32_t first, int32_t last) {
+  CLaneSums s;
+  if (last < first) return s;
+  const double* hi = t.prefix[last + 1];
+  const double* lo = t.prefix[first];
+  s.by_alpha[0] = Pair(hi) - Pair(lo);
+  s.by_alpha[1] = Pair(hi + 2) - Pair(lo + 2);
+  s.by_weight[0] = Pair(hi + 4) - Pair(lo + 4);
+  s.by_weight[1] = Pair(hi + 6) - Pair(lo + 6);
+  return s;
+}
+
+}  // namespace
+
+void CToolBase::SamplePaint(CPaintCell* cell, float* weight, float mix, float position, float width) {
+  // One window for the profile and both records (the profile as SampleProfile reads it).
+  const CHeadWindow w = MakeWindow(position, width);
+  *cell = CPaintCell();
+  if (!w.windowed) {
+    *weight = profile_[w.i][0] + (profile_[w.i + 1][0] - profile_[w.i][0]) * w.t;
+    SampleNarrow(w, a_.paint, b_.paint, mix, cell);
+    return;
+  }
+  float profile = 0.0f;
+  // Entries of full weight add integers, which the double sums hold exactly: summed as
+  // integers, they give the same doubles; the two part-weight ends follow in the same order.
+  CWholeSums ia, ib;
+  for (int32_t e = w.first; e <= w.last; ++e) {
+    profile += profile_[e][0];
+    ia.Add(a_.paint[e]);
+    ib.Add(b_.paint[e]);
+  }
+  CLaneSums sa = ia.Lanes(w.last - w.first + 1);
+  CLaneSums sb = ib.Lanes(w.last - w.first + 1);
+  for (const auto& [e, wt] : {std::pair{w.lo_index, w.lo_weight}, std::pair{w.hi_index, w.hi_weight}}) {
+    profile += profile_[e][0] * wt;
+    sa.Add(a_.paint[e], wt);
+    sb.Add(b_.paint[e], wt);
+  }
+  *weight = profile / w.n;
+  BlendWindow(sa, sb, mix, cell);
+}
+
+void CHeadPaintSums::Build(const CHeadPaint* paint) {
+  std::copy(paint, paint + kHeadSamples, this->paint);
+  double sum[8] = {};
+  for (int32_t e = 0; e < kHeadSamples; ++e) {
+    const CHeadPaint& p = paint[e];
+    const double a = Alpha(p.colour);
+    double* lanes = entry[e];
+    lanes[0] = Channel(p.colour, 16) * a;
+    lanes[1] = Channel(p.colour, 8) * a;
+    lanes[2] = Channel(p.colour, 0) * a;
+    lanes[3] = p.thickness * a;
+    lanes[4] = a;
+    lanes[5] = static_cast<double>(p.attr1);
+    lanes[6] = static_cast<double>(p.attr2);
+    lanes[7] = 1.0;
+    for (int32_t k = 0; k < 8; ++k) {
+      prefix[e][k] = sum[k];
+      sum[k] += lanes[k];
+    }
+  }
+  for (int32_t k = 0; k < 8; ++k) prefix[kHeadSamples][k] = sum[k];
+  built = true;
+}
+
+bool CHeadPaintSums::Matches(const CHeadPaint* paint) const {
+  return built && std::memcmp(paint, this->paint, sizeof this->paint) == 0;
+}
+
+void SampleHeadPaint(const float (*profile_of)[2], const CHeadPaintSums& a, const CHeadPaintSums& b,
+                     CPaintCell* cell, float* weight, float mix, float position, float width) {
+  const CHeadWindow w = MakeWindow(position, width);
+  *cell = CPaintCell();
+  if (!w.windowed) {
+    *weight = profile_of[w.i][0] + (profile_of[w.i + 1][0] - profile_of[w.i][0]) * w.t;
+    SampleNarrow(w, a.paint, b.paint, mix, cell);
+    return;
+  }
+  float profile = 0.0f;
+  for (int32_t e = w.first; e <= w.last; ++e) profile += profile_of[e][0];
+  CLaneSums sa = WholeWindow(a, w.first, w.last);
+  CLaneSums sb = WholeWindow(b, w.first, w.last);
+  for (const auto& [e, wt] : {std::pair{w.lo_index, w.lo_weight}, std::pair{w.hi_index, w.hi_weight}}) {
+    profile += profile_of[e][0] * wt;
+    AddEntry(&sa, a.entry[e], wt);
+    AddEntry(&sb, b.entry[e], wt);
+  }
+  *weight = profile / w.n;
+  BlendWindow(sa, sb, mix, cell);
 }
 
 float CToolBase::SampleDabPaint(const CDabStep& step, CPaintCell* paint, float s, float t, float width) {

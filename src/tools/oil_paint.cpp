@@ -18,6 +18,15 @@ float Bias(float x, float k) { return x / (1.0f - (1.0f - x) * k); }
 constexpr float kAcrossBias = 0.9690722f;
 constexpr float kEdgeBias = 0.9473684f;
 
+// attr2 / 255 x 0.5 for each byte, as the pick-up works it out.
+struct CHalfByteTable {
+  float v[256];
+  CHalfByteTable() {
+    for (int32_t i = 0; i < 256; ++i) v[i] = static_cast<float>(i) / 255.0f * 0.5f;
+  }
+};
+const CHalfByteTable gHalfByte;
+
 }  // namespace
 
 COilPaintNew::COilPaintNew() : CToolBase(kToolOilPaint) { ResetSettings(); }
@@ -99,13 +108,21 @@ gResult COilPaintNew::PickUpPaint(CStrokeSurface* surface) {
   return CToolBase::PickUpPaint(surface);
 }
 
+void COilPaintNew::BristleNoise(uint32_t seed, int32_t x, float scale) {
+  if (noise_ready_ && seed == noise_seed_ && x == noise_x_ && scale == noise_scale_) return;
+  for (int32_t k = 0; k < kHeadSamples; ++k)
+    bristle_noise_[k] = static_cast<float>(ValueNoise2D(seed, x, RoundToInt(scale * static_cast<float>(k)))) / 65535.0f;
+  noise_ready_ = true;
+  noise_seed_ = seed;
+  noise_x_ = x;
+  noise_scale_ = scale;
+}
+
 void COilPaintNew::PickUpHook(const CPaintCell* s, CHeadPaint* entry, int32_t k) {
-  const uint32_t seed = random_[0];
-  const float n = static_cast<float>(ValueNoise2D(seed, static_cast<int32_t>(static_cast<uint32_t>(travel_) * 256u),
-                                                  RoundToInt(bristleNoiseScale * static_cast<float>(k)))) /
-                  65535.0f;
+  BristleNoise(random_[0], static_cast<int32_t>(static_cast<uint32_t>(travel_) * 256u), bristleNoiseScale);
+  const float n = bristle_noise_[k];
   const float m = n + (1.0f - n) * thinning * 0.8f;
-  const float a2 = static_cast<float>(entry->attr2) / 255.0f * 0.5f;
+  const float a2 = entry->attr2 < 256 ? gHalfByte.v[entry->attr2] : static_cast<float>(entry->attr2) / 255.0f * 0.5f;
   const float t = m + a2 * (1.0f - m);
   const float o = std::min(2.0f * thinning, 1.0f);
   const float pressure = b_.sample.pressure;
@@ -243,10 +260,40 @@ gResult COilPaintNew::ApplyDab(CPaintCell* cell, int32_t grain, const CPointF& u
   return kResultSuccess;
 }
 
+void COilPaintNew::PrepareSums() {
+  if (!sums_[sums_a_].Matches(a_.paint)) {
+    if (sums_[1 - sums_a_].Matches(a_.paint)) {
+      sums_a_ = 1 - sums_a_;
+    } else {
+      sums_[sums_a_].Build(a_.paint);
+    }
+  }
+  CHeadPaintSums& b = sums_[1 - sums_a_];
+  if (!b.Matches(b_.paint)) b.Build(b_.paint);
+}
+
+void COilPaintNew::SamplePaint(CPaintCell* cell, float* weight, float mix, float position, float width) {
+  // Only a lookup that averages a window of entries reads the sums (a head narrower than 120 /
+  // 1.7 pixels); a wider one interpolates two entries of the paint itself.
+  const float n = width > 0.0f ? 120.0f / width : 1e9f;
+  if (!in_run_ || !(n > 1.7f)) {
+    CToolBase::SamplePaint(cell, weight, mix, position, width);
+    return;
+  }
+  if (!sums_ready_) {
+    PrepareSums();
+    sums_ready_ = true;
+  }
+  SampleHeadPaint(profile_, sums_[sums_a_], sums_[1 - sums_a_], cell, weight, mix, position, width);
+}
+
 gResult COilPaintNew::ApplyDabRun(const CDabRun& run) {
   const COilDab k = MakeDab();
+  in_run_ = true;
+  sums_ready_ = false;
   for (int32_t i = 0; i < run.count; ++i)
     DabCell(k, run.cell[i], run.grain[i], CPointF(run.u[i], run.v[i]), run.width[i], run.coverage[i]);
+  in_run_ = false;
   return kResultSuccess;
 }
 

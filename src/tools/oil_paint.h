@@ -3,6 +3,7 @@
 // wet paint up from the layer as it moves, and lays colour, relief and wetness: relief piles up at
 // the head's rim and settles into the paper's valleys, colours mix in linear light.
 
+#include "tools/dab_math.h"
 #include "tools/tool_base.h"
 #include "tools/tool_properties.h"
 
@@ -33,6 +34,8 @@ class COilPaintNew : public CToolBase {
   void PickUpHook(const CPaintCell* cell, CHeadPaint* entry, int32_t index) override;
   gResult ApplyDab(CPaintCell* cell, int32_t grain, const CPointF& uv, float width, int32_t coverage) override;
   gResult ApplyDabRun(const CDabRun& run) override;
+  // Inside a run, from the records' sums of the step; otherwise CToolBase's.
+  void SamplePaint(CPaintCell* cell, float* weight, float mix, float position, float width) override;
   gResult ListProperties(CToolPropertyList* list) override;
   gResult SetProperty(int32_t string_id, float value) override;
   float GetProperty(int32_t string_id) override;
@@ -66,4 +69,21 @@ class COilPaintNew : public CToolBase {
 
   // The paint colour, asked of the core once per pick-up rather than once per bristle.
   uint32_t pick_colour_ = 0;
+
+  // The sums of records A and B for the lookups of a run: made at a step's first windowed lookup,
+  // B's passed on to A when the next pick-up copies B into A.
+  void PrepareSums();
+  CHeadPaintSums sums_[2];
+  int32_t sums_a_ = 0;
+  bool in_run_ = false;      // inside ApplyDabRun, where the records stay as they are
+  bool sums_ready_ = false;  // the sums checked against the records in this run
+
+  // The pick-up's noise of every bristle, 0..1, worked out together for the seed, travel and
+  // scale it was asked with and kept while they stay.
+  void BristleNoise(uint32_t seed, int32_t x, float scale);
+  float bristle_noise_[kHeadSamples] = {};
+  bool noise_ready_ = false;
+  uint32_t noise_seed_ = 0;
+  int32_t noise_x_ = 0;
+  float noise_scale_ = 0.0f;
 };

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <tuple>
+
 #include "paint/cells/paint_cell_nav.h"
 #include "stroke_harness.h"
 #include "support/test_host.h"
+#include "tools/dab_math.h"
 
 namespace {
 
@@ -161,6 +165,50 @@ TEST_F(HeadPaintTest, SamplePaintMixesRecordsAAndB) {
   EXPECT_EQ(cell.colour & 0xFFFFFF, 0xFF0000u);
   EXPECT_EQ(cell.colour >> 24, 128u);
   EXPECT_EQ(cell.wetness, 0);
+}
+
+TEST_F(HeadPaintTest, LookupsFromAStepsSumsMatchTheDirectLookupBitForBit) {
+  // Uneven paint with empty entries and runs of them, so windows meet paint on one record, on
+  // both and on neither; widths on either side of the window's threshold (120 / 1.7) and
+  // positions off the head.
+  RecordingTool tool;
+  uint32_t state = 12345;
+  auto next = [&state]() {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  for (int i = 0; i < 120; ++i) {
+    for (CToolHead* head : {&tool.HeadA(), &tool.HeadB()}) {
+      const uint32_t alpha = (i / 7) % 3 == 0 ? 0 : next() % 256;
+      head->paint[i] = CHeadPaint{alpha << 24 | (next() & 0xFFFFFF), static_cast<uint16_t>(next() % 65536), 0,
+                                  next() % 256, next() % 256};
+    }
+    tool.Profile()[i][0] = static_cast<float>(next() % 1000) / 999.0f;
+  }
+  CHeadPaintSums a, b;
+  a.Build(tool.GetHeadA().paint);
+  b.Build(tool.GetHeadB().paint);
+  EXPECT_TRUE(a.Matches(tool.GetHeadA().paint));
+  EXPECT_FALSE(a.Matches(tool.GetHeadB().paint));
+  int compared = 0;
+  for (float width : {0.0f, 1.0f, 3.75f, 10.0f, 31.3f, 70.0f, 71.0f, 240.0f}) {
+    for (float mix : {0.0f, 0.3f, 0.5f, 1.0f}) {
+      for (int k = -30; k <= 150; ++k) {
+        const float position = static_cast<float>(k) / 120.0f + 0.0013f;
+        CPaintCell want, got;
+        float want_weight = -1.0f, got_weight = -2.0f;
+        tool.SamplePaint(&want, &want_weight, mix, position, width);
+        SampleHeadPaint(tool.Profile(), a, b, &got, &got_weight, mix, position, width);
+        const auto fields = [](const CPaintCell& c) {
+          return std::make_tuple(c.colour, c.thickness, c.wetness, c.attr1, c.attr2);
+        };
+        ASSERT_EQ(fields(want), fields(got)) << width << " " << mix << " " << position;
+        ASSERT_EQ(std::memcmp(&want_weight, &got_weight, sizeof want_weight), 0) << width << " " << position;
+        compared += want.colour >> 24 ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_GT(compared, 1000);
 }
 
 }  // namespace
