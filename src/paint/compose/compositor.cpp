@@ -73,6 +73,9 @@ constexpr int32_t kBandsPerWorker = 4;
 struct CComposeWork {
   CMemBlockT<CLayerPlan> plans;
   CMemBlockT<compose::CPaperOverPart> parts;
+  // Composing one column in a few: the canvas columns of the relief planes left of, at and right
+  // of each composed column, the middle one the composed columns themselves.
+  CMemBlockT<int32_t> columns;
 };
 CComposeWork gWork;
 
@@ -85,6 +88,12 @@ struct CBandWork {
   CMemBlockT<float> running;
   // A row of a layer's paint read through the view record.
   CMemBlockT<CPaintCell> moved;
+  // Composing one column in a few: the row composed, the cells of the layer's and the scratch
+  // layer's columns, and the stencil mask's columns of the row and of the next row's planes.
+  CMemBlockT<CPixel> picked_row;
+  CMemBlockT<CPaintCell> picked;
+  CMemBlockT<CPaintCell> picked_scratch;
+  CMemBlockT<uint8_t> picked_mask;
   // The three-row rings of heights and grains and the gloss row: the renderer's rows on the
   // calling thread, a worker's own storage on the workers.
   CMemBlockT<uint32_t> rings;
@@ -105,31 +114,36 @@ bool Grow(CMemBlockT<T>& block, int64_t count) {
 
 bool Reserve(CComposeWork& work, int32_t layers) { return Grow(work.plans, layers) && Grow(work.parts, layers); }
 
-bool ReserveBand(CBandWork& band, int32_t layers, int32_t groups, int32_t width, bool own_rings) {
+// A band's storage for rows `width` wide: rings of its own `ring` wide unless 0, and the picked
+// columns' storage for `picked` columns.
+bool ReserveBand(CBandWork& band, int32_t layers, int32_t groups, int32_t width, int32_t ring, int32_t picked) {
   if (!Grow(band.opened, layers) || !Grow(band.out, width) || !Grow(band.row_pointers, layers) ||
       !Grow(band.running, layers) || !Grow(band.group_rows, static_cast<int64_t>(groups) * width) ||
       !Grow(band.moved, width))
     return false;
-  if (!own_rings) return true;
-  if (!Grow(band.rings, static_cast<int64_t>(width) * 7)) return false;
+  if (picked > 0 && (!Grow(band.picked_row, picked) || !Grow(band.picked, picked) ||
+                     !Grow(band.picked_scratch, picked) || !Grow(band.picked_mask, static_cast<int64_t>(picked) * 4)))
+    return false;
+  if (ring == 0) return true;
+  if (!Grow(band.rings, static_cast<int64_t>(ring) * 7)) return false;
   uint32_t* rows = band.rings.GetData();
   for (int32_t i = 0; i < 3; ++i) {
-    band.heights[i] = rows + static_cast<int64_t>(width) * i;
-    band.grains[i] = rows + static_cast<int64_t>(width) * (3 + i);
+    band.heights[i] = rows + static_cast<int64_t>(ring) * i;
+    band.grains[i] = rows + static_cast<int64_t>(ring) * (3 + i);
   }
-  band.gloss = rows + static_cast<int64_t>(width) * 6;
+  band.gloss = rows + static_cast<int64_t>(ring) * 6;
   return true;
 }
 
 // One band for each slot of the pool.
-bool ReserveWorkerBands(int32_t slots, int32_t layers, int32_t groups, int32_t width) {
+bool ReserveWorkerBands(int32_t slots, int32_t layers, int32_t groups, int32_t width, int32_t ring, int32_t picked) {
   if (gWorkerWorkCount < slots) {
     gWorkerWork.reset(new (std::nothrow) CBandWork[static_cast<size_t>(slots)]);
     gWorkerWorkCount = gWorkerWork ? slots : 0;
     if (!gWorkerWork) return false;
   }
   for (int32_t i = 0; i < slots; ++i) {
-    if (!ReserveBand(gWorkerWork[static_cast<size_t>(i)], layers, groups, width, true)) return false;
+    if (!ReserveBand(gWorkerWork[static_cast<size_t>(i)], layers, groups, width, ring, picked)) return false;
   }
   return true;
 }
@@ -169,6 +183,41 @@ void ForLayerSpans(const CCellTransform* transform, CPaintCell* moved, CPaintCel
   if (x0 > x1) return;
   transform->ReadRow(nav, y, x0, x1, moved + x0);
   visit(x0, x1 - x0 + 1, static_cast<const CPaintCell*>(moved + x0));
+}
+
+// ForCellSpans over picked columns: calls visit(j, n, cells) over columns j0..j1 of row y of a
+// map, cols[j] the canvas column of j (ascending), tile by tile where a tile is there (cells
+// their copies in picked[j..]) and in one run where tiles are missing (cells null, as for columns
+// or rows outside the map).
+template <class Visit>
+void ForPickedSpans(CPaintCellNav& nav, int32_t y, const int32_t* cols, int32_t j0, int32_t j1, CPaintCell* picked,
+                    Visit visit) {
+  const int32_t w = nav.GetWidth();
+  const bool row_inside = y >= 0 && y < nav.GetHeight();
+  // The first picked column of the run of missing tiles not yet visited.
+  int32_t missing = j0;
+  int32_t j = j0;
+  while (j <= j1) {
+    const int32_t x = cols[j];
+    int32_t count = 0;
+    const CPaintCell* span = row_inside && x < w ? nav.Span(y, x, false, &count) : nullptr;
+    if (count <= 0) span = nullptr;
+    // The picked columns within the tile span (all that are left when there is none).
+    int32_t end = j1 + 1;
+    if (count > 0) {
+      const int32_t last = x + count - 1;
+      end = j + 1;
+      while (end <= j1 && cols[end] <= last) ++end;
+    }
+    if (span) {
+      if (j > missing) visit(missing, j - missing, static_cast<const CPaintCell*>(nullptr));
+      for (int32_t k = j; k < end; ++k) picked[k] = span[cols[k] - x];
+      visit(j, end - j, static_cast<const CPaintCell*>(picked + j));
+      missing = end;
+    }
+    j = end;
+  }
+  if (j1 >= missing) visit(missing, j1 - missing + 1, static_cast<const CPaintCell*>(nullptr));
 }
 
 // The cell under the stencil mask: the layer's and the scratch layer's cells mixed by the mask
@@ -318,14 +367,16 @@ CPaintSpanFn PaintSpanFor(int32_t paper, bool full) {
 // One composing call's state.
 class CComposer {
  public:
+  // `stride` 2 or more: one column in that many (dirty rows only).
   CComposer(CLM3Renderer* renderer, CCanvas* canvas, CImage* target, int32_t index, bool full, CPaintCell* out_cell,
-            bool keep)
+            bool keep, int32_t stride = 1)
       : renderer_(renderer),
         canvas_(canvas),
         target_(target),
         full_(full),
         out_cell_(out_cell),
         transform_(renderer->ViewRecord(), canvas->GetWidth(), canvas->GetHeight()) {
+    stride_ = !full && stride >= 2 ? stride : 1;
     layers_ = &canvas->GetLayerManager().GetLayers();
     count_ = layers_->GetCount();
     single_ = index >= 0 && index < count_;
@@ -355,6 +406,19 @@ class CComposer {
   gResult Plan(bool use_mask);
   // Rows y0..y1 and the columns xlo_..xhi_ that change (everything for a full composition).
   void ChooseRows(int32_t& y0, int32_t& y1);
+  // With a stride, the columns composed from the range of the rows y0..y1's spans; false when
+  // storage runs out.
+  bool PickColumns(int32_t y0, int32_t y1);
+  // Whether row k of y0..y1 has a span to compose.
+  bool RowComposed(int32_t y0, int32_t y1, int32_t k) const;
+  // Visit over the layer's cells of row y at x0..x1, canvas columns or picked ones.
+  template <class Visit>
+  void LayerSpans(const CLayerPlan& p, CPaintCellNav& nav, int32_t y, int32_t x0, int32_t x1, const int32_t* cols,
+                  Visit visit);
+  template <class Visit>
+  void ScratchSpans(int32_t y, int32_t x0, int32_t x1, const int32_t* cols, Visit visit);
+  // The row's blend of src[x .. x + n - 1] onto dest, the dissolve counting from the seed.
+  void BlendRun(CPixel* dest, const CPixel* src, int32_t x, int32_t n, int32_t seed) const;
   void BlackOutStaleHalf(CImNav& half, const CRect& bounds, int32_t y0, int32_t y1) const;
   // Row y_'s span xmin_..xmax_ (empty without a target row), cleared with its gloss.
   void BeginRow(CPixel* row, uint32_t* gloss);
@@ -374,6 +438,10 @@ class CComposer {
   // The layer asked for is shown through its enclosing groups.
   void ShowThroughGroups(float running);
   void ReliefPass(const CLayerPlan& plan, int32_t k256, int32_t kp, uint32_t* height, uint32_t* grain);
+  // The relief of row y_ + 1 at x0..x1: canvas columns, or picked ones at cols with the mask's
+  // values of the picked columns.
+  void ReliefSpan(const CLayerPlan& plan, int32_t k256, int32_t kp, uint32_t* height, uint32_t* grain, int32_t x0,
+                  int32_t x1, const int32_t* cols, const uint8_t* mask);
   void ColourPass(const CLayerPlan& plan, int32_t li, int32_t k256, int32_t seed, CPixel* dest, uint32_t* gloss);
   void FinishRow(CPixel* row, const uint32_t* const heights[3], const uint32_t* const grains[3], const uint32_t* gloss);
 
@@ -409,6 +477,17 @@ class CComposer {
   bool use_mask_ = false;
   int32_t groups_ = 0;
   CBandWork* work_ = nullptr;
+  // One column in stride_ (1: every column): n_ of them from cx0_ within cx0_..cx1_, and the
+  // planes of the relief row being made (bits 0, 1, 2: left of, at, right of them). The rows
+  // and relief rows hold the picked columns one after another, the relief rows plane by plane.
+  int32_t stride_ = 1;
+  int32_t n_ = 0;
+  int32_t cx0_ = 0;
+  int32_t cx1_ = -1;
+  int32_t planes_ = 0;
+  const int32_t* cols_ = nullptr;
+  const uint8_t* mask_planes_ = nullptr;
+  CLayerBlendRowFn dissolve_row_ = nullptr;
 };
 
 gResult CComposer::Plan(bool use_mask) {
@@ -473,13 +552,93 @@ gResult CComposer::Plan(bool use_mask) {
   return kResultSuccess;
 }
 
+template <class Visit>
+void CComposer::LayerSpans(const CLayerPlan& p, CPaintCellNav& nav, int32_t y, int32_t x0, int32_t x1,
+                           const int32_t* cols, Visit visit) {
+  if (!cols) {
+    ForLayerSpans(Moved(p), work_->moved.GetData(), nav, y, x0, x1, visit);
+    return;
+  }
+  CPaintCell* picked = work_->picked.GetData();
+  if (!Moved(p) || y < 0 || y >= nav.GetHeight()) {
+    ForPickedSpans(nav, y, cols, x0, x1, picked, visit);
+    return;
+  }
+  if (x0 > x1) return;
+  for (int32_t j = x0; j <= x1; ++j) transform_.ReadRow(nav, y, cols[j], cols[j], picked + j);
+  visit(x0, x1 - x0 + 1, static_cast<const CPaintCell*>(picked + x0));
+}
+
+template <class Visit>
+void CComposer::ScratchSpans(int32_t y, int32_t x0, int32_t x1, const int32_t* cols, Visit visit) {
+  if (cols) {
+    ForPickedSpans(*scratch_, y, cols, x0, x1, work_->picked_scratch.GetData(), visit);
+  } else {
+    ForCellSpans(*scratch_, y, x0, x1, visit);
+  }
+}
+
+void CComposer::BlendRun(CPixel* dest, const CPixel* src, int32_t x, int32_t n, int32_t seed) const {
+  if (cols_ && gLayerBlendRow == dissolve_row_) {
+    // The dissolve's noise goes by the canvas column.
+    for (int32_t i = x; i < x + n; ++i) {
+      gDissolveCounter = static_cast<int32_t>(static_cast<uint32_t>(seed) + static_cast<uint32_t>(cols_[i]));
+      gLayerBlendRow(dest + i, dest + i, src + i, 1, &gLinearLightTables);
+    }
+    return;
+  }
+  gDissolveCounter = static_cast<int32_t>(static_cast<uint32_t>(seed) + static_cast<uint32_t>(x));
+  gLayerBlendRow(dest + x, dest + x, src + x, n, &gLinearLightTables);
+}
+
 void CComposer::ReliefPass(const CLayerPlan& p, int32_t k256, int32_t kp, uint32_t* height, uint32_t* grain) {
+  if (!cols_) {
+    ReliefSpan(p, k256, kp, height, grain, xlo_, xhi_, nullptr, mask_next_);
+    return;
+  }
+  for (int32_t plane = 0; plane < 3; ++plane) {
+    if (!(planes_ & (1 << plane))) continue;
+    const int64_t at = static_cast<int64_t>(plane) * n_;
+    ReliefSpan(p, k256, kp, height + at, grain + at, 0, n_ - 1, gWork.columns.GetData() + at,
+               mask_next_ ? mask_planes_ + at : nullptr);
+  }
+}
+
+void CComposer::ReliefSpan(const CLayerPlan& p, int32_t k256, int32_t kp, uint32_t* height, uint32_t* grain,
+                           int32_t x0, int32_t x1, const int32_t* cols, const uint8_t* mask) {
   const int32_t yn = y_ + 1;
-  const int32_t x0 = xlo_;
-  const int32_t x1 = xhi_;
   if (x0 > x1) return;
   // A paper weight of 0 leaves the grain as it is.
-  if (p.p255 > 0 && p.grain && kp != 0) {
+  if (p.p255 > 0 && p.grain && kp != 0 && cols) {
+    const compose::CGrainRows rows = compose::GrainRowsAt(p.grain, p.grain_stride, p.grain_width, p.grain_height, yn, p.step);
+    const uint64_t wrap = static_cast<uint64_t>(p.grain_width) << 16;
+    const int32_t base = p.depth < 0 ? 255 : 0;
+    const bool lanes = compose::ProcessorHasLanes();
+    constexpr int32_t kBlock = 256;
+    int32_t value[kBlock];
+    // The texture position steps from column to column: by the stride between picked columns,
+    // by less only at the canvas's ends.
+    const uint64_t step = static_cast<uint64_t>(p.step);
+    const uint64_t stride_step = (static_cast<uint64_t>(stride_) * step) % wrap;
+    uint64_t u = (static_cast<uint64_t>(cols[x0]) * step) % wrap;
+    int32_t last = cols[x0];
+    for (int32_t start = x0; start <= x1; start += kBlock) {
+      const int32_t n = std::min(kBlock, x1 - start + 1);
+      for (int32_t i = 0; i < n; ++i) {
+        const int32_t x = cols[start + i];
+        const int32_t d = x - last;
+        u += d == stride_ ? stride_step : (static_cast<uint64_t>(d) * step) % wrap;
+        if (u >= wrap) u -= wrap;
+        last = x;
+        value[i] = rows.Sample(u) - base;
+      }
+      if (lanes) {
+        compose::GrainMixLanes(grain + start, value, n, p.depth, kp);
+      } else {
+        compose::GrainMix(grain + start, value, n, p.depth, kp);
+      }
+    }
+  } else if (p.p255 > 0 && p.grain && kp != 0) {
     const compose::CGrainRows rows = compose::GrainRowsAt(p.grain, p.grain_stride, p.grain_width, p.grain_height, yn, p.step);
     const uint64_t wrap = static_cast<uint64_t>(p.grain_width) << 16;
     const uint64_t step = static_cast<uint64_t>(p.step) % wrap;
@@ -529,23 +688,23 @@ void CComposer::ReliefPass(const CLayerPlan& p, int32_t k256, int32_t kp, uint32
   }
   const int32_t p255 = p.p255;
   CPaintCellNav nav(p.paint->GetCellMap(), nullptr);
-  if (!p.masked || !mask_next_) {
-    ForLayerSpans(Moved(p), work_->moved.GetData(), nav, yn, x0, x1,
-                 [&](int32_t x, int32_t n, const CPaintCell* cells) { p.height_span(height + x, cells, n, p255, k256); });
+  if (!p.masked || !mask) {
+    LayerSpans(p, nav, yn, x0, x1, cols,
+               [&](int32_t x, int32_t n, const CPaintCell* cells) { p.height_span(height + x, cells, n, p255, k256); });
     return;
   }
   // Under the stencil mask the layer's cells are mixed with the scratch layer's into a block of
   // their own, which is then laid as any other span.
   CPaintCell mixed[kMixBlock];
-  ForLayerSpans(Moved(p), work_->moved.GetData(), nav, yn, x0, x1, [&](int32_t x, int32_t n, const CPaintCell* cells) {
-    ForCellSpans(*scratch_, yn, x, x + n - 1, [&](int32_t sx, int32_t sn, const CPaintCell* scells) {
+  LayerSpans(p, nav, yn, x0, x1, cols, [&](int32_t x, int32_t n, const CPaintCell* cells) {
+    ScratchSpans(yn, x, x + n - 1, cols, [&](int32_t sx, int32_t sn, const CPaintCell* scells) {
       for (int32_t b = 0; b < sn; b += kMixBlock) {
         const int32_t nb = std::min(kMixBlock, sn - b);
         for (int32_t i = 0; i < nb; ++i) {
           const int32_t cx = sx + b + i;
           const CPaintCell* own = cells ? cells + (cx - x) : nullptr;
           const CPaintCell* other = scells ? scells + b + i : nullptr;
-          const int32_t m = mask_next_[cx];
+          const int32_t m = mask[cx];
           CPaintCell& c = mixed[i];
           c = own ? *own : CPaintCell();
           if (m < 1 || m > 254) continue;
@@ -584,15 +743,12 @@ void CComposer::ColourPass(const CLayerPlan& p, int32_t li, int32_t k256, int32_
   CPaintCellNav nav(p.paint->GetCellMap(), nullptr);
   // Laid onto the destination tile span by tile span; where a missing tile shows no paper the
   // layer adds nothing and the blend is skipped.
-  auto blend_span = [&](int32_t x, int32_t n) {
-    gDissolveCounter = static_cast<int32_t>(static_cast<uint32_t>(seed) + static_cast<uint32_t>(x));
-    gLayerBlendRow(dest + x, dest + x, out + x, n, &gLinearLightTables);
-  };
+  auto blend_span = [&](int32_t x, int32_t n) { BlendRun(dest, out, x, n, seed); };
   if (!p.masked || !mask_row_) {
     // Neighbouring tile spans that lay something are blended as one run.
     int32_t run = x0;
     int32_t run_end = x0;
-    ForLayerSpans(Moved(p), work_->moved.GetData(), nav, y_, x0, x1, [&](int32_t x, int32_t n, const CPaintCell* cells) {
+    LayerSpans(p, nav, y_, x0, x1, cols_, [&](int32_t x, int32_t n, const CPaintCell* cells) {
       if (cells) {
         span(span_paper, static_cast<uint32_t>(k256), cells, n, out + x, gloss + x);
       } else if (pa != 0) {
@@ -615,8 +771,8 @@ void CComposer::ColourPass(const CLayerPlan& p, int32_t li, int32_t k256, int32_
     // The mixed cells of a block; where neither layer has a cell the block holds an empty one,
     // which lays the paper as a missing cell does.
     CPaintCell mixed[kMixBlock];
-    ForLayerSpans(Moved(p), work_->moved.GetData(), nav, y_, x0, x1, [&](int32_t x, int32_t n, const CPaintCell* cells) {
-      ForCellSpans(*scratch_, y_, x, x + n - 1, [&](int32_t sx, int32_t sn, const CPaintCell* scells) {
+    LayerSpans(p, nav, y_, x0, x1, cols_, [&](int32_t x, int32_t n, const CPaintCell* cells) {
+      ScratchSpans(y_, x, x + n - 1, cols_, [&](int32_t sx, int32_t sn, const CPaintCell* scells) {
         for (int32_t b = 0; b < sn; b += kMixBlock) {
           const int32_t nb = std::min(kMixBlock, sn - b);
           for (int32_t i = 0; i < nb; ++i) {
@@ -656,7 +812,8 @@ void CComposer::FinishRow(CPixel* row, const uint32_t* const heights[3], const u
       const CPixel c = row[x];
       const uint32_t a = c >> 24;
       if (a == 255) continue;
-      const CPixel k = (((x + width_ / 2) ^ y) & 8) ? 0xFFF0F0F0u : 0xFFE0E0E0u;
+      const int32_t cx = cols_ ? cols_[x] : x;
+      const CPixel k = (((cx + width_ / 2) ^ y) & 8) ? 0xFFF0F0F0u : 0xFFE0E0E0u;
       if (a == 0) {
         row[x] = k;
         continue;
@@ -670,11 +827,20 @@ void CComposer::FinishRow(CPixel* row, const uint32_t* const heights[3], const u
       row[x] = mixed;
     }
   }
-  if (lit_) {
+  if (lit_ && cols_) {
+    renderer_->LightColumns(heights, grains, n_, gloss, row, n_);
+  } else if (lit_) {
     renderer_->LightRow(heights, grains, gloss, row, width_, xmin_, xmax_);
   } else if (out_cell_) {
     out_cell_->colour = row[xmin_];
     out_cell_->attr2 = static_cast<uint8_t>(gloss[xmin_] & 0xFF);
+  }
+  if (!cols_) return;
+  // Each picked column's pixel stands in for the columns up to the next.
+  CPixel* target = target_nav_->Row(y_);
+  for (int32_t j = 0; j < n_; ++j) {
+    const int32_t x = cols_[j];
+    std::fill_n(target + x, std::min(stride_, cx1_ - x + 1), row[j]);
   }
 }
 
@@ -708,6 +874,10 @@ gResult CComposer::Run() {
   ChooseRows(y0, y1);
   if (y0 > y1) return kResultSuccess;
   if (lit_) BlackOutStaleHalf(half_nav, half->GetBounds(), y0, y1);
+  if (stride_ > 1 && !PickColumns(y0, y1)) return kResultOutOfMemory;
+  if (stride_ > 1 && n_ == 0) return kResultSuccess;
+  // Picked columns keep rings of their own, three planes wide.
+  const int32_t ring = cols_ ? 3 * n_ : 0;
 
   target_nav_ = &target;
   mask_nav_ = &mask_nav;
@@ -716,17 +886,20 @@ gResult CComposer::Run() {
   const int32_t bands = BandCount(pool, y0, y1);
   if (bands == 0) {
     CBandWork& own = gCallerWork;
-    if (!ReserveBand(own, count_, groups_, width_, false)) return kResultOutOfMemory;
-    for (int32_t i = 0; i < 3; ++i) {
-      own.heights[i] = heights.Row(i);
-      own.grains[i] = grains.Row(i);
+    if (!ReserveBand(own, count_, groups_, width_, ring, n_)) return kResultOutOfMemory;
+    if (ring == 0) {
+      for (int32_t i = 0; i < 3; ++i) {
+        own.heights[i] = heights.Row(i);
+        own.grains[i] = grains.Row(i);
+      }
+      own.gloss = gloss_nav.Row(0);
     }
-    own.gloss = gloss_nav.Row(0);
     work_ = &own;
     ComposeRows(y0, y1, y0, y1);
     return kResultSuccess;
   }
-  if (!ReserveWorkerBands(pool->GetSlotCount(), count_, groups_, width_)) return kResultOutOfMemory;
+  if (!ReserveWorkerBands(pool->GetSlotCount(), count_, groups_, width_, cols_ ? ring : width_, n_))
+    return kResultOutOfMemory;
   const int64_t rows = static_cast<int64_t>(y1) - y0 + 1;
   auto band = [&](int32_t index, int32_t worker) {
     CComposer part = *this;
@@ -759,8 +932,13 @@ void CComposer::ComposeRows(int32_t y0, int32_t y1, int32_t b0, int32_t b1) {
     mask_row_ = use_mask_ && y >= 0 ? mask_nav_->Row(y) : nullptr;
     mask_next_ = use_mask_ && y + 1 < height_ ? mask_nav_->Row(y + 1) : nullptr;
     const bool composing = y >= b0;
-    CPixel* row = composing ? target_nav_->Row(y) : nullptr;
+    CPixel* row = !composing ? nullptr : cols_ ? work_->picked_row.GetData() : target_nav_->Row(y);
     BeginRow(row, gloss);
+    if (cols_ && mask_row_) {
+      uint8_t* picked = work_->picked_mask.GetData();
+      for (int32_t j = 0; j < n_; ++j) picked[j] = mask_row_[cols_[j]];
+      mask_row_ = picked;
+    }
     prev = cur;
     cur = next;
     // The relief of row y + 1 goes into the next slot of the three-row ring.
@@ -809,6 +987,34 @@ void CComposer::ChooseRows(int32_t& y0, int32_t& y1) {
   xhi_ = std::min(hi + 1, width_ - 1);
 }
 
+bool CComposer::PickColumns(int32_t y0, int32_t y1) {
+  int32_t lo = INT_MAX;
+  int32_t hi = INT_MIN;
+  for (int32_t y = y0; y <= y1; ++y) {
+    const int32_t a = std::max(canvas_->GetRowMinX(y), 0);
+    const int32_t b = std::min(canvas_->GetRowMaxX(y), width_ - 1);
+    if (a > b) continue;
+    lo = std::min(lo, a);
+    hi = std::max(hi, b);
+  }
+  n_ = lo <= hi ? (hi - lo) / stride_ + 1 : 0;
+  if (n_ == 0) return true;
+  cx0_ = lo;
+  cx1_ = hi;
+  if (!Grow(gWork.columns, static_cast<int64_t>(n_) * 3)) return false;
+  int32_t* left = gWork.columns.GetData();
+  int32_t* at = left + n_;
+  int32_t* right = at + n_;
+  for (int32_t j = 0; j < n_; ++j) {
+    at[j] = lo + j * stride_;
+    left[j] = std::max(at[j] - 1, 0);
+    right[j] = std::min(at[j] + 1, width_ - 1);
+  }
+  cols_ = at;
+  dissolve_row_ = GetLayerBlendRowFunction(eBlendDissolve);
+  return true;
+}
+
 void CComposer::BlackOutStaleHalf(CImNav& half, const CRect& bounds, int32_t y0, int32_t y1) const {
   CRect black = full_ ? CRect(-3, -3, width_ / 2 + 4, height_ / 2 + 4)
                       : CRect(xlo_ / 2 - 3, y0 / 2 - 3, xhi_ / 2 + 4, y1 / 2 + 4);
@@ -828,6 +1034,10 @@ void CComposer::BeginRow(CPixel* row, uint32_t* gloss) {
   } else {
     xmin_ = std::max(canvas_->GetRowMinX(y_), 0);
     xmax_ = std::min(canvas_->GetRowMaxX(y_), width_ - 1);
+    if (cols_ && xmin_ <= xmax_) {
+      xmin_ = 0;
+      xmax_ = n_ - 1;
+    }
   }
   if (xmin_ <= xmax_) {
     std::fill_n(row + xmin_, xmax_ - xmin_ + 1, 0u);
@@ -835,7 +1045,32 @@ void CComposer::BeginRow(CPixel* row, uint32_t* gloss) {
   }
 }
 
+bool CComposer::RowComposed(int32_t y0, int32_t y1, int32_t k) const {
+  return k >= y0 && k <= y1 && std::max(canvas_->GetRowMinX(k), 0) <= std::min(canvas_->GetRowMaxX(k), width_ - 1);
+}
+
 void CComposer::BeginReliefRow(int32_t y0, int32_t y1, uint32_t* heights, uint32_t* grains) {
+  if (cols_) {
+    // A composed row reads its own relief left and right of its columns, and its neighbours' at
+    // them; the canvas's first and last rows stand for their missing neighbour.
+    const int32_t r = y_ + 1;
+    const bool own = RowComposed(y0, y1, r);
+    const bool near = RowComposed(y0, y1, r - 1) || RowComposed(y0, y1, r + 1) || (own && (r == 0 || r == height_ - 1));
+    planes_ = (own ? 5 : 0) | (near ? 2 : 0);
+    uint8_t* mask = work_->picked_mask.GetData() + n_;
+    const int32_t* columns = gWork.columns.GetData();
+    for (int32_t plane = 0; plane < 3; ++plane) {
+      if (!(planes_ & (1 << plane))) continue;
+      const int64_t at = static_cast<int64_t>(plane) * n_;
+      std::fill_n(heights + at, n_, 0u);
+      std::fill_n(grains + at, n_, 0u);
+      if (mask_next_) {
+        for (int32_t j = 0; j < n_; ++j) mask[at + j] = mask_next_[columns[at + j]];
+      }
+    }
+    mask_planes_ = mask;
+    return;
+  }
   if (!full_) {
     // The lighting reads row y + 1 one column either side of its own span and at the spans of
     // the rows above and below it: only those columns are made.
@@ -927,8 +1162,7 @@ void CComposer::CloseGroup(const CLayerBase& head, const CPixel* group, int32_t 
     }
     return;
   }
-  gDissolveCounter = static_cast<int32_t>(static_cast<uint32_t>(seed) + static_cast<uint32_t>(xmin_));
-  gLayerBlendRow(outer + xmin_, outer + xmin_, scaled + xmin_, xmax_ - xmin_ + 1, &gLinearLightTables);
+  BlendRun(outer, scaled, xmin_, xmax_ - xmin_ + 1, seed);
 }
 
 void CComposer::ShowThroughGroups(float running) {
@@ -959,6 +1193,13 @@ gResult CLM3Renderer::ComposeCanvas(int32_t index, CImage* target, CCanvas* canv
   if (suspended) return kResultSuccess;
   if (!canvas || !target) return kResultBadParameter;
   CComposer composer(this, canvas, target, index, full, out_cell, keep);
+  return composer.Run();
+}
+
+gResult CLM3Renderer::ComposeColumns(int32_t index, CImage* target, CCanvas* canvas, int32_t stride) {
+  if (suspended) return kResultSuccess;
+  if (!canvas || !target) return kResultBadParameter;
+  CComposer composer(this, canvas, target, index, false, nullptr, false, stride);
   return composer.Run();
 }
 
