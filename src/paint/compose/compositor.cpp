@@ -2,7 +2,8 @@
 // and only where the dirty rows say, with relief heights gathered through the stack and lit by
 // the renderer's lights. Per layer and row the blend and the relief combiner are chosen once and
 // run over the span. Enough rows are split into bands over the shared worker pool, each band in
-// storage of its own; a band works out the relief of the two rows above it again.
+// storage of its own; a band works out the relief of the two rows above it again. A preview may
+// compose one column in a few: their cells are picked from the rows, the relief rows stay whole.
 
 #include <algorithm>
 #include <climits>
@@ -73,8 +74,8 @@ constexpr int32_t kBandsPerWorker = 4;
 struct CComposeWork {
   CMemBlockT<CLayerPlan> plans;
   CMemBlockT<compose::CPaperOverPart> parts;
-  // Composing one column in a few: the canvas columns of the relief planes left of, at and right
-  // of each composed column, the middle one the composed columns themselves.
+  // Composing one column in a few: the canvas columns left of, at and right of each composed
+  // column.
   CMemBlockT<int32_t> columns;
 };
 CComposeWork gWork;
@@ -89,11 +90,12 @@ struct CBandWork {
   // A row of a layer's paint read through the view record.
   CMemBlockT<CPaintCell> moved;
   // Composing one column in a few: the row composed, the cells of the layer's and the scratch
-  // layer's columns, and the stencil mask's columns of the row and of the next row's planes.
+  // layer's columns, the stencil mask's, and the heights and grains the lighting reads.
   CMemBlockT<CPixel> picked_row;
   CMemBlockT<CPaintCell> picked;
   CMemBlockT<CPaintCell> picked_scratch;
   CMemBlockT<uint8_t> picked_mask;
+  CMemBlockT<uint32_t> picked_relief;
   // The three-row rings of heights and grains and the gloss row: the renderer's rows on the
   // calling thread, a worker's own storage on the workers.
   CMemBlockT<uint32_t> rings;
@@ -114,36 +116,36 @@ bool Grow(CMemBlockT<T>& block, int64_t count) {
 
 bool Reserve(CComposeWork& work, int32_t layers) { return Grow(work.plans, layers) && Grow(work.parts, layers); }
 
-// A band's storage for rows `width` wide: rings of its own `ring` wide unless 0, and the picked
-// columns' storage for `picked` columns.
-bool ReserveBand(CBandWork& band, int32_t layers, int32_t groups, int32_t width, int32_t ring, int32_t picked) {
+// A band's storage for rows `width` wide, with rings of its own or not, and for `picked` columns.
+bool ReserveBand(CBandWork& band, int32_t layers, int32_t groups, int32_t width, bool own_rings, int32_t picked) {
   if (!Grow(band.opened, layers) || !Grow(band.out, width) || !Grow(band.row_pointers, layers) ||
       !Grow(band.running, layers) || !Grow(band.group_rows, static_cast<int64_t>(groups) * width) ||
       !Grow(band.moved, width))
     return false;
   if (picked > 0 && (!Grow(band.picked_row, picked) || !Grow(band.picked, picked) ||
-                     !Grow(band.picked_scratch, picked) || !Grow(band.picked_mask, static_cast<int64_t>(picked) * 4)))
+                     !Grow(band.picked_scratch, picked) || !Grow(band.picked_mask, picked) ||
+                     !Grow(band.picked_relief, static_cast<int64_t>(picked) * 8)))
     return false;
-  if (ring == 0) return true;
-  if (!Grow(band.rings, static_cast<int64_t>(ring) * 7)) return false;
+  if (!own_rings) return true;
+  if (!Grow(band.rings, static_cast<int64_t>(width) * 7)) return false;
   uint32_t* rows = band.rings.GetData();
   for (int32_t i = 0; i < 3; ++i) {
-    band.heights[i] = rows + static_cast<int64_t>(ring) * i;
-    band.grains[i] = rows + static_cast<int64_t>(ring) * (3 + i);
+    band.heights[i] = rows + static_cast<int64_t>(width) * i;
+    band.grains[i] = rows + static_cast<int64_t>(width) * (3 + i);
   }
-  band.gloss = rows + static_cast<int64_t>(ring) * 6;
+  band.gloss = rows + static_cast<int64_t>(width) * 6;
   return true;
 }
 
 // One band for each slot of the pool.
-bool ReserveWorkerBands(int32_t slots, int32_t layers, int32_t groups, int32_t width, int32_t ring, int32_t picked) {
+bool ReserveWorkerBands(int32_t slots, int32_t layers, int32_t groups, int32_t width, int32_t picked) {
   if (gWorkerWorkCount < slots) {
     gWorkerWork.reset(new (std::nothrow) CBandWork[static_cast<size_t>(slots)]);
     gWorkerWorkCount = gWorkerWork ? slots : 0;
     if (!gWorkerWork) return false;
   }
   for (int32_t i = 0; i < slots; ++i) {
-    if (!ReserveBand(gWorkerWork[static_cast<size_t>(i)], layers, groups, width, ring, picked)) return false;
+    if (!ReserveBand(gWorkerWork[static_cast<size_t>(i)], layers, groups, width, true, picked)) return false;
   }
   return true;
 }
@@ -411,12 +413,12 @@ class CComposer {
   bool PickColumns(int32_t y0, int32_t y1);
   // Whether row k of y0..y1 has a span to compose.
   bool RowComposed(int32_t y0, int32_t y1, int32_t k) const;
-  // Visit over the layer's cells of row y at x0..x1, canvas columns or picked ones.
+  // Visit over the layer's and the scratch layer's cells of row y_ at x0..x1: canvas columns, or
+  // picked ones with a stride.
   template <class Visit>
-  void LayerSpans(const CLayerPlan& p, CPaintCellNav& nav, int32_t y, int32_t x0, int32_t x1, const int32_t* cols,
-                  Visit visit);
+  void LayerSpans(const CLayerPlan& p, CPaintCellNav& nav, int32_t x0, int32_t x1, Visit visit);
   template <class Visit>
-  void ScratchSpans(int32_t y, int32_t x0, int32_t x1, const int32_t* cols, Visit visit);
+  void ScratchSpans(int32_t x0, int32_t x1, Visit visit);
   // The row's blend of src[x .. x + n - 1] onto dest, the dissolve counting from the seed.
   void BlendRun(CPixel* dest, const CPixel* src, int32_t x, int32_t n, int32_t seed) const;
   void BlackOutStaleHalf(CImNav& half, const CRect& bounds, int32_t y0, int32_t y1) const;
@@ -438,10 +440,6 @@ class CComposer {
   // The layer asked for is shown through its enclosing groups.
   void ShowThroughGroups(float running);
   void ReliefPass(const CLayerPlan& plan, int32_t k256, int32_t kp, uint32_t* height, uint32_t* grain);
-  // The relief of row y_ + 1 at x0..x1: canvas columns, or picked ones at cols with the mask's
-  // values of the picked columns.
-  void ReliefSpan(const CLayerPlan& plan, int32_t k256, int32_t kp, uint32_t* height, uint32_t* grain, int32_t x0,
-                  int32_t x1, const int32_t* cols, const uint8_t* mask);
   void ColourPass(const CLayerPlan& plan, int32_t li, int32_t k256, int32_t seed, CPixel* dest, uint32_t* gloss);
   void FinishRow(CPixel* row, const uint32_t* const heights[3], const uint32_t* const grains[3], const uint32_t* gloss);
 
@@ -477,16 +475,13 @@ class CComposer {
   bool use_mask_ = false;
   int32_t groups_ = 0;
   CBandWork* work_ = nullptr;
-  // One column in stride_ (1: every column): n_ of them from cx0_ within cx0_..cx1_, and the
-  // planes of the relief row being made (bits 0, 1, 2: left of, at, right of them). The rows
-  // and relief rows hold the picked columns one after another, the relief rows plane by plane.
+  // One column in stride_ (1: every column): n_ of them, cols_, from cx0_ within cx0_..cx1_. The
+  // rows composed hold them one after another; the relief rows stay the canvas's.
   int32_t stride_ = 1;
   int32_t n_ = 0;
   int32_t cx0_ = 0;
   int32_t cx1_ = -1;
-  int32_t planes_ = 0;
   const int32_t* cols_ = nullptr;
-  const uint8_t* mask_planes_ = nullptr;
   CLayerBlendRowFn dissolve_row_ = nullptr;
 };
 
@@ -553,28 +548,27 @@ gResult CComposer::Plan(bool use_mask) {
 }
 
 template <class Visit>
-void CComposer::LayerSpans(const CLayerPlan& p, CPaintCellNav& nav, int32_t y, int32_t x0, int32_t x1,
-                           const int32_t* cols, Visit visit) {
-  if (!cols) {
-    ForLayerSpans(Moved(p), work_->moved.GetData(), nav, y, x0, x1, visit);
+void CComposer::LayerSpans(const CLayerPlan& p, CPaintCellNav& nav, int32_t x0, int32_t x1, Visit visit) {
+  if (!cols_) {
+    ForLayerSpans(Moved(p), work_->moved.GetData(), nav, y_, x0, x1, visit);
     return;
   }
   CPaintCell* picked = work_->picked.GetData();
-  if (!Moved(p) || y < 0 || y >= nav.GetHeight()) {
-    ForPickedSpans(nav, y, cols, x0, x1, picked, visit);
+  if (!Moved(p) || y_ < 0 || y_ >= nav.GetHeight()) {
+    ForPickedSpans(nav, y_, cols_, x0, x1, picked, visit);
     return;
   }
   if (x0 > x1) return;
-  for (int32_t j = x0; j <= x1; ++j) transform_.ReadRow(nav, y, cols[j], cols[j], picked + j);
+  for (int32_t j = x0; j <= x1; ++j) transform_.ReadRow(nav, y_, cols_[j], cols_[j], picked + j);
   visit(x0, x1 - x0 + 1, static_cast<const CPaintCell*>(picked + x0));
 }
 
 template <class Visit>
-void CComposer::ScratchSpans(int32_t y, int32_t x0, int32_t x1, const int32_t* cols, Visit visit) {
-  if (cols) {
-    ForPickedSpans(*scratch_, y, cols, x0, x1, work_->picked_scratch.GetData(), visit);
+void CComposer::ScratchSpans(int32_t x0, int32_t x1, Visit visit) {
+  if (cols_) {
+    ForPickedSpans(*scratch_, y_, cols_, x0, x1, work_->picked_scratch.GetData(), visit);
   } else {
-    ForCellSpans(*scratch_, y, x0, x1, visit);
+    ForCellSpans(*scratch_, y_, x0, x1, visit);
   }
 }
 
@@ -592,53 +586,12 @@ void CComposer::BlendRun(CPixel* dest, const CPixel* src, int32_t x, int32_t n, 
 }
 
 void CComposer::ReliefPass(const CLayerPlan& p, int32_t k256, int32_t kp, uint32_t* height, uint32_t* grain) {
-  if (!cols_) {
-    ReliefSpan(p, k256, kp, height, grain, xlo_, xhi_, nullptr, mask_next_);
-    return;
-  }
-  for (int32_t plane = 0; plane < 3; ++plane) {
-    if (!(planes_ & (1 << plane))) continue;
-    const int64_t at = static_cast<int64_t>(plane) * n_;
-    ReliefSpan(p, k256, kp, height + at, grain + at, 0, n_ - 1, gWork.columns.GetData() + at,
-               mask_next_ ? mask_planes_ + at : nullptr);
-  }
-}
-
-void CComposer::ReliefSpan(const CLayerPlan& p, int32_t k256, int32_t kp, uint32_t* height, uint32_t* grain,
-                           int32_t x0, int32_t x1, const int32_t* cols, const uint8_t* mask) {
   const int32_t yn = y_ + 1;
+  const int32_t x0 = xlo_;
+  const int32_t x1 = xhi_;
   if (x0 > x1) return;
   // A paper weight of 0 leaves the grain as it is.
-  if (p.p255 > 0 && p.grain && kp != 0 && cols) {
-    const compose::CGrainRows rows = compose::GrainRowsAt(p.grain, p.grain_stride, p.grain_width, p.grain_height, yn, p.step);
-    const uint64_t wrap = static_cast<uint64_t>(p.grain_width) << 16;
-    const int32_t base = p.depth < 0 ? 255 : 0;
-    const bool lanes = compose::ProcessorHasLanes();
-    constexpr int32_t kBlock = 256;
-    int32_t value[kBlock];
-    // The texture position steps from column to column: by the stride between picked columns,
-    // by less only at the canvas's ends.
-    const uint64_t step = static_cast<uint64_t>(p.step);
-    const uint64_t stride_step = (static_cast<uint64_t>(stride_) * step) % wrap;
-    uint64_t u = (static_cast<uint64_t>(cols[x0]) * step) % wrap;
-    int32_t last = cols[x0];
-    for (int32_t start = x0; start <= x1; start += kBlock) {
-      const int32_t n = std::min(kBlock, x1 - start + 1);
-      for (int32_t i = 0; i < n; ++i) {
-        const int32_t x = cols[start + i];
-        const int32_t d = x - last;
-        u += d == stride_ ? stride_step : (static_cast<uint64_t>(d) * step) % wrap;
-        if (u >= wrap) u -= wrap;
-        last = x;
-        value[i] = rows.Sample(u) - base;
-      }
-      if (lanes) {
-        compose::GrainMixLanes(grain + start, value, n, p.depth, kp);
-      } else {
-        compose::GrainMix(grain + start, value, n, p.depth, kp);
-      }
-    }
-  } else if (p.p255 > 0 && p.grain && kp != 0) {
+  if (p.p255 > 0 && p.grain && kp != 0) {
     const compose::CGrainRows rows = compose::GrainRowsAt(p.grain, p.grain_stride, p.grain_width, p.grain_height, yn, p.step);
     const uint64_t wrap = static_cast<uint64_t>(p.grain_width) << 16;
     const uint64_t step = static_cast<uint64_t>(p.step) % wrap;
@@ -688,23 +641,23 @@ void CComposer::ReliefSpan(const CLayerPlan& p, int32_t k256, int32_t kp, uint32
   }
   const int32_t p255 = p.p255;
   CPaintCellNav nav(p.paint->GetCellMap(), nullptr);
-  if (!p.masked || !mask) {
-    LayerSpans(p, nav, yn, x0, x1, cols,
-               [&](int32_t x, int32_t n, const CPaintCell* cells) { p.height_span(height + x, cells, n, p255, k256); });
+  if (!p.masked || !mask_next_) {
+    ForLayerSpans(Moved(p), work_->moved.GetData(), nav, yn, x0, x1,
+                 [&](int32_t x, int32_t n, const CPaintCell* cells) { p.height_span(height + x, cells, n, p255, k256); });
     return;
   }
   // Under the stencil mask the layer's cells are mixed with the scratch layer's into a block of
   // their own, which is then laid as any other span.
   CPaintCell mixed[kMixBlock];
-  LayerSpans(p, nav, yn, x0, x1, cols, [&](int32_t x, int32_t n, const CPaintCell* cells) {
-    ScratchSpans(yn, x, x + n - 1, cols, [&](int32_t sx, int32_t sn, const CPaintCell* scells) {
+  ForLayerSpans(Moved(p), work_->moved.GetData(), nav, yn, x0, x1, [&](int32_t x, int32_t n, const CPaintCell* cells) {
+    ForCellSpans(*scratch_, yn, x, x + n - 1, [&](int32_t sx, int32_t sn, const CPaintCell* scells) {
       for (int32_t b = 0; b < sn; b += kMixBlock) {
         const int32_t nb = std::min(kMixBlock, sn - b);
         for (int32_t i = 0; i < nb; ++i) {
           const int32_t cx = sx + b + i;
           const CPaintCell* own = cells ? cells + (cx - x) : nullptr;
           const CPaintCell* other = scells ? scells + b + i : nullptr;
-          const int32_t m = mask[cx];
+          const int32_t m = mask_next_[cx];
           CPaintCell& c = mixed[i];
           c = own ? *own : CPaintCell();
           if (m < 1 || m > 254) continue;
@@ -748,7 +701,7 @@ void CComposer::ColourPass(const CLayerPlan& p, int32_t li, int32_t k256, int32_
     // Neighbouring tile spans that lay something are blended as one run.
     int32_t run = x0;
     int32_t run_end = x0;
-    LayerSpans(p, nav, y_, x0, x1, cols_, [&](int32_t x, int32_t n, const CPaintCell* cells) {
+    LayerSpans(p, nav, x0, x1, [&](int32_t x, int32_t n, const CPaintCell* cells) {
       if (cells) {
         span(span_paper, static_cast<uint32_t>(k256), cells, n, out + x, gloss + x);
       } else if (pa != 0) {
@@ -771,8 +724,8 @@ void CComposer::ColourPass(const CLayerPlan& p, int32_t li, int32_t k256, int32_
     // The mixed cells of a block; where neither layer has a cell the block holds an empty one,
     // which lays the paper as a missing cell does.
     CPaintCell mixed[kMixBlock];
-    LayerSpans(p, nav, y_, x0, x1, cols_, [&](int32_t x, int32_t n, const CPaintCell* cells) {
-      ScratchSpans(y_, x, x + n - 1, cols_, [&](int32_t sx, int32_t sn, const CPaintCell* scells) {
+    LayerSpans(p, nav, x0, x1, [&](int32_t x, int32_t n, const CPaintCell* cells) {
+      ScratchSpans(x, x + n - 1, [&](int32_t sx, int32_t sn, const CPaintCell* scells) {
         for (int32_t b = 0; b < sn; b += kMixBlock) {
           const int32_t nb = std::min(kMixBlock, sn - b);
           for (int32_t i = 0; i < nb; ++i) {
@@ -828,7 +781,30 @@ void CComposer::FinishRow(CPixel* row, const uint32_t* const heights[3], const u
     }
   }
   if (lit_ && cols_) {
-    renderer_->LightColumns(heights, grains, n_, gloss, row, n_);
+    // The relief the lighting reads, picked from the rows: left and right of the columns in the
+    // own row, at them in the rows above and below.
+    uint32_t* picked = work_->picked_relief.GetData();
+    uint32_t* h[4];
+    uint32_t* g[4];
+    for (int32_t i = 0; i < 4; ++i) {
+      h[i] = picked + static_cast<int64_t>(n_) * i;
+      g[i] = picked + static_cast<int64_t>(n_) * (4 + i);
+    }
+    const int32_t* left = gWork.columns.GetData();
+    const int32_t* right = left + 2 * static_cast<int64_t>(n_);
+    for (int32_t j = 0; j < n_; ++j) {
+      h[0][j] = heights[1][left[j]];
+      g[0][j] = grains[1][left[j]];
+      h[1][j] = heights[1][right[j]];
+      g[1][j] = grains[1][right[j]];
+      h[2][j] = heights[0][cols_[j]];
+      g[2][j] = grains[0][cols_[j]];
+      h[3][j] = heights[2][cols_[j]];
+      g[3][j] = grains[2][cols_[j]];
+    }
+    const uint32_t* const hp[4] = {h[0], h[1], h[2], h[3]};
+    const uint32_t* const gp[4] = {g[0], g[1], g[2], g[3]};
+    renderer_->LightColumns(hp, gp, gloss, row, n_);
   } else if (lit_) {
     renderer_->LightRow(heights, grains, gloss, row, width_, xmin_, xmax_);
   } else if (out_cell_) {
@@ -876,8 +852,6 @@ gResult CComposer::Run() {
   if (lit_) BlackOutStaleHalf(half_nav, half->GetBounds(), y0, y1);
   if (stride_ > 1 && !PickColumns(y0, y1)) return kResultOutOfMemory;
   if (stride_ > 1 && n_ == 0) return kResultSuccess;
-  // Picked columns keep rings of their own, three planes wide.
-  const int32_t ring = cols_ ? 3 * n_ : 0;
 
   target_nav_ = &target;
   mask_nav_ = &mask_nav;
@@ -886,20 +860,17 @@ gResult CComposer::Run() {
   const int32_t bands = BandCount(pool, y0, y1);
   if (bands == 0) {
     CBandWork& own = gCallerWork;
-    if (!ReserveBand(own, count_, groups_, width_, ring, n_)) return kResultOutOfMemory;
-    if (ring == 0) {
-      for (int32_t i = 0; i < 3; ++i) {
-        own.heights[i] = heights.Row(i);
-        own.grains[i] = grains.Row(i);
-      }
-      own.gloss = gloss_nav.Row(0);
+    if (!ReserveBand(own, count_, groups_, width_, false, n_)) return kResultOutOfMemory;
+    for (int32_t i = 0; i < 3; ++i) {
+      own.heights[i] = heights.Row(i);
+      own.grains[i] = grains.Row(i);
     }
+    own.gloss = gloss_nav.Row(0);
     work_ = &own;
     ComposeRows(y0, y1, y0, y1);
     return kResultSuccess;
   }
-  if (!ReserveWorkerBands(pool->GetSlotCount(), count_, groups_, width_, cols_ ? ring : width_, n_))
-    return kResultOutOfMemory;
+  if (!ReserveWorkerBands(pool->GetSlotCount(), count_, groups_, width_, n_)) return kResultOutOfMemory;
   const int64_t rows = static_cast<int64_t>(y1) - y0 + 1;
   auto band = [&](int32_t index, int32_t worker) {
     CComposer part = *this;
@@ -1051,27 +1022,15 @@ bool CComposer::RowComposed(int32_t y0, int32_t y1, int32_t k) const {
 
 void CComposer::BeginReliefRow(int32_t y0, int32_t y1, uint32_t* heights, uint32_t* grains) {
   if (cols_) {
-    // A composed row reads its own relief left and right of its columns, and its neighbours' at
-    // them; the canvas's first and last rows stand for their missing neighbour.
+    // A composed row reads its own relief one column either side of its columns, its
+    // neighbours' at them. The relief rows are made over the whole range: streaming the cells
+    // costs less than picking the columns, which reads every cache line of them all the same.
     const int32_t r = y_ + 1;
     const bool own = RowComposed(y0, y1, r);
-    const bool near = RowComposed(y0, y1, r - 1) || RowComposed(y0, y1, r + 1) || (own && (r == 0 || r == height_ - 1));
-    planes_ = (own ? 5 : 0) | (near ? 2 : 0);
-    uint8_t* mask = work_->picked_mask.GetData() + n_;
-    const int32_t* columns = gWork.columns.GetData();
-    for (int32_t plane = 0; plane < 3; ++plane) {
-      if (!(planes_ & (1 << plane))) continue;
-      const int64_t at = static_cast<int64_t>(plane) * n_;
-      std::fill_n(heights + at, n_, 0u);
-      std::fill_n(grains + at, n_, 0u);
-      if (mask_next_) {
-        for (int32_t j = 0; j < n_; ++j) mask[at + j] = mask_next_[columns[at + j]];
-      }
-    }
-    mask_planes_ = mask;
-    return;
-  }
-  if (!full_) {
+    const bool near = RowComposed(y0, y1, r - 1) || RowComposed(y0, y1, r + 1);
+    xlo_ = std::max(own ? cx0_ - 1 : near ? cx0_ : INT_MAX, 0);
+    xhi_ = std::min(own ? cx1_ + 1 : near ? cx1_ : -1, width_ - 1);
+  } else if (!full_) {
     // The lighting reads row y + 1 one column either side of its own span and at the spans of
     // the rows above and below it: only those columns are made.
     const int32_t r = y_ + 1;

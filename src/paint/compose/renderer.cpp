@@ -343,18 +343,18 @@ void CLM3Renderer::LightRow(const uint32_t* const heights[3], const uint32_t* co
   }
 }
 
-void CLM3Renderer::LightColumns(const uint32_t* const heights[3], const uint32_t* const grains[3], int32_t plane,
+void CLM3Renderer::LightColumns(const uint32_t* const heights[4], const uint32_t* const grains[4],
                                 const uint32_t* gloss, uint32_t* target, int32_t n) const {
   const CLightRecord* lights = lights_.GetItems();
   const int32_t count = lights_.GetCount();
-  const uint32_t* left_h = heights[1];
-  const uint32_t* left_g = grains[1];
-  const uint32_t* right_h = heights[1] + 2 * static_cast<int64_t>(plane);
-  const uint32_t* right_g = grains[1] + 2 * static_cast<int64_t>(plane);
-  const uint32_t* above_h = heights[0] + plane;
-  const uint32_t* above_g = grains[0] + plane;
-  const uint32_t* below_h = heights[2] + plane;
-  const uint32_t* below_g = grains[2] + plane;
+  const uint32_t* left_h = heights[0];
+  const uint32_t* left_g = grains[0];
+  const uint32_t* right_h = heights[1];
+  const uint32_t* right_g = grains[1];
+  const uint32_t* above_h = heights[2];
+  const uint32_t* above_g = grains[2];
+  const uint32_t* below_h = heights[3];
+  const uint32_t* below_g = grains[3];
   if (!RowFormHolds(lights, count)) {
     for (int32_t i = 0; i < n; ++i) {
       const float gx = HeightDifference(left_h[i] + left_g[i], right_h[i] + right_g[i]);

@@ -70,13 +70,11 @@ class CLM3Renderer : public gCCmdTarget {
   // Bit for bit LightColour at ReliefNormal, vectorised for the two standard lights.
   void LightRow(const uint32_t* const heights[3], const uint32_t* const grains[3], const uint32_t* gloss,
                 uint32_t* target, int32_t width, int32_t xmin, int32_t xmax) const;
-  // LightRow over n pixels whose heights and grains lie in three planes `plane` apart in each row
-  // of the rings: the columns left of, at and right of each pixel. The own row (index 1) gives
-  // the differences across from its left and right planes, the rows above and below theirs down
-  // from their middle ones. With the columns LightRow reads in the planes (one-sided at the
-  // canvas's ends), its bits at those pixels.
-  void LightColumns(const uint32_t* const heights[3], const uint32_t* const grains[3], int32_t plane,
-                    const uint32_t* gloss, uint32_t* target, int32_t n) const;
+  // LightRow's lighting of n pixels from the heights and grains it reads for each: at the
+  // columns left and right of it in its own row (indices 0, 1) and at its column in the rows
+  // above and below (2, 3); the gloss and target are the n pixels'.
+  void LightColumns(const uint32_t* const heights[4], const uint32_t* const grains[4], const uint32_t* gloss,
+                    uint32_t* target, int32_t n) const;
 
   // Composes the canvas's layers into `target` (the canvas's size) (compositor.cpp): index -1 every
   // layer over a checkerboard, -2 every layer, 0..count - 1 that layer alone through its groups
