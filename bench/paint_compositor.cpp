@@ -12,7 +12,8 @@
 // - the row kernels of the normal blend and the base compositors beside pixman's OVER of the same
 //   rows;
 // - a layer's opacity dragged in a 1920 x 1080 view at fit zoom, each change against the whole
-//   redraw every change took before.
+//   redraw every change took before, and the composition of its changes alone, every column of
+//   the rows or one in three.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -349,6 +350,28 @@ void BM_OpacityDrag(benchmark::State& state) {
   state.counters["workers"] = pool.Count();
 }
 
+// The drag's composition at fit zoom alone: one row in three over the whole canvas, every column
+// of them (columns:1, as before) or one column in three, over the calling thread and the
+// machine's workers.
+void BM_PreviewCompose(benchmark::State& state) {
+  CComposeFixture& f = Fixture();
+  CPoolScope pool(state.range(1));
+  const int32_t stride = static_cast<int32_t>(state.range(0));
+  for (auto _ : state) {
+    f.canvas.ClearDirtyRows();
+    for (int32_t y = 0; y < kHeight; y += 3) f.canvas.WidenDirtyRow(y, 0, kWidth - 1);
+    f.canvas.WidenDirtyRange(0, kWidth - 1);
+    if (stride > 1) {
+      f.renderer.ComposeColumns(-1, f.canvas.GetPicture(), &f.canvas, stride);
+    } else {
+      f.renderer.ComposeCanvas(-1, f.canvas.GetPicture(), &f.canvas, false, nullptr, false);
+    }
+    benchmark::ClobberMemory();
+  }
+  f.canvas.ClearDirtyRows();
+  state.counters["workers"] = pool.Count();
+}
+
 // Rows as the compositor blends them: an opaque picture below, paint of every alpha above.
 struct CRows {
   CRows() : lower(kWidth), upper(kWidth), out(kWidth) {
@@ -410,4 +433,5 @@ BENCHMARK(BM_MergeTwoLayersWorkers)->ArgName("workers")->Arg(1)->Arg(0)->Unit(be
 BENCHMARK(BM_ThumbnailRefresh)->Arg(128)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowKernel)->ArgName("kernel")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PixmanOver)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreviewCompose)->ArgNames({"columns", "workers"})->Args({1, 1})->Args({3, 1})->Args({1, 0})->Args({3, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpacityDrag)->ArgName("workers")->Arg(1)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

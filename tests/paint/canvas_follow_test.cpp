@@ -1,5 +1,5 @@
 // A layer's opacity, visibility, blend and relief mode changing as a slider drags: each change
-// composes the rows the view shows (one in a few zoomed out), and once the changes settle, or a
+// composes the rows and columns the view shows (one in a few zoomed out), and once the changes settle, or a
 // stroke comes, the picture is the full composition's to the byte.
 
 #include <gtest/gtest.h>
@@ -63,7 +63,7 @@ TEST_F(CanvasFollowTest, TheViewComesFirstAndTheSettledPictureIsTheFullCompositi
     float number;
     int32_t value;
     float zoom;
-    int32_t stride;  // the rows composed first: one in this many
+    int32_t stride;  // the rows and columns composed first: one in this many
   };
   const Case cases[] = {
       {MsgLayerOpacity, 0.35f, 0, 0.25f, 4},
@@ -81,8 +81,9 @@ TEST_F(CanvasFollowTest, TheViewComesFirstAndTheSettledPictureIsTheFullCompositi
     ASSERT_TRUE(canvas.IsFollowing());
     const std::vector<uint32_t> after = Full();
     ASSERT_NE(after, before) << "the change shows";
-    // The rows the view shows, one in `stride`, are composed; each stands in for those below it
-    // up to the next; what the view does not show is left for the settling.
+    // The rows and columns the view shows, one in `stride`, are composed; each row stands in for
+    // those below it up to the next, each column for those right of it; what the view does not
+    // show is left for the settling.
     const CRect shown = canvas.ShownPictureRect();
     const std::vector<uint32_t> first = Pixels(canvas.GetPicture());
     const int32_t w = canvas.GetWidth();
@@ -96,7 +97,8 @@ TEST_F(CanvasFollowTest, TheViewComesFirstAndTheSettledPictureIsTheFullCompositi
           continue;
         }
         const int32_t from = shown.top + (y - shown.top) / c.stride * c.stride;
-        wrong += first[at] != after[static_cast<size_t>(from) * w + x];
+        const int32_t from_x = shown.left + (x - shown.left) / c.stride * c.stride;
+        wrong += first[at] != after[static_cast<size_t>(from) * w + from_x];
       }
     }
     EXPECT_EQ(wrong, 0);

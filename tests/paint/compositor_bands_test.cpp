@@ -1,16 +1,19 @@
 // The compositor and the merge split into bands over a pool of workers give the bytes of one
-// thread: random stacks, papers, groups and stencil masks, every way of composing, whole and by
-// dirty rows; merges of paint layers into a new layer.
+// thread: random stacks, papers, groups and stencil masks, every way of composing, whole, by
+// dirty rows and one column in a few; merges of paint layers into a new layer.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "compositor_test_support.h"
 #include "foundation/worker_pool.h"
+#include "paint/layers/layer_blend.h"
 #include "paint/layers/layer_merge.h"
+#include "paint/lanes.h"
 
 namespace {
 
@@ -133,6 +136,80 @@ TEST_F(ComposeBandsTest, AnyNumberOfWorkersGivesTheBytesOfOne) {
       }
     }
     ExpectPoolsAgree(-1, false, false, composed, "dirty rows");
+    if (HasFailure()) return;
+  }
+}
+
+// Composing one column in a few, as the view's preview does, gives the whole composition's pixel
+// at each column composed and repeats it into the columns up to the next; everything else stays.
+TEST_F(ComposeBandsTest, OneColumnInAFewGivesTheWholeCompositionsPixels) {
+  for (const int32_t workers : {1, 2, 8}) pools.push_back(std::make_unique<CWorkerPool>(workers));
+  std::mt19937 rng(47);
+  struct CLanesBack {
+    ~CLanesBack() { lanes::ForcePlain(false); }
+  } lanes_back;
+  for (int32_t blend = 0; blend < kBlendCount; ++blend) {
+    MakeStack(rng);
+    // Every blend mode on a paint layer, lighting on and off, the vector lanes and the plain
+    // loops, and now and then the paint read through the view tools' record.
+    Paint(Layers().GetCount() - 1)->SetBlendMode(blend);
+    lanes::ForcePlain(blend % 2 == 1);
+    renderer.relief_on = blend % 3 != 2 ? 1 : 0;
+    const bool moved = blend % 7 == 3;
+    if (moved) {
+      renderer.ViewRecord().angle = 0.4f;
+      renderer.ViewRecord().scale = 1.3f;
+      renderer.ViewRecord().offset_x = 9.0f;
+      renderer.view_state = -1;
+    }
+    const int32_t w = canvas.GetWidth(), h = canvas.GetHeight();
+    const int32_t stride = 2 + static_cast<int32_t>(rng() % 4);
+    const int32_t row_stride = 1 + static_cast<int32_t>(rng() % 4);
+    // Sometimes from the canvas's first column or to its last, or one column wide.
+    const int32_t left = rng() % 3 ? static_cast<int32_t>(rng() % w) : 0;
+    const int32_t right = rng() % 4 == 0 ? left : rng() % 3 ? left + static_cast<int32_t>(rng() % (w - left)) : w - 1;
+    const int32_t top = rng() % 3 ? static_cast<int32_t>(rng() % h) : 0;
+    const int32_t bottom = rng() % 3 ? top + static_cast<int32_t>(rng() % (h - top)) : h - 1;
+    const std::vector<uint32_t> start(static_cast<size_t>(w) * h, 0x12345678u);
+    const int32_t single = static_cast<int32_t>(rng() % Layers().GetCount());
+    for (const int32_t index : {-1, -2, single}) {
+      SetSharedWorkerPool(nullptr);
+      CImage whole(w, h);
+      ASSERT_EQ(renderer.ComposeCanvas(index, &whole, &canvas, true, nullptr, false), kResultSuccess);
+      const std::vector<uint32_t> expected = Pixels(&whole);
+      for (size_t pool = 0; pool <= pools.size(); ++pool) {
+        SetSharedWorkerPool(pool == 0 ? nullptr : pools[pool - 1].get());
+        SetPixels(canvas.GetPicture(), start);
+        canvas.ClearDirtyRows();
+        for (int32_t y = top; y <= bottom; y += row_stride) canvas.WidenDirtyRow(y, left, right);
+        canvas.WidenDirtyRange(left, right);
+        ASSERT_EQ(renderer.ComposeColumns(index, canvas.GetPicture(), &canvas, stride), kResultSuccess);
+        canvas.ClearDirtyRows();
+        const std::vector<uint32_t> got = Pixels(canvas.GetPicture());
+        int32_t wrong = 0;
+        std::string first;
+        for (int32_t y = 0; y < h; ++y) {
+          const bool row = y >= top && y <= bottom && (y - top) % row_stride == 0;
+          for (int32_t x = 0; x < w; ++x) {
+            const size_t at = static_cast<size_t>(y) * w + x;
+            const bool inside = row && x >= left && x <= right;
+            const uint32_t want = inside ? expected[static_cast<size_t>(y) * w + left + (x - left) / stride * stride]
+                                         : start[at];
+            if (got[at] == want) continue;
+            if (wrong++ == 0) {
+              first = testing::PrintToString(x) + ", " + testing::PrintToString(y);
+            }
+          }
+        }
+        EXPECT_EQ(wrong, 0) << "first at " << first << ": blend " << blend << ", index " << index << ", stride "
+                            << stride << ", pool " << pool << ", lit " << renderer.relief_on << ", moved " << moved
+                            << ", stencils " << canvas.GetStencilsOn() << ", plain " << !lanes::Active();
+      }
+    }
+    SetSharedWorkerPool(nullptr);
+    lanes::ForcePlain(false);
+    renderer.ViewRecord() = CViewRecord();
+    renderer.view_state = -2;
     if (HasFailure()) return;
   }
 }

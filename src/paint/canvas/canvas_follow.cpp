@@ -1,6 +1,6 @@
 // A layer property following a slider: the view first, the whole picture once it settles.
 // Composing the whole picture takes a large painting several frames; what the view shows is all
-// the drag needs, and zoomed out the view shows one row in every few.
+// the drag needs, and zoomed out the view shows one row and one column in every few.
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +16,8 @@
 
 namespace {
 
-// Rows composed in the preview: one in `stride`, where the view shows about one in that many.
+// Rows and columns composed in the preview: one in `stride`, where the view shows about one in
+// that many.
 int32_t PreviewStride(float zoom) { return zoom <= 0.5f ? std::max(1, static_cast<int32_t>(std::lround(1.0f / zoom))) : 1; }
 
 bool ButtonDown() {
@@ -61,7 +62,9 @@ gResult CCanvas::RedrawFollowing() {
   ClearDirtyRows();
   for (int32_t y = shown.top; y <= shown.bottom; y += stride) WidenDirtyRow(y, shown.left, shown.right);
   WidenDirtyRange(shown.left, shown.right);
-  const gResult result = renderer->ComposeCanvas(-1, picture_, this, false, nullptr, false);
+  // The columns between take the composed one to their left.
+  const gResult result = stride > 1 ? renderer->ComposeColumns(-1, picture_, this, stride)
+                                    : renderer->ComposeCanvas(-1, picture_, this, false, nullptr, false);
   ClearDirtyRows();
   if (result != kResultSuccess) return result;
   if (stride > 1) {

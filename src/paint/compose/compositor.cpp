@@ -2,7 +2,8 @@
 // and only where the dirty rows say, with relief heights gathered through the stack and lit by
 // the renderer's lights. Per layer and row the blend and the relief combiner are chosen once and
 // run over the span. Enough rows are split into bands over the shared worker pool, each band in
-// storage of its own; a band works out the relief of the two rows above it again.
+// storage of its own; a band works out the relief of the two rows above it again. A preview may
+// compose one column in a few: their cells are picked from the rows, the relief rows stay whole.
 
 #include <algorithm>
 #include <climits>
@@ -73,6 +74,9 @@ constexpr int32_t kBandsPerWorker = 4;
 struct CComposeWork {
   CMemBlockT<CLayerPlan> plans;
   CMemBlockT<compose::CPaperOverPart> parts;
+  // Composing one column in a few: the canvas columns left of, at and right of each composed
+  // column.
+  CMemBlockT<int32_t> columns;
 };
 CComposeWork gWork;
 
@@ -85,6 +89,13 @@ struct CBandWork {
   CMemBlockT<float> running;
   // A row of a layer's paint read through the view record.
   CMemBlockT<CPaintCell> moved;
+  // Composing one column in a few: the row composed, the cells of the layer's and the scratch
+  // layer's columns, the stencil mask's, and the heights and grains the lighting reads.
+  CMemBlockT<CPixel> picked_row;
+  CMemBlockT<CPaintCell> picked;
+  CMemBlockT<CPaintCell> picked_scratch;
+  CMemBlockT<uint8_t> picked_mask;
+  CMemBlockT<uint32_t> picked_relief;
   // The three-row rings of heights and grains and the gloss row: the renderer's rows on the
   // calling thread, a worker's own storage on the workers.
   CMemBlockT<uint32_t> rings;
@@ -105,10 +116,15 @@ bool Grow(CMemBlockT<T>& block, int64_t count) {
 
 bool Reserve(CComposeWork& work, int32_t layers) { return Grow(work.plans, layers) && Grow(work.parts, layers); }
 
-bool ReserveBand(CBandWork& band, int32_t layers, int32_t groups, int32_t width, bool own_rings) {
+// A band's storage for rows `width` wide, with rings of its own or not, and for `picked` columns.
+bool ReserveBand(CBandWork& band, int32_t layers, int32_t groups, int32_t width, bool own_rings, int32_t picked) {
   if (!Grow(band.opened, layers) || !Grow(band.out, width) || !Grow(band.row_pointers, layers) ||
       !Grow(band.running, layers) || !Grow(band.group_rows, static_cast<int64_t>(groups) * width) ||
       !Grow(band.moved, width))
+    return false;
+  if (picked > 0 && (!Grow(band.picked_row, picked) || !Grow(band.picked, picked) ||
+                     !Grow(band.picked_scratch, picked) || !Grow(band.picked_mask, picked) ||
+                     !Grow(band.picked_relief, static_cast<int64_t>(picked) * 8)))
     return false;
   if (!own_rings) return true;
   if (!Grow(band.rings, static_cast<int64_t>(width) * 7)) return false;
@@ -122,14 +138,14 @@ bool ReserveBand(CBandWork& band, int32_t layers, int32_t groups, int32_t width,
 }
 
 // One band for each slot of the pool.
-bool ReserveWorkerBands(int32_t slots, int32_t layers, int32_t groups, int32_t width) {
+bool ReserveWorkerBands(int32_t slots, int32_t layers, int32_t groups, int32_t width, int32_t picked) {
   if (gWorkerWorkCount < slots) {
     gWorkerWork.reset(new (std::nothrow) CBandWork[static_cast<size_t>(slots)]);
     gWorkerWorkCount = gWorkerWork ? slots : 0;
     if (!gWorkerWork) return false;
   }
   for (int32_t i = 0; i < slots; ++i) {
-    if (!ReserveBand(gWorkerWork[static_cast<size_t>(i)], layers, groups, width, true)) return false;
+    if (!ReserveBand(gWorkerWork[static_cast<size_t>(i)], layers, groups, width, true, picked)) return false;
   }
   return true;
 }
@@ -169,6 +185,41 @@ void ForLayerSpans(const CCellTransform* transform, CPaintCell* moved, CPaintCel
   if (x0 > x1) return;
   transform->ReadRow(nav, y, x0, x1, moved + x0);
   visit(x0, x1 - x0 + 1, static_cast<const CPaintCell*>(moved + x0));
+}
+
+// ForCellSpans over picked columns: calls visit(j, n, cells) over columns j0..j1 of row y of a
+// map, cols[j] the canvas column of j (ascending), tile by tile where a tile is there (cells
+// their copies in picked[j..]) and in one run where tiles are missing (cells null, as for columns
+// or rows outside the map).
+template <class Visit>
+void ForPickedSpans(CPaintCellNav& nav, int32_t y, const int32_t* cols, int32_t j0, int32_t j1, CPaintCell* picked,
+                    Visit visit) {
+  const int32_t w = nav.GetWidth();
+  const bool row_inside = y >= 0 && y < nav.GetHeight();
+  // The first picked column of the run of missing tiles not yet visited.
+  int32_t missing = j0;
+  int32_t j = j0;
+  while (j <= j1) {
+    const int32_t x = cols[j];
+    int32_t count = 0;
+    const CPaintCell* span = row_inside && x < w ? nav.Span(y, x, false, &count) : nullptr;
+    if (count <= 0) span = nullptr;
+    // The picked columns within the tile span (all that are left when there is none).
+    int32_t end = j1 + 1;
+    if (count > 0) {
+      const int32_t last = x + count - 1;
+      end = j + 1;
+      while (end <= j1 && cols[end] <= last) ++end;
+    }
+    if (span) {
+      if (j > missing) visit(missing, j - missing, static_cast<const CPaintCell*>(nullptr));
+      for (int32_t k = j; k < end; ++k) picked[k] = span[cols[k] - x];
+      visit(j, end - j, static_cast<const CPaintCell*>(picked + j));
+      missing = end;
+    }
+    j = end;
+  }
+  if (j1 >= missing) visit(missing, j1 - missing + 1, static_cast<const CPaintCell*>(nullptr));
 }
 
 // The cell under the stencil mask: the layer's and the scratch layer's cells mixed by the mask
@@ -318,14 +369,16 @@ CPaintSpanFn PaintSpanFor(int32_t paper, bool full) {
 // One composing call's state.
 class CComposer {
  public:
+  // `stride` 2 or more: one column in that many (dirty rows only).
   CComposer(CLM3Renderer* renderer, CCanvas* canvas, CImage* target, int32_t index, bool full, CPaintCell* out_cell,
-            bool keep)
+            bool keep, int32_t stride = 1)
       : renderer_(renderer),
         canvas_(canvas),
         target_(target),
         full_(full),
         out_cell_(out_cell),
         transform_(renderer->ViewRecord(), canvas->GetWidth(), canvas->GetHeight()) {
+    stride_ = !full && stride >= 2 ? stride : 1;
     layers_ = &canvas->GetLayerManager().GetLayers();
     count_ = layers_->GetCount();
     single_ = index >= 0 && index < count_;
@@ -355,6 +408,19 @@ class CComposer {
   gResult Plan(bool use_mask);
   // Rows y0..y1 and the columns xlo_..xhi_ that change (everything for a full composition).
   void ChooseRows(int32_t& y0, int32_t& y1);
+  // With a stride, the columns composed from the range of the rows y0..y1's spans; false when
+  // storage runs out.
+  bool PickColumns(int32_t y0, int32_t y1);
+  // Whether row k of y0..y1 has a span to compose.
+  bool RowComposed(int32_t y0, int32_t y1, int32_t k) const;
+  // Visit over the layer's and the scratch layer's cells of row y_ at x0..x1: canvas columns, or
+  // picked ones with a stride.
+  template <class Visit>
+  void LayerSpans(const CLayerPlan& p, CPaintCellNav& nav, int32_t x0, int32_t x1, Visit visit);
+  template <class Visit>
+  void ScratchSpans(int32_t x0, int32_t x1, Visit visit);
+  // The row's blend of src[x .. x + n - 1] onto dest, the dissolve counting from the seed.
+  void BlendRun(CPixel* dest, const CPixel* src, int32_t x, int32_t n, int32_t seed) const;
   void BlackOutStaleHalf(CImNav& half, const CRect& bounds, int32_t y0, int32_t y1) const;
   // Row y_'s span xmin_..xmax_ (empty without a target row), cleared with its gloss.
   void BeginRow(CPixel* row, uint32_t* gloss);
@@ -409,6 +475,14 @@ class CComposer {
   bool use_mask_ = false;
   int32_t groups_ = 0;
   CBandWork* work_ = nullptr;
+  // One column in stride_ (1: every column): n_ of them, cols_, from cx0_ within cx0_..cx1_. The
+  // rows composed hold them one after another; the relief rows stay the canvas's.
+  int32_t stride_ = 1;
+  int32_t n_ = 0;
+  int32_t cx0_ = 0;
+  int32_t cx1_ = -1;
+  const int32_t* cols_ = nullptr;
+  CLayerBlendRowFn dissolve_row_ = nullptr;
 };
 
 gResult CComposer::Plan(bool use_mask) {
@@ -471,6 +545,44 @@ gResult CComposer::Plan(bool use_mask) {
     }
   }
   return kResultSuccess;
+}
+
+template <class Visit>
+void CComposer::LayerSpans(const CLayerPlan& p, CPaintCellNav& nav, int32_t x0, int32_t x1, Visit visit) {
+  if (!cols_) {
+    ForLayerSpans(Moved(p), work_->moved.GetData(), nav, y_, x0, x1, visit);
+    return;
+  }
+  CPaintCell* picked = work_->picked.GetData();
+  if (!Moved(p) || y_ < 0 || y_ >= nav.GetHeight()) {
+    ForPickedSpans(nav, y_, cols_, x0, x1, picked, visit);
+    return;
+  }
+  if (x0 > x1) return;
+  for (int32_t j = x0; j <= x1; ++j) transform_.ReadRow(nav, y_, cols_[j], cols_[j], picked + j);
+  visit(x0, x1 - x0 + 1, static_cast<const CPaintCell*>(picked + x0));
+}
+
+template <class Visit>
+void CComposer::ScratchSpans(int32_t x0, int32_t x1, Visit visit) {
+  if (cols_) {
+    ForPickedSpans(*scratch_, y_, cols_, x0, x1, work_->picked_scratch.GetData(), visit);
+  } else {
+    ForCellSpans(*scratch_, y_, x0, x1, visit);
+  }
+}
+
+void CComposer::BlendRun(CPixel* dest, const CPixel* src, int32_t x, int32_t n, int32_t seed) const {
+  if (cols_ && gLayerBlendRow == dissolve_row_) {
+    // The dissolve's noise goes by the canvas column.
+    for (int32_t i = x; i < x + n; ++i) {
+      gDissolveCounter = static_cast<int32_t>(static_cast<uint32_t>(seed) + static_cast<uint32_t>(cols_[i]));
+      gLayerBlendRow(dest + i, dest + i, src + i, 1, &gLinearLightTables);
+    }
+    return;
+  }
+  gDissolveCounter = static_cast<int32_t>(static_cast<uint32_t>(seed) + static_cast<uint32_t>(x));
+  gLayerBlendRow(dest + x, dest + x, src + x, n, &gLinearLightTables);
 }
 
 void CComposer::ReliefPass(const CLayerPlan& p, int32_t k256, int32_t kp, uint32_t* height, uint32_t* grain) {
@@ -584,15 +696,12 @@ void CComposer::ColourPass(const CLayerPlan& p, int32_t li, int32_t k256, int32_
   CPaintCellNav nav(p.paint->GetCellMap(), nullptr);
   // Laid onto the destination tile span by tile span; where a missing tile shows no paper the
   // layer adds nothing and the blend is skipped.
-  auto blend_span = [&](int32_t x, int32_t n) {
-    gDissolveCounter = static_cast<int32_t>(static_cast<uint32_t>(seed) + static_cast<uint32_t>(x));
-    gLayerBlendRow(dest + x, dest + x, out + x, n, &gLinearLightTables);
-  };
+  auto blend_span = [&](int32_t x, int32_t n) { BlendRun(dest, out, x, n, seed); };
   if (!p.masked || !mask_row_) {
     // Neighbouring tile spans that lay something are blended as one run.
     int32_t run = x0;
     int32_t run_end = x0;
-    ForLayerSpans(Moved(p), work_->moved.GetData(), nav, y_, x0, x1, [&](int32_t x, int32_t n, const CPaintCell* cells) {
+    LayerSpans(p, nav, x0, x1, [&](int32_t x, int32_t n, const CPaintCell* cells) {
       if (cells) {
         span(span_paper, static_cast<uint32_t>(k256), cells, n, out + x, gloss + x);
       } else if (pa != 0) {
@@ -615,8 +724,8 @@ void CComposer::ColourPass(const CLayerPlan& p, int32_t li, int32_t k256, int32_
     // The mixed cells of a block; where neither layer has a cell the block holds an empty one,
     // which lays the paper as a missing cell does.
     CPaintCell mixed[kMixBlock];
-    ForLayerSpans(Moved(p), work_->moved.GetData(), nav, y_, x0, x1, [&](int32_t x, int32_t n, const CPaintCell* cells) {
-      ForCellSpans(*scratch_, y_, x, x + n - 1, [&](int32_t sx, int32_t sn, const CPaintCell* scells) {
+    LayerSpans(p, nav, x0, x1, [&](int32_t x, int32_t n, const CPaintCell* cells) {
+      ScratchSpans(x, x + n - 1, [&](int32_t sx, int32_t sn, const CPaintCell* scells) {
         for (int32_t b = 0; b < sn; b += kMixBlock) {
           const int32_t nb = std::min(kMixBlock, sn - b);
           for (int32_t i = 0; i < nb; ++i) {
@@ -656,7 +765,8 @@ void CComposer::FinishRow(CPixel* row, const uint32_t* const heights[3], const u
       const CPixel c = row[x];
       const uint32_t a = c >> 24;
       if (a == 255) continue;
-      const CPixel k = (((x + width_ / 2) ^ y) & 8) ? 0xFFF0F0F0u : 0xFFE0E0E0u;
+      const int32_t cx = cols_ ? cols_[x] : x;
+      const CPixel k = (((cx + width_ / 2) ^ y) & 8) ? 0xFFF0F0F0u : 0xFFE0E0E0u;
       if (a == 0) {
         row[x] = k;
         continue;
@@ -670,11 +780,43 @@ void CComposer::FinishRow(CPixel* row, const uint32_t* const heights[3], const u
       row[x] = mixed;
     }
   }
-  if (lit_) {
+  if (lit_ && cols_) {
+    // The relief the lighting reads, picked from the rows: left and right of the columns in the
+    // own row, at them in the rows above and below.
+    uint32_t* picked = work_->picked_relief.GetData();
+    uint32_t* h[4];
+    uint32_t* g[4];
+    for (int32_t i = 0; i < 4; ++i) {
+      h[i] = picked + static_cast<int64_t>(n_) * i;
+      g[i] = picked + static_cast<int64_t>(n_) * (4 + i);
+    }
+    const int32_t* left = gWork.columns.GetData();
+    const int32_t* right = left + 2 * static_cast<int64_t>(n_);
+    for (int32_t j = 0; j < n_; ++j) {
+      h[0][j] = heights[1][left[j]];
+      g[0][j] = grains[1][left[j]];
+      h[1][j] = heights[1][right[j]];
+      g[1][j] = grains[1][right[j]];
+      h[2][j] = heights[0][cols_[j]];
+      g[2][j] = grains[0][cols_[j]];
+      h[3][j] = heights[2][cols_[j]];
+      g[3][j] = grains[2][cols_[j]];
+    }
+    const uint32_t* const hp[4] = {h[0], h[1], h[2], h[3]};
+    const uint32_t* const gp[4] = {g[0], g[1], g[2], g[3]};
+    renderer_->LightColumns(hp, gp, gloss, row, n_);
+  } else if (lit_) {
     renderer_->LightRow(heights, grains, gloss, row, width_, xmin_, xmax_);
   } else if (out_cell_) {
     out_cell_->colour = row[xmin_];
     out_cell_->attr2 = static_cast<uint8_t>(gloss[xmin_] & 0xFF);
+  }
+  if (!cols_) return;
+  // Each picked column's pixel stands in for the columns up to the next.
+  CPixel* target = target_nav_->Row(y_);
+  for (int32_t j = 0; j < n_; ++j) {
+    const int32_t x = cols_[j];
+    std::fill_n(target + x, std::min(stride_, cx1_ - x + 1), row[j]);
   }
 }
 
@@ -708,6 +850,8 @@ gResult CComposer::Run() {
   ChooseRows(y0, y1);
   if (y0 > y1) return kResultSuccess;
   if (lit_) BlackOutStaleHalf(half_nav, half->GetBounds(), y0, y1);
+  if (stride_ > 1 && !PickColumns(y0, y1)) return kResultOutOfMemory;
+  if (stride_ > 1 && n_ == 0) return kResultSuccess;
 
   target_nav_ = &target;
   mask_nav_ = &mask_nav;
@@ -716,7 +860,7 @@ gResult CComposer::Run() {
   const int32_t bands = BandCount(pool, y0, y1);
   if (bands == 0) {
     CBandWork& own = gCallerWork;
-    if (!ReserveBand(own, count_, groups_, width_, false)) return kResultOutOfMemory;
+    if (!ReserveBand(own, count_, groups_, width_, false, n_)) return kResultOutOfMemory;
     for (int32_t i = 0; i < 3; ++i) {
       own.heights[i] = heights.Row(i);
       own.grains[i] = grains.Row(i);
@@ -726,7 +870,7 @@ gResult CComposer::Run() {
     ComposeRows(y0, y1, y0, y1);
     return kResultSuccess;
   }
-  if (!ReserveWorkerBands(pool->GetSlotCount(), count_, groups_, width_)) return kResultOutOfMemory;
+  if (!ReserveWorkerBands(pool->GetSlotCount(), count_, groups_, width_, n_)) return kResultOutOfMemory;
   const int64_t rows = static_cast<int64_t>(y1) - y0 + 1;
   auto band = [&](int32_t index, int32_t worker) {
     CComposer part = *this;
@@ -759,8 +903,13 @@ void CComposer::ComposeRows(int32_t y0, int32_t y1, int32_t b0, int32_t b1) {
     mask_row_ = use_mask_ && y >= 0 ? mask_nav_->Row(y) : nullptr;
     mask_next_ = use_mask_ && y + 1 < height_ ? mask_nav_->Row(y + 1) : nullptr;
     const bool composing = y >= b0;
-    CPixel* row = composing ? target_nav_->Row(y) : nullptr;
+    CPixel* row = !composing ? nullptr : cols_ ? work_->picked_row.GetData() : target_nav_->Row(y);
     BeginRow(row, gloss);
+    if (cols_ && mask_row_) {
+      uint8_t* picked = work_->picked_mask.GetData();
+      for (int32_t j = 0; j < n_; ++j) picked[j] = mask_row_[cols_[j]];
+      mask_row_ = picked;
+    }
     prev = cur;
     cur = next;
     // The relief of row y + 1 goes into the next slot of the three-row ring.
@@ -809,6 +958,34 @@ void CComposer::ChooseRows(int32_t& y0, int32_t& y1) {
   xhi_ = std::min(hi + 1, width_ - 1);
 }
 
+bool CComposer::PickColumns(int32_t y0, int32_t y1) {
+  int32_t lo = INT_MAX;
+  int32_t hi = INT_MIN;
+  for (int32_t y = y0; y <= y1; ++y) {
+    const int32_t a = std::max(canvas_->GetRowMinX(y), 0);
+    const int32_t b = std::min(canvas_->GetRowMaxX(y), width_ - 1);
+    if (a > b) continue;
+    lo = std::min(lo, a);
+    hi = std::max(hi, b);
+  }
+  n_ = lo <= hi ? (hi - lo) / stride_ + 1 : 0;
+  if (n_ == 0) return true;
+  cx0_ = lo;
+  cx1_ = hi;
+  if (!Grow(gWork.columns, static_cast<int64_t>(n_) * 3)) return false;
+  int32_t* left = gWork.columns.GetData();
+  int32_t* at = left + n_;
+  int32_t* right = at + n_;
+  for (int32_t j = 0; j < n_; ++j) {
+    at[j] = lo + j * stride_;
+    left[j] = std::max(at[j] - 1, 0);
+    right[j] = std::min(at[j] + 1, width_ - 1);
+  }
+  cols_ = at;
+  dissolve_row_ = GetLayerBlendRowFunction(eBlendDissolve);
+  return true;
+}
+
 void CComposer::BlackOutStaleHalf(CImNav& half, const CRect& bounds, int32_t y0, int32_t y1) const {
   CRect black = full_ ? CRect(-3, -3, width_ / 2 + 4, height_ / 2 + 4)
                       : CRect(xlo_ / 2 - 3, y0 / 2 - 3, xhi_ / 2 + 4, y1 / 2 + 4);
@@ -828,6 +1005,10 @@ void CComposer::BeginRow(CPixel* row, uint32_t* gloss) {
   } else {
     xmin_ = std::max(canvas_->GetRowMinX(y_), 0);
     xmax_ = std::min(canvas_->GetRowMaxX(y_), width_ - 1);
+    if (cols_ && xmin_ <= xmax_) {
+      xmin_ = 0;
+      xmax_ = n_ - 1;
+    }
   }
   if (xmin_ <= xmax_) {
     std::fill_n(row + xmin_, xmax_ - xmin_ + 1, 0u);
@@ -835,8 +1016,21 @@ void CComposer::BeginRow(CPixel* row, uint32_t* gloss) {
   }
 }
 
+bool CComposer::RowComposed(int32_t y0, int32_t y1, int32_t k) const {
+  return k >= y0 && k <= y1 && std::max(canvas_->GetRowMinX(k), 0) <= std::min(canvas_->GetRowMaxX(k), width_ - 1);
+}
+
 void CComposer::BeginReliefRow(int32_t y0, int32_t y1, uint32_t* heights, uint32_t* grains) {
-  if (!full_) {
+  if (cols_) {
+    // A composed row reads its own relief one column either side of its columns, its
+    // neighbours' at them. The relief rows are made over the whole range: streaming the cells
+    // costs less than picking the columns, which reads every cache line of them all the same.
+    const int32_t r = y_ + 1;
+    const bool own = RowComposed(y0, y1, r);
+    const bool near = RowComposed(y0, y1, r - 1) || RowComposed(y0, y1, r + 1);
+    xlo_ = std::max(own ? cx0_ - 1 : near ? cx0_ : INT_MAX, 0);
+    xhi_ = std::min(own ? cx1_ + 1 : near ? cx1_ : -1, width_ - 1);
+  } else if (!full_) {
     // The lighting reads row y + 1 one column either side of its own span and at the spans of
     // the rows above and below it: only those columns are made.
     const int32_t r = y_ + 1;
@@ -927,8 +1121,7 @@ void CComposer::CloseGroup(const CLayerBase& head, const CPixel* group, int32_t 
     }
     return;
   }
-  gDissolveCounter = static_cast<int32_t>(static_cast<uint32_t>(seed) + static_cast<uint32_t>(xmin_));
-  gLayerBlendRow(outer + xmin_, outer + xmin_, scaled + xmin_, xmax_ - xmin_ + 1, &gLinearLightTables);
+  BlendRun(outer, scaled, xmin_, xmax_ - xmin_ + 1, seed);
 }
 
 void CComposer::ShowThroughGroups(float running) {
@@ -959,6 +1152,13 @@ gResult CLM3Renderer::ComposeCanvas(int32_t index, CImage* target, CCanvas* canv
   if (suspended) return kResultSuccess;
   if (!canvas || !target) return kResultBadParameter;
   CComposer composer(this, canvas, target, index, full, out_cell, keep);
+  return composer.Run();
+}
+
+gResult CLM3Renderer::ComposeColumns(int32_t index, CImage* target, CCanvas* canvas, int32_t stride) {
+  if (suspended) return kResultSuccess;
+  if (!canvas || !target) return kResultBadParameter;
+  CComposer composer(this, canvas, target, index, false, nullptr, false, stride);
   return composer.Run();
 }
 

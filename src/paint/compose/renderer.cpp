@@ -231,6 +231,19 @@ LM_TWO_WAYS(void, LightPixels, (const CRowLight* lights, const float* gx, const 
                                 uint32_t* target, int32_t n),
             (lights, gx, gy, gloss, target, n))
 
+void MakeRowLights(const CLightRecord* lights, CRowLight* row_lights) {
+  for (int32_t l = 0; l < kRowLights; ++l) {
+    const CLightRecord& light = lights[l];
+    row_lights[l] = CRowLight{light.half[0],      light.half[1],      light.half[2],
+                              light.gloss_exponent, light.gloss_strength, light.gloss_on != 0 ? 1.0f : 0.0f,
+                              light.direction[0], light.direction[1], light.direction[2],
+                              static_cast<float>(light.colour >> 24)};
+  }
+}
+
+// The row kernels' block of pixels.
+constexpr int32_t kBlock = 256;
+
 }  // namespace
 
 CLightRecord::CLightRecord()
@@ -310,14 +323,7 @@ void CLM3Renderer::LightRow(const uint32_t* const heights[3], const uint32_t* co
     return;
   }
   CRowLight row_lights[kRowLights];
-  for (int32_t l = 0; l < kRowLights; ++l) {
-    const CLightRecord& light = lights[l];
-    row_lights[l] = CRowLight{light.half[0],      light.half[1],      light.half[2],
-                              light.gloss_exponent, light.gloss_strength, light.gloss_on != 0 ? 1.0f : 0.0f,
-                              light.direction[0], light.direction[1], light.direction[2],
-                              static_cast<float>(light.colour >> 24)};
-  }
-  constexpr int32_t kBlock = 256;
+  MakeRowLights(lights, row_lights);
   float gx[kBlock], gy[kBlock];
   for (int32_t x0 = xmin; x0 <= xmax; x0 += kBlock) {
     const int32_t n = std::min(kBlock, xmax - x0 + 1);
@@ -334,5 +340,39 @@ void CLM3Renderer::LightRow(const uint32_t* const heights[3], const uint32_t* co
     if (x0 == 0) gx[0] = HeightDifference(height(0), height(std::min(1, width - 1)));
     if (x0 + n == width && width > 1) gx[n - 1] = HeightDifference(height(width - 2), height(width - 1));
     LightPixels(row_lights, gx, gy, gloss + x0, target + x0, n);
+  }
+}
+
+void CLM3Renderer::LightColumns(const uint32_t* const heights[4], const uint32_t* const grains[4],
+                                const uint32_t* gloss, uint32_t* target, int32_t n) const {
+  const CLightRecord* lights = lights_.GetItems();
+  const int32_t count = lights_.GetCount();
+  const uint32_t* left_h = heights[0];
+  const uint32_t* left_g = grains[0];
+  const uint32_t* right_h = heights[1];
+  const uint32_t* right_g = grains[1];
+  const uint32_t* above_h = heights[2];
+  const uint32_t* above_g = grains[2];
+  const uint32_t* below_h = heights[3];
+  const uint32_t* below_g = grains[3];
+  if (!RowFormHolds(lights, count)) {
+    for (int32_t i = 0; i < n; ++i) {
+      const float gx = HeightDifference(left_h[i] + left_g[i], right_h[i] + right_g[i]);
+      const float gy = HeightDifference(above_h[i] + above_g[i], below_h[i] + below_g[i]);
+      target[i] = Shade(lights, count, target[i], NormalOf(gx, gy), static_cast<int32_t>((gloss[i] >> 16) & 0xFF));
+    }
+    return;
+  }
+  CRowLight row_lights[kRowLights];
+  MakeRowLights(lights, row_lights);
+  float gx[kBlock], gy[kBlock];
+  for (int32_t i0 = 0; i0 < n; i0 += kBlock) {
+    const int32_t m = std::min(kBlock, n - i0);
+    for (int32_t k = 0; k < m; ++k) {
+      const int32_t i = i0 + k;
+      gx[k] = HeightDifference(left_h[i] + left_g[i], right_h[i] + right_g[i]);
+      gy[k] = HeightDifference(above_h[i] + above_g[i], below_h[i] + below_g[i]);
+    }
+    LightPixels(row_lights, gx, gy, gloss + i0, target + i0, m);
   }
 }

@@ -70,6 +70,11 @@ class CLM3Renderer : public gCCmdTarget {
   // Bit for bit LightColour at ReliefNormal, vectorised for the two standard lights.
   void LightRow(const uint32_t* const heights[3], const uint32_t* const grains[3], const uint32_t* gloss,
                 uint32_t* target, int32_t width, int32_t xmin, int32_t xmax) const;
+  // LightRow's lighting of n pixels from the heights and grains it reads for each: at the
+  // columns left and right of it in its own row (indices 0, 1) and at its column in the rows
+  // above and below (2, 3); the gloss and target are the n pixels'.
+  void LightColumns(const uint32_t* const heights[4], const uint32_t* const grains[4], const uint32_t* gloss,
+                    uint32_t* target, int32_t n) const;
 
   // Composes the canvas's layers into `target` (the canvas's size) (compositor.cpp): index -1 every
   // layer over a checkerboard, -2 every layer, 0..count - 1 that layer alone through its groups
@@ -80,6 +85,11 @@ class CLM3Renderer : public gCCmdTarget {
   // buffer's resize error.
   gResult ComposeCanvas(int32_t index, CImage* target, class CCanvas* canvas, bool full, struct CPaintCell* out_cell,
                         bool keep);
+  // ComposeCanvas(index, target, canvas, false, nullptr, false) over one column in `stride` (2 or
+  // more; 1 composes every column): every dirty row is composed over the whole range of the
+  // rows' spans, at its first column and every `stride`th after it, each such pixel as
+  // ComposeCanvas makes it and repeated into the columns up to the next (within the range).
+  gResult ComposeColumns(int32_t index, CImage* target, class CCanvas* canvas, int32_t stride);
   // The colour sampler: the cell at the point (rounded, clamped): lit, the colour of the picture
   // composed there (the current layer alone or every layer); unlit, the current layer's cell or
   // the colour and second attribute of every layer composed. The target's pixels around the point
