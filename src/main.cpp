@@ -29,6 +29,9 @@ namespace {
 // window closes at once as if the user had closed it, and the end-to-end tests' backdrop.
 class CLumivorApp : public CGSBApp {
  public:
+  // The window shows before the panes that start hidden are made.
+  CLumivorApp() { SetHiddenPanesLate(true); }
+
   gResult Start(const gCString& command_line) override {
     const gResult result = test_backdrop ? StartTestBackdrop() : CGSBApp::Start(command_line);
     if (result != kResultSuccess) return result;

@@ -255,6 +255,7 @@ gResult CGSBApp::Start(const gCString& command_line) {
 
   host::NoteStartupStage("splash shown");
   // The window takes the backdrop over; its attach builds the panes.
+  backdrop->SetHiddenPanesLate(hidden_panes_late_ ? 1 : 0);
   backdrop_ = backdrop;
   result = CreateMainWindow(backdrop, kMainIconId, kPlaceMaximised | kPlaceResizable, -1.0f, -1.0f, -1.0f, -1.0f,
                             nullptr, 1);
