@@ -351,6 +351,9 @@ void CGSBApp::OpenFirstDocument(const gCString& line, bool restart) {
   info.height = backdrop_->GetHeight();
   info.name = GetStringTable().GetText(kDefaultDocumentNameText, 0);
   info.unit = backdrop_->GetNewCanvasUnit();
+  // The panes refresh one by one as the new painting reaches them; the window shows it once, whole,
+  // with Start's first refresh.
+  CRefreshLock whole(backdrop_);
   gCCmdTarget::SendToCore(MsgNewCanvas, this, PointerToMessageData(&info));
 }
 

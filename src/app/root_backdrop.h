@@ -1,11 +1,11 @@
 #pragma once
 // CGSBBackdrop: the root backdrop of the main window. Loaded from the resource record "Lumivor",
 // it builds the panes once the window exists (CreatePanes; the late ones may wait for the first
-// frame), answers the messages addressed to
-// the backdrop and offers them to its panes, runs the document commands (save, open, new, import,
-// export) with the save prompt before discarding a changed painting, turns the document keys into
-// those commands, keeps the canvas in the middle as the window resizes and shows two fading
-// notices. It embeds the interface sounds and the tools' cursor and stencil managers.
+// frame), answers the messages addressed to the backdrop and offers them to its panes, runs the
+// document commands (save, open, new, import, export) with the save prompt before discarding a
+// changed painting, turns the document keys into those commands, keeps the canvas in the middle
+// as the window resizes and shows two fading notices. It embeds the interface sounds and the
+// tools' cursor and stencil managers.
 
 #include <cstdint>
 
@@ -291,7 +291,9 @@ class CGSBBackdrop : public CBackdrop, public CToolHost, public CStencilRoot {
   // The late rows not made yet, one bit per CStartPane.
   uint32_t waiting_panes_ = 0;
   int32_t hidden_panes_late_ = 0;
-  int64_t quiet_since_ms_ = -1;
+  // Since when no paint has been queued (while `quiet_`).
+  bool quiet_ = false;
+  uint32_t quiet_since_ms_ = 0;
   CBackdropPane* later_panes_[static_cast<int32_t>(CLaterPane::kCount)] = {};
   gCFRef current_document_;
   CArrayT<CWidget*> pane_widgets_;

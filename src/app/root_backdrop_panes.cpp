@@ -24,7 +24,7 @@ void ReportWithText(gResult code, uint32_t text_id) { ReportError(code, GetAppSt
 
 // How long the window has had no paint queued before a waiting pane is made: the desktop draws a
 // presented frame on its own frame clock (up to a frame later) and must not wait for the pane.
-constexpr int64_t kFrameSettleMs = 50;
+constexpr uint32_t kFrameSettleMs = 50;
 
 }  // namespace
 
@@ -48,11 +48,14 @@ CBackdropPane* CGSBBackdrop::MakeWaitingPane(CStartPane pane) {
 void CGSBBackdrop::MakeWaitingPaneOnHeartbeat() {
   CAppBase* app = CAppBase::GetApp();
   if (app && app->IsPaintPending()) {
-    quiet_since_ms_ = -1;
+    quiet_ = false;
     return;
   }
-  const int64_t now = host::GetClock().Milliseconds();
-  if (quiet_since_ms_ < 0) quiet_since_ms_ = now;
+  const uint32_t now = host::GetClock().Milliseconds();
+  if (!quiet_) {
+    quiet_ = true;
+    quiet_since_ms_ = now;
+  }
   if (now - quiet_since_ms_ < kFrameSettleMs) return;
   for (int32_t i = 0; i < static_cast<int32_t>(CStartPane::kCount); ++i) {
     if (waiting_panes_ & (1u << i)) {
