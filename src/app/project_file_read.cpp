@@ -132,6 +132,8 @@ struct CProjectStage {
 
   bool older = false;
   bool have_canvas = false;
+  // An older file's layer colours: its only account of the cells, and so of the canvas's size.
+  bool have_older_colours = false;
   int32_t width = 0;
   int32_t height = 0;
   std::vector<CLayer*> layers;
@@ -338,10 +340,12 @@ class CStager {
   }
 
   // What only the whole file can tell: a canvas record, a layer at least (the writer always has
-  // one, and only the layers' bytes vouch for the memory a canvas of the record's size takes),
-  // every layer entry with its properties, groups that close.
+  // one, and only the layers' bytes vouch for the memory a canvas of the record's size takes; in
+  // an older file its layer colours picture, which the writer always wrote), every layer entry
+  // with its properties, groups that close.
   gResult Finish() {
     if (!stage_.have_canvas || stage_.awaiting_properties || stage_.layers.empty()) return kResultInvalidFile;
+    if (stage_.older && !stage_.have_older_colours) return kResultInvalidFile;
     return GroupsBalance(stage_.layers) ? kResultSuccess : kResultInvalidFile;
   }
 
@@ -488,6 +492,7 @@ class CStager {
         CImage* picture = DecodeStagedImage(bytes);
         result = ApplyOlderPicture(stage_.layers.back(), picture, tag);
         delete picture;
+        if (result == kResultSuccess && tag == kTagOldLayerColours) stage_.have_older_colours = true;
         return result;
       }
       case kTagTracingVisible:

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,7 @@ struct OlderFile {
   int32_t width = kOldWidth;
   int32_t height = kOldHeight;
   int32_t tool_index = 2;
+  bool colours = true;
   std::string extra;
   std::string Bytes() const {
     std::string bytes = "Oriskel Project file. \r\n" + second_line + "\r\n" + Raw<uint32_t>(0x00010000);
@@ -67,7 +71,7 @@ struct OlderFile {
     // Chunks of the current kind mean nothing here.
     bytes += ChunkOf(kTagToolSettings, std::string(8, '\x7F'));
     bytes += ChunkOf(kTagLayerEntry, std::string(20, '\x7F'));
-    bytes += ChunkOf(kTagOldLayerColours, Png(kOldWidth, kOldHeight, ColourAt));
+    if (colours) bytes += ChunkOf(kTagOldLayerColours, Png(kOldWidth, kOldHeight, ColourAt));
     bytes += ChunkOf(kTagOldLayerThickness, Png(kOldWidth, kOldHeight, ThicknessAt));
     bytes += ChunkOf(kTagOldLayerAttribute, Png(kOldWidth, kOldHeight, AttributeAt));
     bytes += ChunkOf(kTagTracingVisible, Raw<int32_t>(1));
@@ -153,6 +157,8 @@ TEST_F(OlderProjectTest, ADamagedOlderFileIsRefusedAndChangesNothing) {
   narrow.width = 49;
   OlderFile bad_tracing;
   bad_tracing.extra = ChunkOf(kTagTracingImage, "not a picture");
+  OlderFile no_colours;
+  no_colours.colours = false;
   OlderFile two_records;
   two_records.extra = ChunkOf(kTagCanvasSize, "Again\r" + Raw(kOldWidth) + Raw(kOldHeight));
   struct Case {
@@ -165,6 +171,7 @@ TEST_F(OlderProjectTest, ADamagedOlderFileIsRefusedAndChangesNothing) {
       {"a canvas 49 cells wide", narrow.Bytes()},
       {"a tracing image that does not decode", bad_tracing.Bytes()},
       {"two canvas records", two_records.Bytes()},
+      {"no layer colours picture", no_colours.Bytes()},
       {"a cut inside a picture", whole.substr(0, whole.size() / 2)},
       {"a chunk of length 0", whole + Raw(kTagColour) + Raw<uint64_t>(0)},
   };
@@ -173,6 +180,24 @@ TEST_F(OlderProjectTest, ADamagedOlderFileIsRefusedAndChangesNothing) {
     EXPECT_EQ(OpenBytes(c.bytes), kResultInvalidFile);
     EXPECT_EQ(FirstDifference(Digest(core), before), "");
   }
+}
+
+// Older files a fuzz run found (tests/fixtures/damaged/ptg/): a few hundred bytes asking for a
+// canvas of gigabytes, with no picture to back it.
+TEST_F(OlderProjectTest, DamagedFixturesAreRefusedAndChangeNothing) {
+  BuildPainting();
+  const std::string before = Digest(core);
+  const std::filesystem::path folder = std::filesystem::path(LM_TEST_FIXTURES) / "damaged" / "ptg";
+  int32_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    SCOPED_TRACE(entry.path().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(OpenBytes(bytes), kResultInvalidFile);
+    EXPECT_EQ(FirstDifference(Digest(core), before), "");
+    ++files;
+  }
+  EXPECT_GT(files, 0);
 }
 
 }  // namespace
