@@ -31,9 +31,8 @@ namespace {
 // window closes at once as if the user had closed it, and the end-to-end tests' backdrop.
 class CLumivorApp : public CGSBApp {
  public:
-  // The panes that start hidden are made before the window shows: made after the first frame, a
-  // key pressed as the window came up was lost now and then.
-  CLumivorApp() { SetHiddenPanesLate(false); }
+  // The window shows before the panes that start hidden are made.
+  CLumivorApp() { SetHiddenPanesLate(true); }
 
   gResult Start(const gCString& command_line) override {
     const gResult result = test_backdrop ? StartTestBackdrop() : CGSBApp::Start(command_line);
