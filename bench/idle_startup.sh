@@ -7,7 +7,8 @@
 # stages it notes on stderr under LM_STARTUP_TIMELINE, from the moment the script started it).
 # MyPaint, when installed, runs the same way in the same run as the anchor. A GTK client runs and
 # quits on the server first, so that neither program pays the server's first-client cost. Run by
-# hand; it reports and never fails on a figure.
+# hand; it reports and never fails on a figure. Each start reports the machine's load average as it
+# began: figures from a loaded machine are only comparable within one run, alternated.
 # Usage: bench/idle_startup.sh [lumivor binary] (default: build/release/bin/lumivor)
 #   REST_SECONDS=30 sets the length of the rest; RUNS=n starts each program n times in turn
 #   (the rest and the memory are measured on the last run only).
@@ -83,7 +84,8 @@ measure() {
   local home="$work/home-$label"
   rm -rf "$home"
   mkdir -p "$home/run" && chmod 700 "$home/run"
-  local start
+  local start load
+  load=$(cut -d ' ' -f 1-3 /proc/loadavg)
   start=$(now_ns)
   env -i HOME="$home" PATH=/usr/bin:/bin DISPLAY="$display" LANG=C.UTF-8 XDG_RUNTIME_DIR="$home/run" \
     LM_STARTUP_TIMELINE=1 "$@" >"$work/$label.out" 2>&1 &
@@ -110,7 +112,7 @@ measure() {
     return
   fi
   if [[ "$measure_rest" != 1 ]]; then
-    echo "$label: window on screen $(((shown - start) / 1000000)) ms, drawn ${drawn:+$(((drawn - start) / 1000000)) ms}"
+    echo "$label: window on screen $(((shown - start) / 1000000)) ms, drawn ${drawn:+$(((drawn - start) / 1000000)) ms} (load $load)"
     sleep 1  # its own start settles before it goes
     print_timeline "$work/$label.out" "$start"
     kill "$app_pid" 2>/dev/null
@@ -131,6 +133,7 @@ measure() {
   local hz
   hz=$(getconf CLK_TCK)
   echo "$label"
+  echo "  load average at the start: $load"
   echo "  start to window on screen: $(((shown - start) / 1000000)) ms"
   if [[ -n "$drawn" ]]; then
     echo "  start to window drawn: $(((drawn - start) / 1000000)) ms"

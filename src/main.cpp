@@ -5,6 +5,8 @@
 // lumivor_e2e as well (LM_E2E_TEST_BACKDROP), where --e2e-test-backdrop shows their test backdrop.
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
@@ -29,6 +31,9 @@ namespace {
 // window closes at once as if the user had closed it, and the end-to-end tests' backdrop.
 class CLumivorApp : public CGSBApp {
  public:
+  // The window shows before the panes that start hidden are made.
+  CLumivorApp() { SetHiddenPanesLate(true); }
+
   gResult Start(const gCString& command_line) override {
     const gResult result = test_backdrop ? StartTestBackdrop() : CGSBApp::Start(command_line);
     if (result != kResultSuccess) return result;
@@ -73,6 +78,11 @@ CLumivorApp gApplication;
 
 int main(int argc, char** argv) {
   host::NoteStartupStage("main entered");
+  // The composing threads, needed from the first painting on, start while the desktop does: the
+  // pool waits for every thread to run once, which on a busy machine takes a while. They are
+  // joined before static objects go.
+  std::unique_ptr<CWorkerPool> workers;
+  std::thread making_workers([&workers] { workers = std::make_unique<CWorkerPool>(CWorkerPool::WorkersForCores()); });
   std::vector<char*> args(argv, argv + (argc > 0 ? 1 : 0));
   // The desktop hands over every file chosen (the entry's "%F"): the first opens, the rest are left.
   bool have_document = false;
@@ -91,6 +101,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!gApplication.headless && !host::InstallDesktopBackend()) {
+    making_workers.join();
     std::fprintf(stderr, "lumivor: no display can be opened (--headless runs without one)\n");
     return 1;
   }
@@ -100,9 +111,8 @@ int main(int argc, char** argv) {
   host::NoteStartupStage("desktop set up");
   InstallPaneFactories();
   InstallSetupPaneFactories();
-  // The composing threads, made before the first painting and joined before static objects go.
-  CWorkerPool workers(CWorkerPool::WorkersForCores());
-  SetSharedWorkerPool(&workers);
+  making_workers.join();
+  SetSharedWorkerPool(workers.get());
   host::NoteStartupStage("composing threads made");
   const int32_t code = WinMainBody(static_cast<int>(args.size()), args.data());
   SetSharedWorkerPool(nullptr);

@@ -255,6 +255,7 @@ gResult CGSBApp::Start(const gCString& command_line) {
 
   host::NoteStartupStage("splash shown");
   // The window takes the backdrop over; its attach builds the panes.
+  backdrop->SetHiddenPanesLate(hidden_panes_late_ ? 1 : 0);
   backdrop_ = backdrop;
   result = CreateMainWindow(backdrop, kMainIconId, kPlaceMaximised | kPlaceResizable, -1.0f, -1.0f, -1.0f, -1.0f,
                             nullptr, 1);
@@ -350,6 +351,9 @@ void CGSBApp::OpenFirstDocument(const gCString& line, bool restart) {
   info.height = backdrop_->GetHeight();
   info.name = GetStringTable().GetText(kDefaultDocumentNameText, 0);
   info.unit = backdrop_->GetNewCanvasUnit();
+  // The panes refresh one by one as the new painting reaches them; the window shows it once, whole,
+  // with Start's first refresh.
+  CRefreshLock whole(backdrop_);
   gCCmdTarget::SendToCore(MsgNewCanvas, this, PointerToMessageData(&info));
 }
 

@@ -69,6 +69,9 @@ class CGSBApp : public CApp {
   int32_t IsSplashShown() const;
   // The splash's resource file in the resource folder ("splash.vrf").
   void SetSplashResourceName(const gCString& name) { splash_resource_name_ = name; }
+  // The program sets it: the backdrop's late panes wait until the first frame is on the screen
+  // (CGSBBackdrop::SetHiddenPanesLate). Off, every pane is made before the window shows.
+  void SetHiddenPanesLate(bool on) { hidden_panes_late_ = on; }
   // The restart file in the per-user folder; false when the folder cannot be had.
   static bool GetRestartFile(gCFRef& file);
 
@@ -99,6 +102,7 @@ class CGSBApp : public CApp {
   uint32_t layer_clipboard_format_ = 0;
   gCString splash_resource_name_ = gCString(u"splash.vrf");
   CSplashScreen* splash_ = nullptr;
+  bool hidden_panes_late_ = false;
   uint32_t splash_started_ = 0;
   // The session is ending (the emergency save has run): closing asks nothing.
   bool session_ending_ = false;

@@ -120,6 +120,9 @@ struct CPaneRow {
   int32_t resource_id;  // -1: none (the pop-up manager builds its menu layer itself)
   int32_t tab_child_id; // -1: none
   int32_t registered;   // 1: in the pane lists that hide-all, show-all and Tab walk
+  // 1: hidden at start, offered no message and reached only through the backdrop's look-up, so
+  // that it may be made once the window is on the screen (CGSBBackdrop::SetHiddenPanesLate).
+  int32_t late;
 };
 
 // A new pane of the row's class with the row's ids, not yet created; null out of memory.

@@ -23,6 +23,9 @@ constexpr int32_t kMinimumSide = 30;
 constexpr int32_t kFirstCursorId = 30;
 constexpr int32_t kLastCursorId = 42;
 constexpr int32_t kCursorUnset = -100;
+// How long the heartbeat is asked for while panes wait, from the attach and from each beat.
+constexpr uint32_t kWaitingPaneTicksMs = 100;
+static_assert(static_cast<int32_t>(CStartPane::kCount) <= 32, "one bit per start pane");
 
 CTimeStep* NoticeStep(CWidget* widget) { return dynamic_cast<CTimeStep*>(widget->GetTimeStep(0)); }
 
@@ -88,6 +91,10 @@ gResult CGSBBackdrop::OnAttach() {
 
   for (int32_t i = 0; i < static_cast<int32_t>(CStartPane::kCount); ++i) {
     const CPaneRow& row = GetPaneRow(static_cast<CStartPane>(i));
+    if (hidden_panes_late_ && row.late && GetPaneFactory(row.pane)) {
+      waiting_panes_ |= 1u << i;
+      continue;
+    }
     result = CreatePane(row);
     if (result != kResultSuccess) return result;
     if (row.pane == CStartPane::kNewCanvas) {
@@ -100,6 +107,8 @@ gResult CGSBBackdrop::OnAttach() {
   }
   result = SetUpNotice(kTimedNoticeId, kTimedNoticeStart, &timed_notice_);
   if (result != kResultSuccess) return result;
+  // The waiting panes are made on the heartbeat.
+  if (waiting_panes_) KeepTickingUntil(host::GetClock().Milliseconds() + kWaitingPaneTicksMs);
 
   project_type_.id = kProjectTypeId;
   project_type_.code = kProjectTypeCode;
@@ -241,6 +250,10 @@ gResult CGSBBackdrop::OnHeartbeat() {
   stencils_.HandleMessage(MsgQueryCursor, under, PointerToMessageData(&cursor), 0);
   if (cursor == 0) under = canvas_child_;
   cursor_.UpdateCursor(under);
+  if (waiting_panes_) {
+    KeepTickingUntil(host::GetClock().Milliseconds() + kWaitingPaneTicksMs);
+    MakeWaitingPaneOnHeartbeat();
+  }
   return kResultSuccess;
 }
 

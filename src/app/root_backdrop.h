@@ -1,10 +1,11 @@
 #pragma once
 // CGSBBackdrop: the root backdrop of the main window. Loaded from the resource record "Lumivor",
-// it builds the panes once the window exists (CreatePanes), answers the messages addressed to
-// the backdrop and offers them to its panes, runs the document commands (save, open, new, import,
-// export) with the save prompt before discarding a changed painting, turns the document keys into
-// those commands, keeps the canvas in the middle as the window resizes and shows two fading
-// notices. It embeds the interface sounds and the tools' cursor and stencil managers.
+// it builds the panes once the window exists (CreatePanes; the late ones may wait for the first
+// frame), answers the messages addressed to the backdrop and offers them to its panes, runs the
+// document commands (save, open, new, import, export) with the save prompt before discarding a
+// changed painting, turns the document keys into those commands, keeps the canvas in the middle
+// as the window resizes and shows two fading notices. It embeds the interface sounds and the
+// tools' cursor and stencil managers.
 
 #include <cstdint>
 
@@ -65,11 +66,16 @@ class CGSBBackdrop : public CBackdrop, public CToolHost, public CStencilRoot {
   // 3, 5 or 11).
   gResult OnAttach() override;
   gResult CreatePanes() { return OnAttach(); }
+  // With this set before the attach, the late rows of the table (app/app_panes.h) wait: the
+  // heartbeat makes one at a time, in table order, once the first frame is on the screen, and
+  // GetPane makes one that is asked for before then (root_backdrop_panes.cpp).
+  void SetHiddenPanesLate(int32_t on) { hidden_panes_late_ = on; }
+  int32_t HasWaitingPanes() const { return waiting_panes_ != 0 ? 1 : 0; }
   // At least 30 by 30; the edge mask follows, and the canvas keeps the picture's point that was in
   // the middle in the middle. kResultOutOfMemory when the edge mask cannot be made.
   gResult SetSize(int32_t width, int32_t height, int32_t refresh) override;
   gResult OnResize(int32_t width, int32_t height, int32_t refresh) { return SetSize(width, height, refresh); }
-  // The heartbeat: the cursor for the widget under the pointer.
+  // The heartbeat: the cursor for the widget under the pointer, and a waiting pane.
   gResult OnHeartbeat() override;
   // Pen gestures are off over the canvas.
   int32_t DisablesPenGestures() override;
@@ -194,7 +200,8 @@ class CGSBBackdrop : public CBackdrop, public CToolHost, public CStencilRoot {
 
   // --- State.
   CWidget* GetCanvasChild() const { return canvas_child_; }
-  CBackdropPane* GetPane(CStartPane pane) const { return panes_[static_cast<int32_t>(pane)]; }
+  // A waiting pane is made here first (null when it cannot be).
+  CBackdropPane* GetPane(CStartPane pane) const;
   CBackdropPane* GetLaterPane(CLaterPane pane) const { return later_panes_[static_cast<int32_t>(pane)]; }
   const CArrayT<CBackdropPane*>& GetPaneList() const { return pane_list_; }
   const CArrayT<CWidget*>& GetPaneWidgetList() const { return pane_widgets_; }
@@ -234,6 +241,11 @@ class CGSBBackdrop : public CBackdrop, public CToolHost, public CStencilRoot {
   // child is missing.
   void AddNoticeText(CWidget* notice, int32_t record, uint32_t text);
   gResult SetUpNotice(int32_t id, float value, CWidget** notice);
+  // The waiting pane made now; null when it cannot be made (it waits no more).
+  CBackdropPane* MakeWaitingPane(CStartPane pane);
+  // One waiting pane per heartbeat once no paint has been queued for a while: the frame painted
+  // before reaches the screen first.
+  void MakeWaitingPaneOnHeartbeat();
   // Makes and creates a first-use pane, or answers it when it exists. Null without a factory or
   // when it cannot be made (`result` then holds 24 or the create's error, 0 without a factory).
   CBackdropPane* LaterPane(CLaterPane pane, gCCmdTarget* owner, gResult* result);
@@ -276,6 +288,12 @@ class CGSBBackdrop : public CBackdrop, public CToolHost, public CStencilRoot {
   CLM3FrisketManager stencils_;
   gCFTypeEntry project_type_;
   CBackdropPane* panes_[static_cast<int32_t>(CStartPane::kCount)] = {};
+  // The late rows not made yet, one bit per CStartPane.
+  uint32_t waiting_panes_ = 0;
+  int32_t hidden_panes_late_ = 0;
+  // Since when no paint has been queued (while `quiet_`).
+  bool quiet_ = false;
+  uint32_t quiet_since_ms_ = 0;
   CBackdropPane* later_panes_[static_cast<int32_t>(CLaterPane::kCount)] = {};
   gCFRef current_document_;
   CArrayT<CWidget*> pane_widgets_;

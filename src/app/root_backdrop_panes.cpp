@@ -1,5 +1,6 @@
-// The panes the root backdrop makes on first use, and the maximise toggle. A pane whose class is
-// not built yet has no factory: asking for it does nothing.
+// The panes the root backdrop makes on first use, the start panes that wait for the first frame,
+// and the maximise toggle. A pane whose class is not built yet has no factory: asking for it does
+// nothing.
 #include <algorithm>
 #include <cmath>
 
@@ -7,6 +8,8 @@
 #include "app/root_backdrop.h"
 #include "foundation/error_report.h"
 #include "foundation/resources/resource_lists_app.h"
+#include "host/clock.h"
+#include "host/startup_timeline.h"
 #include "platform/app_base.h"
 #include "platform/window_base.h"
 #include "widgets/widget.h"
@@ -19,7 +22,48 @@ void ShowAppMessage(gResult code, uint32_t text_id) {
 
 void ReportWithText(gResult code, uint32_t text_id) { ReportError(code, GetAppString(text_id, 0).GetAscii()); }
 
+// How long the window has had no paint queued before a waiting pane is made: the desktop draws a
+// presented frame on its own frame clock (up to a frame later) and must not wait for the pane.
+constexpr uint32_t kFrameSettleMs = 50;
+
 }  // namespace
+
+CBackdropPane* CGSBBackdrop::GetPane(CStartPane pane) const {
+  const int32_t index = static_cast<int32_t>(pane);
+  if (panes_[index] || !(waiting_panes_ & (1u << index))) return panes_[index];
+  // Making it finishes the start-up its caller counts on; the look-up stays const for its callers.
+  return const_cast<CGSBBackdrop*>(this)->MakeWaitingPane(pane);
+}
+
+CBackdropPane* CGSBBackdrop::MakeWaitingPane(CStartPane pane) {
+  const int32_t index = static_cast<int32_t>(pane);
+  waiting_panes_ &= ~(1u << index);
+  // One that cannot be made stays missing, as a row without a factory does; its users answer a
+  // missing pane already, and the start it would have ended is over.
+  CreatePane(GetPaneRow(pane));
+  if (!waiting_panes_) host::NoteStartupStage("waiting panes made");
+  return panes_[index];
+}
+
+void CGSBBackdrop::MakeWaitingPaneOnHeartbeat() {
+  CAppBase* app = CAppBase::GetApp();
+  if (app && app->IsPaintPending()) {
+    quiet_ = false;
+    return;
+  }
+  const uint32_t now = host::GetClock().Milliseconds();
+  if (!quiet_) {
+    quiet_ = true;
+    quiet_since_ms_ = now;
+  }
+  if (now - quiet_since_ms_ < kFrameSettleMs) return;
+  for (int32_t i = 0; i < static_cast<int32_t>(CStartPane::kCount); ++i) {
+    if (waiting_panes_ & (1u << i)) {
+      MakeWaitingPane(static_cast<CStartPane>(i));
+      return;
+    }
+  }
+}
 
 CBackdropPane* CGSBBackdrop::LaterPane(CLaterPane which, gCCmdTarget* owner, gResult* result) {
   *result = kResultSuccess;

@@ -5,6 +5,7 @@
 
 #include "app/app_panes.h"
 #include "app/app_test_support.h"
+#include "foundation/keep_ticking.h"
 #include "foundation/timer.h"
 #include "host/headless/headless_audio.h"
 #include "imaging/image.h"
@@ -217,6 +218,111 @@ TEST_F(AppStartTest, TheTimedNoticeShowsForItsTimeAndASecondAskDoesNotRestartIt)
   clock().SetMs(start + 1760);
   CGSBBackdrop::FadeWidgetByTimeStep(root, notice);
   EXPECT_FALSE(notice->IsVisible());
+}
+
+// The program's start: the panes that start hidden wait until the window is on the screen.
+class LatePanesTest : public AppStartTest {
+ protected:
+  void SetUp() override {
+    AppStartTest::SetUp();
+    for (int32_t i = 0; i < static_cast<int32_t>(CStartPane::kCount); ++i)
+      SetPaneFactory(static_cast<CStartPane>(i), NewRecordingPane);
+    app_.SetHiddenPanesLate(true);
+  }
+  // A heartbeat `ms` after the last one.
+  void BeatAfter(uint32_t ms) {
+    clock().SetMs(clock().Milliseconds() + ms);
+    backdrop()->OnHeartbeat();
+  }
+  std::vector<std::string> TakeLog() {
+    std::vector<std::string> log = PaneLog();
+    PaneLog().clear();
+    return log;
+  }
+};
+
+TEST_F(LatePanesTest, TheStartMakesTheOtherPanesInTableOrderAndLeavesTheHiddenOnesWaiting) {
+  ASSERT_EQ(Start(), kResultSuccess);
+  EXPECT_THAT(TakeLog(), ElementsAre("create brush-clean", "create new-canvas", "create busy", "create progress",
+                                     "create colour-picker", "create tool-picker", "create tool-settings",
+                                     "create layer-stack", "create tracing", "create menu-bar",
+                                     "create popup-manager", "create toolbox"));
+  CGSBBackdrop* root = backdrop();
+  EXPECT_EQ(root->HasWaitingPanes(), 1);
+  EXPECT_EQ(root->GetPaneList().GetCount(), 7);
+}
+
+// Asked for before the heartbeat made it, a waiting pane is made there and then, once: by a key
+// (Ctrl+N on a changed painting raises the save prompt) and by a message sent at start.
+TEST_F(LatePanesTest, AWaitingPaneAskedForByAKeyIsMadeThenAndShows) {
+  ASSERT_EQ(Start(), kResultSuccess);
+  CGSBBackdrop* root = backdrop();
+  PaneLog().clear();
+  core().project.modified = 1;
+  windows().QueueKey(native(), host::kVkControl, true);
+  Pump();
+  intptr_t taken = 0;
+  EXPECT_EQ(root->OnKeyDown(&taken, 'N'), kResultSuccess);
+  windows().QueueKey(native(), host::kVkControl, false);
+  Pump();
+  EXPECT_THAT(TakeLog(), ElementsAre("create save-prompt", "show save-prompt 1 2"));
+  EXPECT_EQ(root->HasWaitingPanes(), 1);
+}
+
+TEST_F(LatePanesTest, AWaitingPaneAskedForByAMessageAtStartIsMadeOnceAndShows) {
+  ASSERT_EQ(Start(), kResultSuccess);
+  CGSBBackdrop* root = backdrop();
+  PaneLog().clear();
+  EXPECT_EQ(root->HandleMessage(MsgAskSave, nullptr, CGSBBackdrop::kActionQuit, 1), kResultSuccess);
+  root->GetPane(CStartPane::kSavePrompt)->HidePopup(0, 0, 0);
+  EXPECT_EQ(root->HandleMessage(MsgAskSave, nullptr, CGSBBackdrop::kActionOpen, 1), kResultSuccess);
+  EXPECT_THAT(TakeLog(), ElementsAre("create save-prompt", "show save-prompt 1 0", "hide save-prompt",
+                                     "show save-prompt 1 1"));
+  // The heartbeat goes on with the others and skips the one made.
+  Pump();
+  BeatAfter(3);
+  for (int beat = 0; beat < 8; ++beat) BeatAfter(50);
+  EXPECT_THAT(TakeLog(), ElementsAre("create paper", "create text-prompt", "create numeric", "create grain"));
+}
+
+// The heartbeat makes one waiting pane per beat, in table order, once no paint has been queued for
+// 50 ms; a paint queued again restarts the wait. One that cannot be made stays missing, and the
+// start goes on.
+TEST_F(LatePanesTest, TheHeartbeatMakesThemOneAtATimeOnceTheFrameHasSettled) {
+  SetPaneFactory(CStartPane::kNumericEntry, NewFailingPane);
+  ASSERT_EQ(Start(), kResultSuccess);
+  CGSBBackdrop* root = backdrop();
+  PaneLog().clear();
+  // The window's first frame is not painted yet; past the splash's time, ticks keep coming for
+  // the waiting panes.
+  ASSERT_EQ(app_.IsPaintPending(), 1);
+  BeatAfter(2500);
+  EXPECT_TRUE(TakeLog().empty());
+  EXPECT_TRUE(IsTickingRequested(clock().Milliseconds() + 50));
+  Pump();
+  ASSERT_EQ(app_.IsPaintPending(), 0);
+  BeatAfter(3);
+  BeatAfter(49);
+  EXPECT_TRUE(TakeLog().empty());
+  BeatAfter(1);
+  EXPECT_THAT(TakeLog(), ElementsAre("create save-prompt"));
+  host::GetMessageQueue().Post(native(), host::kWmPaint, 0, 0);
+  BeatAfter(3);
+  Pump();
+  BeatAfter(3);
+  BeatAfter(3);
+  EXPECT_TRUE(TakeLog().empty());
+  BeatAfter(50);
+  BeatAfter(3);
+  BeatAfter(3);
+  BeatAfter(3);
+  EXPECT_THAT(TakeLog(), ElementsAre("create paper", "create text-prompt", "create numeric", "delete numeric",
+                                     "create grain"));
+  EXPECT_EQ(root->HasWaitingPanes(), 0);
+  EXPECT_EQ(root->GetPane(CStartPane::kNumericEntry), nullptr);
+  BeatAfter(100);
+  EXPECT_TRUE(TakeLog().empty());
+  EXPECT_EQ(root->GetPaneList().GetCount(), 7);
 }
 
 }  // namespace
