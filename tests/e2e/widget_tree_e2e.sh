@@ -5,7 +5,7 @@
 # searching for the canvas's id raises none. Escape closes the panel and leaves the window exactly
 # as it was.
 # Exit 77 (skipped) when Xvfb, xdotool or ImageMagick is missing.
-# Usage: inspector_e2e.sh <lumivor> <x11_capture> <work folder>
+# Usage: widget_tree_e2e.sh <lumivor> <x11_capture> <work folder>
 set -uo pipefail
 program=$1
 capture=$2
@@ -98,4 +98,4 @@ kill "$app_pid" 2>/dev/null
 wait "$app_pid" 2>/dev/null
 app_pid=""
 check_sanitizers
-e2e_end inspector_e2e
+e2e_end widget_tree_e2e
