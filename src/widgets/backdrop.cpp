@@ -94,7 +94,12 @@ void CBackdrop::Invalidate(const CRect& rect, int32_t refresh) {
 }
 
 void CBackdrop::Refresh() {
-  if (!refresh_enabled_ || refresh_suspended_) return;
+  if (!refresh_enabled_) return;
+  if (refresh_suspended_) {
+    refresh_held_ = 1;
+    return;
+  }
+  refresh_held_ = 0;
   // Rectangles that fail to render stay dirty for the next refresh; the others are presented.
   CRegion failed;
   CArrayT<CRect> drawn;
@@ -504,8 +509,10 @@ CRefreshLock::~CRefreshLock() {
       break;
     }
   }
-  backdrop_->SetRefreshSuspended(saved_);
+  CBackdrop* backdrop = backdrop_;
   backdrop_ = nullptr;
+  backdrop->SetRefreshSuspended(saved_);
+  if (!saved_ && !backdrop->refresh_locks_ && backdrop->refresh_held_) backdrop->Refresh();
 }
 
 CBlendOverScope::CBlendOverScope() : saved_pixel_(gBlendPixel), saved_pixel_alpha_(gBlendPixelAlpha) {

@@ -227,6 +227,8 @@ class CBackdrop : public CWidget, public CWindowContent {
  private:
   friend class CRefreshLock;
   CRefreshLock* refresh_locks_ = nullptr;
+  // A Refresh asked for while suspended: the last lock to go does it.
+  int32_t refresh_held_ = 0;
   // The queued moves, then one copy of each drawn rectangle, on the window's screen; nothing
   // without a live native window.
   void PresentToWindow(const CArrayT<CRect>& drawn);
@@ -240,8 +242,8 @@ class CBackdrop : public CWidget, public CWindowContent {
   gResult DrawBackgroundRow(uint32_t* row, int32_t y, int32_t left, int32_t count, const uint32_t* table);
 };
 
-// Holds a backdrop's refreshes back while it lives; the next Refresh after it presents everything
-// gathered meanwhile. Nested locks restore what each found.
+// Holds a backdrop's refreshes back while it lives; when the last lock goes, a refresh asked for
+// meanwhile presents everything gathered. Nested locks restore what each found.
 class CRefreshLock {
  public:
   explicit CRefreshLock(CBackdrop* backdrop);

@@ -125,7 +125,8 @@ x mouseup 1
 pointer_away "$wid"
 await_redrawn "$wid" dragging.png 5
 cp redrawn.png dropped.png
-if same_in picker_again.png dropped.png "$list_box" && same_in picker_again.png dropped.png "640x34+320+0"; then
+# The menu bar left of x 850: the dropped circle's top edge can reach the bar's right end.
+if same_in picker_again.png dropped.png "$list_box" && same_in picker_again.png dropped.png "530x34+320+0"; then
   pass
 else
   fail "the panes did not come back as they were after the drag"

@@ -92,7 +92,7 @@ TEST_F(BackdropPresentTest, QueuedMovesComeFirstThenOneCopyPerDirtyRectangle) {
   EXPECT_EQ(backdrop->GetDrawCount(), draws + 2);
 }
 
-TEST_F(BackdropPresentTest, LocksHoldThePresentsBackUntilTheOutermostEnds) {
+TEST_F(BackdropPresentTest, LocksHoldThePresentsBackUntilTheOutermostEndsAndItDoesTheHeldRefresh) {
   Open(100, 80);
   CCoWidget* swatch = AddSwatch(backdrop, {0, 0, 20, 20}, 0xFF00FF00);
   backdrop->Refresh();
@@ -108,11 +108,20 @@ TEST_F(BackdropPresentTest, LocksHoldThePresentsBackUntilTheOutermostEnds) {
     EXPECT_EQ(Screen().screen_log.size(), before);
     EXPECT_EQ(backdrop->GetDirtyRegion().GetRectCount(), 1);
   }
+  // The refresh asked for under the locks is done as the outermost ends.
   EXPECT_EQ(backdrop->IsRefreshSuspended(), 0);
-  EXPECT_EQ(Screen().screen_log.size(), before);  // ending a lock does not refresh
-  backdrop->Refresh();
   EXPECT_EQ(StepsFrom(before), (std::vector<ScreenStep>{{ScreenStep::kPresent, {0, 0, 20, 20}, {}}}));
   EXPECT_EQ(Screen().screen.pixels[0], 0xFF0000FFu);
+
+  // Without one asked for, ending a lock leaves what it gathered for the next refresh.
+  const size_t held = Screen().screen_log.size();
+  {
+    CRefreshLock lock(backdrop);
+    swatch->SetColour(0xFF00FF00, 0);
+  }
+  EXPECT_EQ(Screen().screen_log.size(), held);
+  backdrop->Refresh();
+  EXPECT_EQ(StepsFrom(held), (std::vector<ScreenStep>{{ScreenStep::kPresent, {0, 0, 20, 20}, {}}}));
 }
 
 TEST_F(BackdropPresentTest, TheCursorWidgetIsDrawnOverEverythingOnTheScreen) {
