@@ -64,9 +64,11 @@ void InputState::Key(NativeWindow* target, uint32_t vk, bool down) {
   if (was_down || !down) flags |= kKeyFlagWasDown;
   if (!down) flags |= kKeyFlagReleased;
   const uint32_t id = down ? (system ? kWmSysKeyDown : kWmKeyDown) : (system ? kWmSysKeyUp : kWmKeyUp);
-  queue_.Post(target, id, generic, flags);
+  const uint8_t modifiers = static_cast<uint8_t>(kModifiersKnown | (down_[kVkShift] ? kModifierShift : 0) |
+                                                 (ctrl ? kModifierControl : 0) | (down_[kVkMenu] ? kModifierAlt : 0));
+  queue_.Post(target, id, generic, flags, modifiers);
   if (!down || alt) return;
-  if (const char16_t c = ControlCharacter(generic, ctrl)) queue_.Post(target, kWmChar, c, flags);
+  if (const char16_t c = ControlCharacter(generic, ctrl)) queue_.Post(target, kWmChar, c, flags, modifiers);
 }
 
 void InputState::Text(NativeWindow* target, std::u16string_view text) {

@@ -18,6 +18,13 @@ bool Passes(const Message& m, NativeWindow* window, uint32_t first, uint32_t las
   return m.id >= first && m.id <= last;
 }
 
+// The modifiers of the key message whose handler runs (user-interface thread only).
+uint8_t gDispatchedModifiers = 0;
+
+bool IsInputMessage(uint32_t id) {
+  return (id >= kWmKeyDown && id <= kWmSysKeyUp) || (id >= kWmMouseMove && id <= kWmMouseWheel);
+}
+
 }  // namespace
 
 MessageQueue::MessageQueue() : wake_fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
@@ -33,11 +40,11 @@ void MessageQueue::SetDefaultEventSource(EventSource* source) {
   source_.compare_exchange_strong(none, source);
 }
 
-void MessageQueue::Post(NativeWindow* window, uint32_t id, uint64_t wparam, int64_t lparam) {
+void MessageQueue::Post(NativeWindow* window, uint32_t id, uint64_t wparam, int64_t lparam, uint8_t modifiers) {
   const uint32_t time = GetClock().Milliseconds();
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    messages_.push_back({window, id, wparam, lparam, time});
+    messages_.push_back({window, id, wparam, lparam, time, modifiers});
   }
   Wake();
 }
@@ -89,8 +96,15 @@ int64_t MessageQueue::Send(NativeWindow* window, uint32_t id, uint64_t wparam, i
 int64_t MessageQueue::Dispatch(const Message& message) {
   NativeWindow* window = message.window;
   if (!window || !window->alive() || !window->proc()) return 0;
-  return window->proc()(window->user(), message);
+  if (!IsInputMessage(message.id)) return window->proc()(window->user(), message);
+  const uint8_t outer = gDispatchedModifiers;
+  gDispatchedModifiers = message.modifiers;
+  const int64_t result = window->proc()(window->user(), message);
+  gDispatchedModifiers = outer;
+  return result;
 }
+
+uint8_t MessageQueue::DispatchedModifiers() { return gDispatchedModifiers; }
 
 void MessageQueue::Pump() {
   // A source's pump never runs program code, but a guard keeps a nested call from re-entering it.

@@ -19,6 +19,15 @@ struct Message {
   uint64_t wparam = 0;
   int64_t lparam = 0;
   uint32_t time = 0;  // host::GetClock() milliseconds when it was posted
+  // For a key message from the input state: kModifiersKnown and the modifiers down as it was posted.
+  uint8_t modifiers = 0;
+};
+
+enum : uint8_t {
+  kModifiersKnown = 1,
+  kModifierShift = 2,
+  kModifierControl = 4,
+  kModifierAlt = 8,
 };
 
 // Where system events come from: the window system.
@@ -48,7 +57,7 @@ class MessageQueue {
   void SetDefaultEventSource(EventSource* source);
 
   // Any thread. Appends a message stamped with the current time.
-  void Post(NativeWindow* window, uint32_t id, uint64_t wparam, int64_t lparam);
+  void Post(NativeWindow* window, uint32_t id, uint64_t wparam, int64_t lparam, uint8_t modifiers = 0);
   // Asks the loop to end: once no other message passes a get's or peek's filter, they answer
   // kWmQuit with the exit code in wParam. Whatever the filter, a pending quit is found, as on Win32.
   void PostQuit(int32_t exit_code);
@@ -68,6 +77,9 @@ class MessageQueue {
   int64_t Send(NativeWindow* window, uint32_t id, uint64_t wparam, int64_t lparam);
   // Runs the message's window handler; a thread message, or one for a destroyed window, answers 0.
   static int64_t Dispatch(const Message& message);
+  // While a key message runs its handler, the modifiers it was posted with (kModifiersKnown set);
+  // 0 outside one and while another input message runs inside it.
+  static uint8_t DispatchedModifiers();
 
   // Takes pending system events into the queue (and a pending session end) without blocking.
   void Pump();

@@ -90,6 +90,14 @@ bool WindowSystem::TakeInvalidRect(NativeWindow* window, Rect& out) {
 
 bool WindowSystem::IsKeyDown(uint32_t vk) {
   queue().Pump();
+  // A key's handler reads the modifiers as they were when the key went down: a chord let go
+  // before its message is handled is still a chord.
+  const uint8_t held = MessageQueue::DispatchedModifiers();
+  if (held & kModifiersKnown) {
+    if (vk == kVkShift) return (held & kModifierShift) != 0;
+    if (vk == kVkControl) return (held & kModifierControl) != 0;
+    if (vk == kVkMenu) return (held & kModifierAlt) != 0;
+  }
   return input_.IsKeyDown(vk);
 }
 

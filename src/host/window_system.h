@@ -81,7 +81,8 @@ class WindowSystem : public EventSource {
 
   // --- Input. The state queries first take pending system events, as loops that poll them never
   // return to the main loop.
-  // The live state of a virtual key, including kVkLButton, kVkRButton and kVkMButton.
+  // The live state of a virtual key, including kVkLButton, kVkRButton and kVkMButton; while a key
+  // message's handler runs, Shift, Control and Alt as they were when that key was posted.
   bool IsKeyDown(uint32_t vk);
   // True when the system swaps the primary and secondary buttons itself.
   virtual bool AreButtonsSwapped() = 0;

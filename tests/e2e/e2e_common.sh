@@ -28,21 +28,7 @@ wait_for() {  # a line in the event log, up to 10 s
   for _ in $(seq 200); do grep -qx -- "$1" events.log 2>/dev/null && return 0; sleep 0.05; done
   return 1
 }
-# A chord ("ctrl+i") holds its modifiers a moment, as a hand does: the program reads them when it
-# handles the key, which on a busy machine can come after an instant release.
-x() {
-  if [[ $# -eq 2 && "$1" == key && "$2" == *+* ]]; then
-    local mods=${2%+*}
-    if timeout 10 xdotool keydown ${mods//+/ } && timeout 10 xdotool key "${2##*+}"; then
-      sleep 0.3
-      timeout 10 xdotool keyup ${mods//+/ } && return
-    fi
-    timeout 10 xdotool keyup ${mods//+/ }
-    fail "xdotool $*"
-    return
-  fi
-  timeout 10 xdotool "$@" || fail "xdotool $*"
-}
+x() { timeout 10 xdotool "$@" || fail "xdotool $*"; }
 # The program's own reports from the sanitizers.
 check_sanitizers() {
   if grep -q 'ERROR: LeakSanitizer\|ERROR: AddressSanitizer\|runtime error' app.err; then

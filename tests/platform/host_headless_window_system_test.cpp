@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "host/headless/headless_window_system.h"
@@ -178,6 +179,48 @@ TEST_F(HeadlessWindowsTest, KeyFlagsTrackRepeatReleaseAndEitherSideOfAModifier) 
   EXPECT_TRUE(ws().IsKeyDown(host::kVkRShift));
   EXPECT_FALSE(ws().IsKeyDown(host::kVkLShift));
   EXPECT_FALSE(ws().IsKeyDown('K'));
+}
+
+// A chord let go before its messages are handled, as on a busy machine: each key's handler reads
+// the modifiers its key went down with; a mouse message run inside one, and code outside any
+// handler, read the live state.
+TEST_F(HeadlessWindowsTest, KeyHandlersReadTheModifiersTheirKeyWentDownWith) {
+  struct Reader {
+    std::vector<std::pair<uint32_t, bool>> read;  // message id, Control as its handler found it
+    static int64_t Proc(void* user, const Message& m) {
+      auto* self = static_cast<Reader*>(user);
+      host::WindowSystem& windows = host::GetWindowSystem();
+      self->read.push_back({m.id, windows.IsKeyDown(host::kVkControl)});
+      if (m.id == host::kWmChar) {
+        host::GetMessageQueue().Send(m.window, host::kWmMouseMove, 0, 0);
+        self->read.push_back({m.id, windows.IsKeyDown(host::kVkControl)});
+      }
+      return 0;
+    }
+  } reader;
+  host::WindowOptions options;
+  options.title = u"Test";
+  options.client = {100, 50, 40, 30};
+  options.proc = &Reader::Proc;
+  options.user = &reader;
+  host::NativeWindow* w = ws().CreateWindow(options);
+  ws().QueueKey(w, host::kVkLControl, true);
+  ws().QueueKey(w, 'I', true);
+  ws().QueueKey(w, 'I', false);
+  ws().QueueKey(w, host::kVkLControl, false);
+  const std::vector<Message> got = Drain();
+  ASSERT_FALSE(ws().IsKeyDown(host::kVkControl));
+  for (const Message& m : got) host::MessageQueue::Dispatch(m);
+  using Read = std::pair<uint32_t, bool>;
+  EXPECT_EQ(reader.read, (std::vector<Read>{{host::kWmKeyDown, true},
+                                            {host::kWmKeyDown, true},
+                                            {host::kWmChar, true},
+                                            {host::kWmMouseMove, false},
+                                            {host::kWmChar, true},
+                                            {host::kWmKeyUp, true},
+                                            {host::kWmKeyUp, false}}));
+  EXPECT_EQ(got[2].wparam, 9u) << "Ctrl+I types the control character";
+  EXPECT_FALSE(ws().IsKeyDown(host::kVkControl));
 }
 
 TEST_F(HeadlessWindowsTest, TextArrivesAsWholeUtf16Units) {
