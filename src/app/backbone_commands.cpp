@@ -432,9 +432,11 @@ gResult CGSBBackbone::ResizeCanvasByRecord(CCanvasResizeRecord* record) {
 }
 
 gResult CGSBBackbone::PrintPicture() {
-  if (!canvas_ || !canvas_->GetPicture()) return kResultSuccess;
+  if (!canvas_ || !canvas_->GetPictureAsIs()) return kResultSuccess;
+  // A picture that cannot be made whole is not printed in part.
+  if (const gResult made = canvas_->EnsureWholePicture(); made != kResultSuccess) return made;
   print_.SetResolution(project_.resolution);
-  return print_.Print(canvas_->GetPicture(), project_.name);
+  return print_.Print(canvas_->GetPictureAsIs(), project_.name);
 }
 
 // --- Swatches.

@@ -597,24 +597,25 @@ gResult CGSBUndoManager::ApplyLayerOperation(uint32_t type, int32_t value, gCStr
   if (!InStack(first)) return kResultBadParameter;
   stored = std::clamp(stored, 0, group ? first + 1 : layers->GetCount());
   gCProgress progress(100, gCString(), gCProgress::kDisplayProgressPane);
-  for (int32_t i = 0; i < stored; ++i) {
+  // A step that fails part way still shows what the layers now hold.
+  gResult result = kResultSuccess;
+  for (int32_t i = 0; i < stored && result == kResultSuccess; ++i) {
     CLayerBase* layer = layers->GetLayer(first + step * i);
     if (undo) {
-      gResult result = ReadLayerEntry(layer, stream, &progress);
-      if (result != kResultSuccess) return result;
+      result = ReadLayerEntry(layer, stream, &progress);
     } else if (auto* paint = dynamic_cast<CLayer*>(layer); paint && paint->GetKind() == kLayerKindPaint) {
       if (group) {
         // A group's operation is not repeated: its layers only lose their empty tiles.
         paint->Compact();
-      } else if (gResult result = TransformCellMap(paint->GetCellMap(), transform); result != kResultSuccess) {
-        return result;
+      } else {
+        result = TransformCellMap(paint->GetCellMap(), transform);
       }
       paint->AddDirtyRect(CRect(0, 0, paint->GetWidth(), paint->GetHeight()));
     }
   }
   layers->UpdateGroups();
   RedrawCanvas();
-  return kResultSuccess;
+  return result;
 }
 
 gResult CGSBUndoManager::ApplyLayerStates(uint32_t, int32_t, gCStream* stream, int32_t) {

@@ -397,7 +397,11 @@ gResult CLM3LayerInfo::DragOpacity() {
     if (opacity.number == fraction) continue;
     opacity.number = fraction;
     opacity.value = changed ? kLayerChangeContinues : 0;
-    changed = SendToCore(MsgLayerOpacity, this, PointerToMessageData(&opacity)) == kResultSuccess || changed;
+    SendToCore(MsgLayerOpacity, this, PointerToMessageData(&opacity));
+    // The first set the layer took holds the drag's step, whatever a later listener answered.
+    if (!changed && QueryCore(MsgLayerOpacity, this, PointerToMessageData(&opacity)) == kResultSuccess) {
+      changed = opacity.number == fraction;
+    }
   }
   backdrop->PopModal();
   return dragging ? kResultHandled : kResultSuccess;

@@ -41,8 +41,8 @@ class CLM3LayerInfo : public CLM2Pane {
   gResult ShowOpacity(int32_t percent, int32_t refresh);
   gResult ShowBlendMode(int32_t string_id, int32_t refresh);
   gResult CommitName(const gCString& text);
-  // Follows the pointer over the opacity bar, the layer taking each new value as one undo step;
-  // 0 when it was a click, 2 after a drag.
+  // Follows the pointer over the opacity bar, the layer taking each new value and the whole drag
+  // one undo step; 0 when it was a click, 2 after a drag.
   gResult DragOpacity();
   gResult OnControlClick(CLM2Control* control);
   gResult OnMenuItem(CLM2PopupMenu* menu, int32_t value);

@@ -4,6 +4,8 @@
 
 #include "foundation/command_messages.h"
 #include "foundation/error_report.h"
+#include "foundation/keep_ticking.h"
+#include "host/clock.h"
 #include "host/window_system.h"
 #include "imaging/composite.h"
 #include "imaging/image.h"
@@ -14,6 +16,9 @@
 #include "widgets/gradient.h"
 
 namespace {
+
+// How long the heartbeat is asked for when a lock ends with a refresh held back.
+constexpr uint32_t kHeldRefreshTicksMs = 20;
 
 template <class T>
 void DeleteUnlessPooled(T* object) {
@@ -124,6 +129,10 @@ void CBackdrop::Refresh() {
   scroll_blits_.Free();
   dirty_region_.Set(failed);
   ++draw_count_;
+}
+
+void CBackdrop::RefreshIfHeld() {
+  if (refresh_held_ && !refresh_suspended_) Refresh();
 }
 
 void CBackdrop::PresentToWindow(const CArrayT<CRect>& drawn) {
@@ -304,7 +313,10 @@ gResult CBackdrop::DispatchTimer(intptr_t* taken, int32_t value) {
 
 gResult CBackdrop::DispatchHeartbeat() {
   CWidget* modal = GetModalTop();
-  return modal && !modal->GetModalHeartbeat() ? modal->DispatchHeartbeat() : CWidget::DispatchHeartbeat();
+  const gResult result =
+      modal && !modal->GetModalHeartbeat() ? modal->DispatchHeartbeat() : CWidget::DispatchHeartbeat();
+  RefreshIfHeld();
+  return result;
 }
 
 #define LM_MODAL_POINTER(Name)                                                                   \
@@ -509,10 +521,13 @@ CRefreshLock::~CRefreshLock() {
       break;
     }
   }
-  CBackdrop* backdrop = backdrop_;
+  backdrop_->SetRefreshSuspended(saved_);
+  // A refresh held back waits for the next heartbeat: by then the work that took the lock, and
+  // whatever its caller does after, is done, so no half-made frame is presented.
+  if (!saved_ && !backdrop_->refresh_locks_ && backdrop_->refresh_held_) {
+    KeepTickingUntil(host::GetClock().Milliseconds() + kHeldRefreshTicksMs);
+  }
   backdrop_ = nullptr;
-  backdrop->SetRefreshSuspended(saved_);
-  if (!saved_ && !backdrop->refresh_locks_ && backdrop->refresh_held_) backdrop->Refresh();
 }
 
 CBlendOverScope::CBlendOverScope() : saved_pixel_(gBlendPixel), saved_pixel_alpha_(gBlendPixelAlpha) {

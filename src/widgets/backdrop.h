@@ -41,6 +41,8 @@ class CBackdrop : public CWidget, public CWindowContent {
   // Once refresh is enabled: draws every dirty rectangle into the off-screen image (a failure is
   // reported and drops the rest), then empties the region and counts the draw.
   void Refresh() override;
+  // The refresh asked for while refreshes were held back, once they are not (after each heartbeat).
+  void RefreshIfHeld();
   // Every point of the backdrop is on it.
   int32_t HitTest(CPoint) override { return 1; }
   // The background: its colour or tiled image, under the gradient when one is loaded. The
@@ -227,7 +229,7 @@ class CBackdrop : public CWidget, public CWindowContent {
  private:
   friend class CRefreshLock;
   CRefreshLock* refresh_locks_ = nullptr;
-  // A Refresh asked for while suspended: the last lock to go does it.
+  // A Refresh asked for while suspended and not done since.
   int32_t refresh_held_ = 0;
   // The queued moves, then one copy of each drawn rectangle, on the window's screen; nothing
   // without a live native window.
@@ -242,8 +244,9 @@ class CBackdrop : public CWidget, public CWindowContent {
   gResult DrawBackgroundRow(uint32_t* row, int32_t y, int32_t left, int32_t count, const uint32_t* table);
 };
 
-// Holds a backdrop's refreshes back while it lives; when the last lock goes, a refresh asked for
-// meanwhile presents everything gathered. Nested locks restore what each found.
+// Holds a backdrop's refreshes back while it lives; a refresh asked for meanwhile is done by the
+// next Refresh or, once the last lock has gone, by the next heartbeat. Nested locks restore what
+// each found.
 class CRefreshLock {
  public:
   explicit CRefreshLock(CBackdrop* backdrop);

@@ -382,4 +382,39 @@ TEST_F(LayerInfoTest, TheOpacityFollowsEachMoveOfADragWhichIsOneUndoStep) {
 }
 
 }  // namespace
+// A listener that fails the drag's first set (a thumbnail out of memory) after the layer took it
+// does not split the drag: it is still one undo step.
+TEST_F(LayerInfoTest, AListenerFailingTheFirstSetLeavesTheDragOneUndoStep) {
+  StartWithCanvas(400, 300);
+  AddLayer();
+  CLayerBase* layer = core().GetCanvas()->GetLayer(1);
+  ASSERT_NE(layer, nullptr);
+  Advance(600);
+  CGSBUndoManager& journal = core().GetUndoManager();
+  const int64_t before_drag = journal.GetPosition();
+  const float before = layer->GetOpacity();
+  int32_t sets = 0;
+  target().handlers[MsgLayerOpacity] = [&](uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set) {
+    const gResult passed = backdrop()->HandleMessage(id, sender, data, set);
+    return set && ++sets == 1 ? kResultOutOfMemory : passed;
+  };
+  Props* pane = Show(1);
+  ASSERT_NE(pane, nullptr);
+  const CRect frame = FrameInBackdrop(ControlOf(pane, Props::kOpacityButton)->GetWidget());
+  const int32_t y = (frame.top + frame.bottom) / 2;
+  auto at = [&](int32_t percent) { return CPoint(frame.left + frame.Width() * percent / 100, y); };
+  Press(at(50));
+  for (int32_t percent : {40, 30, 20}) MoveTo(at(percent));
+  Release(at(20));
+  Run();
+  Advance(30);
+  target().handlers.erase(MsgLayerOpacity);
+  ASSERT_GT(sets, 1);
+  EXPECT_NE(layer->GetOpacity(), before);
+  ASSERT_EQ(Send(MsgUndo, 0), kResultSuccess);
+  Advance(30);
+  EXPECT_EQ(layer->GetOpacity(), before);
+  EXPECT_EQ(journal.GetPosition(), before_drag);
+}
+
 }  // namespace lmtest

@@ -5,6 +5,8 @@
 #include <random>
 #include <vector>
 
+#include "foundation/keep_ticking.h"
+#include "host/clock.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
 #include "platform/app_win_fixture.h"
@@ -92,7 +94,7 @@ TEST_F(BackdropPresentTest, QueuedMovesComeFirstThenOneCopyPerDirtyRectangle) {
   EXPECT_EQ(backdrop->GetDrawCount(), draws + 2);
 }
 
-TEST_F(BackdropPresentTest, LocksHoldThePresentsBackUntilTheOutermostEndsAndItDoesTheHeldRefresh) {
+TEST_F(BackdropPresentTest, LocksHoldThePresentsBackUntilTheOutermostEnds) {
   Open(100, 80);
   CCoWidget* swatch = AddSwatch(backdrop, {0, 0, 20, 20}, 0xFF00FF00);
   backdrop->Refresh();
@@ -108,20 +110,41 @@ TEST_F(BackdropPresentTest, LocksHoldThePresentsBackUntilTheOutermostEndsAndItDo
     EXPECT_EQ(Screen().screen_log.size(), before);
     EXPECT_EQ(backdrop->GetDirtyRegion().GetRectCount(), 1);
   }
-  // The refresh asked for under the locks is done as the outermost ends.
   EXPECT_EQ(backdrop->IsRefreshSuspended(), 0);
+  EXPECT_EQ(Screen().screen_log.size(), before);  // ending a lock does not refresh
+  backdrop->Refresh();
+  EXPECT_EQ(StepsFrom(before), (std::vector<ScreenStep>{{ScreenStep::kPresent, {0, 0, 20, 20}, {}}}));
+  EXPECT_EQ(Screen().screen.pixels[0], 0xFF0000FFu);
+}
+
+// A refresh asked for under a lock that nothing refreshes after: the heartbeat the lock's end asks
+// for presents it; without one asked for, the heartbeat leaves the gathered change alone.
+TEST_F(BackdropPresentTest, TheHeartbeatDoesARefreshHeldBackByALock) {
+  Open(100, 80);
+  CCoWidget* swatch = AddSwatch(backdrop, {0, 0, 20, 20}, 0xFF00FF00);
+  backdrop->Refresh();
+  ForgetTickingRequests();
+  const size_t before = Screen().screen_log.size();
+  {
+    CRefreshLock lock(backdrop);
+    swatch->SetColour(0xFF0000FF, 1);
+  }
+  EXPECT_EQ(Screen().screen_log.size(), before);
+  EXPECT_TRUE(IsTickingRequested(host::GetClock().Milliseconds()));
+  window->Heartbeat();
   EXPECT_EQ(StepsFrom(before), (std::vector<ScreenStep>{{ScreenStep::kPresent, {0, 0, 20, 20}, {}}}));
   EXPECT_EQ(Screen().screen.pixels[0], 0xFF0000FFu);
 
-  // Without one asked for, ending a lock leaves what it gathered for the next refresh.
+  ForgetTickingRequests();
   const size_t held = Screen().screen_log.size();
   {
     CRefreshLock lock(backdrop);
     swatch->SetColour(0xFF00FF00, 0);
   }
+  EXPECT_FALSE(IsTickingRequested(host::GetClock().Milliseconds()));
+  window->Heartbeat();
   EXPECT_EQ(Screen().screen_log.size(), held);
-  backdrop->Refresh();
-  EXPECT_EQ(StepsFrom(held), (std::vector<ScreenStep>{{ScreenStep::kPresent, {0, 0, 20, 20}, {}}}));
+  EXPECT_EQ(backdrop->GetDirtyRegion().GetRectCount(), 1);
 }
 
 TEST_F(BackdropPresentTest, TheCursorWidgetIsDrawnOverEverythingOnTheScreen) {

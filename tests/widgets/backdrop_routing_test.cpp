@@ -181,8 +181,9 @@ TEST_F(BackdropRoutingTest, RefreshWaitsForTheOutermostLock) {
     backdrop.Refresh();
     EXPECT_EQ(backdrop.GetDrawCount(), draws);
   }
-  // The refresh held back is done once the outermost lock ends.
   EXPECT_EQ(backdrop.IsRefreshSuspended(), 0);
+  EXPECT_FALSE(backdrop.GetDirtyRegion().IsEmpty());
+  backdrop.Refresh();
   EXPECT_EQ(backdrop.GetDrawCount(), draws + 1);
   EXPECT_TRUE(backdrop.GetDirtyRegion().IsEmpty());
 }

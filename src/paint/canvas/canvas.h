@@ -133,11 +133,9 @@ class CCanvas : public gCCmdTarget, public CCanvasView {
   void SetWidget(CWidget* widget) { widget_ = widget; }
   CCanvasTool* GetTool() const { return current_tool_; }
   CCanvasTool* GetOtherEndTool() const { return other_end_tool_; }
-  // The composite, every stale tile of it composed first (canvas_picture.cpp).
-  CImage* GetPicture() {
-    EnsureWholePicture();
-    return picture_;
-  }
+  // The composite, every stale tile of it composed first (canvas_picture.cpp); null when the
+  // stale tiles cannot be made.
+  CImage* GetPicture() { return EnsureWholePicture() == kResultSuccess ? picture_ : nullptr; }
   // The composite as it stands, stale tiles and all: for a reader that made its part first.
   CImage* GetPictureAsIs() const { return picture_; }
   CImage* GetHalfPicture() const { return half_picture_; }
