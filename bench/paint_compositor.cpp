@@ -26,12 +26,12 @@
 #include <vector>
 
 #include "app/project_info.h"
+#include "bench_canvas_core.h"
 #include "foundation/command_messages.h"
 #include "foundation/worker_pool.h"
 #include "imaging/image.h"
 #include "imaging/image_nav.h"
 #include "paint/canvas/canvas.h"
-#include "paint/canvas/canvas_core.h"
 #include "paint/layers/layer.h"
 #include "paint/layers/layer_blend.h"
 #include "paint/layers/layer_merge.h"
@@ -264,24 +264,6 @@ void BM_ThumbnailRefresh(benchmark::State& state) {
   }
 }
 
-// The core a canvas in a window talks to: the renderer, and every message back to the canvas.
-class CDragCore : public gCCmdTarget, public CCanvasCore {
- public:
-  CLM3Renderer* GetRenderer() override { return renderer; }
-  CCanvasTool* GetCurrentTool() override { return nullptr; }
-  gResult GetColour(uint32_t* colour) override {
-    *colour = 0;
-    return kResultSuccess;
-  }
-  float GetPaintValue() override { return 0.0f; }
-  void SetColour(uint32_t, float) override {}
-  gResult HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set) override {
-    return canvas ? canvas->HandleMessage(id, sender, data, set) : kResultSuccess;
-  }
-  CLM3Renderer* renderer = nullptr;
-  CCanvas* canvas = nullptr;
-};
-
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -296,7 +278,7 @@ void BM_OpacityDrag(benchmark::State& state) {
   CPoolScope pool(state.range(0));
   static CWidget* parent = nullptr;
   static CWidget* widget = nullptr;
-  static CDragCore core;
+  static CBenchCanvasCore core;
   core.renderer = &f.renderer;
   core.canvas = &f.canvas;
   gCCmdTarget::SetCoreTarget(&core);

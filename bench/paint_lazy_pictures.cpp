@@ -15,10 +15,10 @@
 #include <unistd.h>
 
 #include "app/project_info.h"
+#include "bench_canvas_core.h"
 #include "foundation/command_messages.h"
 #include "imaging/image.h"
 #include "paint/canvas/canvas.h"
-#include "paint/canvas/canvas_core.h"
 #include "paint/compose/renderer.h"
 #include "paint/layers/layer.h"
 #include "widgets/widget.h"
@@ -37,24 +37,6 @@ double ResidentMiB() {
   return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// The core a canvas in a window talks to: the renderer, and every message back to the canvas.
-class CWindowCore : public gCCmdTarget, public CCanvasCore {
- public:
-  CLM3Renderer* GetRenderer() override { return &renderer; }
-  CCanvasTool* GetCurrentTool() override { return nullptr; }
-  gResult GetColour(uint32_t* colour) override {
-    *colour = 0;
-    return kResultSuccess;
-  }
-  float GetPaintValue() override { return 0.0f; }
-  void SetColour(uint32_t, float) override {}
-  gResult HandleMessage(uint32_t id, gCCmdTarget* sender, int64_t data, int32_t set) override {
-    return canvas ? canvas->HandleMessage(id, sender, data, set) : kResultSuccess;
-  }
-  CLM3Renderer renderer;
-  CCanvas* canvas = nullptr;
-};
-
 // The window: a parent and the canvas widget filling it, and a frame to draw into.
 struct CWindow {
   CWindow() {
@@ -62,12 +44,14 @@ struct CWindow {
     widget = new CWidget();
     parent.AddChild(widget, 0);
     widget->SetSize(kWindowW, kWindowH, 0);
-    core.renderer.SetupLights();
+    core.renderer = &renderer;
+    renderer.SetupLights();
     gCCmdTarget::SetCoreTarget(&core);
   }
   CWidget parent;
   CWidget* widget = nullptr;
-  CWindowCore core;
+  CLM3Renderer renderer;
+  CBenchCanvasCore core;
   CImage frame{kWindowW, kWindowH};
 };
 
